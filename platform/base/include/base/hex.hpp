@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv_base {
+
+// Lower-case hexadecimal text of bytes.
+std::string to_hex(std::span<const uint8_t> bytes);
+// Bytes of hexadecimal text (either case); none on odd length or a non-hex digit.
+std::optional<std::vector<uint8_t>> from_hex(std::string_view text);
+
+} // namespace morv_base
