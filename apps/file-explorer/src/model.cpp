@@ -1,0 +1,2 @@
+#include "model.hpp"
+// Implementation follows in the next commit; these keep the build linking meanwhile.
