@@ -29,8 +29,10 @@ struct MetadataProjection {
 
 std::optional<SyncState> load_sync_attribute(const std::filesystem::path& path);
 std::optional<std::array<uint8_t, 16>> load_record_id_attribute(const std::filesystem::path& path);
-std::optional<std::array<uint8_t, 32>> load_content_hash_attribute(const std::filesystem::path& path);
-std::optional<AvailabilityProjection> load_availability_attribute(const std::filesystem::path& path);
+std::optional<std::array<uint8_t, 32>>
+load_content_hash_attribute(const std::filesystem::path& path);
+std::optional<AvailabilityProjection>
+load_availability_attribute(const std::filesystem::path& path);
 std::optional<ShareProjection> load_share_attribute(const std::filesystem::path& path);
 std::optional<HistoryProjection> load_history_attribute(const std::filesystem::path& path);
 std::optional<MetadataProjection> load_metadata_attribute(const std::filesystem::path& path);
