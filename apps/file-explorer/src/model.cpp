@@ -184,9 +184,9 @@ std::expected<std::vector<FileEntry>, std::string> list_entries(const std::files
         return std::unexpected(std::string(std::strerror(errno)));
     }
     const int fd = ::dirfd(dir.get());
-    std::vector<FileEntry> entries;
+    // Names first, so the entries are built in place without moving them as the list grows.
+    std::vector<std::string> names;
     while (true) {
-        errno = 0;
         struct dirent* item = ::readdir(dir.get());
         if (item == nullptr) {
             break; // the end, or an entry the system could not read: both stop the walk
@@ -195,7 +195,12 @@ std::expected<std::vector<FileEntry>, std::string> list_entries(const std::files
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) {
             continue;
         }
-        entries.push_back(entry_for(fd, folder, raw, read_attributes));
+        names.emplace_back(raw);
+    }
+    std::vector<FileEntry> entries;
+    entries.reserve(names.size());
+    for (const auto& raw : names) {
+        entries.push_back(entry_for(fd, folder, raw.c_str(), read_attributes));
     }
     return entries;
 }
