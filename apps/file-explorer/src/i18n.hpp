@@ -3,6 +3,7 @@
 // lookup falls back to for an unknown id anyway.
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace file_explorer::i18n {
@@ -10,6 +11,12 @@ namespace file_explorer::i18n {
 struct MessageArg {
     std::string name;
     std::string value;
+    MessageArg(std::string n, std::string v) : name(std::move(n)), value(std::move(v)) {}
+    MessageArg(std::string n, const char* v) : name(std::move(n)), value(v) {}
+    MessageArg(std::string n, std::string_view v) : name(std::move(n)), value(v) {}
+    template <typename T>
+    requires std::is_arithmetic_v<T> MessageArg(std::string n, T v)
+        : name(std::move(n)), value(std::to_string(v)) {}
 };
 using MessageArgs = std::vector<MessageArg>;
 
