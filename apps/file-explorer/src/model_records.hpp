@@ -8,6 +8,8 @@
 // link's target.
 #include "base/strict_json.hpp"
 #include "base/uuid.hpp"
+#include "share_options.hpp"
+
 #include "collab_types/collab_types.hpp"
 
 #include <array>
@@ -57,7 +59,7 @@ std::optional<SyncState> parse_sync_state(std::string_view bytes);
 
 // ---- Sharing --------------------------------------------------------------------------------
 
-enum class SharePermission : uint8_t { View, Edit };
+// SharePermission (View, Edit) is the one of share_options.hpp.
 enum class GrantStatus : uint8_t { Active, Expired, Revoked, Exhausted };
 
 struct SubjectPerson {
