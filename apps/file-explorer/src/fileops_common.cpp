@@ -247,6 +247,26 @@ std::expected<void, std::error_code> remove_own_tree(const Path& path) {
     return remove_any(path, true);
 }
 
+std::expected<void, std::error_code> rename_noreplace_own(const Path& from, const Path& to) {
+    auto renamed = renameat2_noreplace(from, to);
+    if (renamed || renamed.error() != std::errc::permission_denied) {
+        return renamed;
+    }
+    Fd dir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+        (st.st_mode & S_IWUSR) != 0) {
+        return renamed;
+    }
+    if (::fchmod(dir.get(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+        return renamed;
+    }
+    renamed = renameat2_noreplace(from, to);
+    // The descriptor follows the folder wherever it went.
+    ::fchmod(dir.get(), st.st_mode & 07777);
+    return renamed;
+}
+
 std::string working_name(std::string_view prefix) {
     return std::string(prefix) + morv_base::uuid_text(morv_base::random_uuid());
 }

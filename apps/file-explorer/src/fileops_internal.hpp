@@ -62,6 +62,11 @@ std::expected<void, std::error_code> remove_own_tree(const Path& path);
 // The text without white space at either end (Unicode white space).
 std::string_view trim_white_space(std::string_view text);
 
+// renameat2_noreplace that also moves a folder of ours without write permission into
+// another folder (the kernel wants write permission on a folder to re-parent it): the
+// permission is added for the rename and taken away again afterwards.
+std::expected<void, std::error_code> rename_noreplace_own(const Path& from, const Path& to);
+
 // A fresh hidden working name with a random UUID.
 std::string working_name(std::string_view prefix);
 

@@ -192,10 +192,23 @@ std::optional<Path> volume_trash_root(const Path& top, bool create) {
 
 Result<TrashRoot> trash_root_for(const Path& canonical_parent, dev_t device) {
     auto home = home_trash_root();
-    struct stat home_st {};
-    if (home && ensure_trash_layout(*home) && ::stat(home->c_str(), &home_st) == 0 &&
-        home_st.st_dev == device) {
-        return TrashRoot{*home, {}};
+    if (home) {
+        std::error_code ignored;
+        std::filesystem::create_directories(home->parent_path(), ignored);
+        bool usable = ensure_trash_layout(*home);
+        // The volume of the home trash, or of the nearest folder above it that exists.
+        Path probe = *home;
+        struct stat home_st {};
+        while (::stat(probe.c_str(), &home_st) != 0 && !morv_base::parent_path(probe).empty()) {
+            probe = morv_base::parent_path(probe);
+        }
+        if (home_st.st_dev == device) {
+            if (usable) {
+                return TrashRoot{*home, {}};
+            }
+            return std::unexpected(plain_error(
+                ErrorKind::NoTrash, "the trash folder “" + display(*home) + "” cannot be used"));
+        }
     }
     auto top = volume_top(canonical_parent, device);
     if (top) {
@@ -521,7 +534,7 @@ Result<void> restore_entry(const TrashEntry& entry) {
     if (auto prepared = prepare_parent(entry); !prepared) {
         return prepared;
     }
-    auto moved = renameat2_noreplace(entry.item_path, entry.original_path);
+    auto moved = rename_noreplace_own(entry.item_path, entry.original_path);
     if (!moved) {
         if (moved.error() == std::errc::file_exists) {
             return std::unexpected(message_error(ErrorKind::Exists, "files-name-exists",
@@ -658,7 +671,7 @@ Result<Path> trash_one(const Path& path) {
             ::unlink(info.c_str());
             return std::unexpected(io_error(failure));
         }
-        auto moved = renameat2_noreplace(path, target);
+        auto moved = rename_noreplace_own(path, target);
         if (moved) {
             return target;
         }
