@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,8 +85,9 @@ inline uint32_t get32(const std::string& s, size_t at) {
 struct RawZipEntry {
     std::string name;
     std::string data;
-    std::optional<uint64_t> declared_size; // uncompressed size claimed, default data.size()
-    std::optional<uint32_t> unix_mode;     // e.g. 0120777 for a symbolic link
+    std::optional<uint64_t> declared_size =
+        std::nullopt; // uncompressed size claimed, default data.size()
+    std::optional<uint32_t> unix_mode = std::nullopt; // e.g. 0120777 for a symbolic link
 };
 
 inline std::string raw_zip(const std::vector<RawZipEntry>& entries) {
@@ -155,15 +158,18 @@ inline std::string raw_zip(const std::vector<RawZipEntry>& entries) {
 struct TarEntry {
     std::string name;
     std::string data;
-    unsigned type = AE_IFREG; // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFIFO
-    std::string link;         // symbolic link target
-    std::string hardlink;     // hard link target (makes a hard link entry)
+    unsigned type = AE_IFREG;  // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFIFO
+    std::string link = {};     // symbolic link target
+    std::string hardlink = {}; // hard link target (makes a hard link entry)
 };
 
 // Writes a pax tar (gzip-compressed when `gzip`). `count_of` repeats the entries that many
 // times in a row: entry i repeated count_of[i] times (default once).
 inline void write_tar(const fs::path& path, const std::vector<TarEntry>& entries, bool gzip,
                       const std::vector<uint64_t>& count_of = {}) {
+    // Names are UTF-8 (or raw bytes, which the pax writer then marks as binary).
+    locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    locale_t previous = uselocale(utf8);
     struct archive* a = archive_write_new();
     archive_write_set_format_pax_restricted(a);
     if (gzip) {
@@ -188,7 +194,7 @@ inline void write_tar(const fs::path& path, const std::vector<TarEntry>& entries
             }
             archive_entry_set_size(e,
                                    t.type == AE_IFREG ? static_cast<la_int64_t>(t.data.size()) : 0);
-            ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
+            EXPECT_GE(archive_write_header(a, e), ARCHIVE_WARN) << archive_error_string(a);
             if (t.type == AE_IFREG && !t.data.empty() && t.hardlink.empty()) {
                 archive_write_data(a, t.data.data(), t.data.size());
             }
@@ -197,6 +203,8 @@ inline void write_tar(const fs::path& path, const std::vector<TarEntry>& entries
     archive_entry_free(e);
     archive_write_close(a);
     archive_write_free(a);
+    uselocale(previous);
+    freelocale(utf8);
 }
 
 // A lone ustar header for a regular file claiming `size` bytes (base-256 encoded, as GNU tar

@@ -18,6 +18,7 @@ namespace file_explorer::archive {
 std::expected<std::vector<ArchiveEntry>, std::string>
 read_archive_entries(const std::filesystem::path& archive) {
     const detail::ArchiveKind kind = detail::archive_kind(archive);
+    detail::ScopedUtf8Locale utf8_names;
     if (kind == detail::ArchiveKind::Zip) {
         if (auto r = detail::check_zip_names(archive); !r) {
             return std::unexpected(r.error());

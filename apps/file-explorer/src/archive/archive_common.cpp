@@ -59,6 +59,19 @@ int rename_noreplace(const std::filesystem::path& from, const std::filesystem::p
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+ScopedUtf8Locale::ScopedUtf8Locale() {
+    static const locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) {
+        previous_ = ::uselocale(utf8);
+    }
+}
+
+ScopedUtf8Locale::~ScopedUtf8Locale() {
+    if (previous_ != nullptr) {
+        ::uselocale(previous_);
+    }
+}
+
 bool exists_following(const std::filesystem::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;

@@ -148,6 +148,7 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
     }
 
     const detail::ArchiveKind kind = detail::archive_kind(archive);
+    detail::ScopedUtf8Locale utf8_names;
     if (kind == detail::ArchiveKind::Zip) {
         if (auto r = detail::check_zip_names(archive); !r) {
             return std::unexpected(r.error());

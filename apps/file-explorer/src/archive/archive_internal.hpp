@@ -5,9 +5,11 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <expected>
 #include <filesystem>
+#include <locale.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,6 +93,21 @@ std::string reader_error(struct archive* a, std::string_view fallback);
 // A ZIP's central directory names, checked for NUL bytes that libarchive's C strings would
 // silently cut off. Unparseable directories are left to libarchive to report.
 std::expected<void, std::string> check_zip_names(const std::filesystem::path& archive);
+
+// libarchive converts stored names to the thread's locale; under the C locale a UTF-8 name
+// (ZIP's UTF-8 flag, a pax path) has no form at all. While alive, this switches the calling
+// thread (only) to C.UTF-8, where such names come through as their UTF-8 bytes and names
+// without a declared charset keep their raw bytes.
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale();
+    ~ScopedUtf8Locale();
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
 
 // One entry as seen by both extraction and listing.
 struct RawEntry {
