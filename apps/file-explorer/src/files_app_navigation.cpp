@@ -1,5 +1,7 @@
 // Loading folders, moving through them, and the selection and view commands.
 #include "files_app.hpp"
+#include "archive/archive.hpp"
+#include "fileops.hpp"
 #include "i18n.hpp"
 
 #include <base/path_components.hpp>
@@ -12,17 +14,6 @@
 namespace file_explorer {
 
 namespace {
-
-// The user's trash folder (the files part of the home trash).
-std::filesystem::path home_trash_files() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        return std::filesystem::path(data) / "Trash" / "files";
-    }
-    if (auto home = user_home_dir()) {
-        return *home / ".local" / "share" / "Trash" / "files";
-    }
-    return {};
-}
 
 // An entry's key across a re-listing: its record id when it has one, else its path.
 struct EntryKey {
@@ -42,15 +33,33 @@ bool matches(const EntryKey& key, const FileEntry& e) {
     return e.path == key.path;
 }
 
-} // namespace
-
-bool FileExplorerWidget::in_trash_folder() const {
-    const auto trash = home_trash_files();
-    return !trash.empty() && morv_base::same_path(current_folder_, trash);
+// The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
+// no per-item records).
+std::expected<std::vector<FileEntry>, std::string>
+list_folder_or_archive(const std::filesystem::path& path) {
+    auto location = archive::find_containing_archive(path);
+    if (!location) {
+        return list_directory(path);
+    }
+    auto children = archive::read_archive_folder(location->archive, location->inner);
+    if (!children) {
+        return std::unexpected(children.error());
+    }
+    for (auto& entry : *children) {
+        entry.modified.reset();
+        entry.mime = entry.is_dir ? "inode/directory" : mime_for_path(entry.path.native());
+    }
+    return children;
 }
 
+} // namespace
+
+bool FileExplorerWidget::in_trash_folder() const { return fileops::is_trash_folder(current_folder_); }
+
 std::optional<std::filesystem::path> FileExplorerWidget::containing_archive() const {
-    // Archives are not browsed yet: no folder lies inside one.
+    if (auto location = archive::find_containing_archive(current_folder_)) {
+        return location->archive;
+    }
     return std::nullopt;
 }
 
@@ -70,13 +79,11 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     // entry at that index, so the rename ends here rather than renaming the wrong item.
     cancel_rename();
 
-    const auto trash = home_trash_files();
-    if (!trash.empty() && morv_base::same_path(path, trash)) {
-        std::error_code ec;
-        std::filesystem::create_directories(trash, ec);
+    if (fileops::is_trash_folder(path)) {
+        (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
     }
 
-    auto listed = list_directory(path);
+    auto listed = list_folder_or_archive(path);
     if (!listed) {
         entries_.clear();
         load_error_ =
