@@ -1,7 +1,7 @@
 // Loading folders, moving through them, and the selection and view commands.
-#include "files_app.hpp"
 #include "archive/archive.hpp"
 #include "fileops.hpp"
+#include "files_app.hpp"
 #include "i18n.hpp"
 
 #include <base/path_components.hpp>
@@ -54,7 +54,9 @@ list_folder_or_archive(const std::filesystem::path& path) {
 
 } // namespace
 
-bool FileExplorerWidget::in_trash_folder() const { return fileops::is_trash_folder(current_folder_); }
+bool FileExplorerWidget::in_trash_folder() const {
+    return fileops::is_trash_folder(current_folder_);
+}
 
 std::optional<std::filesystem::path> FileExplorerWidget::containing_archive() const {
     if (auto location = archive::find_containing_archive(current_folder_)) {

@@ -12,10 +12,14 @@
 namespace file_explorer {
 
 std::string FileExplorerWidget::status_text() const {
-    if (status_message_)
-        return *status_message_;
-    return i18n::message_with_args("files-status-items",
-                                   {{"count", static_cast<int64_t>(entries_.size())}});
+    std::string base =
+        status_message_ ? *status_message_
+                        : i18n::message_with_args("files-item-count", {{"count", entries_.size()}});
+    if (selection_.empty()) {
+        return base;
+    }
+    return i18n::message_with_args("files-selected-count",
+                                   {{"base", base}, {"count", selection_.count()}});
 }
 
 morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel) {

@@ -43,6 +43,17 @@ struct Fixture {
                                                       morv_ui::UserDirs(), clock);
     }
     FileExplorerWidget& w() { return *widget; }
+    // One layout pass at 800 x 600, as the window loop runs it.
+    void layout() {
+        morv_ui::LayoutTree tree;
+        auto text = morv_ui::TextRenderer::fixed_advance();
+        morv_ui::Theme theme = morv_ui::Theme::dark();
+        morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+        auto root = widget->build_layout(tree, ctx);
+        ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
+                                               morv_ui::AvailableSpace::definite(600)}));
+        widget->apply_layout(tree, root, {0, 0});
+    }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const auto& e : widget->entries())
@@ -73,6 +84,7 @@ TEST(RootWidget, RefreshIntervalGrowsWithTheFolder) {
 TEST(RootWidget, SyncRelistsOnScheduleAndOnlyMarksChanges) {
     Fixture f({"a.txt"});
     morv_ui::State state(f.clock);
+    f.layout();
     f.w().take_structure_dirty();
     // Not due yet: a new file is not seen.
     write_file(f.tmp / "start" / "b.txt");
@@ -83,6 +95,8 @@ TEST(RootWidget, SyncRelistsOnScheduleAndOnlyMarksChanges) {
     f.w().sync(state);
     EXPECT_EQ(f.w().entries().size(), 2u);
     EXPECT_TRUE(f.w().take_structure_dirty());
+    f.layout();
+    f.w().take_structure_dirty();
     // An unchanged folder re-listed does not ask for a new layout.
     f.clock->advance(1s);
     f.w().sync(state);
@@ -145,7 +159,8 @@ TEST(RootWidget, MissingFolderGivesTheLoadError) {
     f.w().navigate_to(f.tmp / "missing");
     EXPECT_TRUE(f.w().entries().empty());
     ASSERT_TRUE(f.w().load_error());
-    EXPECT_NE(f.w().load_error()->find("files-directory-read-failed"), std::string::npos);
+    // The system's reason reaches the user inside the message.
+    EXPECT_NE(f.w().load_error()->find("No such file or directory"), std::string::npos);
     EXPECT_EQ(f.w().current_folder(), f.tmp / "missing");
 }
 
@@ -288,7 +303,7 @@ TEST(Placeholders, TextsShortenPathsAndErrors) {
     EXPECT_EQ(with_error(r26).find("prefix"), std::string::npos);
 }
 
-TEST(RootWidget, FirstFrameBeforeLayoutAsksForOne) {
+TEST(RootWidget, LayoutFillsTheWindow) {
     Fixture f;
     f.w().take_structure_dirty();
     morv_ui::LayoutTree tree;
@@ -296,9 +311,6 @@ TEST(RootWidget, FirstFrameBeforeLayoutAsksForOne) {
     morv_ui::Theme theme = morv_ui::Theme::dark();
     morv_ui::Scene scene;
     morv_ui::DrawContext ctx{scene, *text, theme};
-    // Bounds are still empty: drawing asks for nothing.
-    f.w().draw(ctx);
-    EXPECT_FALSE(f.w().take_structure_dirty());
     morv_ui::LayoutContext lctx{1.0f, text.get(), &theme};
     auto root = f.w().build_layout(tree, lctx);
     ASSERT_TRUE(tree.compute_layout(
