@@ -22,7 +22,7 @@ std::optional<LocalDateTime> local_date_time(int64_t unix_seconds, uint32_t nano
     if (static_cast<int64_t>(t) != unix_seconds) {
         return std::nullopt;
     }
-    struct tm tm{};
+    struct tm tm {};
     if (localtime_r(&t, &tm) == nullptr) {
         return std::nullopt;
     }

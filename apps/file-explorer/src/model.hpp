@@ -19,7 +19,7 @@ namespace file_explorer {
 struct FileEntry {
     bool is_dir = false;
     uint64_t size = 0;
-    std::string name; // lossy UTF-8 of the raw file name, for display only
+    std::string name;           // lossy UTF-8 of the raw file name, for display only
     std::filesystem::path path; // the folder joined with the raw name
     std::optional<LocalDateTime> modified;
     std::string mime;
@@ -43,7 +43,8 @@ using Roots = std::vector<std::filesystem::path>;
 std::expected<std::vector<FileEntry>, std::string> list_entries(const std::filesystem::path& folder,
                                                                 bool read_attributes);
 // list_entries with attributes read exactly when the folder lies inside a workspace root.
-std::expected<std::vector<FileEntry>, std::string> list_directory(const std::filesystem::path& folder);
+std::expected<std::vector<FileEntry>, std::string>
+list_directory(const std::filesystem::path& folder);
 
 // The MIME type guessed from the extension of a path's last component.
 std::string mime_for_path(std::string_view path);

@@ -11,13 +11,15 @@
 namespace atomic_file {
 namespace {
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+    return std::strerror(err);
+}
 
 std::expected<void, std::string> make_parents(const std::filesystem::path& dir, bool private_dirs) {
     if (dir.empty()) {
         return {};
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
             return std::unexpected(errno_text(ENOTDIR));
@@ -46,9 +48,10 @@ std::expected<void, std::string> write(const std::filesystem::path& path, std::s
     unsigned char rnd[6];
     RAND_bytes(rnd, sizeof rnd);
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", rnd[0], rnd[1], rnd[2],
-                  rnd[3], rnd[4], rnd[5]);
-    std::filesystem::path tmp = path.parent_path() / ("." + path.filename().native() + ".tmp-" + suffix);
+    std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", rnd[0], rnd[1], rnd[2], rnd[3],
+                  rnd[4], rnd[5]);
+    std::filesystem::path tmp =
+        path.parent_path() / ("." + path.filename().native() + ".tmp-" + suffix);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         return std::unexpected(errno_text(errno));
@@ -57,7 +60,8 @@ std::expected<void, std::string> write(const std::filesystem::path& path, std::s
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             int err = errno;
             ::close(fd);
             ::unlink(tmp.c_str());

@@ -33,7 +33,9 @@ std::optional<Uuid> parse_uuid(std::string_view text) {
     return id;
 }
 
-std::string uuid_hex(const Uuid& id) { return to_hex(id); }
+std::string uuid_hex(const Uuid& id) {
+    return to_hex(id);
+}
 
 std::string uuid_text(const Uuid& id) {
     std::string hex = uuid_hex(id);

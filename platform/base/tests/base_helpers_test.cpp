@@ -27,8 +27,11 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
         std::string in, out;
     } cases[] = {
         {"abc", "abc"},
-        {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
-        {"\xE2\x82", "\xEF\xBF\xBD"},              // truncated three-byte sequence: one U+FFFD
+        {"a\xff"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"}, // truncated three-byte sequence: one U+FFFD
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate: three
         {"\xC3\xA4", "\xC3\xA4"},
     };

@@ -25,6 +25,8 @@ std::string last_component(std::string_view path);
 std::filesystem::path parent_path(const std::filesystem::path& path);
 
 // True when a text holds a NUL byte (refused wherever a name or path is taken).
-inline bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+inline bool has_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 } // namespace morv_base

@@ -1,0 +1,25 @@
+# Shared by the bench/*.sh scripts: timing of a command as the best of several runs, and the
+# one-line report format.
+
+# best_of N command...: prints the fastest wall time in seconds of N runs.
+best_of() {
+  local n=$1
+  shift
+  local best=""
+  for ((i = 0; i < n; i++)); do
+    local start end t
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc -l)
+    if [[ -z $best ]] || (($(echo "$t < $best" | bc -l))); then best=$t; fi
+  done
+  printf '%.4f' "$best"
+}
+
+# report NAME OURS PEER
+report() {
+  local ratio
+  ratio=$(echo "scale=3; $2 / $3" | bc -l)
+  printf 'bench %s ours=%s peer=%s ratio=%.3f\n' "$1" "$2" "$3" "$ratio"
+}

@@ -1,0 +1,49 @@
+// Lists and sorts a folder the way the window does, for timing against `ls -l`.
+//   listing_bench prepare <folder> <count> [sync]   creates <count> empty files (with a
+//                                                   user.morv.sync word when "sync" is given)
+//   listing_bench list <folder>                     lists and sorts by name once
+#include "model.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace file_explorer;
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "prepare") == 0) {
+        const std::string folder = argv[2];
+        const long count = std::atol(argv[3]);
+        const bool with_sync = argc >= 5 && std::strcmp(argv[4], "sync") == 0;
+        for (long i = 0; i < count; ++i) {
+            std::string path = folder + "/file-" + std::to_string(i) + ".txt";
+            int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                std::perror("open");
+                return 1;
+            }
+            ::close(fd);
+            if (with_sync && ::setxattr(path.c_str(), "user.morv.sync", "local", 5, 0) != 0) {
+                std::perror("setxattr");
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "list") == 0) {
+        auto listed = list_directory(argv[2]);
+        if (!listed) {
+            std::fprintf(stderr, "%s\n", listed.error().c_str());
+            return 1;
+        }
+        sort_entries(SortKey::Name, false, *listed);
+        std::printf("%zu\n", listed->size());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: listing_bench prepare|list ...\n");
+    return 2;
+}
