@@ -144,7 +144,7 @@ std::optional<MergeReviewEffect> BackgroundJobs::poll_merge_review() {
         effect.lines = {*text, text_lookup::message("files-merge-review-no-apply")};
         return effect;
     }
-    const auto& findings = std::get<MergeReviewFindings>(taken->result);
+    const auto& findings = std::get<collab_types::MergePreflightProjectionV1>(taken->result);
     effect.summary = text_lookup::message(findings.safe ? "files-merge-review-safe"
                                                         : "files-merge-review-needs-review");
     effect.lines = {findings.explanation, findings.diff_summary,

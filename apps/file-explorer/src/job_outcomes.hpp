@@ -2,6 +2,8 @@
 // What each kind of background job hands back to the UI thread. The jobs themselves live
 // with the sharing, history and remote modules; these are the values they agree on with the
 // pollers.
+#include "collab_types/collab_types.hpp"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -67,18 +69,10 @@ struct MergeReviewKey {
     bool operator==(const MergeReviewKey&) const = default;
 };
 
-// The parts of a merge preflight record that the review shows.
-struct MergeReviewFindings {
-    bool safe = false;
-    std::string explanation;
-    std::string diff_summary;
-    bool operator==(const MergeReviewFindings&) const = default;
-};
-
 struct MergeReviewOutcome {
     MergeReviewKey key;
-    // The preflight's findings, or the failure text ("files-merge-review-unavailable").
-    std::variant<MergeReviewFindings, std::string> result;
+    // The preflight record, or the failure text ("files-merge-review-unavailable").
+    std::variant<collab_types::MergePreflightProjectionV1, std::string> result;
     bool operator==(const MergeReviewOutcome&) const = default;
 };
 

@@ -46,6 +46,16 @@ KeyBytes key_of(uint8_t first, uint8_t last) {
     return k;
 }
 
+collab_types::MergePreflightProjectionV1 preflight(bool safe, std::string explanation,
+                                                   std::string diff) {
+    collab_types::MergePreflightProjectionV1 p;
+    p.schema_version = 1;
+    p.safe = safe;
+    p.explanation = std::move(explanation);
+    p.diff_summary = std::move(diff);
+    return p;
+}
+
 OperationId op_id(uint8_t b) {
     OperationId id{};
     id.fill(b);
@@ -280,10 +290,10 @@ TEST_F(BackgroundJobsTest, OnlyTheMergeReviewInFlightIsApplied) {
     first.conflict_id[0] = 1;
     second.conflict_id[0] = 2;
     jobs.start_merge_review(first, [&] {
-        return MergeReviewOutcome{first, MergeReviewFindings{true, "clean", "+1"}};
+        return MergeReviewOutcome{first, preflight(true, "clean", "+1")};
     });
     jobs.start_merge_review(second, [&] {
-        return MergeReviewOutcome{second, MergeReviewFindings{false, "overlap", "+3 -2"}};
+        return MergeReviewOutcome{second, preflight(false, "overlap", "+3 -2")};
     });
     threads.run(0);
     EXPECT_FALSE(jobs.poll_merge_review().has_value());
@@ -299,7 +309,7 @@ TEST_F(BackgroundJobsTest, OnlyTheMergeReviewInFlightIsApplied) {
 
     // A safe review offers the apply action; a failed one explains itself.
     jobs.start_merge_review(first, [&] {
-        return MergeReviewOutcome{first, MergeReviewFindings{true, "clean", "+1"}};
+        return MergeReviewOutcome{first, preflight(true, "clean", "+1")};
     });
     threads.run_all();
     const auto safe = jobs.poll_merge_review();
