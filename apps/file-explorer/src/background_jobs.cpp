@@ -1,7 +1,7 @@
 #include "background_jobs.hpp"
 
+#include "i18n.hpp"
 #include "identities.hpp"
-#include "text_lookup.hpp"
 
 namespace file_explorer {
 namespace {
@@ -17,15 +17,15 @@ std::expected<void, std::string>
 BackgroundJobs::start_share(ShareJobKind kind, std::filesystem::path target,
                             std::function<ShareJobOutcome()> body) {
     if (pending_share_target_) {
-        return std::unexpected(text_lookup::message(kind == ShareJobKind::OneUseLink
-                                                        ? "files-share-link-pending"
-                                                        : "files-share-change-pending"));
+        return std::unexpected(i18n::message(kind == ShareJobKind::OneUseLink
+                                                 ? "files-share-link-pending"
+                                                 : "files-share-change-pending"));
     }
     pending_share_target_ = std::move(target);
     launch_job<ShareJobOutcome>(
         share_slot_, std::move(body),
         [](std::string_view error) {
-            return ShareJobOutcome::failure(text_lookup::message_with_args(
+            return ShareJobOutcome::failure(i18n::message_with_args(
                 "files-share-runtime-failed", {{"error", std::string(error)}}));
         },
         wake_, starter_);
@@ -37,7 +37,7 @@ std::expected<void, std::string> BackgroundJobs::start_history_change(
     std::function<HistoryChangeOutcome()> body,
     std::function<HistoryChangeOutcome(std::string_view)> failure) {
     if (pending_history_target_) {
-        return std::unexpected(text_lookup::message("files-history-change-pending"));
+        return std::unexpected(i18n::message("files-history-change-pending"));
     }
     pending_history_target_ = std::move(target);
     history_success_message_ = std::move(success_message);
@@ -61,7 +61,7 @@ void BackgroundJobs::start_merge_review(MergeReviewKey key,
     launch_job<MergeReviewOutcome>(
         merge_slot_, std::move(body),
         [key](std::string_view) {
-            return MergeReviewOutcome{key, text_lookup::message("files-merge-review-unavailable")};
+            return MergeReviewOutcome{key, i18n::message("files-merge-review-unavailable")};
         },
         wake_, starter_);
 }
@@ -103,16 +103,16 @@ std::optional<ShareJobEffect> BackgroundJobs::poll_share(const IdentityDirectory
                    [&](const ShareJobOutcome::Failure& f) { effect.status_message = f.text; },
                    [&](const ShareJobOutcome::Link& link) {
                        effect.clipboard_text = link.url;
-                       effect.status_message = text_lookup::message("files-link-copied");
+                       effect.status_message = i18n::message("files-link-copied");
                    },
                    [&](const ShareJobOutcome::Granted& granted) {
-                       effect.status_message = text_lookup::message_with_args(
+                       effect.status_message = i18n::message_with_args(
                            granted.delivered ? "files-share-created-delivered"
                                              : "files-share-created-pending",
                            {{"person", identities.person_label(granted.person)}});
                    },
                    [&](const ShareJobOutcome::Revoked& revoked) {
-                       effect.status_message = text_lookup::message(
+                       effect.status_message = i18n::message(
                            revoked.revoked ? "files-access-revoked" : "files-share-inactive");
                    },
                },
@@ -140,16 +140,16 @@ std::optional<MergeReviewEffect> BackgroundJobs::poll_merge_review() {
     pending_merge_.reset();
     MergeReviewEffect effect;
     if (const auto* text = std::get_if<std::string>(&taken->result)) {
-        effect.summary = text_lookup::message("files-merge-review-needs-review");
-        effect.lines = {*text, text_lookup::message("files-merge-review-no-apply")};
+        effect.summary = i18n::message("files-merge-review-needs-review");
+        effect.lines = {*text, i18n::message("files-merge-review-no-apply")};
         return effect;
     }
     const auto& findings = std::get<collab_types::MergePreflightProjectionV1>(taken->result);
-    effect.summary = text_lookup::message(findings.safe ? "files-merge-review-safe"
-                                                        : "files-merge-review-needs-review");
-    effect.lines = {findings.explanation, findings.diff_summary,
-                    text_lookup::message(findings.safe ? "files-merge-review-undo"
-                                                       : "files-merge-review-no-apply")};
+    effect.summary = i18n::message(findings.safe ? "files-merge-review-safe"
+                                                 : "files-merge-review-needs-review");
+    effect.lines = {
+        findings.explanation, findings.diff_summary,
+        i18n::message(findings.safe ? "files-merge-review-undo" : "files-merge-review-no-apply")};
     if (findings.safe) {
         effect.apply = taken->key;
     }
@@ -178,7 +178,7 @@ std::optional<HistoryChangeEffect> BackgroundJobs::poll_history_change() {
         return effect;
     }
     effect.status_message =
-        success ? std::move(*success) : text_lookup::message("files-history-change-saved");
+        success ? std::move(*success) : i18n::message("files-history-change-saved");
     effect.reread_history_of = std::move(target);
     return effect;
 }

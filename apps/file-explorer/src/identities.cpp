@@ -1,6 +1,7 @@
 #include "identities.hpp"
 
 #include "base/hex.hpp"
+#include "i18n.hpp"
 #include "text_lookup.hpp"
 
 #include <algorithm>
@@ -168,6 +169,11 @@ std::string short_key_text(const KeyBytes& key) {
 }
 
 std::string certified_device_detail(const CertifiedDevice& device) {
+    return i18n::message_with_args("files-certified-device-detail",
+                                   certified_device_detail_args(device));
+}
+
+i18n::MessageArgs certified_device_detail_args(const CertifiedDevice& device) {
     const auto& caps = device.capabilities;
     std::string capabilities;
     const std::pair<bool, const char*> flags[] = {
@@ -181,28 +187,26 @@ std::string certified_device_detail(const CertifiedDevice& device) {
             if (!capabilities.empty()) {
                 capabilities += ", ";
             }
-            capabilities += text_lookup::message(id);
+            capabilities += i18n::message(id);
         }
     }
     if (capabilities.empty()) {
-        capabilities = text_lookup::message("files-device-cap-member");
+        capabilities = i18n::message("files-device-cap-member");
     }
     const auto ms = [](uint64_t ns) {
         return static_cast<int64_t>(ns / 1'000'000ULL);
     };
     std::string expiry =
         device.expires_at_ns
-            ? text_lookup::message_with_args(
+            ? i18n::message_with_args(
                   "files-expires",
                   {{"time", text_lookup::format_timestamp_ms(ms(*device.expires_at_ns))}})
-            : text_lookup::message("files-no-expiry");
-    return text_lookup::message_with_args(
-        "files-certified-device-detail",
-        {{"device", device.label},
-         {"capabilities", std::move(capabilities)},
-         {"fingerprint", hex_of(std::span(device.device_public_key).first<6>())},
-         {"issued", text_lookup::format_timestamp_ms(ms(device.issued_at_ns))},
-         {"expiry", std::move(expiry)}});
+            : i18n::message("files-no-expiry");
+    return {{"device", device.label},
+            {"capabilities", std::move(capabilities)},
+            {"fingerprint", hex_of(std::span(device.device_public_key).first<6>())},
+            {"issued", text_lookup::format_timestamp_ms(ms(device.issued_at_ns))},
+            {"expiry", std::move(expiry)}};
 }
 
 // ---- Building the directory from validated records ----------------------------------------

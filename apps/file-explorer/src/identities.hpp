@@ -4,6 +4,7 @@
 // The directory names the person behind a key and lists the devices a share may go to; a
 // device appears only with a certificate that verifies against its person's root key and
 // has not expired.
+#include "i18n.hpp"
 #include "user_identity/identity_records.hpp"
 
 #include <array>
@@ -89,6 +90,9 @@ std::string short_key_text(const KeyBytes& key);
 // One localised detail line of a certified device: label, capabilities, fingerprint, issue
 // time and expiry.
 std::string certified_device_detail(const CertifiedDevice& device);
+// The named arguments of that line, in order: device, capabilities, fingerprint, issued,
+// expiry.
+i18n::MessageArgs certified_device_detail_args(const CertifiedDevice& device);
 
 // Holds the directory the window shows and reads its file again only when that is needed:
 // the path, the file's identity (device, inode), size, modification or change time differ from

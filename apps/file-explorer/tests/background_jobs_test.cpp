@@ -1,7 +1,7 @@
 #include "background_jobs.hpp"
+#include "i18n.hpp"
 #include "identities.hpp"
 #include "jobs.hpp"
-#include "text_lookup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 
 using namespace file_explorer;
-namespace tl = file_explorer::text_lookup;
+namespace i18n = file_explorer::i18n;
 
 namespace {
 
@@ -137,10 +137,10 @@ TEST_F(BackgroundJobsTest, ASecondShareRequestIsRefusedWhileOneIsPending) {
         return ShareJobOutcome{ShareJobOutcome::Revoked{true}};
     };
     EXPECT_EQ(jobs.start_share(ShareJobKind::OneUseLink, "/w/b.txt", body).error(),
-              tl::message("files-share-link-pending"));
+              i18n::message("files-share-link-pending"));
     for (auto kind : {ShareJobKind::Person, ShareJobKind::Options, ShareJobKind::Revoke}) {
         EXPECT_EQ(jobs.start_share(kind, "/w/b.txt", body).error(),
-                  tl::message("files-share-change-pending"));
+                  i18n::message("files-share-change-pending"));
     }
     EXPECT_EQ(threads.tasks.size(), 1u);
     EXPECT_EQ(jobs.pending_share_target(), std::filesystem::path("/w/a.txt"));
@@ -151,7 +151,7 @@ TEST_F(BackgroundJobsTest, ASecondShareRequestIsRefusedWhileOneIsPending) {
     const auto effect = jobs.poll_share(no_people);
     ASSERT_TRUE(effect.has_value());
     EXPECT_EQ(effect->clipboard_text, "https://l/1");
-    EXPECT_EQ(effect->status_message, tl::message("files-link-copied"));
+    EXPECT_EQ(effect->status_message, i18n::message("files-link-copied"));
     EXPECT_EQ(effect->reread_share_of, std::filesystem::path("/w/a.txt"));
     EXPECT_FALSE(jobs.pending_share_target().has_value());
     EXPECT_TRUE(jobs.start_share(ShareJobKind::Revoke, "/w/b.txt", body).has_value());
@@ -165,15 +165,15 @@ TEST_F(BackgroundJobsTest, ShareOutcomesBecomeStatusMessages) {
         bool reread;
     } cases[] = {
         {{ShareJobOutcome::Granted{stranger, true}},
-         tl::message_with_args("files-share-created-delivered",
-                               {{"person", short_key_text(stranger)}}),
+         i18n::message_with_args("files-share-created-delivered",
+                                 {{"person", short_key_text(stranger)}}),
          true},
         {{ShareJobOutcome::Granted{stranger, false}},
-         tl::message_with_args("files-share-created-pending",
-                               {{"person", short_key_text(stranger)}}),
+         i18n::message_with_args("files-share-created-pending",
+                                 {{"person", short_key_text(stranger)}}),
          true},
-        {{ShareJobOutcome::Revoked{true}}, tl::message("files-access-revoked"), true},
-        {{ShareJobOutcome::Revoked{false}}, tl::message("files-share-inactive"), true},
+        {{ShareJobOutcome::Revoked{true}}, i18n::message("files-access-revoked"), true},
+        {{ShareJobOutcome::Revoked{false}}, i18n::message("files-share-inactive"), true},
         {ShareJobOutcome::failure("service gone"), "service gone", false},
     };
     for (const auto& c : cases) {
@@ -205,7 +205,7 @@ TEST_F(BackgroundJobsTest, AWorkerThatThrowsClearsItsPendingMark) {
     const auto share = jobs.poll_share(no_people);
     ASSERT_TRUE(share.has_value());
     EXPECT_EQ(share->status_message,
-              tl::message_with_args("files-share-runtime-failed", {{"error", "no socket"}}));
+              i18n::message_with_args("files-share-runtime-failed", {{"error", "no socket"}}));
     EXPECT_FALSE(jobs.pending_share_target().has_value());
 
     const auto history = jobs.poll_history_change();
@@ -242,7 +242,7 @@ TEST_F(BackgroundJobsTest, AFailedRestoreHidesItsPreparedSuccessMessage) {
     EXPECT_EQ(jobs.start_history_change(
                       "/w/doc", "other", [] { return HistoryChangeOutcome{}; }, failure)
                   .error(),
-              tl::message("files-history-change-pending"));
+              i18n::message("files-history-change-pending"));
     threads.run_all();
     auto effect = jobs.poll_history_change();
     ASSERT_TRUE(effect.has_value());
@@ -266,7 +266,7 @@ TEST_F(BackgroundJobsTest, AFailedRestoreHidesItsPreparedSuccessMessage) {
             .has_value());
     threads.run_all();
     EXPECT_EQ(jobs.poll_history_change()->status_message,
-              tl::message("files-history-change-saved"));
+              i18n::message("files-history-change-saved"));
 }
 
 TEST_F(BackgroundJobsTest, AStalePreviewIsDroppedAndTheSelectedOneApplied) {
@@ -301,9 +301,10 @@ TEST_F(BackgroundJobsTest, OnlyTheMergeReviewInFlightIsApplied) {
     threads.run(1);
     const auto effect = jobs.poll_merge_review();
     ASSERT_TRUE(effect.has_value());
-    EXPECT_EQ(effect->summary, tl::message("files-merge-review-needs-review"));
-    EXPECT_EQ(effect->lines, (std::vector<std::string>{
-                                 "overlap", "+3 -2", tl::message("files-merge-review-no-apply")}));
+    EXPECT_EQ(effect->summary, i18n::message("files-merge-review-needs-review"));
+    EXPECT_EQ(effect->lines,
+              (std::vector<std::string>{"overlap", "+3 -2",
+                                        i18n::message("files-merge-review-no-apply")}));
     EXPECT_FALSE(effect->apply.has_value());
     EXPECT_FALSE(jobs.pending_merge_review().has_value());
 
@@ -314,8 +315,8 @@ TEST_F(BackgroundJobsTest, OnlyTheMergeReviewInFlightIsApplied) {
     threads.run_all();
     const auto safe = jobs.poll_merge_review();
     ASSERT_TRUE(safe.has_value());
-    EXPECT_EQ(safe->summary, tl::message("files-merge-review-safe"));
-    EXPECT_EQ(safe->lines.back(), tl::message("files-merge-review-undo"));
+    EXPECT_EQ(safe->summary, i18n::message("files-merge-review-safe"));
+    EXPECT_EQ(safe->lines.back(), i18n::message("files-merge-review-undo"));
     EXPECT_EQ(safe->apply, first);
 
     jobs.start_merge_review(first, []() -> MergeReviewOutcome { throw std::runtime_error("x"); });
@@ -323,8 +324,8 @@ TEST_F(BackgroundJobsTest, OnlyTheMergeReviewInFlightIsApplied) {
     const auto failed = jobs.poll_merge_review();
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->lines,
-              (std::vector<std::string>{tl::message("files-merge-review-unavailable"),
-                                        tl::message("files-merge-review-no-apply")}));
+              (std::vector<std::string>{i18n::message("files-merge-review-unavailable"),
+                                        i18n::message("files-merge-review-no-apply")}));
 }
 
 TEST_F(BackgroundJobsTest, FinishedOperationsCarryTheirNotices) {

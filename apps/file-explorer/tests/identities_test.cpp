@@ -1,3 +1,4 @@
+#include "i18n.hpp"
 #include "identities.hpp"
 #include "text_lookup.hpp"
 
@@ -13,6 +14,7 @@
 using namespace file_explorer;
 namespace uid = morv_user_identity;
 namespace tl = file_explorer::text_lookup;
+namespace i18n = file_explorer::i18n;
 
 namespace {
 
@@ -316,28 +318,48 @@ TEST(IdentityLabels, ShortKeyTextAndDeviceDetails) {
 
     CertifiedDevice device{
         std::nullopt, "Phone", raw_key({0x00, 0x0f}), 1'700'000'000'123'456'789ULL, {}};
+    const auto args_text = [](const i18n::MessageArgs& args) {
+        std::string out;
+        for (const auto& arg : args) {
+            out += arg.name + "=" + arg.value + "|";
+        }
+        return out;
+    };
+    const std::string issued = tl::format_timestamp_ms(1'700'000'000'123);
+    EXPECT_EQ(args_text(certified_device_detail_args(device)),
+              "device=Phone|capabilities=" + i18n::message("files-device-cap-member") +
+                  "|fingerprint=000f00000000|issued=" + issued +
+                  "|expiry=" + i18n::message("files-no-expiry") + "|");
     EXPECT_EQ(certified_device_detail(device),
-              tl::message_with_args("files-certified-device-detail",
-                                    {{"device", "Phone"},
-                                     {"capabilities", tl::message("files-device-cap-member")},
-                                     {"fingerprint", "000f00000000"},
-                                     {"issued", tl::format_timestamp_ms(1'700'000'000'123)},
-                                     {"expiry", tl::message("files-no-expiry")}}));
+              i18n::message_with_args("files-certified-device-detail",
+                                      certified_device_detail_args(device)));
 
     device.capabilities = {true, false, true, true};
     device.expires_at_ns = 2'000'000'000'999'999'999ULL;
-    EXPECT_EQ(certified_device_detail(device),
-              tl::message_with_args(
-                  "files-certified-device-detail",
-                  {{"device", "Phone"},
-                   {"capabilities", tl::message("files-device-cap-own") + ", " +
-                                        tl::message("files-device-cap-host") + ", " +
-                                        tl::message("files-device-cap-read-all")},
-                   {"fingerprint", "000f00000000"},
-                   {"issued", tl::format_timestamp_ms(1'700'000'000'123)},
-                   {"expiry", tl::message_with_args(
-                                  "files-expires",
-                                  {{"time", tl::format_timestamp_ms(2'000'000'000'999)}})}}));
+    EXPECT_EQ(args_text(certified_device_detail_args(device)),
+              "device=Phone|capabilities=" + i18n::message("files-device-cap-own") + ", " +
+                  i18n::message("files-device-cap-host") + ", " +
+                  i18n::message("files-device-cap-read-all") +
+                  "|fingerprint=000f00000000|issued=" + issued + "|expiry=" +
+                  i18n::message_with_args("files-expires",
+                                          {{"time", tl::format_timestamp_ms(2'000'000'000'999)}}) +
+                  "|");
+}
+
+TEST(IdentityLabels, TimestampFallbackText) {
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(tl::format_timestamp_ms(0), "1970-01-01 00:00");
+    EXPECT_EQ(tl::format_timestamp_ms(1'700'000'000'123), "2023-11-14 22:13");
+    EXPECT_EQ(tl::format_timestamp_ms(-1), i18n::message("files-time-unknown"));
+    if (saved) {
+        setenv("TZ", old.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(IdentitySource, RereadsOnlyWhenTheFileChangesOrACertificateExpires) {
