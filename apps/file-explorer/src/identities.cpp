@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unicode/locid.h>
@@ -329,6 +330,10 @@ bool IdentityDirectorySource::refresh() {
         next = std::move(*read);
         error_.reset();
     } else {
+        // Logged once per distinct problem, not on every refresh.
+        if (error_ != read.error()) {
+            spdlog::warn("files.identities: {}", read.error());
+        }
         error_ = std::move(read.error());
     }
     if (next == directory_) {

@@ -3,6 +3,9 @@
 // through a JobSlot: a shared, mutex-guarded optional value. The UI keeps one handle per slot
 // for its whole life and gives each worker a copy; a worker that ends after the window has
 // closed stores into a slot nobody reads, and the outcome goes away with the last handle.
+// The mutex is held only to move an outcome in or out, never while computing or applying
+// one, and a std::mutex is not left "poisoned" by a thread that failed: a slot stays usable
+// whatever happened to a worker.
 #include <exception>
 #include <functional>
 #include <memory>
