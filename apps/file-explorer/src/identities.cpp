@@ -2,7 +2,7 @@
 
 #include "base/hex.hpp"
 #include "i18n.hpp"
-#include "text_lookup.hpp"
+#include "format.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -201,12 +201,12 @@ i18n::MessageArgs certified_device_detail_args(const CertifiedDevice& device) {
         device.expires_at_ns
             ? i18n::message_with_args(
                   "files-expires",
-                  {{"time", text_lookup::format_timestamp_ms(ms(*device.expires_at_ns))}})
+                  {{"time", i18n::format_timestamp_ms(ms(*device.expires_at_ns))}})
             : i18n::message("files-no-expiry");
     return {{"device", device.label},
             {"capabilities", std::move(capabilities)},
             {"fingerprint", hex_of(std::span(device.device_public_key).first<6>())},
-            {"issued", text_lookup::format_timestamp_ms(ms(device.issued_at_ns))},
+            {"issued", i18n::format_timestamp_ms(ms(device.issued_at_ns))},
             {"expiry", std::move(expiry)}};
 }
 

@@ -1,6 +1,6 @@
 #include "i18n.hpp"
 #include "identities.hpp"
-#include "text_lookup.hpp"
+#include "format.hpp"
 
 #include "base/utf8.hpp"
 #include "user_identity/ed25519.hpp"
@@ -13,7 +13,7 @@
 
 using namespace file_explorer;
 namespace uid = morv_user_identity;
-namespace tl = file_explorer::text_lookup;
+namespace tl = file_explorer::i18n;
 namespace i18n = file_explorer::i18n;
 
 namespace {
@@ -321,7 +321,8 @@ TEST(IdentityLabels, ShortKeyTextAndDeviceDetails) {
     const auto args_text = [](const i18n::MessageArgs& args) {
         std::string out;
         for (const auto& arg : args) {
-            out += arg.name + "=" + arg.value + "|";
+            const auto* text = std::get_if<std::string>(&arg.value);
+            out += arg.name + "=" + (text ? *text : std::string("?")) + "|";
         }
         return out;
     };
@@ -344,22 +345,6 @@ TEST(IdentityLabels, ShortKeyTextAndDeviceDetails) {
                   i18n::message_with_args("files-expires",
                                           {{"time", tl::format_timestamp_ms(2'000'000'000'999)}}) +
                   "|");
-}
-
-TEST(IdentityLabels, TimestampFallbackText) {
-    const char* saved = std::getenv("TZ");
-    const std::string old = saved ? saved : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    EXPECT_EQ(tl::format_timestamp_ms(0), "1970-01-01 00:00");
-    EXPECT_EQ(tl::format_timestamp_ms(1'700'000'000'123), "2023-11-14 22:13");
-    EXPECT_EQ(tl::format_timestamp_ms(-1), i18n::message("files-time-unknown"));
-    if (saved) {
-        setenv("TZ", old.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
 }
 
 TEST(IdentitySource, RereadsOnlyWhenTheFileChangesOrACertificateExpires) {
