@@ -163,6 +163,13 @@ TEST(FileopsTransfer, SymbolicLinkIsCopiedAsALink) {
     ASSERT_TRUE(copied);
     EXPECT_TRUE(fs::is_symlink(*copied));
     EXPECT_EQ(fs::read_symlink(*copied), "target.txt");
+    // A link to a folder, even spelt with a trailing slash, stays a link.
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::symlink("folder", (dir / "folder-link").c_str()), 0);
+    auto folder_link = fo::copy_item((dir / "folder-link").string() + "/", dir / "dest");
+    ASSERT_TRUE(folder_link) << folder_link.error().text;
+    EXPECT_EQ(*folder_link, dir / "dest" / "folder-link");
+    EXPECT_TRUE(fs::is_symlink(*folder_link));
 }
 
 TEST(FileopsTransfer, PipesAndDevicesFailWithoutHangingAndLeaveNoStaging) {
