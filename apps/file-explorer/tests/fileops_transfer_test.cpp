@@ -351,6 +351,18 @@ TEST(FileopsTransfer, CopyAndMoveAcrossFileSystems) {
     EXPECT_EQ(names_in(tmpfs.path()), std::vector<std::string>{});
     EXPECT_FALSE(has_staging_leftover(disk.path()));
 
+    // A tree that cannot be copied whole stays where it was.
+    fs::create_directories(tmpfs.path() / "odd" / "in");
+    write_file(tmpfs.path() / "odd" / "in" / "f", "f");
+    ASSERT_EQ(::mkfifo((tmpfs.path() / "odd" / "in" / "pipe").c_str(), 0600), 0);
+    std::string odd = tree_listing(tmpfs.path() / "odd");
+    auto refused = fo::move_item(tmpfs.path() / "odd", disk.path());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, fo::ErrorKind::TypeChanged);
+    EXPECT_EQ(tree_listing(tmpfs.path() / "odd"), odd);
+    EXPECT_EQ(visible_names_in(disk.path()), (std::vector<std::string>{"tree", "tree 2"}));
+    EXPECT_FALSE(has_staging_leftover(disk.path()));
+
     // And back, a single file.
     write_file(disk / "file.bin", std::string(1 << 20, 'x'));
     auto back = fo::move_item(disk / "file.bin", tmpfs.path());
