@@ -217,3 +217,15 @@ TEST(ArchiveCreate, MoreThan65535EntriesGetTheLargeEndRecord) {
     ASSERT_TRUE(entries.has_value()) << entries.error();
     EXPECT_EQ(entries->size(), kFiles + 1u);
 }
+
+TEST(ArchiveCreate, TheZipBeingWrittenIsNotPutIntoItself) {
+    TempDir dir;
+    write_file(dir.path / "work/a.txt", "a");
+    // Compressing a folder into a ZIP inside that same folder.
+    const std::vector<fs::path> items = {dir.path / "work"};
+    ASSERT_TRUE(fe::create_zip(items, dir.path / "work/self.zip").has_value());
+    auto entries = fe::read_archive_entries(dir.path / "work/self.zip");
+    ASSERT_TRUE(entries.has_value()) << entries.error();
+    EXPECT_EQ(*entries,
+              (std::vector<fe::ArchiveEntry>{{"work", 0, true}, {"work/a.txt", 1, false}}));
+}
