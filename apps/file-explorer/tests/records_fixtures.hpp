@@ -144,4 +144,16 @@ inline std::string mount_private_tmpfs(const std::filesystem::path& dir) {
     return {};
 }
 
+// Unmounts at the end of the test so the temporary folder around the mount can be removed.
+class UnmountAtEnd {
+public:
+    explicit UnmountAtEnd(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    ~UnmountAtEnd() { ::umount2(dir_.c_str(), MNT_DETACH); }
+    UnmountAtEnd(const UnmountAtEnd&) = delete;
+    UnmountAtEnd& operator=(const UnmountAtEnd&) = delete;
+
+private:
+    std::filesystem::path dir_;
+};
+
 } // namespace records_fixtures
