@@ -1,0 +1,130 @@
+#pragma once
+// A recorded frame: the drawing commands of one frame in order, in window coordinates.
+// Widgets record into a Scene; one cairo renderer plays it (the window and the PNG of the
+// screenshot mode are the same frame); tests read the recorded commands.
+#include "morv_ui/color.hpp"
+#include "morv_ui/geometry.hpp"
+#include "morv_ui/icons.hpp"
+#include "morv_ui/image.hpp"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace morv_ui {
+
+enum class FontWeight : uint8_t { Regular = 0, Medium = 1, Bold = 2 };
+
+struct FillRect {
+    Rect rect;
+    Color color;
+};
+struct FillRoundedRect {
+    Rect rect;
+    double radius = 0;
+    Color color;
+};
+struct StrokeRoundedRect {
+    Rect rect;
+    double radius = 0;
+    Color color;
+    double width = 1;
+};
+struct FillCircle {
+    Point center;
+    double radius = 0;
+    Color color;
+};
+struct StrokeCircle {
+    Point center;
+    double radius = 0;
+    Color color;
+    double width = 1;
+};
+struct Line {
+    Point from;
+    Point to;
+    Color color;
+    double width = 1;
+};
+// A text run: one line of text whose top-left corner is `origin`, shortened with an ellipsis
+// to `max_width` when given (the shortening happens when the run is recorded, so `text` is
+// what is drawn). Text is valid UTF-8.
+struct TextRun {
+    std::string text;
+    Point origin;
+    float size = 14;
+    Color color;
+    std::optional<double> max_width;
+    FontWeight weight = FontWeight::Regular;
+    double measured_width = 0; // width of `text` as the text renderer measured it
+};
+struct DrawImage {
+    ImageRef image;
+    Rect dest; // where the whole picture is scaled to
+    Rect clip; // visible part (the cover box)
+    double radius = 0;
+    float opacity = 1;
+};
+struct DrawIcon {
+    icons::Icon icon;
+    Rect box;
+    Color color;
+    double stroke_width = 1.5;
+};
+struct PushLayer {
+    float opacity = 1;
+    std::optional<Rect> clip;
+    double clip_radius = 0;
+};
+struct PopLayer {};
+
+using SceneCommand =
+    std::variant<FillRect, FillRoundedRect, StrokeRoundedRect, FillCircle, StrokeCircle, Line,
+                 TextRun, DrawImage, DrawIcon, PushLayer, PopLayer>;
+
+class Scene {
+public:
+    void fill_rect(const Rect& r, Color c) { commands_.push_back(FillRect{r, c}); }
+    void fill_rounded_rect(const Rect& r, double radius, Color c) {
+        commands_.push_back(FillRoundedRect{r, radius, c});
+    }
+    void stroke_rounded_rect(const Rect& r, double radius, Color c, double width) {
+        commands_.push_back(StrokeRoundedRect{r, radius, c, width});
+    }
+    void fill_circle(Point center, double radius, Color c) {
+        commands_.push_back(FillCircle{center, radius, c});
+    }
+    void stroke_circle(Point center, double radius, Color c, double width) {
+        commands_.push_back(StrokeCircle{center, radius, c, width});
+    }
+    void line(Point from, Point to, Color c, double width) {
+        commands_.push_back(Line{from, to, c, width});
+    }
+    // Records a prepared run; widgets normally go through TextRenderer::draw_text.
+    void text(TextRun run) { commands_.push_back(std::move(run)); }
+    void image(DrawImage img) { commands_.push_back(std::move(img)); }
+    void icon(icons::Icon icon, const Rect& box, Color c, double stroke_width) {
+        commands_.push_back(DrawIcon{icon, box, c, stroke_width});
+    }
+    // Layers nest; every push needs one pop. Unbalanced pops are ignored by the renderer and
+    // missing pops are closed at the end of the frame.
+    void push_layer(float opacity, std::optional<Rect> clip, double clip_radius = 0) {
+        commands_.push_back(PushLayer{opacity, clip, clip_radius});
+    }
+    void pop_layer() { commands_.push_back(PopLayer{}); }
+
+    const std::vector<SceneCommand>& commands() const { return commands_; }
+    void clear() { commands_.clear(); }
+    bool empty() const { return commands_.empty(); }
+
+    // Test helpers: every text run in order, and the first run with exactly this text.
+    std::vector<const TextRun*> text_runs() const;
+    const TextRun* find_text(std::string_view text) const;
+
+private:
+    std::vector<SceneCommand> commands_;
+};
+
+} // namespace morv_ui
