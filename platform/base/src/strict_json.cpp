@@ -9,6 +9,13 @@
 
 namespace morv_base::json {
 
+Value::Value() = default;
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
 Value Value::boolean(bool b) {
     Value v;
     v.data_ = b;
@@ -321,6 +328,10 @@ Result<uint16_t> read_u16(const Value& v) {
 }
 Result<uint8_t> read_u8(const Value& v) {
     return read_uint<uint8_t>(v, "a byte");
+}
+
+Result<Value> read_any(const Value& v) {
+    return v;
 }
 
 Result<std::string> read_text(const Value& v) {

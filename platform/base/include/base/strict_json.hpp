@@ -60,6 +60,7 @@ namespace morv_base::json {
 
 struct Error {
     std::string message;
+    bool operator==(const Error&) const = default;
 };
 template <class T> using Result = std::expected<T, Error>;
 
@@ -81,7 +82,13 @@ enum class Kind : uint8_t { Null, Bool, Unsigned, Negative, Float, String, Array
 // 2^64-1 are Unsigned, negative integers Negative, everything else Float.
 class Value {
 public:
-    Value() = default;
+    // Special members are defined where Member is complete (strict_json.cpp).
+    Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
     static Value null() { return Value(); }
     static Value boolean(bool b);
     static Value unsigned_int(uint64_t n);
@@ -137,9 +144,7 @@ Result<std::string> read_text(const Value& v);
 // UUID text: 36-character hyphenated, either case.
 Result<Uuid> read_uuid(const Value& v);
 // Any value, kept as it is.
-inline Result<Value> read_any(const Value& v) {
-    return v;
-}
+Result<Value> read_any(const Value& v);
 // N bytes written as an array of exactly N integers from 0 to 255.
 template <size_t N> Result<std::array<uint8_t, N>> read_bytes(const Value& v) {
     const Array* items = v.as_array();
