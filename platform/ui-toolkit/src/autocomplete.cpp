@@ -11,7 +11,9 @@
 
 namespace morv_ui {
 
-Autocomplete::Autocomplete() { input_.with_kind(static_cast<uint8_t>(TextInputKind::Path)); }
+Autocomplete::Autocomplete() {
+    input_.with_kind(static_cast<uint8_t>(TextInputKind::Path));
+}
 
 Autocomplete& Autocomplete::with_id(std::string id) {
     input_.with_id(std::move(id));
@@ -256,7 +258,9 @@ void Autocomplete::apply_layout(const LayoutTree& tree, NodeId node, Point origi
     input_.apply_layout(tree, node, origin);
 }
 
-void Autocomplete::draw(DrawContext& ctx) { input_.draw(ctx); }
+void Autocomplete::draw(DrawContext& ctx) {
+    input_.draw(ctx);
+}
 
 void Autocomplete::draw_overlay(DrawContext& ctx) {
     if (!popup_open()) {

@@ -65,7 +65,9 @@ void ContextMenu::close() {
     highlighted_.reset();
 }
 
-void ContextMenu::set_viewport(const Rect& viewport) { viewport_ = viewport; }
+void ContextMenu::set_viewport(const Rect& viewport) {
+    viewport_ = viewport;
+}
 
 bool ContextMenu::has_checks() const {
     return std::any_of(items_.begin(), items_.end(),
@@ -310,8 +312,8 @@ void ContextMenu::draw(DrawContext& ctx) {
             x += kCheckColumn;
         }
         const Color fg = item.enabled ? c.text_primary : c.text_secondary.scale_alpha(0.6f);
-        ctx.text.draw_text(scene, item.label, Point{x, ir.top + (ir.height() - lh) / 2},
-                           text_size_, fg, std::max(0.0, r.right - kPadRight / 2 - x));
+        ctx.text.draw_text(scene, item.label, Point{x, ir.top + (ir.height() - lh) / 2}, text_size_,
+                           fg, std::max(0.0, r.right - kPadRight / 2 - x));
     }
 }
 

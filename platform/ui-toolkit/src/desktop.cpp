@@ -1,13 +1,12 @@
 // Clipboard, double-click interval, desktop drags, loop wake-ups and the diagnostics line.
-#include "desktop_internal.hpp"
 #include "morv_ui/desktop.hpp"
-#include "morv_ui/diag.hpp"
+#include "desktop_internal.hpp"
+#include "morv_ui/user_dirs.hpp"
 
 #include <SDL.h>
 
 #include <atomic>
 #include <mutex>
-#include <unistd.h>
 
 namespace morv_ui {
 
@@ -30,8 +29,12 @@ void set_wake_event_type(uint32_t type) {
     g_wake_type.store(type);
     g_wake_queued.store(false);
 }
-void wake_consumed() { g_wake_queued.store(false); }
-void set_window_clipboard(bool on) { g_window_clipboard.store(on); }
+void wake_consumed() {
+    g_wake_queued.store(false);
+}
+void set_window_clipboard(bool on) {
+    g_window_clipboard.store(on);
+}
 } // namespace detail
 
 namespace text_selection {
@@ -83,7 +86,9 @@ void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration>
 } // namespace gesture
 
 namespace dnd {
-bool start_file_drag(const std::vector<std::filesystem::path>& paths) { return false; }
+bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
+    return false;
+}
 } // namespace dnd
 
 void wake_event_loop() {
@@ -101,22 +106,5 @@ void wake_event_loop() {
         g_wake_queued.store(false);
     }
 }
-
-namespace diag {
-void write_line(std::string_view text) {
-    std::string line(text);
-    line.push_back('\n');
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n <= 0) {
-            return;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
-} // namespace diag
 
 } // namespace morv_ui

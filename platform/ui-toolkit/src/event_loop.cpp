@@ -2,10 +2,10 @@
 #include "morv_ui/event_loop.hpp"
 
 #include "morv_ui/desktop.hpp"
-#include "morv_ui/diag.hpp"
 #include "morv_ui/scene.hpp"
 #include "morv_ui/text.hpp"
 #include "morv_ui/theme.hpp"
+#include "morv_ui/user_dirs.hpp"
 
 #include <cmath>
 
@@ -131,7 +131,9 @@ void EventLoop::apply_focus_request(const std::string& id) {
     });
 }
 
-void EventLoop::wake() { frame_due_ = true; }
+void EventLoop::wake() {
+    frame_due_ = true;
+}
 
 void EventLoop::idle_turn() {
     const auto now = state_.now();
@@ -180,7 +182,9 @@ void EventLoop::layout() {
     root_.set_interaction_environment(env);
 }
 
-bool EventLoop::needs_frame() const { return frame_due_ || layout_due_; }
+bool EventLoop::needs_frame() const {
+    return frame_due_ || layout_due_;
+}
 
 void EventLoop::draw_frame(Scene& scene) {
     const auto now = state_.now();
@@ -228,8 +232,12 @@ EventLoop::Wait EventLoop::wait_timeout() const {
     return wait;
 }
 
-std::optional<uint32_t> EventLoop::cursor_at(Point p) const { return cursor_in(root_, p); }
+std::optional<uint32_t> EventLoop::cursor_at(Point p) const {
+    return cursor_in(root_, p);
+}
 
-bool EventLoop::wants_pointer_capture() const { return capture_in(root_); }
+bool EventLoop::wants_pointer_capture() const {
+    return capture_in(root_);
+}
 
 } // namespace morv_ui

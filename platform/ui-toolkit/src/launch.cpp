@@ -4,13 +4,13 @@
 
 #include "desktop_internal.hpp"
 #include "morv_ui/desktop.hpp"
-#include "morv_ui/diag.hpp"
 #include "morv_ui/event_loop.hpp"
 #include "morv_ui/renderer.hpp"
 #include "morv_ui/scene.hpp"
 #include "morv_ui/sdl_input.hpp"
 #include "morv_ui/text.hpp"
 #include "morv_ui/theme.hpp"
+#include "morv_ui/user_dirs.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 
@@ -224,9 +224,9 @@ private:
 
 std::expected<void, LaunchError> run(LaunchConfig config) {
     if (!config.build_root) {
-        return std::unexpected(
-            LaunchError{LaunchError::Kind::Configuration, "the launch configuration has no root "
-                                                          "builder"});
+        return std::unexpected(LaunchError{LaunchError::Kind::Configuration,
+                                           "the launch configuration has no root "
+                                           "builder"});
     }
     std::vector<std::string> args =
         config.process_args.empty() ? process_arguments() : config.process_args;
@@ -253,8 +253,8 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
     SdlSession session;
 
     WindowSize size = config.default_window_size ? config.default_window_size() : kFallbackSize;
-    size.width = std::clamp<uint32_t>(size.width == 0 ? kFallbackSize.width : size.width, 1,
-                                      kMaxFrameSide);
+    size.width =
+        std::clamp<uint32_t>(size.width == 0 ? kFallbackSize.width : size.width, 1, kMaxFrameSide);
     size.height = std::clamp<uint32_t>(size.height == 0 ? kFallbackSize.height : size.height, 1,
                                        kMaxFrameSide);
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -265,13 +265,12 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     }
     const std::string title = config.app_id.empty() ? std::string("window") : config.app_id;
-    std::unique_ptr<SDL_Window, WindowDeleter> sdl_window(SDL_CreateWindow(
-        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
-        static_cast<int>(size.height), flags));
+    std::unique_ptr<SDL_Window, WindowDeleter> sdl_window(
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         static_cast<int>(size.width), static_cast<int>(size.height), flags));
     if (!sdl_window) {
-        return std::unexpected(LaunchError{LaunchError::Kind::Window,
-                                           std::string("cannot create the window: ") +
-                                               SDL_GetError()});
+        return std::unexpected(LaunchError{
+            LaunchError::Kind::Window, std::string("cannot create the window: ") + SDL_GetError()});
     }
 
     std::optional<persist::Document> document;
@@ -368,8 +367,8 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         } else if (wait->count() <= 0) {
             got = SDL_PollEvent(&ev);
         } else {
-            got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<int64_t>(
-                                                 wait->count(), 24 * 3600 * 1000)));
+            got = SDL_WaitEventTimeout(
+                &ev, static_cast<int>(std::min<int64_t>(wait->count(), 24 * 3600 * 1000)));
         }
         if (got == 1) {
             handle(ev);

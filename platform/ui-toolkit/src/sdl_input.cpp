@@ -120,10 +120,10 @@ std::optional<Event> SdlInputMapper::map(const SDL_Event& e, Modifiers held, dou
         }
         const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
         ev.unmodified = std::string(1, lower);
-        ev.text = m.shift && std::isalpha(static_cast<unsigned char>(*c))
-                      ? std::string(1, static_cast<char>(
-                                           std::toupper(static_cast<unsigned char>(*c))))
-                      : ev.unmodified;
+        ev.text =
+            m.shift && std::isalpha(static_cast<unsigned char>(*c))
+                ? std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(*c))))
+                : ev.unmodified;
         return ev;
     }
     case SDL_TEXTINPUT: {
@@ -148,11 +148,10 @@ std::optional<Event> SdlInputMapper::map(const SDL_Event& e, Modifiers held, dou
         }
         last_x_ = e.button.x;
         last_y_ = e.button.y;
-        Event ev = e.type == SDL_MOUSEBUTTONDOWN
-                       ? Event::pointer_press(e.button.x * scale, e.button.y * scale, *b, held,
-                                              scale)
-                       : Event::pointer_release(e.button.x * scale, e.button.y * scale, *b, held,
-                                                scale);
+        Event ev =
+            e.type == SDL_MOUSEBUTTONDOWN
+                ? Event::pointer_press(e.button.x * scale, e.button.y * scale, *b, held, scale)
+                : Event::pointer_release(e.button.x * scale, e.button.y * scale, *b, held, scale);
         ev.click_count = e.button.clicks == 0 ? 1 : e.button.clicks;
         return ev;
     }

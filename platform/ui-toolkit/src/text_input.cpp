@@ -15,7 +15,9 @@ namespace morv_ui {
 
 namespace {
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Letters, digits and every non-ASCII character make words; the rest separates them.
 bool is_word_byte(char c) {
@@ -75,7 +77,9 @@ size_t utf8_floor_boundary(std::string_view text, size_t offset) {
     return offset;
 }
 
-std::unique_ptr<TextInput> TextInput::local() { return std::make_unique<TextInput>(); }
+std::unique_ptr<TextInput> TextInput::local() {
+    return std::make_unique<TextInput>();
+}
 
 TextInput& TextInput::with_id(std::string id) {
     id_ = std::move(id);

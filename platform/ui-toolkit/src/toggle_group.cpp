@@ -72,8 +72,8 @@ double ToggleGroup::segment_width(size_t i) const {
         return *fixed_segment_width_;
     }
     const std::string& s = segments_[i];
-    const double tw = measurer_ != nullptr ? measurer_->measure(s, text_size_)
-                                           : s.size() * text_size_ * 0.55;
+    const double tw =
+        measurer_ != nullptr ? measurer_->measure(s, text_size_) : s.size() * text_size_ * 0.55;
     return tw + 2 * kPadX;
 }
 
@@ -246,8 +246,8 @@ InvokeOutcome ToggleGroup::invoke_resource_operation_v2(bool descend,
                                                         const ResourceInvocation& inv) {
     if (inv.action_id == kSelectActionId && key_) {
         const auto payload = nlohmann::json::parse(inv.payload, nullptr, false);
-        if (payload.is_object() && payload.contains("control") &&
-            payload["control"].is_string() && payload["control"].get<std::string>() == *key_) {
+        if (payload.is_object() && payload.contains("control") && payload["control"].is_string() &&
+            payload["control"].get<std::string>() == *key_) {
             const auto& index = payload.contains("index") ? payload["index"] : nlohmann::json();
             if (!index.is_number_integer() || index.get<int64_t>() < 0 ||
                 static_cast<uint64_t>(index.get<int64_t>()) >= segments_.size()) {
@@ -291,13 +291,13 @@ void ToggleGroup::draw(DrawContext& ctx) {
         }
         const double tw = ctx.text.measure(segments_[i], text_size_);
         const double lh = ctx.text.line_height(text_size_);
-        const Color fg = !available_         ? c.text_secondary.scale_alpha(0.5f)
+        const Color fg = !available_        ? c.text_secondary.scale_alpha(0.5f)
                          : (i == selected_) ? c.text_primary
                                             : c.text_secondary;
-        ctx.text.draw_text(scene, segments_[i],
-                           Point{r.left + std::max(4.0, (r.width() - tw) / 2),
-                                 r.top + (r.height() - lh) / 2},
-                           text_size_, fg, std::max(0.0, r.width() - 8));
+        ctx.text.draw_text(
+            scene, segments_[i],
+            Point{r.left + std::max(4.0, (r.width() - tw) / 2), r.top + (r.height() - lh) / 2},
+            text_size_, fg, std::max(0.0, r.width() - 8));
     }
     if (focused_) {
         scene.stroke_rounded_rect(bounds_.inset(1, 1), radius, c.focus_ring, 1.5);

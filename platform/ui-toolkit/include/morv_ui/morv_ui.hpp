@@ -8,7 +8,6 @@
 #include "morv_ui/context.hpp"
 #include "morv_ui/context_menu.hpp"
 #include "morv_ui/desktop.hpp"
-#include "morv_ui/diag.hpp"
 #include "morv_ui/empty_state.hpp"
 #include "morv_ui/event.hpp"
 #include "morv_ui/event_loop.hpp"

@@ -15,8 +15,7 @@ namespace morv_ui {
 class ToggleGroup final : public Widget {
 public:
     ToggleGroup(std::vector<std::string> segments, size_t selected);
-    static std::unique_ptr<ToggleGroup> create(std::vector<std::string> segments,
-                                               size_t selected) {
+    static std::unique_ptr<ToggleGroup> create(std::vector<std::string> segments, size_t selected) {
         return std::make_unique<ToggleGroup>(std::move(segments), selected);
     }
 
