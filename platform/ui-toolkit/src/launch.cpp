@@ -69,6 +69,11 @@ namespace {
 
 constexpr WindowSize kFallbackSize{1024, 768};
 
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
 std::vector<std::string> process_arguments() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -244,6 +249,13 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
+    // Without a display SDL falls back to drivers that show nothing (offscreen, dummy): the
+    // window would run unseen forever. Only an explicit SDL_VIDEODRIVER may ask for those.
+    const bool driver_forced = env_set("SDL_VIDEODRIVER");
+    if (!driver_forced && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
+        return std::unexpected(LaunchError{LaunchError::Kind::NoDisplay,
+                                           "cannot open the display: DISPLAY is not set"});
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string why = SDL_GetError();
         SDL_Quit();
@@ -251,6 +263,14 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             LaunchError{LaunchError::Kind::NoDisplay, "cannot open the display: " + why});
     }
     SdlSession session;
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !driver_forced && (driver == nullptr || (std::string_view(driver) != "x11" &&
+                                                 std::string_view(driver) != "wayland"))) {
+        return std::unexpected(
+            LaunchError{LaunchError::Kind::NoDisplay,
+                        std::string("cannot open the display: no window system (video driver ") +
+                            (driver != nullptr ? driver : "none") + ")"});
+    }
 
     WindowSize size = config.default_window_size ? config.default_window_size() : kFallbackSize;
     size.width =
