@@ -247,8 +247,18 @@ std::optional<fs::path> absolute_env(const char* name) {
 } // namespace
 
 std::optional<fs::path> user_home_override() {
-    std::lock_guard lock(g_override_mutex);
-    return g_override;
+    {
+        std::lock_guard lock(g_override_mutex);
+        if (g_override) {
+            return g_override;
+        }
+    }
+    // Sandboxed sessions name their home folder in MORV_HOME.
+    const char* value = std::getenv("MORV_HOME");
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return fs::path(value);
 }
 
 void set_user_home_override(std::optional<fs::path> home) {

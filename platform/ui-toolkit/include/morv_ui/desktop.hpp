@@ -1,0 +1,57 @@
+#pragma once
+// What the toolkit offers from the desktop session: the text clipboard, the double-click
+// interval, desktop file drags, cursor shapes and waking the window loop from another thread.
+// Every call works without a window: the clipboard then lives inside the process, the
+// interval is the default and a wake does nothing.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv_ui {
+
+// Cursor shapes that widgets answer from cursor_shape (the window maps them to the system's
+// cursors).
+namespace cursor {
+inline constexpr uint32_t kDefault = 0; // arrow
+inline constexpr uint32_t kText = 1;    // I-beam
+inline constexpr uint32_t kCrosshair = 2;
+inline constexpr uint32_t kPointer = 3; // pointing hand (buttons, links)
+inline constexpr uint32_t kMove = 4;    // dragging
+inline constexpr uint32_t kNotAllowed = 5;
+inline constexpr uint32_t kResizeHorizontal = 6;
+inline constexpr uint32_t kResizeVertical = 7;
+inline constexpr uint32_t kWait = 8;
+} // namespace cursor
+
+namespace text_selection {
+// Puts the text on the system clipboard (the window's clipboard while a window runs, else a
+// clipboard inside the process). False when the system refused it.
+bool clipboard_copy(std::string_view text);
+// The clipboard's text; none when it holds no text.
+std::optional<std::string> clipboard_text();
+} // namespace text_selection
+
+namespace gesture {
+// The longest time between two presses that still makes a double click. The window system
+// offers no setting through our window library, so this is 400 ms unless overridden.
+std::chrono::steady_clock::duration multi_click_interval();
+// Replaces the interval (tests, settings); none restores the default.
+void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration> interval);
+} // namespace gesture
+
+namespace dnd {
+// Starts a desktop drag of these files to other applications. Our window library cannot
+// start a drag out of the window, so this answers false and the caller keeps its own
+// in-window drag.
+bool start_file_drag(const std::vector<std::filesystem::path>& paths);
+} // namespace dnd
+
+// Wakes the window loop so that it syncs and redraws at once (for example after a worker
+// stored a result). Safe from any thread; does nothing while no window loop runs.
+void wake_event_loop();
+
+} // namespace morv_ui

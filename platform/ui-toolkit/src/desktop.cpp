@@ -1,0 +1,110 @@
+// Clipboard, double-click interval, desktop drags, loop wake-ups and the diagnostics line.
+#include "morv_ui/desktop.hpp"
+#include "desktop_internal.hpp"
+#include "morv_ui/user_dirs.hpp"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace morv_ui {
+
+namespace {
+
+std::atomic<uint32_t> g_wake_type{0};
+std::atomic<bool> g_wake_queued{false};
+std::atomic<bool> g_window_clipboard{false};
+
+std::mutex g_clip_mutex;
+std::optional<std::string> g_process_clipboard;
+
+std::mutex g_interval_mutex;
+std::optional<std::chrono::steady_clock::duration> g_interval_override;
+
+} // namespace
+
+namespace detail {
+void set_wake_event_type(uint32_t type) {
+    g_wake_type.store(type);
+    g_wake_queued.store(false);
+}
+void wake_consumed() {
+    g_wake_queued.store(false);
+}
+void set_window_clipboard(bool on) {
+    g_window_clipboard.store(on);
+}
+} // namespace detail
+
+namespace text_selection {
+
+bool clipboard_copy(std::string_view text) {
+    if (g_window_clipboard.load()) {
+        const std::string copy(text);
+        return SDL_SetClipboardText(copy.c_str()) == 0;
+    }
+    std::lock_guard lock(g_clip_mutex);
+    g_process_clipboard = std::string(text);
+    return true;
+}
+
+std::optional<std::string> clipboard_text() {
+    if (g_window_clipboard.load()) {
+        if (SDL_HasClipboardText() != SDL_TRUE) {
+            return std::nullopt;
+        }
+        char* raw = SDL_GetClipboardText();
+        if (raw == nullptr) {
+            return std::nullopt;
+        }
+        std::string out(raw);
+        SDL_free(raw);
+        return out;
+    }
+    std::lock_guard lock(g_clip_mutex);
+    return g_process_clipboard;
+}
+
+} // namespace text_selection
+
+namespace gesture {
+
+std::chrono::steady_clock::duration multi_click_interval() {
+    std::lock_guard lock(g_interval_mutex);
+    if (g_interval_override) {
+        return *g_interval_override;
+    }
+    return std::chrono::milliseconds(400);
+}
+
+void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration> interval) {
+    std::lock_guard lock(g_interval_mutex);
+    g_interval_override = interval;
+}
+
+} // namespace gesture
+
+namespace dnd {
+bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
+    return false;
+}
+} // namespace dnd
+
+void wake_event_loop() {
+    const uint32_t type = g_wake_type.load();
+    if (type == 0) {
+        return;
+    }
+    // One queued wake is enough: the loop syncs and redraws once for all of them.
+    if (g_wake_queued.exchange(true)) {
+        return;
+    }
+    SDL_Event ev{};
+    ev.type = type;
+    if (SDL_PushEvent(&ev) != 1) {
+        g_wake_queued.store(false);
+    }
+}
+
+} // namespace morv_ui
