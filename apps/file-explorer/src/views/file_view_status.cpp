@@ -1,14 +1,13 @@
 // Collaborative state, size and date texts and file-type categories of the file view.
 #include "views/file_view_status.hpp"
 
+#include "format.hpp"
 #include "i18n.hpp"
 
 #include <base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <array>
-#include <cstdio>
-#include <ctime>
 #include <string_view>
 
 namespace file_explorer {
@@ -100,11 +99,6 @@ const char* availability_text(const ItemAvailability& a) {
     return "files-a11y-online-only";
 }
 
-// A numeric message argument: selectors need the number itself.
-i18n::MessageArg count_arg(const char* name, size_t n) {
-    return i18n::MessageArg{name, std::to_string(n)};
-}
-
 } // namespace
 
 std::string entry_description(const FileEntry& entry, const ItemStatus& status) {
@@ -142,8 +136,9 @@ std::string entry_description(const FileEntry& entry, const ItemStatus& status) 
         }
     }
     if (status.active_share_grants) {
-        parts.push_back(i18n::message_with_args("files-a11y-shared-recipients",
-                                                {count_arg("count", *status.active_share_grants)}));
+        parts.push_back(
+            i18n::message_with_args("files-a11y-shared-recipients",
+                                    {i18n::MessageArg{"count", *status.active_share_grants}}));
     }
     if (status.open_conflict) {
         parts.push_back(i18n::message("files-a11y-version-conflict"));
@@ -160,60 +155,12 @@ std::string entry_description(const FileEntry& entry, const ItemStatus& status) 
 
 // ---- Size and date texts --------------------------------------------------------------------
 
-namespace {
-
-const char* const kEmDash = "\xE2\x80\x94";
-
-// Decimal units of 1000, one decimal place rounded half up, joined with a no-break space.
-std::string plain_size(uint64_t size) {
-    static constexpr std::array<const char*, 7> kUnits = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
-    size_t k = 0;
-    uint64_t unit = 1;
-    while (k < 6) {
-        const unsigned __int128 next = static_cast<unsigned __int128>(unit) * 1000;
-        const uint64_t next_sat = next > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(next);
-        if (size < next_sat) {
-            break;
-        }
-        unit = next_sat;
-        ++k;
-    }
-    std::string number;
-    if (k == 0) {
-        number = std::to_string(size);
-    } else {
-        const unsigned __int128 tenths =
-            (static_cast<unsigned __int128>(size) * 10 + unit / 2) / unit;
-        const auto whole = static_cast<uint64_t>(tenths / 10);
-        const auto frac = static_cast<unsigned>(tenths % 10);
-        number = std::to_string(whole);
-        if (frac != 0) {
-            number += '.';
-            number += static_cast<char>('0' + frac);
-        }
-    }
-    return number + "\xC2\xA0" + kUnits[k];
-}
-
-} // namespace
-
 std::string entry_size_text(const FileEntry& entry) {
-    if (entry.is_dir) {
-        return kEmDash;
-    }
-    return plain_size(entry.size);
+    return i18n::size_text(entry);
 }
 
 std::string entry_modified_text(const FileEntry& entry) {
-    if (!entry.modified) {
-        return kEmDash;
-    }
-    const auto& m = *entry.modified;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u", static_cast<int>(m.year),
-                  static_cast<unsigned>(m.month), static_cast<unsigned>(m.day),
-                  static_cast<unsigned>(m.hour), static_cast<unsigned>(m.minute));
-    return buf;
+    return i18n::modified_text(entry.modified);
 }
 
 // ---- File-type tiles ------------------------------------------------------------------------
