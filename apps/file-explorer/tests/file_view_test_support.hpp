@@ -55,13 +55,14 @@ inline std::unique_ptr<file_explorer::FileView> make_view(std::vector<FileEntry>
                                                           morv_ui::Rect bounds,
                                                           const file_explorer::CommandQueue& queue,
                                                           Options o = {}) {
-    auto view =
-        o.grid ? file_explorer::build_grid_file_view(std::move(entries), o.selection, queue,
-                                                     o.renaming, o.zoom, o.text_scale, {},
-                                                     o.rename_slot, o.drop_targets, std::nullopt)
-               : file_explorer::build_list_file_view(
-                     std::move(entries), o.selection, queue, o.renaming, o.zoom, o.text_scale, {},
-                     o.rename_slot, o.drop_targets, std::nullopt, o.sort_column, o.descending);
+    auto shared = file_explorer::share_entries(std::move(entries));
+    auto view = o.grid
+                    ? file_explorer::build_grid_file_view(shared, o.selection, queue, o.renaming,
+                                                          o.zoom, o.text_scale, {}, o.rename_slot,
+                                                          o.drop_targets, std::nullopt)
+                    : file_explorer::build_list_file_view(
+                          shared, o.selection, queue, o.renaming, o.zoom, o.text_scale, {},
+                          o.rename_slot, o.drop_targets, std::nullopt, o.sort_column, o.descending);
     view->place(bounds);
     return view;
 }

@@ -123,12 +123,22 @@ inline constexpr uint8_t kColumnName = 0;
 inline constexpr uint8_t kColumnSize = 1;
 inline constexpr uint8_t kColumnModified = 2;
 
+// The entries a view shows: an immutable list shared with the root, so that building a view
+// on each layout pass costs nothing for a large folder (copying a list of 100,000 entries
+// takes a good part of a second). A null list reads as empty.
+using EntrySnapshot = std::shared_ptr<const std::vector<FileEntry>>;
+inline EntrySnapshot share_entries(std::vector<FileEntry> entries) {
+    return std::make_shared<const std::vector<FileEntry>>(std::move(entries));
+}
+
 // Floating point to an index: NaN and negative values give 0, values past the largest index
 // give the largest index.
 size_t saturating_index(double value);
 
 class FileView final : public morv_ui::Widget {
 public:
+    FileView(EntrySnapshot entries, const morv_ui::SelectionModel& selection,
+             const CommandQueue& commands);
     FileView(std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
              const CommandQueue& commands);
 
@@ -184,6 +194,7 @@ public:
     double text_scale() const { return text_scale_; }
     size_t columns() const { return columns_; }
     const std::vector<FileEntry>& entries() const { return entries_; }
+    const EntrySnapshot& entry_snapshot() const { return snapshot_; }
     const morv_ui::SelectionModel& selection() const { return selection_; }
     std::optional<size_t> hovered() const { return hovered_; }
     std::optional<size_t> renaming() const { return renaming_; }
@@ -222,7 +233,8 @@ private:
     std::optional<size_t> hovered_;
     std::optional<size_t> renaming_;
     std::optional<morv_ui::Rect> visible_area_;
-    std::vector<FileEntry> entries_;
+    EntrySnapshot snapshot_;
+    const std::vector<FileEntry>& entries_; // *snapshot_, which never changes
     std::optional<Press> press_;
     CommandQueue commands_;
     double item_zoom_ = 1.0;
@@ -243,18 +255,17 @@ private:
 // text scale to 0.5..4.0; the rename target, pointer, rename slot, drop-target rows and
 // thumbnails taken over.
 std::unique_ptr<FileView> build_grid_file_view(
-    std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
-    const CommandQueue& commands, std::optional<size_t> renaming, double item_zoom,
-    float text_scale, morv_ui::Point pointer, std::optional<FileViewState> rename_slot,
-    std::optional<DropTargetRows> drop_targets, std::optional<ThumbnailAccess> thumbnails);
+    EntrySnapshot entries, const morv_ui::SelectionModel& selection, const CommandQueue& commands,
+    std::optional<size_t> renaming, double item_zoom, float text_scale, morv_ui::Point pointer,
+    std::optional<FileViewState> rename_slot, std::optional<DropTargetRows> drop_targets,
+    std::optional<ThumbnailAccess> thumbnails);
 
 // The list view: the same, plus the sort column (0 name, 1 size, 2 modified, anything else no
 // column) and direction that the header marks.
 std::unique_ptr<FileView> build_list_file_view(
-    std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
-    const CommandQueue& commands, std::optional<size_t> renaming, double item_zoom,
-    float text_scale, morv_ui::Point pointer, std::optional<FileViewState> rename_slot,
-    std::optional<DropTargetRows> drop_targets, std::optional<ThumbnailAccess> thumbnails,
-    uint8_t sort_column, bool descending);
+    EntrySnapshot entries, const morv_ui::SelectionModel& selection, const CommandQueue& commands,
+    std::optional<size_t> renaming, double item_zoom, float text_scale, morv_ui::Point pointer,
+    std::optional<FileViewState> rename_slot, std::optional<DropTargetRows> drop_targets,
+    std::optional<ThumbnailAccess> thumbnails, uint8_t sort_column, bool descending);
 
 } // namespace file_explorer

@@ -94,9 +94,14 @@ size_t saturating_mul(size_t a, size_t b) {
 
 } // namespace
 
+FileView::FileView(EntrySnapshot entries, const morv_ui::SelectionModel& selection,
+                   const CommandQueue& commands)
+    : selection_(selection), snapshot_(entries ? std::move(entries) : share_entries({})),
+      entries_(*snapshot_), commands_(commands) {}
+
 FileView::FileView(std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
                    const CommandQueue& commands)
-    : selection_(selection), entries_(std::move(entries)), commands_(commands) {}
+    : FileView(share_entries(std::move(entries)), selection, commands) {}
 
 FileView& FileView::with_drag_hover(std::optional<DropTargetRows> drop_targets) {
     drop_targets_ = std::move(drop_targets);
@@ -116,10 +121,10 @@ void FileView::set_scales(double item_zoom, float text_scale) {
 }
 
 std::unique_ptr<FileView> build_grid_file_view(
-    std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
-    const CommandQueue& commands, std::optional<size_t> renaming, double item_zoom,
-    float text_scale, morv_ui::Point pointer, std::optional<FileViewState> rename_slot,
-    std::optional<DropTargetRows> drop_targets, std::optional<ThumbnailAccess> thumbnails) {
+    EntrySnapshot entries, const morv_ui::SelectionModel& selection, const CommandQueue& commands,
+    std::optional<size_t> renaming, double item_zoom, float text_scale, morv_ui::Point pointer,
+    std::optional<FileViewState> rename_slot, std::optional<DropTargetRows> drop_targets,
+    std::optional<ThumbnailAccess> thumbnails) {
     auto view = std::make_unique<FileView>(std::move(entries), selection, commands);
     view->set_grid(true);
     view->set_scales(item_zoom, text_scale);
@@ -131,11 +136,10 @@ std::unique_ptr<FileView> build_grid_file_view(
 }
 
 std::unique_ptr<FileView> build_list_file_view(
-    std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
-    const CommandQueue& commands, std::optional<size_t> renaming, double item_zoom,
-    float text_scale, morv_ui::Point pointer, std::optional<FileViewState> rename_slot,
-    std::optional<DropTargetRows> drop_targets, std::optional<ThumbnailAccess> thumbnails,
-    uint8_t sort_column, bool descending) {
+    EntrySnapshot entries, const morv_ui::SelectionModel& selection, const CommandQueue& commands,
+    std::optional<size_t> renaming, double item_zoom, float text_scale, morv_ui::Point pointer,
+    std::optional<FileViewState> rename_slot, std::optional<DropTargetRows> drop_targets,
+    std::optional<ThumbnailAccess> thumbnails, uint8_t sort_column, bool descending) {
     auto view = std::make_unique<FileView>(std::move(entries), selection, commands);
     view->set_grid(false);
     view->set_scales(item_zoom, text_scale);
