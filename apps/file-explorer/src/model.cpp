@@ -3,6 +3,7 @@
 #include "base/path_components.hpp"
 #include "base/utf8.hpp"
 #include "i18n.hpp"
+#include "model_records_xattr.hpp"
 
 #include <morv_ui/sysdirs.hpp>
 
@@ -16,7 +17,6 @@
 #include <numeric>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
@@ -57,17 +57,15 @@ FileEntry entry_for(int dir_fd, const std::filesystem::path& folder, const char*
             local_date_time(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec));
     }
     if (read_attributes) {
-        if (!entry.is_dir) {
-            entry.sync = load_sync_attribute(entry.path);
-            entry.content_hash = load_content_hash_attribute(entry.path);
-        }
-        entry.record_id = load_record_id_attribute(entry.path);
-        entry.availability = load_availability_attribute(entry.path);
-        entry.share = load_share_attribute(entry.path);
-        entry.history = load_history_attribute(entry.path);
-        if (!entry.is_dir) {
-            entry.metadata = load_metadata_attribute(entry.path);
-        }
+        // One name-list call per item; only the attributes present are read.
+        ItemRecords records = load_item_records(entry.path, entry.is_dir);
+        entry.sync = records.sync;
+        entry.content_hash = records.content_hash;
+        entry.record_id = records.record_id;
+        entry.availability = std::move(records.availability);
+        entry.share = std::move(records.share);
+        entry.history = std::move(records.history);
+        entry.metadata = std::move(records.metadata);
     }
     return entry;
 }
@@ -418,21 +416,11 @@ bool is_visible_entry(const FileEntry& entry) {
 }
 
 std::optional<std::string> load_thumbnail_attribute(const std::filesystem::path& path) {
-    std::string buffer(64 * 1024, '\0');
-    ssize_t n = ::lgetxattr(path.c_str(), "user.morv.thumb", buffer.data(), buffer.size());
-    if (n < 0 && errno == ERANGE) {
-        ssize_t size = ::lgetxattr(path.c_str(), "user.morv.thumb", nullptr, 0);
-        if (size <= 0) {
-            return std::nullopt;
-        }
-        buffer.resize(static_cast<size_t>(size));
-        n = ::lgetxattr(path.c_str(), "user.morv.thumb", buffer.data(), buffer.size());
-    }
-    if (n <= 0) {
+    auto value = read_attribute(path, "user.morv.thumb");
+    if (!value || value->empty()) {
         return std::nullopt;
     }
-    buffer.resize(static_cast<size_t>(n));
-    return buffer;
+    return value;
 }
 
 } // namespace file_explorer

@@ -1,0 +1,124 @@
+#pragma once
+// Helpers shared by the archive sources: descriptors, system error texts, the rename that never
+// replaces, and a libarchive reader handle.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <expected>
+#include <filesystem>
+#include <locale.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace file_explorer::archive::detail {
+
+inline std::string errno_text(int err) {
+    return std::strerror(err);
+}
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    // Closes now and reports the error a deferred write may surface only here.
+    std::expected<void, std::string> close_checked() {
+        int fd = release();
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+            return std::unexpected(errno_text(errno));
+        }
+        return {};
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Writes every byte, retrying short writes and interrupted calls.
+std::expected<void, std::string> write_all(int fd, const void* data, size_t size);
+
+// Renames `from` to `to` unless `to` exists (also as a dangling link); returns EEXIST then.
+// Falls back to link + unlink on file systems without RENAME_NOREPLACE (files only).
+int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether the path exists, following links (a dangling link does not exist).
+bool exists_following(const std::filesystem::path& path);
+
+// Lower-cased extension of a name's last dot-separated part, ASCII only.
+std::string ascii_lower(std::string_view text);
+
+// An open libarchive reader for one archive file, chosen by its extension: the seekable ZIP
+// reader for "zip", else tar, through gzip for "gz" and "tgz".
+struct ReadArchiveDeleter {
+    void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using ReadArchive = std::unique_ptr<struct archive, ReadArchiveDeleter>;
+
+enum class ArchiveKind { Zip, Tar, TarGz };
+ArchiveKind archive_kind(const std::filesystem::path& archive);
+
+std::expected<ReadArchive, std::string> open_archive_reader(const std::filesystem::path& archive,
+                                                            ArchiveKind kind);
+
+// The reader's error text, or `fallback` when it has none.
+std::string reader_error(struct archive* a, std::string_view fallback);
+
+// A ZIP's central directory names, checked for NUL bytes that libarchive's C strings would
+// silently cut off. Unparseable directories are left to libarchive to report.
+std::expected<void, std::string> check_zip_names(const std::filesystem::path& archive);
+
+// libarchive converts stored names to the thread's locale; under the C locale a UTF-8 name
+// (ZIP's UTF-8 flag, a pax path) has no form at all. While alive, this switches the calling
+// thread (only) to C.UTF-8, where such names come through as their UTF-8 bytes and names
+// without a declared charset keep their raw bytes.
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale();
+    ~ScopedUtf8Locale();
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
+
+// One entry as seen by both extraction and listing.
+struct RawEntry {
+    std::string name; // raw bytes as stored
+    uint64_t size = 0;
+    bool is_link = false;    // symbolic link (ZIP mode or tar type 2) or tar hard link
+    bool is_dir = false;     // ZIP: name ends in '/'; tar: type 5
+    bool is_regular = false; // ZIP: any non-folder entry; tar: type 0
+};
+
+// Reads the next header. Returns false at the end; an error text on failure.
+std::expected<bool, std::string> next_entry(struct archive* a, ArchiveKind kind, RawEntry& out);
+
+} // namespace file_explorer::archive::detail

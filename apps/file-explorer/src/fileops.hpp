@@ -1,0 +1,185 @@
+#pragma once
+// File operations of the explorer: copy and move through a hidden staging folder, rename,
+// new folder, and the user's trash. Everything runs synchronously on the caller's thread,
+// never replaces an existing item, and reports failures as values.
+//
+// Namespace: file_explorer::fileops.
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace file_explorer::fileops {
+
+using Path = std::filesystem::path;
+
+// ---------------------------------------------------------------------------------------
+// Errors and message texts
+
+// Named arguments of a message id ("name" without the leading '$').
+using MessageArgs = std::vector<std::pair<std::string, std::string>>;
+// Builds the user's text of a message id. The default knows the English texts of the ids
+// this module uses; the application installs the catalog lookup at start-up.
+using MessageFormatter = std::function<std::string(std::string_view id, const MessageArgs&)>;
+void set_message_formatter(MessageFormatter formatter);
+std::string format_message(std::string_view id, const MessageArgs& args);
+
+enum class ErrorKind {
+    Io,              // a system error (see `code`)
+    Exists,          // the name is taken ("files-name-exists")
+    InvalidName,     // "files-name-empty", "files-name-slash", "files-folder-name-empty"
+    NoName,          // "files-source-no-name"
+    NoParent,        // "files-no-parent" or "source has no parent directory"
+    IntoItself,      // "cannot copy or move a folder into itself"
+    AlreadyInFolder, // "the item is already in this folder"
+    NamesExhausted,  // "files-destination-names-exhausted"
+    InspectFailed,   // "files-destination-inspect-failed"
+    TypeChanged,     // "source type changed during copy" (pipes, devices, sockets...)
+    Staging,         // staging or quarantine names could not be allocated
+    NoTrash,         // no usable trash folder
+    BadTrashEntry,   // a trash record that is malformed or points outside its volume
+};
+
+struct Error {
+    ErrorKind kind = ErrorKind::Io;
+    std::error_code code;   // the system error behind an Io error, when there is one
+    std::string message_id; // the message id the text was built from, when there is one
+    MessageArgs args;       // its arguments
+    std::string text;       // the text shown to the user (inside "$error")
+};
+
+template <class T> using Result = std::expected<T, Error>;
+
+// ---------------------------------------------------------------------------------------
+// Names
+
+// Name parts of an item name: the extension is the text after the last '.', absent when the
+// name has no '.' or its only '.' is the first character; the stem is the rest. Bytes are
+// kept as they are (a name that is not UTF-8 keeps its bytes).
+struct NameParts {
+    std::string name;
+    std::optional<std::string> extension;
+    std::string stem;
+};
+NameParts name_parts(std::string_view name);
+
+// "stem n.ext" (or "stem n" without an extension), for n of 2 or more.
+std::string numbered_name(std::string_view stem, const std::optional<std::string>& extension,
+                          unsigned n);
+// Candidate n of a name: n = 1 is the name itself.
+std::string candidate_name(const NameParts& parts, unsigned n);
+
+// Free (true) or taken (false); a dangling symbolic link is taken.
+Result<bool> inspect_destination(const Path& path);
+
+// The name itself when free in the folder, else "stem 2.ext" ... "stem 9999.ext".
+Result<Path> free_destination_name(const Path& folder, std::string_view name);
+
+// The trimmed name, or "files-name-empty" / "files-name-slash".
+Result<std::string> validate_name(std::string_view name);
+
+// ---------------------------------------------------------------------------------------
+// Low-level helpers
+
+// renameat2(from, to, RENAME_NOREPLACE) relative to the current folder.
+std::expected<void, std::error_code> renameat2_noreplace(const Path& from, const Path& to);
+// Removes a file, link or whole folder tree; a missing path counts as success.
+std::expected<void, std::error_code> remove_path(const Path& path);
+
+// ---------------------------------------------------------------------------------------
+// Transfer engine
+
+// Copies or moves one item into the destination folder under a free name; the result is
+// the final path. The copy is built under a hidden ".morv-transfer-<uuid>" folder and made
+// visible by one rename that never replaces anything.
+Result<Path> transfer(const Path& source, const Path& destination, bool move);
+Result<Path> copy_item(const Path& source, const Path& destination);
+Result<Path> move_item(const Path& source, const Path& destination);
+
+// One item of a batch (paste, drop): its source and what happened to it.
+struct ItemOutcome {
+    Path source;
+    Result<Path> result;
+};
+// Transfers each source in order; one failure does not stop the others.
+std::vector<ItemOutcome> transfer_items(const std::vector<Path>& sources, const Path& destination,
+                                        bool move);
+// The failures of a batch joined with "; ".
+std::string failure_text(const std::vector<ItemOutcome>& outcomes);
+
+// Copies one item (file, link or tree) to a target path that must not exist.
+std::expected<void, std::error_code> copy_into_staging(const Path& source, const Path& target);
+// The recursive copy of the entry `name` of the open folder `dirfd` to `target`.
+std::expected<void, std::error_code> copy_tree(int dirfd, std::string_view name, const Path& source,
+                                               const Path& target);
+
+// The error code copy_tree gives for an entry that is neither a file, a folder nor a link.
+const std::error_category& fileops_category();
+enum class CopyErrc { TypeChanged = 1 };
+std::error_code make_error_code(CopyErrc e);
+
+// ---------------------------------------------------------------------------------------
+// Rename and new folder
+
+// Renames in place; never replaces another item ("files-name-exists"). A rename that only
+// changes the spelling of the same item (case on a case-insensitive file system) works.
+Result<Path> rename_item(const Path& path, std::string_view new_name);
+// Creates a folder under a free name ("Name", "Name 2", ...).
+Result<Path> create_folder(const Path& parent, std::string_view name);
+
+// ---------------------------------------------------------------------------------------
+// Trash (FreeDesktop.org layout: <trash>/files/<name> and <trash>/info/<name>.trashinfo)
+
+// $XDG_DATA_HOME/Trash/files (or ~/.local/share/Trash/files); none without a data folder.
+std::optional<Path> trash_files_dir();
+// The same after creating the home trash folders when missing.
+std::optional<Path> ensure_trash_dir();
+// Whether the path is the home trash folder itself (not an item inside it).
+bool is_trash_folder(const Path& path);
+// The items of the home trash folder, hidden ones included; none when it cannot be listed.
+std::optional<std::vector<Path>> list_trash_items();
+
+struct TrashEntry {
+    Path info_path; // <trash>/info/<trash_name>.trashinfo
+    Path item_path; // <trash>/files/<trash_name>
+    std::string trash_name;
+    Path original_path; // where the item was deleted from (absolute)
+    std::string deletion_date;
+    Path trash_root; // <trash>
+    Path volume_top; // the top folder of the volume for a per-volume trash, else empty
+};
+
+// Moves each path to the trash of its volume (the home trash on the home volume, else the
+// volume's own ".Trash/<uid>" or ".Trash-<uid>"). Stops at the first failure. On success the
+// result is the path of each item inside its trash "files" folder, in the order given.
+Result<std::vector<Path>> move_to_trash(const std::vector<Path>& paths);
+
+// The trash entries of the given item paths: each path must lie directly in a trash "files"
+// folder that this module recognises (home or per-volume) and have a readable record there.
+// Paths that are not (or no longer) in a trash contribute nothing.
+Result<std::vector<TrashEntry>> select_trash_items(const std::vector<Path>& paths);
+// Every entry of the home trash, in name order.
+Result<std::vector<TrashEntry>> list_trash_entries();
+
+// Puts the chosen entries back where they were deleted from, never replacing an existing
+// item and never outside the volume of a per-volume trash. The result is the number of
+// restored entries; when any selected entry fails the result is the joined error texts.
+Result<size_t> restore_from_trash(const std::vector<Path>& paths);
+// Removes the chosen entries for good; the result counts them.
+Result<size_t> delete_from_trash(const std::vector<Path>& paths);
+// Removes everything in the home trash (hidden items and stray records included).
+Result<size_t> empty_trash();
+// The number of items emptying would remove (hidden items and stray records included).
+Result<size_t> count_trash_entries();
+
+} // namespace file_explorer::fileops
+
+namespace std {
+template <> struct is_error_code_enum<file_explorer::fileops::CopyErrc> : true_type {};
+} // namespace std
