@@ -421,3 +421,94 @@ TEST(FileViewDraw, FocusRingOnTheCursorWhenFocused) {
 }
 
 } // namespace
+
+namespace {
+
+FileEntry with_records() {
+    FileEntry e = fv_test::file("report.odt");
+    AvailabilityProjection a;
+    a.residency = ResidencyPartial{10};
+    a.transfer.phase = TransferPhase::Downloading;
+    a.policy = OfflinePolicy::Pinned;
+    a.policy_inherited = true;
+    a.replicas = ReplicasKnown{2, 0};
+    e.availability = a;
+    ShareProjection share;
+    for (GrantStatus s :
+         {GrantStatus::Active, GrantStatus::Revoked, GrantStatus::Active, GrantStatus::Expired}) {
+        ShareGrantProjection g;
+        g.status = s;
+        share.grants.push_back(g);
+    }
+    e.share = share;
+    HistoryProjection history;
+    collab_types::FileConflictV1 resolved;
+    resolved.status = collab_types::ConflictStatus::Resolved;
+    history.conflicts.push_back(resolved);
+    e.history = history;
+    return e;
+}
+
+TEST(FileViewStatus, ReadFromTheRecords) {
+    FileEntry e = with_records();
+    ItemStatus s = entry_status(e);
+    ASSERT_TRUE(s.availability.has_value());
+    EXPECT_EQ(*s.availability, (ItemAvailability{.transfer_failed = false,
+                                                 .phase = ItemTransfer::Downloading,
+                                                 .residency = ItemResidency::Partial,
+                                                 .pinned = true,
+                                                 .pin_inherited = true,
+                                                 .durably_replicated = false}));
+    EXPECT_EQ(s.active_share_grants, 2u);
+    EXPECT_FALSE(s.open_conflict); // only a resolved one
+
+    e.availability->transfer.last_error = "disk full";
+    e.availability->transfer.last_error_at_ms = 5;
+    e.availability->replicas = ReplicasUnknown{};
+    e.availability->residency = ResidencyResident{1};
+    collab_types::FileConflictV1 open;
+    open.status = collab_types::ConflictStatus::Open;
+    e.history->conflicts.push_back(open);
+    e.share->grants.clear();
+    s = entry_status(e);
+    EXPECT_TRUE(s.availability->transfer_failed);
+    EXPECT_FALSE(s.availability->durably_replicated.has_value());
+    EXPECT_EQ(s.availability->residency, ItemResidency::Resident);
+    EXPECT_EQ(s.active_share_grants, 0u); // a share record without active grants
+    EXPECT_TRUE(s.open_conflict);
+
+    const FileEntry plain = fv_test::file("plain.txt");
+    EXPECT_EQ(entry_status(plain), ItemStatus{});
+}
+
+TEST(FileViewStatus, OpenConflictMarksTheListNameOnly) {
+    FileEntry e = with_records();
+    collab_types::FileConflictV1 open;
+    open.status = collab_types::ConflictStatus::Open;
+    e.history->conflicts.push_back(open);
+    CommandQueue q;
+    auto list = make_view({e}, Rect{0, 0, 300, 300}, q);
+    fv_test::Frame f;
+    f.draw(*list);
+    EXPECT_NE(f.scene.find_text("report.odt  \xE2\x9A\xA0"), nullptr);
+    // The mark is part of what gets shortened.
+    // Room for 11 characters: the name alone would fit, with the mark it is shortened.
+    auto narrow = make_view({e}, Rect{0, 0, 140, 300}, q);
+    f.draw(*narrow);
+    EXPECT_NE(f.scene.find_text("report.odt" + std::string(kEllipsis)), nullptr);
+
+    fv_test::Options o;
+    o.grid = true;
+    auto grid = make_view({e}, Rect{0, 0, 300, 300}, q, o);
+    f.draw(*grid);
+    EXPECT_NE(f.scene.find_text("report.odt"), nullptr);
+    // Downloading: the accent download badge.
+    bool badge = false;
+    for (const auto* icon : commands_of<morv_ui::DrawIcon>(f.scene)) {
+        badge |=
+            icon->icon.code == morv_ui::icons::kDownload && icon->color == f.theme.colors.accent;
+    }
+    EXPECT_TRUE(badge);
+}
+
+} // namespace

@@ -9,15 +9,75 @@
 
 #include <array>
 #include <string_view>
+#include <variant>
 
 namespace file_explorer {
 
-// The records of an entry, reduced to what the view shows. Availability, share and history
-// records carry no readable fields yet (their readers are still to come), so only the sync
-// word speaks for now; an availability record, once present, takes over from it.
+namespace {
+
+ItemAvailability availability_of(const AvailabilityProjection& a) {
+    ItemAvailability out;
+    out.transfer_failed = a.transfer.last_error.has_value();
+    switch (a.transfer.phase) {
+    case TransferPhase::Idle:
+        out.phase = ItemTransfer::Idle;
+        break;
+    case TransferPhase::Queued:
+        out.phase = ItemTransfer::Queued;
+        break;
+    case TransferPhase::Downloading:
+        out.phase = ItemTransfer::Downloading;
+        break;
+    case TransferPhase::Uploading:
+        out.phase = ItemTransfer::Uploading;
+        break;
+    case TransferPhase::Verifying:
+        out.phase = ItemTransfer::Verifying;
+        break;
+    }
+    if (std::holds_alternative<ResidencyResident>(a.residency)) {
+        out.residency = ItemResidency::Resident;
+    } else if (std::holds_alternative<ResidencyPartial>(a.residency)) {
+        out.residency = ItemResidency::Partial;
+    } else {
+        out.residency = ItemResidency::NotResident;
+    }
+    out.pinned = a.policy == OfflinePolicy::Pinned;
+    out.pin_inherited = a.policy_inherited;
+    if (const auto* known = std::get_if<ReplicasKnown>(&a.replicas)) {
+        out.durably_replicated = known->durable > 0;
+    }
+    return out;
+}
+
+} // namespace
+
+// The records of an entry, reduced to what the view shows: an availability record takes over
+// from the sync word; a share record counts its active grants; a history record marks an open
+// conflict.
 ItemStatus entry_status(const FileEntry& entry) {
     ItemStatus status;
     status.sync = entry.sync;
+    if (entry.availability) {
+        status.availability = availability_of(*entry.availability);
+    }
+    if (entry.share) {
+        size_t active = 0;
+        for (const auto& grant : entry.share->grants) {
+            if (grant.status == GrantStatus::Active) {
+                ++active;
+            }
+        }
+        status.active_share_grants = active;
+    }
+    if (entry.history) {
+        for (const auto& conflict : entry.history->conflicts) {
+            if (conflict.status == collab_types::ConflictStatus::Open) {
+                status.open_conflict = true;
+                break;
+            }
+        }
+    }
     return status;
 }
 
