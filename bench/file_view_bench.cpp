@@ -118,6 +118,14 @@ int run_bench(int frames) {
     big.scroll.scroll_to({0, 1'700'000});
     big.scroll.apply_layout(big.tree, big.root, {0, 0});
     const double deep = frame_seconds(big, *text, theme, renderer, frames);
+    // The accessibility tree describes every entry (not drawing, but asked for by the
+    // toolkit): reported for information.
+    const auto a11y_start = std::chrono::steady_clock::now();
+    const auto tree = big.scroll.child()->accessibility();
+    const double a11y =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - a11y_start).count();
+    std::fprintf(stderr, "accessibility tree of 100k entries: %zu nodes in %.3f s\n",
+                 tree ? tree->children.size() : 0, a11y);
     std::fprintf(stderr,
                  "frame 100k top %.6f s, 100k at row 50,000 %.6f s, 100 %.6f s; "
                  "building the 100k view %.6f s\n",
