@@ -15,9 +15,10 @@ NodeId Spacer::build_layout(LayoutTree& tree, const LayoutContext&) {
         s.size = {Dimension::points(fixed_->width), Dimension::points(fixed_->height)};
         s.flex_shrink = 0;
     } else {
+        // Takes the free space along its parent's direction and stretches across it.
         s.flex_grow = 1;
-        s.size.width = Dimension::percent(1.0f);
-        s.size.height = Dimension::percent(1.0f);
+        s.flex_shrink = 1;
+        s.flex_basis = Dimension::points(0);
         s.min_size = {Dimension::points(0), Dimension::points(0)};
     }
     return tree.new_leaf(s);

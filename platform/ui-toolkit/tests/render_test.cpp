@@ -198,3 +198,25 @@ TEST(Text, PangoMeasureIsConsistent) {
     EXPECT_LE(t->measure(e, 14), 120);
     EXPECT_TRUE(e.ends_with("\u2026"));
 }
+
+TEST(Renderer, ImageCoversItsBox) {
+    // 2 x 1 picture: red then blue. Covering a 10 x 10 box scales it to 20 x 10, centred, so
+    // the box shows the right half of red and the left half of blue.
+    auto img = Image::from_rgba(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+    ASSERT_TRUE(img);
+    EXPECT_FALSE(Image::from_rgba(2, 2, {1, 2, 3}));
+    Scene s;
+    s.fill_rect({0, 0, 30, 20}, Color::black());
+    image_store::paint_image_cover(s, img, {10, 5, 20, 15}, 0);
+    ASSERT_EQ(s.all<DrawImage>().size(), 1u);
+    EXPECT_EQ(s.all<DrawImage>()[0]->dest, (Rect{5, 5, 25, 15}));
+    RenderedFrame f = OffscreenRenderer(30, 20).render_resilient(s);
+    EXPECT_GT(f.rgba_at(11, 10)[0], 200);
+    EXPECT_GT(f.rgba_at(19, 10)[2], 200);
+    EXPECT_TRUE(near(f.rgba_at(7, 10), Color::black())); // cropped outside the box
+    EXPECT_TRUE(near(f.rgba_at(22, 10), Color::black()));
+    Scene none;
+    image_store::paint_image_cover(none, img, {0, 0, 0, 10}, 0);
+    image_store::paint_image_cover(none, nullptr, {0, 0, 10, 10}, 0);
+    EXPECT_TRUE(none.empty());
+}

@@ -1,0 +1,282 @@
+// Painting the file view: rows or cells, icons, file-type tiles, status badges, names, the
+// size and modified columns, the list header with its sort mark, and the focus ring. Only the
+// items that the paint clip can show are visited, so a frame costs what is on screen.
+#include "views/file_view.hpp"
+#include "views/file_view_status.hpp"
+
+#include "i18n.hpp"
+
+#include <morv_ui/icons.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace file_explorer {
+
+using morv_ui::Color;
+using morv_ui::Point;
+using morv_ui::Rect;
+
+namespace {
+
+constexpr const char* kColumnLabels[3] = {"files-column-name", "files-column-size",
+                                          "files-column-modified"};
+constexpr const char* kConflictMark = "  \xE2\x9A\xA0"; // two spaces and U+26A0
+constexpr const char* kMarkDescending = "\xE2\x96\xBE"; // U+25BE
+constexpr const char* kMarkAscending = "\xE2\x96\xB4";  // U+25B4
+
+double corner_radius(const Rect& r) {
+    return std::min(std::min(r.width(), r.height()) / 2, 8.0);
+}
+
+} // namespace
+
+// The per-frame values that every item needs.
+struct FileView::Paint {
+    FileView& view;
+    morv_ui::DrawContext& ctx;
+    double z;
+    float fs; // item text size
+    double stroke;
+    const morv_ui::Colors& colors;
+
+    void icon(const FileEntry& e, const Rect& box, Color color) const {
+        ctx.scene.icon(morv_ui::icons::icon_for_path(e.path, e.is_dir), box, color, stroke);
+    }
+
+    void tile(const FileEntry& e, const Rect& b, bool selected) const {
+        const double h = b.height();
+        const double w = b.width();
+        const Color c = Color::hex(category_color(file_category(e.path)));
+        if (selected) {
+            ctx.scene.fill_rounded_rect(b, 8 * z, Color::white(46.0f / 255.0f));
+            ctx.scene.stroke_rounded_rect(b, 8 * z, Color::white(0.7f), 1.0);
+        } else {
+            ctx.scene.fill_rounded_rect(b, 8 * z, c.with_alpha(0.16f));
+            ctx.scene.stroke_rounded_rect(b, 8 * z, c.with_alpha(0.5f), 1.0);
+        }
+        const Color ink = selected ? Color::white() : c;
+        const double s = 0.5 * h;
+        icon(e, Rect::from_xywh(b.left + (w - s) / 2, b.top + 0.14 * h, s, s), ink);
+        const std::string label = extension_label(e.path);
+        if (!label.empty()) {
+            const auto size = static_cast<float>(std::clamp(0.2 * h, 8.0, 13.0));
+            const double tw = ctx.text.measure(label, size);
+            ctx.text.draw_text(ctx.scene, label,
+                               Point{b.left + (w - tw) / 2, b.bottom - 0.14 * h - size}, size, ink);
+        }
+    }
+
+    // The icon, thumbnail or tile of an entry in a box.
+    void visual(const FileEntry& e, const Rect& b, Color color, bool selected, bool grid) const {
+        if (e.is_dir) {
+            icon(e, b, color);
+            return;
+        }
+        if (view.thumbnails_ && view.thumbnails_->service) {
+            if (auto picture = ready_thumbnail(e)) {
+                morv_ui::image_store::paint_image_cover(ctx.scene, *picture, b, (grid ? 8 : 4) * z);
+                ctx.scene.stroke_rounded_rect(b, (grid ? 8 : 4) * z, colors.lift(0.72), 1.0);
+                return;
+            }
+        }
+        if (grid) {
+            tile(e, b, selected);
+        } else {
+            icon(e, b, color);
+        }
+    }
+
+    // The finished thumbnail of a file, when the service has one. The thumbnail library is
+    // not part of the program yet, so no service ever exists and nothing is ready; requests
+    // (by content hash or by path and metadata, with the item's stored thumbnail first for
+    // local workspace items) go here once it arrives.
+    std::optional<morv_ui::ImageRef> ready_thumbnail(const FileEntry&) const {
+        return std::nullopt;
+    }
+
+    void badge(const FileEntry& e, const Rect& b) const {
+        const auto badge = status_badge(entry_status(e));
+        if (!badge) {
+            return;
+        }
+        const double s = std::max(0.62 * b.width(), 9.0);
+        const Point corner{b.right, b.bottom};
+        ctx.scene.fill_circle(corner, 0.62 * s, colors.surface);
+        ctx.scene.icon(morv_ui::icons::Icon{badge->icon},
+                       Rect::from_xywh(corner.x - s / 2, corner.y - s / 2, s, s),
+                       badge->accent ? colors.accent : colors.text_secondary, stroke);
+    }
+
+    void list_row(size_t i) const {
+        const FileEntry& e = view.entries_[i];
+        const Rect r = view.list_row_rect(i);
+        const bool selected = view.selection_.is_selected(i);
+        if (selected || view.hovered_ == i) {
+            const Rect hl{r.left + 6, r.top + 2, r.right - 6, r.bottom - 2};
+            ctx.scene.fill_rounded_rect(hl, corner_radius(hl),
+                                        selected ? colors.accent : colors.lift(0.72));
+        }
+        const Rect name_col = view.list_column_rect(kColumnName);
+        const double side = 18 * z;
+        const Rect box =
+            Rect::from_xywh(name_col.left + 4, r.top + (r.height() - side) / 2, side, side);
+        visual(e, box,
+               selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_secondary),
+               selected, false);
+        badge(e, box);
+        const double text_top = r.top + (34 * z - fs) / 2 - 0.2 * fs;
+        const double name_x = box.right + 10;
+        if (view.renaming_ == i) {
+            if (view.rename_slot_) {
+                view.rename_slot_->set_rename_rect(
+                    Rect{name_x - 4, r.top + 3, name_col.right - 4, r.bottom - 3});
+            }
+        } else {
+            std::string name = e.name;
+            if (entry_status(e).open_conflict) {
+                name += kConflictMark;
+            }
+            const double max_w = std::max(name_col.right - name_x - 6, 0.0);
+            ctx.text.draw_text(ctx.scene, ctx.text.ellipsize(name, fs, max_w),
+                               Point{name_x, text_top}, fs,
+                               selected ? Color::white() : colors.text_primary);
+        }
+        const Color detail = selected ? Color::white(208.0f / 255.0f) : colors.text_secondary;
+        if (view.column_shown(kColumnSize)) {
+            ctx.text.draw_text(ctx.scene, entry_size_text(e),
+                               Point{view.list_column_rect(kColumnSize).left, text_top}, fs,
+                               detail);
+        }
+        if (view.column_shown(kColumnModified)) {
+            ctx.text.draw_text(ctx.scene, entry_modified_text(e),
+                               Point{view.list_column_rect(kColumnModified).left, text_top}, fs,
+                               detail);
+        }
+    }
+
+    void grid_cell(size_t i) const {
+        const FileEntry& e = view.entries_[i];
+        const Rect c = view.grid_cell_rect(i);
+        const bool selected = view.selection_.is_selected(i);
+        if (selected || view.hovered_ == i) {
+            ctx.scene.fill_rounded_rect(c, 8 * z, selected ? colors.accent : colors.lift(0.72));
+        }
+        const double nominal = e.is_dir ? 46 * z : 46 * z * 1.3;
+        const double available = std::max(c.height() - 12 * z - fs - 14 * z, 44.0);
+        const double side = std::min(nominal, available);
+        const Rect box =
+            Rect::from_xywh(c.left + (c.width() - side) / 2, c.top + 12 * z, side, side);
+        visual(e, box, selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_primary),
+               selected, true);
+        badge(e, box);
+        const double name_top = box.bottom + 6 * z;
+        if (view.renaming_ == i) {
+            if (view.rename_slot_) {
+                view.rename_slot_->set_rename_rect(
+                    Rect{c.left + 6, name_top - 4, c.right - 6, name_top + fs + 6});
+            }
+            return;
+        }
+        const std::string name = ctx.text.ellipsize(e.name, fs, c.width() - 10);
+        const double tw = ctx.text.measure(name, fs);
+        ctx.text.draw_text(ctx.scene, name, Point{c.left + (c.width() - tw) / 2, name_top}, fs,
+                           selected ? Color::white() : colors.text_primary);
+    }
+
+    void header() const {
+        const Rect& b = view.bounds_;
+        const double top = view.header_top();
+        const float hs = ctx.theme.text_small;
+        ctx.scene.fill_rect(Rect{b.left, top, b.right, top + 30 * z}, colors.surface);
+        const double text_top = top + (30 * z - hs) / 2;
+        for (uint8_t c = 0; c < 3; ++c) {
+            if (!view.column_shown(c)) {
+                continue;
+            }
+            const double x = view.list_column_rect(c).left;
+            const double w = ctx.text.draw_text(ctx.scene, i18n::message(kColumnLabels[c]),
+                                                Point{x, text_top}, hs, colors.text_secondary);
+            if (view.sort_column_ == c) {
+                ctx.text.draw_text(ctx.scene, view.descending_ ? kMarkDescending : kMarkAscending,
+                                   Point{x + w + 4, text_top}, hs, colors.accent);
+            }
+        }
+        ctx.scene.line(Point{b.left + 10 * z, top + 30 * z}, Point{b.right - 10 * z, top + 30 * z},
+                       colors.hairline_on(26), 1.0);
+    }
+
+    void focus_ring() const {
+        const auto cursor = view.selection_.cursor();
+        if (!view.focused_ || !cursor || *cursor >= view.entries_.size()) {
+            return;
+        }
+        const Rect ring =
+            view.grid_ ? view.grid_cell_rect(*cursor) : view.list_row_rect(*cursor).inset(6, 2);
+        if (const auto& area = view.visible_area_) {
+            if (ring.bottom < area->top - 4 || ring.top > area->bottom + 4) {
+                return;
+            }
+        }
+        ctx.scene.stroke_rounded_rect(ring, corner_radius(ring), colors.focus_ring, 2.0);
+    }
+};
+
+bool FileView::culled(const Rect& item) const {
+    // Items of the extra row beyond either edge that the clip cannot show at all. An item cut
+    // by the bottom edge is still drawn (the clip cuts it), so the last visible row never
+    // leaves a blank band.
+    if (!visible_area_) {
+        return false;
+    }
+    return !(item.top < visible_area_->bottom) || !(item.bottom > visible_area_->top);
+}
+
+void FileView::draw(morv_ui::DrawContext& ctx) {
+    visible_area_ = ctx.clip();
+    const IndexRange range = visible_range(visible_area_);
+
+    if (drop_targets_) {
+        std::vector<DropTargetRow> rows;
+        for (size_t i = range.begin; i < range.end; ++i) {
+            if (!entries_[i].is_dir) {
+                continue;
+            }
+            const Rect r = item_rect(i);
+            if (!culled(r)) {
+                rows.push_back(DropTargetRow{entries_[i].path, r});
+            }
+        }
+        drop_targets_->replace(std::move(rows));
+    }
+    if (rename_slot_) {
+        rename_slot_->set_rename_rect(std::nullopt);
+    }
+
+    const double z = item_zoom_;
+    const Paint paint{*this,
+                      ctx,
+                      z,
+                      static_cast<float>(z * ctx.theme.base_text_size()),
+                      1.5 * std::max(z, 1.0),
+                      ctx.theme.colors};
+    for (size_t i = range.begin; i < range.end; ++i) {
+        if (culled(item_rect(i))) {
+            continue;
+        }
+        if (grid_) {
+            paint.grid_cell(i);
+        } else {
+            paint.list_row(i);
+        }
+    }
+    if (!grid_) {
+        paint.header();
+    }
+    paint.focus_ring();
+}
+
+} // namespace file_explorer

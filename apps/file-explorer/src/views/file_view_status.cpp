@@ -1,0 +1,308 @@
+// Collaborative state, size and date texts and file-type categories of the file view.
+#include "views/file_view_status.hpp"
+
+#include "format.hpp"
+#include "i18n.hpp"
+
+#include <base/utf8.hpp>
+#include <morv_ui/icons.hpp>
+
+#include <array>
+#include <string_view>
+#include <variant>
+
+namespace file_explorer {
+
+namespace {
+
+ItemAvailability availability_of(const AvailabilityProjection& a) {
+    ItemAvailability out;
+    out.transfer_failed = a.transfer.last_error.has_value();
+    switch (a.transfer.phase) {
+    case TransferPhase::Idle:
+        out.phase = ItemTransfer::Idle;
+        break;
+    case TransferPhase::Queued:
+        out.phase = ItemTransfer::Queued;
+        break;
+    case TransferPhase::Downloading:
+        out.phase = ItemTransfer::Downloading;
+        break;
+    case TransferPhase::Uploading:
+        out.phase = ItemTransfer::Uploading;
+        break;
+    case TransferPhase::Verifying:
+        out.phase = ItemTransfer::Verifying;
+        break;
+    }
+    if (std::holds_alternative<ResidencyResident>(a.residency)) {
+        out.residency = ItemResidency::Resident;
+    } else if (std::holds_alternative<ResidencyPartial>(a.residency)) {
+        out.residency = ItemResidency::Partial;
+    } else {
+        out.residency = ItemResidency::NotResident;
+    }
+    out.pinned = a.policy == OfflinePolicy::Pinned;
+    out.pin_inherited = a.policy_inherited;
+    if (const auto* known = std::get_if<ReplicasKnown>(&a.replicas)) {
+        out.durably_replicated = known->durable > 0;
+    }
+    return out;
+}
+
+} // namespace
+
+// The records of an entry, reduced to what the view shows: an availability record takes over
+// from the sync word; a share record counts its active grants; a history record marks an open
+// conflict.
+ItemStatus entry_status(const FileEntry& entry) {
+    ItemStatus status;
+    status.sync = entry.sync;
+    if (entry.availability) {
+        status.availability = availability_of(*entry.availability);
+    }
+    if (entry.share) {
+        size_t active = 0;
+        for (const auto& grant : entry.share->grants) {
+            if (grant.status == GrantStatus::Active) {
+                ++active;
+            }
+        }
+        status.active_share_grants = active;
+    }
+    if (entry.history) {
+        for (const auto& conflict : entry.history->conflicts) {
+            if (conflict.status == collab_types::ConflictStatus::Open) {
+                status.open_conflict = true;
+                break;
+            }
+        }
+    }
+    return status;
+}
+
+std::optional<StatusBadge> status_badge(const ItemStatus& status) {
+    namespace ic = morv_ui::icons;
+    if (const auto& a = status.availability) {
+        if (a->transfer_failed) {
+            return StatusBadge{ic::kError, true};
+        }
+        switch (a->phase) {
+        case ItemTransfer::Queued:
+            return StatusBadge{ic::kClock, true};
+        case ItemTransfer::Downloading:
+            return StatusBadge{ic::kDownload, true};
+        case ItemTransfer::Uploading:
+            return StatusBadge{ic::kUpload, true};
+        case ItemTransfer::Verifying:
+            return StatusBadge{ic::kClock, true};
+        case ItemTransfer::Idle:
+            break;
+        }
+        switch (a->residency) {
+        case ItemResidency::NotResident:
+            return StatusBadge{ic::kCloudOnline, false};
+        case ItemResidency::Partial:
+            return StatusBadge{ic::kDownload, false};
+        case ItemResidency::Resident:
+            break;
+        }
+        if (a->pinned) {
+            return StatusBadge{ic::kPin, true};
+        }
+        if (!a->durably_replicated) {
+            return StatusBadge{ic::kCloud, false};
+        }
+        return *a->durably_replicated ? StatusBadge{ic::kCloudDone, false}
+                                      : StatusBadge{ic::kCloud, true};
+    }
+    if (!status.sync) {
+        return std::nullopt;
+    }
+    switch (*status.sync) {
+    case SyncState::Local:
+        return StatusBadge{ic::kCheck, false};
+    case SyncState::Projected:
+        return StatusBadge{ic::kCloudOnline, false};
+    case SyncState::Downloading:
+        return StatusBadge{ic::kDownload, true};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+const char* availability_text(const ItemAvailability& a) {
+    if (a.transfer_failed) {
+        return "files-a11y-transfer-failed";
+    }
+    switch (a.phase) {
+    case ItemTransfer::Idle:
+        switch (a.residency) {
+        case ItemResidency::NotResident:
+            return "files-a11y-online-only";
+        case ItemResidency::Partial:
+            return "files-a11y-partly-offline";
+        case ItemResidency::Resident:
+            return "files-a11y-available-offline";
+        }
+        break;
+    case ItemTransfer::Queued:
+        return "files-a11y-transfer-queued";
+    case ItemTransfer::Downloading:
+        return "files-a11y-downloading";
+    case ItemTransfer::Uploading:
+        return "files-a11y-uploading";
+    case ItemTransfer::Verifying:
+        return "files-a11y-verifying";
+    }
+    return "files-a11y-online-only";
+}
+
+} // namespace
+
+std::string entry_description(const FileEntry& entry, const ItemStatus& status) {
+    std::vector<std::string> parts;
+    if (entry.is_dir) {
+        parts.push_back(i18n::message("files-a11y-folder"));
+    } else {
+        parts.push_back(i18n::message_with_args(
+            "files-a11y-file", {i18n::MessageArg{"size", entry_size_text(entry)}}));
+    }
+    if (const auto& a = status.availability) {
+        parts.push_back(i18n::message(availability_text(*a)));
+        if (a->pinned) {
+            parts.push_back(i18n::message(a->pin_inherited ? "files-a11y-kept-offline-parent"
+                                                           : "files-a11y-kept-offline"));
+        }
+        if (a->durably_replicated) {
+            parts.push_back(i18n::message(*a->durably_replicated
+                                              ? "files-a11y-durably-replicated"
+                                              : "files-a11y-not-durably-replicated"));
+        } else {
+            parts.push_back(i18n::message("files-a11y-replica-unknown"));
+        }
+    } else if (status.sync) {
+        switch (*status.sync) {
+        case SyncState::Local:
+            parts.push_back(i18n::message("files-a11y-available-offline"));
+            break;
+        case SyncState::Projected:
+            parts.push_back(i18n::message("files-a11y-online-only"));
+            break;
+        case SyncState::Downloading:
+            parts.push_back(i18n::message("files-a11y-downloading"));
+            break;
+        }
+    }
+    if (status.active_share_grants) {
+        parts.push_back(
+            i18n::message_with_args("files-a11y-shared-recipients",
+                                    {i18n::MessageArg{"count", *status.active_share_grants}}));
+    }
+    if (status.open_conflict) {
+        parts.push_back(i18n::message("files-a11y-version-conflict"));
+    }
+    std::string out;
+    for (const auto& p : parts) {
+        if (!out.empty()) {
+            out += ". ";
+        }
+        out += p;
+    }
+    return out;
+}
+
+// ---- Size and date texts --------------------------------------------------------------------
+
+std::string entry_size_text(const FileEntry& entry) {
+    return i18n::size_text(entry);
+}
+
+std::string entry_modified_text(const FileEntry& entry) {
+    return i18n::modified_text(entry.modified);
+}
+
+// ---- File-type tiles ------------------------------------------------------------------------
+
+namespace {
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return s;
+}
+
+// The extension of the last component, without its dot (a leading dot names a hidden file,
+// not an extension).
+std::string raw_extension(const std::filesystem::path& path) {
+    const std::string name = path.filename().native();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= name.size()) {
+        return {};
+    }
+    return name.substr(dot + 1);
+}
+
+} // namespace
+
+// Categories of the file-type tiles, until the thumbnail library that owns them arrives:
+// 0 image, 1 video, 2 audio, 3 PDF, 4 archive, 5 document, 6 spreadsheet, 7 presentation,
+// 8 e-book, 9 code, 10 plain text, 11 font or design file, 12 anything else.
+uint8_t file_category(const std::filesystem::path& path) {
+    struct Ext {
+        std::string_view ext;
+        uint8_t category;
+    };
+    static constexpr Ext kTable[] = {
+        {"png", 0},   {"jpg", 0},    {"jpeg", 0}, {"gif", 0},  {"webp", 0}, {"bmp", 0},
+        {"tif", 0},   {"tiff", 0},   {"heic", 0}, {"avif", 0}, {"ico", 0},  {"mp4", 1},
+        {"mkv", 1},   {"webm", 1},   {"mov", 1},  {"avi", 1},  {"m4v", 1},  {"mp3", 2},
+        {"flac", 2},  {"ogg", 2},    {"opus", 2}, {"wav", 2},  {"m4a", 2},  {"aac", 2},
+        {"pdf", 3},   {"zip", 4},    {"tar", 4},  {"gz", 4},   {"tgz", 4},  {"xz", 4},
+        {"bz2", 4},   {"7z", 4},     {"zst", 4},  {"rar", 4},  {"doc", 5},  {"docx", 5},
+        {"odt", 5},   {"rtf", 5},    {"xls", 6},  {"xlsx", 6}, {"ods", 6},  {"csv", 6},
+        {"ppt", 7},   {"pptx", 7},   {"odp", 7},  {"key", 7},  {"epub", 8}, {"mobi", 8},
+        {"c", 9},     {"h", 9},      {"cpp", 9},  {"hpp", 9},  {"cc", 9},   {"rs", 9},
+        {"py", 9},    {"js", 9},     {"ts", 9},   {"go", 9},   {"java", 9}, {"sh", 9},
+        {"json", 9},  {"toml", 9},   {"yaml", 9}, {"yml", 9},  {"html", 9}, {"css", 9},
+        {"xml", 9},   {"txt", 10},   {"md", 10},  {"log", 10}, {"ttf", 11}, {"otf", 11},
+        {"woff", 11}, {"woff2", 11}, {"svg", 11}, {"psd", 11}, {"xcf", 11}, {"kra", 11},
+    };
+    const std::string ext = lower_ascii(raw_extension(path));
+    if (ext.empty()) {
+        return 12;
+    }
+    for (const auto& e : kTable) {
+        if (e.ext == ext) {
+            return e.category;
+        }
+    }
+    return 12;
+}
+
+uint32_t category_color(uint8_t category) {
+    static constexpr std::array<uint32_t, 13> kColors = {
+        0x3BA776, 0x8B5CF6, 0xE0559A, 0xE5484D, 0xD08A2E, 0x3E7BEA, 0x2FA36B,
+        0xE8703A, 0xB07B3E, 0x2AA0B4, 0x7A8290, 0x7C6CF0, 0x8A93A0,
+    };
+    return kColors[category < kColors.size() ? category : 12];
+}
+
+std::string extension_label(const std::filesystem::path& path) {
+    std::string ext = raw_extension(path);
+    if (ext.empty() || !morv_base::is_valid_utf8(ext)) {
+        return {};
+    }
+    for (char& c : ext) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return morv_base::utf8_prefix(ext, 4);
+}
+
+} // namespace file_explorer
