@@ -1,3 +1,120 @@
-int main() {
+// The program's entry: logging, the command line, and the window through the toolkit.
+#include "files_app.hpp"
+#include "i18n.hpp"
+#include "received_shares.hpp"
+#include "startup.hpp"
+
+#include <morv_ui/launch.hpp>
+#include <morv_ui/user_dirs.hpp>
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+using namespace file_explorer;
+namespace launch = morv_ui::launch;
+
+constexpr const char* kAppId = "io.morv.file-explorer";
+constexpr const char* kOpenShareStdin = "--open-share-stdin";
+
+std::optional<std::string> env_value(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::expected<morv_ui::WidgetBox, launch::LaunchError>
+build_root_widget(const launch::LaunchRequest& request) {
+    std::vector<std::string> args(request.args.begin() + (request.args.empty() ? 0 : 1),
+                                  request.args.end());
+    std::optional<received_shares::AdmitOutcome> admission;
+    if (startup::has_flag(args, kOpenShareStdin)) {
+        auto link = startup::read_share_link(STDIN_FILENO);
+        if (link) {
+            admission = received_shares::admit_link(*link);
+        } else {
+            admission = received_shares::Failure{i18n::message(link.error())};
+        }
+    }
+
+    auto widget = FileExplorerWidget::for_launch();
+
+    if (admission) {
+        if (auto* failure = std::get_if<received_shares::Failure>(&*admission)) {
+            widget->set_status_message(failure->text);
+        } else {
+            const auto& admitted = std::get<received_shares::Admitted>(*admission);
+            if (!admitted.path) {
+                widget->set_status_message(i18n::message("files-received-admitted"));
+            } else {
+                widget->navigate_to(*admitted.path);
+                widget->set_status_message(i18n::message(admitted.single_file
+                                                             ? "files-received-file"
+                                                             : "files-received-mount-starting"));
+            }
+        }
+    } else if (!request.paths.empty()) {
+        auto absolute = startup::absolute_launch_path(request.paths.front().native());
+        if (!absolute) {
+            return std::unexpected(launch::LaunchError::root(absolute.error()));
+        }
+        widget->navigate_to(*absolute);
+    }
+    return widget;
+}
+
+std::expected<morv_ui::persist::Document, std::string> open_persisted_state() {
+    auto doc = morv_ui::persist::open(kAppId);
+    if (!doc) {
+        return std::unexpected(doc.error());
+    }
+    const std::string actor = startup::choose_actor_name(
+        env_value("VOKRA_APP_ID"), env_value("MORV_USER_ID"), doc->actor_hex());
+    morv_ui::diag::write_line(std::string("file-explorer: ") +
+                              morv_ui::persist::Document::store_kind() + " actor " + actor);
+    doc->set_actor(actor);
+    return doc;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    spdlog::set_default_logger(spdlog::stderr_color_mt("file-explorer"));
+
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (auto shots = startup::option_value(args, "--shots")) {
+        std::fprintf(stderr, "Error: the screenshot mode is not available in this build\n");
+        return 1;
+    }
+
+    launch::LaunchConfig config;
+    config.app_id = kAppId;
+    config.pass_through_options = {kOpenShareStdin};
+    config.build_root = build_root_widget;
+    config.default_window_size = [] {
+        return launch::WindowSize{1280, 800};
+    };
+    config.open_persisted_state = open_persisted_state;
+    config.after_event = [](morv_ui::Widget& root) {
+        if (auto* files = dynamic_cast<FileExplorerWidget*>(&root)) {
+            if (files->drain_commands()) {
+                files->mark_structure_dirty();
+            }
+        }
+    };
+    config.process_args.assign(argv, argv + argc);
+
+    auto result = launch::run(std::move(config));
+    if (!result) {
+        std::fprintf(stderr, "Error: %s\n", result.error().debug_text().c_str());
+        return 1;
+    }
     return 0;
 }
