@@ -113,12 +113,12 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
 
     if (auto listed = list_directory(current_folder_)) {
-        entries_ = std::move(*listed);
+        replace_entries(std::move(*listed));
         if (!show_hidden_) {
-            std::erase_if(entries_, [](const FileEntry& e) { return !is_visible_entry(e); });
+            std::erase_if(*entries_, [](const FileEntry& e) { return !is_visible_entry(e); });
         }
     }
-    sort_entries(SortKey::Name, false, entries_);
+    sort_entries(SortKey::Name, false, *entries_);
 
     next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
 
@@ -129,6 +129,16 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     shell_->set_layout_flag();
     toolbar_ = std::make_unique<FileToolbar>(queue_);
     spinner_ = morv_ui::Spinner::with_size(28);
+    context_menu_ = std::make_unique<morv_ui::ContextMenu>();
+    submenu_ = std::make_unique<morv_ui::ContextMenu>();
+    rename_input_ = morv_ui::TextInput::local();
+    rename_input_->with_kind(1).with_id("files.rename_input");
+    rename_input_->with_placeholder(i18n::message("files-new-name-placeholder"));
+    retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
+    // The retry press reaches the root as the button's control invocation; the root runs it
+    // as the refresh command.
+    retry_button_->on_action(
+        [queue = queue_](const morv_ui::ControlInvocation&) { queue.push(cmd::Refresh{}); });
 }
 
 FileExplorerWidget::~FileExplorerWidget() = default;

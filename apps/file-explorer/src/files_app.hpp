@@ -6,12 +6,16 @@
 #include "modal_panel.hpp"
 #include "model.hpp"
 #include "toolbar.hpp"
+#include "views/file_view.hpp"
 
 #include <base/clock.hpp>
+#include <morv_ui/button.hpp>
+#include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/spinner.hpp>
 #include <morv_ui/status_bubble.hpp>
+#include <morv_ui/text_input.hpp>
 #include <morv_ui/user_dirs.hpp>
 #include <morv_ui/widget.hpp>
 
@@ -60,7 +64,7 @@ public:
 
     // --- State -------------------------------------------------------------------------
     std::filesystem::path current_folder() const { return current_folder_; }
-    const std::vector<FileEntry>& entries() const { return entries_; }
+    const std::vector<FileEntry>& entries() const { return *entries_; }
     const morv_ui::SelectionModel& selection() const { return selection_; }
     const std::vector<std::filesystem::path>& back_history() const { return back_; }
     const std::vector<std::filesystem::path>& forward_history() const { return forward_; }
@@ -139,6 +143,7 @@ public:
 
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
+    morv_ui::Button& retry_button() { return *retry_button_; }
     std::optional<morv_ui::Rect> shell_overlay_rect() const { return shell_->overlay_rect(); }
     std::string empty_folder_text() const;
     // The status text shown by the bubble: the status message, else the item count.
@@ -155,12 +160,16 @@ private:
     bool run_navigation_command(AppCommand& command, bool& handled);
     void apply_listing(std::vector<FileEntry> listed);
     void cancel_rename();
+    void replace_entries(std::vector<FileEntry> entries) {
+        entries_ = std::make_shared<std::vector<FileEntry>>(std::move(entries));
+    }
 
     std::shared_ptr<morv_base::Clock> clock_;
 
     // Location and listing
     std::filesystem::path current_folder_;
-    std::vector<FileEntry> entries_;
+    // Shared with the file view built at each layout, so a rebuild never copies the listing.
+    std::shared_ptr<std::vector<FileEntry>> entries_ = std::make_shared<std::vector<FileEntry>>();
     std::vector<std::filesystem::path> back_, forward_;
     bool loading_ = false;
     std::optional<std::string> load_error_;
@@ -193,6 +202,12 @@ private:
     std::unique_ptr<morv_ui::NavShell> shell_;
     std::unique_ptr<FileToolbar> toolbar_;
     std::unique_ptr<morv_ui::Spinner> spinner_;
+    std::unique_ptr<morv_ui::ContextMenu> context_menu_;
+    std::unique_ptr<morv_ui::ContextMenu> submenu_;
+    std::unique_ptr<morv_ui::Button> retry_button_;
+    std::unique_ptr<morv_ui::TextInput> rename_input_;
+    FileViewState file_view_state_;
+    DropTargetRows drop_targets_;
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;

@@ -83,11 +83,11 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
                 }
                 return true;
             } else if constexpr (std::is_same_v<T, cmd::OpenEntry>) {
-                if (c.index < entries_.size())
-                    open_path(entries_[c.index].path);
+                if (c.index < entries_->size())
+                    open_path((*entries_)[c.index].path);
                 return true;
             } else if constexpr (std::is_same_v<T, cmd::MoveSelection>) {
-                if (c.index >= entries_.size())
+                if (c.index >= entries_->size())
                     return false;
                 selection_.move_to(c.index, c.extend);
                 return true;
@@ -117,7 +117,7 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
                 set_sort_direction(c.descending);
                 return true;
             } else if constexpr (std::is_same_v<T, cmd::SelectAll>) {
-                selection_.select_all(entries_.size());
+                selection_.select_all(entries_->size());
                 return true;
             } else if constexpr (std::is_same_v<T, cmd::ZoomIn>) {
                 set_zoom(zoom_step_ + 1);

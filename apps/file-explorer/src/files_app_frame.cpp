@@ -23,13 +23,28 @@ using morv_ui::NodeStyle;
 void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
-        next_refresh_ = now + refresh_interval(entries_.size());
+        next_refresh_ = now + refresh_interval(entries_->size());
         if (!rename_target_ && !pressed_drag_item_) {
             refresh_keeping_selection();
         }
     }
-    if (shell_) {
-        shell_->sync(state);
+    if (rename_text_changed_) {
+        rename_input_->set_text(rename_text_);
+        rename_text_changed_ = false;
+    }
+    rename_input_->sync(state);
+    retry_button_->sync(state);
+    if (select_rename_text_) {
+        if (!rename_input_->text().empty()) {
+            rename_input_->select_all();
+        }
+        select_rename_text_ = false;
+    }
+    shell_->sync(state);
+    if (rename_target_) {
+        if (auto text = rename_input_->take_dirty()) {
+            rename_text_ = std::move(*text);
+        }
     }
 }
 
@@ -40,7 +55,19 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
     // The listing's view goes into a scrollable column whose offset survives rebuilds.
     auto scroll = std::make_unique<morv_ui::Scrollable>();
     scroll->with_persisted_offset(scroll_offset_);
-    scroll->with_child(std::make_unique<morv_ui::Spacer>());
+    const double item_zoom = 1.0 + 0.15 * std::clamp(zoom_step_, -2, 6);
+    const EntrySnapshot snapshot = entries_;
+    std::unique_ptr<FileView> view;
+    if (grid_) {
+        view = build_grid_file_view(snapshot, selection_, queue_, rename_target_, item_zoom,
+                                    text_scale_, pointer_, file_view_state_, drop_targets_,
+                                    std::nullopt);
+    } else {
+        view = build_list_file_view(snapshot, selection_, queue_, rename_target_, item_zoom,
+                                    text_scale_, pointer_, file_view_state_, drop_targets_,
+                                    std::nullopt, sort_column_, descending_);
+    }
+    scroll->with_child(std::move(view));
     auto column = std::make_unique<morv_ui::Column>();
     column->push(std::move(scroll));
     return column;
@@ -123,7 +150,7 @@ void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presenc
     } else {
         toolbar_->draw(ctx);
     }
-    if (entries_.empty() && !load_error_ && !loading_) {
+    if (entries_->empty() && !load_error_ && !loading_) {
         draw_empty_note(ctx);
     }
 }
@@ -161,14 +188,14 @@ std::vector<const morv_ui::Widget*> FileExplorerWidget::children() const {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get()};
+    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
 }
 
 std::vector<morv_ui::Widget*> FileExplorerWidget::children_mut() {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get()};
+    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
 }
 
 bool FileExplorerWidget::take_structure_dirty() {
@@ -199,10 +226,10 @@ std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const 
 }
 
 std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invocation() {
-    if (modal_panel_) {
-        return std::nullopt;
+    if (auto invocation = retry_button_->take_control_invocation()) {
+        return invocation;
     }
-    return Widget::take_control_invocation();
+    return Widget::take_control_invocation(); // children in order; none while a panel is open
 }
 
 bool FileExplorerWidget::perform_semantic_action(std::string_view id,

@@ -87,7 +87,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
 
     auto listed = list_folder_or_archive(path);
     if (!listed) {
-        entries_.clear();
+        replace_entries({});
         load_error_ =
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
     } else {
@@ -95,7 +95,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
             std::erase_if(*listed, [](const FileEntry& e) { return !is_visible_entry(e); });
         }
         sort_entries(static_cast<SortKey>(sort_column_), descending_, *listed);
-        entries_ = std::move(*listed);
+        replace_entries(std::move(*listed));
     }
     current_folder_ = path;
     if (!load_error_ && containing_archive()) {
@@ -145,12 +145,12 @@ void FileExplorerWidget::go_up() {
 void FileExplorerWidget::refresh_keeping_selection() {
     std::vector<EntryKey> keys;
     for (size_t i : selection_.selected()) {
-        if (i < entries_.size())
-            keys.push_back(key_of(entries_[i]));
+        if (i < entries_->size())
+            keys.push_back(key_of((*entries_)[i]));
     }
     std::optional<EntryKey> focus_key;
-    if (auto c = selection_.cursor(); c && *c < entries_.size()) {
-        focus_key = key_of(entries_[*c]);
+    if (auto c = selection_.cursor(); c && *c < entries_->size()) {
+        focus_key = key_of((*entries_)[*c]);
     }
 
     auto listed = list_directory(current_folder_);
@@ -160,7 +160,7 @@ void FileExplorerWidget::refresh_keeping_selection() {
         std::erase_if(*listed, [](const FileEntry& e) { return !is_visible_entry(e); });
     }
     sort_entries(static_cast<SortKey>(sort_column_), descending_, *listed);
-    if (*listed == entries_)
+    if (*listed == *entries_)
         return;
 
     morv_ui::SelectionModel selection;
@@ -175,7 +175,7 @@ void FileExplorerWidget::refresh_keeping_selection() {
             focus = i;
     }
     selection.set_cursor(focus);
-    entries_ = std::move(*listed);
+    replace_entries(std::move(*listed));
     selection_ = std::move(selection);
     structure_dirty_ = true;
 }
@@ -183,9 +183,9 @@ void FileExplorerWidget::refresh_keeping_selection() {
 std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t index) {
     const auto now = clock_->now();
     if (last_click_ && last_click_->first == index && now - last_click_->second < multi_click_ &&
-        index < entries_.size()) {
+        index < entries_->size()) {
         last_click_.reset();
-        return entries_[index].path;
+        return (*entries_)[index].path;
     }
     selection_.select_only(index);
     last_click_ = std::pair(index, now);
@@ -195,8 +195,8 @@ std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t inde
 std::vector<std::filesystem::path> FileExplorerWidget::selected_paths() const {
     std::vector<std::filesystem::path> out;
     for (size_t i : selection_.selected()) {
-        if (i < entries_.size())
-            out.push_back(entries_[i].path);
+        if (i < entries_->size())
+            out.push_back((*entries_)[i].path);
     }
     return out;
 }
@@ -212,12 +212,12 @@ void FileExplorerWidget::set_zoom(int32_t step) {
 
 void FileExplorerWidget::set_sort_key(SortKey key) {
     sort_column_ = static_cast<uint8_t>(key);
-    sort_entries(key, descending_, entries_);
+    sort_entries(key, descending_, *entries_);
 }
 
 void FileExplorerWidget::flip_sort_direction() {
     descending_ = !descending_;
-    sort_entries(static_cast<SortKey>(sort_column_), descending_, entries_);
+    sort_entries(static_cast<SortKey>(sort_column_), descending_, *entries_);
 }
 
 void FileExplorerWidget::set_sort_direction(bool descending) {

@@ -12,9 +12,9 @@
 namespace file_explorer {
 
 std::string FileExplorerWidget::status_text() const {
-    std::string base =
-        status_message_ ? *status_message_
-                        : i18n::message_with_args("files-item-count", {{"count", entries_.size()}});
+    std::string base = status_message_ ? *status_message_
+                                       : i18n::message_with_args("files-item-count",
+                                                                 {{"count", entries_->size()}});
     if (selection_.empty()) {
         return base;
     }

@@ -1,8 +1,8 @@
 #include "identities.hpp"
 
 #include "base/hex.hpp"
-#include "i18n.hpp"
 #include "format.hpp"
+#include "i18n.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -200,8 +200,7 @@ i18n::MessageArgs certified_device_detail_args(const CertifiedDevice& device) {
     std::string expiry =
         device.expires_at_ns
             ? i18n::message_with_args(
-                  "files-expires",
-                  {{"time", i18n::format_timestamp_ms(ms(*device.expires_at_ns))}})
+                  "files-expires", {{"time", i18n::format_timestamp_ms(ms(*device.expires_at_ns))}})
             : i18n::message("files-no-expiry");
     return {{"device", device.label},
             {"capabilities", std::move(capabilities)},

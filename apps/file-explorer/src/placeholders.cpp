@@ -63,7 +63,7 @@ std::optional<PlaceholderTexts> placeholder_texts(const FileExplorerWidget& root
     return placeholder_texts(root.current_folder().native(), root.is_loading(), root.load_error());
 }
 
-void draw_folder_placeholder(const FileExplorerWidget& root, morv_ui::DrawContext& ctx,
+void draw_folder_placeholder(FileExplorerWidget& root, morv_ui::DrawContext& ctx,
                              morv_ui::Spinner& spinner, morv_ui::Point pointer) {
     auto texts = placeholder_texts(root);
     if (!texts) {
@@ -84,7 +84,9 @@ void draw_folder_placeholder(const FileExplorerWidget& root, morv_ui::DrawContex
     if (texts->error) {
         morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail,
                                    morv_ui::icons::Icon{morv_ui::icons::kWarning}, {-1, -1});
-        // The retry button is placed here once it exists in the window.
+        auto& button = root.retry_button();
+        button.set_bounds({cx - 64, cy + 68, cx + 64, cy + 104});
+        button.draw(ctx);
     } else {
         morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail, std::nullopt, pointer);
         spinner.set_bounds({cx - 14, cy - 76, cx + 14, cy - 48});

@@ -31,7 +31,7 @@ std::optional<PlaceholderTexts> placeholder_texts(std::string_view folder, bool 
                                                   const std::optional<std::string>& load_error);
 std::optional<PlaceholderTexts> placeholder_texts(const FileExplorerWidget& root);
 
-void draw_folder_placeholder(const FileExplorerWidget& root, morv_ui::DrawContext& ctx,
+void draw_folder_placeholder(FileExplorerWidget& root, morv_ui::DrawContext& ctx,
                              morv_ui::Spinner& spinner, morv_ui::Point pointer);
 
 } // namespace file_explorer

@@ -19,7 +19,7 @@ namespace file_explorer {
 struct FileExplorerTestAccess {
     static void set_rename_target(FileExplorerWidget& w, size_t index) {
         w.rename_target_ = index;
-        w.rename_target_path_ = w.entries_.at(index).path;
+        w.rename_target_path_ = w.entries_->at(index).path;
     }
     static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
 };
@@ -276,7 +276,7 @@ TEST(RootWidget, DrainRunsInPushOrderAndLaterPushesWait) {
 
 TEST(RootWidget, ShortcutsPanelHidesChildren) {
     Fixture f;
-    EXPECT_EQ(f.w().children().size(), 2u);
+    EXPECT_EQ(f.w().children().size(), 4u); // toolbar, shell, context menu, submenu
     EXPECT_FALSE(f.w().is_focusable());
     f.w().run_command(cmd::ShowShortcuts{});
     ASSERT_TRUE(f.w().modal_panel());
