@@ -157,7 +157,10 @@ private:
     void draw_status_bubble(morv_ui::DrawContext& ctx);
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     std::unique_ptr<morv_ui::Widget> build_content();
+    // Each runs the kinds of its group and sets `handled`; the result is "changed".
     bool run_navigation_command(AppCommand& command, bool& handled);
+    bool run_file_command(AppCommand& command, bool& handled);
+    bool run_availability_command(AppCommand& command, bool& handled);
     void apply_listing(std::vector<FileEntry> listed);
     void cancel_rename();
     void replace_entries(std::vector<FileEntry> entries) {

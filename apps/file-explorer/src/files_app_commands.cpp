@@ -23,12 +23,15 @@ bool FileExplorerWidget::run_command(AppCommand command) {
         return true;
     }
     bool handled = false;
-    const bool changed = run_navigation_command(command, handled);
-    if (handled) {
-        return changed;
+    bool changed = run_navigation_command(command, handled);
+    if (!handled) {
+        changed = run_file_command(command, handled);
+    }
+    if (!handled) {
+        changed = run_availability_command(command, handled);
     }
     // Kinds whose behaviour is not built yet change nothing.
-    return false;
+    return handled && changed;
 }
 
 bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handled) {
@@ -135,20 +138,6 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
             }
         },
         command);
-}
-
-void FileExplorerWidget::handle_event(const morv_ui::Event& event, morv_ui::EventContext& ctx) {
-    if (event.kind == morv_ui::EventKind::PointerMove) {
-        pointer_ = event.position();
-    }
-    for (morv_ui::Widget* child : children_mut()) {
-        if (ctx.handled)
-            break;
-        child->handle_event(event, ctx);
-    }
-    if (drain_commands()) {
-        structure_dirty_ = true;
-    }
 }
 
 } // namespace file_explorer
