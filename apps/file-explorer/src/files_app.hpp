@@ -30,6 +30,16 @@
 
 namespace file_explorer {
 
+// One entry of a command menu: a label with the command it runs (none: shown disabled) and
+// an optional check mark, or a separator line.
+struct CommandMenuItem {
+    std::string label;
+    std::optional<AppCommand> command;
+    std::optional<bool> checked;
+    bool separator = false;
+    static CommandMenuItem separator_line() { return {{}, std::nullopt, std::nullopt, true}; }
+};
+
 struct FileClipboard {
     std::vector<std::filesystem::path> paths;
     bool cut = false;
@@ -107,6 +117,12 @@ public:
     void flip_sort_direction();
     void set_sort_direction(bool descending);
     void show_shortcuts();
+    void show_sort_menu();
+    // Opens the context menu with these items at `at`, kept inside the window; when it would
+    // run past the bottom it ends at `flip_reference` instead.
+    void open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
+                           double flip_reference);
+    const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
     void open_path(const std::filesystem::path& path);
     bool in_trash_folder() const;
     // The browsed archive that contains the current folder, if any.
