@@ -117,6 +117,11 @@ bool is_eligible(AvailabilityAction action, const FileEntry& entry) {
     return false;
 }
 
+bool is_pinned_by_parent(const FileEntry& entry) {
+    return entry.availability && entry.availability->policy == OfflinePolicy::Pinned &&
+           entry.availability->policy_inherited;
+}
+
 std::string format_duration_ms(uint64_t duration_ms) {
     const uint64_t total_seconds = duration_ms / 1000;
     const uint64_t seconds = total_seconds % 60;

@@ -47,6 +47,9 @@ enum class AvailabilityAction : uint8_t {
 // Whether the request would change anything for the entry; an entry without an availability
 // record never qualifies.
 bool is_eligible(AvailabilityAction action, const FileEntry& entry);
+// Kept offline only because a parent folder is: the menus show this instead of offering to lift
+// a pin that is not the entry's own.
+bool is_pinned_by_parent(const FileEntry& entry);
 
 // "4:05" below one hour, "1:04:05" from one hour on; every part truncated toward zero.
 std::string format_duration_ms(uint64_t duration_ms);

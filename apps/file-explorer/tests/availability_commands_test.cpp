@@ -177,6 +177,8 @@ TEST(AvailabilityEligibility, FollowsPolicyResidencyAndTransfer) {
         EXPECT_EQ(is_eligible(A::UseAutomaticStorage, e), c.automatic) << c.what;
         EXPECT_EQ(is_eligible(A::FreeLocalSpace, e), c.free) << c.what;
         EXPECT_EQ(is_eligible(A::RetryTransfers, e), c.retry) << c.what;
+        EXPECT_EQ(is_pinned_by_parent(e), std::string_view(c.what) == "pinned by the parent")
+            << c.what;
     }
 }
 
