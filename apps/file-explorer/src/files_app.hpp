@@ -2,6 +2,7 @@
 // FileExplorerWidget: the root widget of the window and the whole application state — where
 // the user is, what is listed and selected, what is being edited or shown in a panel, the
 // child widgets, and the shared handles through which children push commands.
+#include "availability_commands.hpp"
 #include "background_jobs.hpp"
 #include "command.hpp"
 #include "identities.hpp"
@@ -140,6 +141,10 @@ public:
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
     bool run_command(AppCommand command);
+    // Replaces how control attributes are written (the system call by default).
+    void set_control_attribute_writer(ControlAttributeWriter writer) {
+        control_writer_ = std::move(writer);
+    }
 
     // --- Widget --------------------------------------------------------------------------
     void sync(morv_ui::State& state) override;
@@ -257,6 +262,7 @@ private:
     CommandQueue queue_;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
+    ControlAttributeWriter control_writer_ = set_control_attribute;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;
