@@ -5,6 +5,8 @@
 #include "local_time.hpp"
 #include "model_records.hpp"
 
+#include <base/optional_box.hpp>
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -26,10 +28,12 @@ struct FileEntry {
     std::optional<SyncState> sync;
     std::optional<std::array<uint8_t, 32>> content_hash;
     std::optional<std::array<uint8_t, 16>> record_id;
-    std::optional<AvailabilityProjection> availability;
-    std::optional<ShareProjection> share;
-    std::optional<HistoryProjection> history;
-    std::optional<MetadataProjection> metadata;
+    // The records are large and absent on most items: boxed, so a listing of many entries
+    // stays small and cheap to move.
+    morv_base::OptionalBox<AvailabilityProjection> availability;
+    morv_base::OptionalBox<ShareProjection> share;
+    morv_base::OptionalBox<HistoryProjection> history;
+    morv_base::OptionalBox<MetadataProjection> metadata;
 
     bool operator==(const FileEntry&) const = default;
 };
