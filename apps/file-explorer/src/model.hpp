@@ -52,6 +52,8 @@ list_directory(const std::filesystem::path& folder);
 
 // The MIME type guessed from the extension of a path's last component.
 std::string mime_for_path(std::string_view path);
+// The same for a bare file name.
+std::string mime_for_name(std::string_view name);
 
 bool is_under_any_root(const std::filesystem::path& path, const Roots& roots);
 bool is_in_workspace(const std::filesystem::path& path);
