@@ -24,8 +24,8 @@ using Path = std::filesystem::path;
 
 // Named arguments of a message id ("name" without the leading '$').
 using MessageArgs = std::vector<std::pair<std::string, std::string>>;
-// Builds the user's text of a message id. The default knows the English texts of the ids
-// this module uses; the application installs the catalog lookup at start-up.
+// Builds the user's text of a message id. The default is the message catalog lookup of the
+// current language; tests may install their own.
 using MessageFormatter = std::function<std::string(std::string_view id, const MessageArgs&)>;
 void set_message_formatter(MessageFormatter formatter);
 std::string format_message(std::string_view id, const MessageArgs& args);
@@ -80,6 +80,9 @@ Result<bool> inspect_destination(const Path& path);
 
 // The name itself when free in the folder, else "stem 2.ext" ... "stem 9999.ext".
 Result<Path> free_destination_name(const Path& folder, std::string_view name);
+
+// The text without white space at either end (Unicode white space).
+std::string_view trim_white_space(std::string_view text);
 
 // The trimmed name, or "files-name-empty" / "files-name-slash".
 Result<std::string> validate_name(std::string_view name);
