@@ -181,6 +181,20 @@ Result<size_t> empty_trash();
 // The number of items emptying would remove (hidden items and stray records included).
 Result<size_t> count_trash_entries();
 
+// ---------------------------------------------------------------------------------------
+// New files from templates
+
+// The user's templates folder: $XDG_TEMPLATES_DIR (trimmed, taken literally) when it is valid
+// UTF-8 and not blank, else "Templates" in the home folder; none without a home folder.
+std::optional<Path> templates_dir();
+// The same with the variable's value and the home folder given.
+std::optional<Path> templates_dir_from(const char* variable, const std::optional<Path>& home);
+// The regular files directly in the folder (links and hidden names skipped), in byte order of
+// their names; an unreadable folder gives none.
+std::vector<Path> list_templates(const Path& folder);
+// The menu label of a template: "files-new-from-template" with the file's stem as $name.
+std::string template_label(const Path& template_path);
+
 } // namespace file_explorer::fileops
 
 namespace std {
