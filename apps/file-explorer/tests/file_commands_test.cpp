@@ -363,3 +363,36 @@ TEST(FileCommands, SidebarTargetIsRememberedWithoutAChange) {
     EXPECT_FALSE(f.w().run_command(cmd::SetSidebarTarget{"/srv/place"}));
     EXPECT_EQ(f.w().sidebar_context_target(), std::optional<fs::path>("/srv/place"));
 }
+
+TEST(FileCommands, AFullFrameDrawsTheEditorWhereTheViewPutTheRenamedRow) {
+    RootFixture f({"a.txt", "b.txt"});
+    f.select({"b.txt"});
+    f.w().run_command(cmd::BeginRename{});
+    morv_ui::State state(f.clock);
+    f.w().sync(state);
+
+    auto text = morv_ui::TextRenderer::fixed_advance();
+    const morv_ui::Theme theme = morv_ui::Theme::dark();
+    morv_ui::LayoutTree tree;
+    morv_ui::LayoutContext lctx{1.0f, text.get(), &theme};
+    auto root = f.w().build_layout(tree, lctx);
+    ASSERT_TRUE(tree.compute_layout(
+        root, {morv_ui::AvailableSpace::definite(800), morv_ui::AvailableSpace::definite(600)}));
+    f.w().apply_layout(tree, root, {0, 0});
+    morv_ui::Scene scene;
+    morv_ui::DrawContext ctx{scene, *text, theme};
+    f.w().draw(ctx);
+
+    const auto slot = FileExplorerTestAccess::file_view_state(f.w()).rename_rect();
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(f.w().rename_input().widget_bounds(), *slot);
+    // The row's own name gives way to the editor, which shows the name inside the slot.
+    size_t shown = 0;
+    for (const auto* run : scene.text_runs()) {
+        if (run->text == "b.txt") {
+            ++shown;
+            EXPECT_TRUE(slot->contains(run->origin)) << run->origin.x << "," << run->origin.y;
+        }
+    }
+    EXPECT_EQ(shown, 1u);
+}
