@@ -2,7 +2,10 @@
 // FileExplorerWidget: the root widget of the window and the whole application state — where
 // the user is, what is listed and selected, what is being edited or shown in a panel, the
 // child widgets, and the shared handles through which children push commands.
+#include "availability_commands.hpp"
+#include "background_jobs.hpp"
 #include "command.hpp"
+#include "identities.hpp"
 #include "modal_panel.hpp"
 #include "model.hpp"
 #include "toolbar.hpp"
@@ -27,6 +30,16 @@
 #include <vector>
 
 namespace file_explorer {
+
+// One entry of a command menu: a label with the command it runs (none: shown disabled) and
+// an optional check mark, or a separator line.
+struct CommandMenuItem {
+    std::string label;
+    std::optional<AppCommand> command;
+    std::optional<bool> checked;
+    bool separator = false;
+    static CommandMenuItem separator_line() { return {{}, std::nullopt, std::nullopt, true}; }
+};
 
 struct FileClipboard {
     std::vector<std::filesystem::path> paths;
@@ -105,6 +118,12 @@ public:
     void flip_sort_direction();
     void set_sort_direction(bool descending);
     void show_shortcuts();
+    void show_sort_menu();
+    // Opens the context menu with these items at `at`, kept inside the window; when it would
+    // run past the bottom it ends at `flip_reference` instead.
+    void open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
+                           double flip_reference);
+    const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
     void open_path(const std::filesystem::path& path);
     bool in_trash_folder() const;
     // The browsed archive that contains the current folder, if any.
@@ -112,7 +131,20 @@ public:
 
     // --- Commands ------------------------------------------------------------------------
     bool drain_commands();
+
+    // --- Background jobs -------------------------------------------------------------------
+    BackgroundJobs& jobs() { return jobs_; }
+    const IdentityDirectory& identities() const { return identities_.directory(); }
+    void poll_share_jobs();
+    void poll_history_jobs();
+    void poll_remote_operation();
+    // The share and history pollers, as input handling runs them first.
+    void poll_jobs();
     bool run_command(AppCommand command);
+    // Replaces how control attributes are written (the system call by default).
+    void set_control_attribute_writer(ControlAttributeWriter writer) {
+        control_writer_ = std::move(writer);
+    }
 
     // --- File commands -------------------------------------------------------------------
     // Starts renaming the focused entry (nothing without a focus on a listed entry).
@@ -161,6 +193,8 @@ public:
     bool take_structure_dirty() override;
     void draw_with_presence(morv_ui::DrawContext& ctx) override;
     void draw_overlay(morv_ui::DrawContext& ctx) override;
+    std::optional<morv_ui::FinishedOperation>
+    poll_resource_operation(const morv_ui::OperationId& id) override;
 
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
@@ -252,8 +286,11 @@ private:
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
     std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};
 
-    // Shared handles
+    // Shared handles and services
     CommandQueue queue_;
+    BackgroundJobs jobs_;
+    IdentityDirectorySource identities_;
+    ControlAttributeWriter control_writer_ = set_control_attribute;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;

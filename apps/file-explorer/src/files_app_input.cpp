@@ -4,6 +4,7 @@
 namespace file_explorer {
 
 void FileExplorerWidget::handle_event(const morv_ui::Event& event, morv_ui::EventContext& ctx) {
+    poll_jobs();
     if (event.kind == morv_ui::EventKind::PointerMove) {
         pointer_ = event.position();
     }
