@@ -1,6 +1,8 @@
 // Names, probes, messages, logging and removal shared by the file operations.
 #include "fileops_internal.hpp"
+
 #include "i18n.hpp"
+#include <base/rename.hpp>
 
 #include "base/path_components.hpp"
 #include "base/utf8.hpp"
@@ -407,15 +409,7 @@ Result<std::string> validate_name(std::string_view name) {
 }
 
 std::expected<void, std::error_code> renameat2_noreplace(const Path& from, const Path& to) {
-    if (morv_base::has_nul(from.native()) || morv_base::has_nul(to.native())) {
-        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    }
-    constexpr unsigned kRenameNoReplace = 1;
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace) !=
-        0) {
-        return std::unexpected(errno_code());
-    }
-    return {};
+    return morv_base::rename_noreplace(from, to);
 }
 
 std::expected<void, std::error_code> remove_path(const Path& path) {

@@ -17,24 +17,12 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <base/unique_fd.hpp>
+
 namespace file_explorer {
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Fd = morv_base::UniqueFd;
 
 std::string unavailable(int error) {
     return "Identity directory unavailable: " + std::system_category().message(error);

@@ -32,34 +32,6 @@ std::expected<void, std::string> write_all(int fd, const void* data, size_t size
     return {};
 }
 
-int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) ==
-        0) {
-        return 0;
-    }
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS) {
-        return err;
-    }
-    // No RENAME_NOREPLACE here: a hard link refuses an existing target atomically for files;
-    // folders can only be checked first.
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) {
-        return errno;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (::link(from.c_str(), to.c_str()) != 0) {
-            return errno;
-        }
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (::lstat(to.c_str(), &st) == 0) {
-        return EEXIST;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 ScopedUtf8Locale::ScopedUtf8Locale() {
     static const locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
     if (utf8 != static_cast<locale_t>(0)) {

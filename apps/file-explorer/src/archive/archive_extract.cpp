@@ -3,6 +3,8 @@
 #include "archive/archive.hpp"
 #include "archive/archive_internal.hpp"
 
+#include <base/rename.hpp>
+
 #include "base/path_components.hpp"
 #include "base/utf8.hpp"
 
@@ -97,8 +99,8 @@ std::expected<uint64_t, std::string> write_entry_data(struct archive* a,
         }
         copied += static_cast<uint64_t>(n);
     }
-    if (auto r = fd.close_checked(); !r) {
-        return std::unexpected(r.error());
+    if (auto err = fd.close_checked()) {
+        return std::unexpected(err.message());
     }
     return copied;
 }
@@ -219,7 +221,8 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
         written.push_back(std::move(*relative));
     }
 
-    int err = detail::rename_noreplace(guard.path, destination);
+    const auto renamed = morv_base::rename_noreplace(guard.path, destination);
+    const int err = renamed ? 0 : renamed.error().value();
     if (err == EEXIST || err == ENOTEMPTY) {
         return std::unexpected("the destination already exists");
     }

@@ -15,58 +15,18 @@
 #include <string_view>
 #include <unistd.h>
 
+#include <base/unique_fd.hpp>
+
 namespace file_explorer::archive::detail {
 
 inline std::string errno_text(int err) {
     return std::strerror(err);
 }
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-    // Closes now and reports the error a deferred write may surface only here.
-    std::expected<void, std::string> close_checked() {
-        int fd = release();
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-            return std::unexpected(errno_text(errno));
-        }
-        return {};
-    }
-
-private:
-    int fd_ = -1;
-};
+using Fd = morv_base::UniqueFd;
 
 // Writes every byte, retrying short writes and interrupted calls.
 std::expected<void, std::string> write_all(int fd, const void* data, size_t size);
-
-// Renames `from` to `to` unless `to` exists (also as a dangling link); returns EEXIST then.
-// Falls back to link + unlink on file systems without RENAME_NOREPLACE (files only).
-int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether the path exists, following links (a dangling link does not exist).
 bool exists_following(const std::filesystem::path& path);

@@ -1,7 +1,9 @@
 // Creating ZIP files: the writer, the tree walk and the working-file dance around them.
 #include "archive/archive.hpp"
 #include "archive/archive_internal.hpp"
+
 #include "archive/zip_writer.hpp"
+#include <base/rename.hpp>
 
 #include "base/path_components.hpp"
 #include "base/utf8.hpp"
@@ -476,10 +478,11 @@ std::expected<void, std::string> create_zip(std::span<const std::filesystem::pat
     if (::fsync(out.get()) != 0) {
         return std::unexpected(detail::errno_text(errno));
     }
-    if (auto r = out.close_checked(); !r) {
-        return r;
+    if (auto err = out.close_checked()) {
+        return std::unexpected(err.message());
     }
-    int err = detail::rename_noreplace(guard.path, target);
+    const auto renamed = morv_base::rename_noreplace(guard.path, target);
+    const int err = renamed ? 0 : renamed.error().value();
     if (err == EEXIST) {
         return std::unexpected("the destination already exists");
     }

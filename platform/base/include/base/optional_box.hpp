@@ -15,12 +15,15 @@ public:
     OptionalBox(const T& value) : ptr_(std::make_unique<T>(value)) {}
     OptionalBox(T&& value) : ptr_(std::make_unique<T>(std::move(value))) {}
     OptionalBox(const std::optional<T>& value) {
-        if (value) ptr_ = std::make_unique<T>(*value);
+        if (value)
+            ptr_ = std::make_unique<T>(*value);
     }
     OptionalBox(std::optional<T>&& value) {
-        if (value) ptr_ = std::make_unique<T>(std::move(*value));
+        if (value)
+            ptr_ = std::make_unique<T>(std::move(*value));
     }
-    OptionalBox(const OptionalBox& other) : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
+    OptionalBox(const OptionalBox& other)
+        : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
     OptionalBox(OptionalBox&&) noexcept = default;
     OptionalBox& operator=(const OptionalBox& other) {
         if (this != &other) {
@@ -49,7 +52,8 @@ public:
     std::optional<T> as_optional() const { return ptr_ ? std::optional<T>(*ptr_) : std::nullopt; }
 
     friend bool operator==(const OptionalBox& a, const OptionalBox& b) {
-        if (a.has_value() != b.has_value()) return false;
+        if (a.has_value() != b.has_value())
+            return false;
         return !a.has_value() || *a == *b;
     }
     friend bool operator==(const OptionalBox& a, std::nullopt_t) { return !a.has_value(); }
