@@ -140,28 +140,8 @@ std::error_code remove_dir_at(int parent_fd, const char* name, bool make_writabl
     }
     // Collect the names first: removing while reading a folder may skip entries.
     std::vector<std::pair<std::string, unsigned char>> names;
-    {
-        int listing_fd = ::dup(dir.get());
-        if (listing_fd < 0) {
-            return errno_code();
-        }
-        DIR* stream = ::fdopendir(listing_fd);
-        if (stream == nullptr) {
-            auto code = errno_code();
-            ::close(listing_fd);
-            return code;
-        }
-        std::unique_ptr<DIR, int (*)(DIR*)> guard(stream, ::closedir);
-        errno = 0;
-        while (dirent* entry = ::readdir(stream)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                names.emplace_back(entry->d_name, entry->d_type);
-            }
-            errno = 0;
-        }
-        if (errno != 0) {
-            return errno_code();
-        }
+    if (auto code = list_folder(dir.get(), names)) {
+        return code;
     }
     for (const auto& [entry, type] : names) {
         bool is_dir = type == DT_DIR;

@@ -111,7 +111,8 @@ std::error_code copy_symlink(int src_dir, const char* name, const struct stat& s
     return {};
 }
 
-// Lists a folder opened for reading: names and their types when the file system gives them.
+} // namespace
+
 std::error_code list_folder(int dir, std::vector<std::pair<std::string, unsigned char>>& out) {
     int listing_fd = ::dup(dir);
     if (listing_fd < 0) {
@@ -133,8 +134,6 @@ std::error_code list_folder(int dir, std::vector<std::pair<std::string, unsigned
     }
     return errno != 0 ? errno_code() : std::error_code{};
 }
-
-} // namespace
 
 std::error_code copy_entry(int src_dir, const char* name, int dst_dir, const char* dst_name,
                            CopyContext& context, DeferredMode* deferred) {

@@ -14,6 +14,10 @@ namespace file_explorer::fileops::detail {
 
 using Fd = morv_base::UniqueFd;
 
+// Lists a folder opened for reading: names and their types when the file system gives them
+// (DT_UNKNOWN otherwise), without "." and "..".
+std::error_code list_folder(int dir, std::vector<std::pair<std::string, unsigned char>>& out);
+
 inline std::error_code errno_code(int e = errno) {
     return {e, std::generic_category()};
 }
