@@ -4,6 +4,7 @@
 #include "i18n.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <morv_ui/desktop.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -106,10 +107,12 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                                        morv_ui::UserDirs user_dirs,
                                        std::shared_ptr<morv_base::Clock> clock)
     : clock_(std::move(clock)), home_(std::move(home)), config_(std::move(config)),
-      user_dirs_(std::move(user_dirs)) {
+      user_dirs_(std::move(user_dirs)), jobs_(&morv_ui::wake_event_loop) {
     current_folder_ = start_folder();
     roots_ = workspace_roots();
     record_roots_ = record_index_roots();
+    identities_.refresh();
+    multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
 
     if (auto listed = list_directory(current_folder_)) {

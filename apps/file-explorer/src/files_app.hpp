@@ -2,7 +2,9 @@
 // FileExplorerWidget: the root widget of the window and the whole application state — where
 // the user is, what is listed and selected, what is being edited or shown in a panel, the
 // child widgets, and the shared handles through which children push commands.
+#include "background_jobs.hpp"
 #include "command.hpp"
+#include "identities.hpp"
 #include "modal_panel.hpp"
 #include "model.hpp"
 #include "toolbar.hpp"
@@ -141,6 +143,15 @@ public:
 
     // --- Commands ------------------------------------------------------------------------
     bool drain_commands();
+
+    // --- Background jobs -------------------------------------------------------------------
+    BackgroundJobs& jobs() { return jobs_; }
+    const IdentityDirectory& identities() const { return identities_.directory(); }
+    void poll_share_jobs();
+    void poll_history_jobs();
+    void poll_remote_operation();
+    // The share and history pollers, as input handling runs them first.
+    void poll_jobs();
     bool run_command(AppCommand command);
 
     // --- Widget --------------------------------------------------------------------------
@@ -169,6 +180,8 @@ public:
     bool take_structure_dirty() override;
     void draw_with_presence(morv_ui::DrawContext& ctx) override;
     void draw_overlay(morv_ui::DrawContext& ctx) override;
+    std::optional<morv_ui::FinishedOperation>
+    poll_resource_operation(const morv_ui::OperationId& id) override;
 
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
@@ -279,8 +292,10 @@ private:
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
     std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};
 
-    // Shared handles
+    // Shared handles and services
     CommandQueue queue_;
+    BackgroundJobs jobs_;
+    IdentityDirectorySource identities_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;

@@ -24,6 +24,9 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
         next_refresh_ = now + refresh_interval(entries_->size());
+        if (identities_.refresh()) {
+            structure_dirty_ = true;
+        }
         if (!rename_target_ && !pressed_drag_item_) {
             refresh_keeping_selection();
         }

@@ -87,7 +87,7 @@ icu::SimpleDateFormat* date_formatter(const icu::Locale& locale) {
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_SUCCESS(status) && gen) {
         const icu::UnicodeString pattern =
-            gen->getBestPattern(icu::UnicodeString(u"yMMMdjmm"), status);
+            gen->getBestPattern(icu::UnicodeString(u"yMdjmm"), status);
         if (U_SUCCESS(status)) {
             fmt = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
             if (U_FAILURE(status)) {

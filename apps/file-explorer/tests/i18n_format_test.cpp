@@ -101,21 +101,22 @@ TEST_F(I18nFormat, TimestampTexts) {
     EXPECT_EQ(format_timestamp_ms(kMaxTimestampMs + 1, lang("en-US")), "unknown time");
     EXPECT_EQ(format_timestamp_ms(std::numeric_limits<int64_t>::max(), lang("en-US")),
               "unknown time");
-    EXPECT_EQ(plain_spaces(format_timestamp_ms(0, lang("en-US"))), "Jan 1, 1970, 12:00 AM");
-    EXPECT_EQ(plain_spaces(format_timestamp_ms(0, lang("de-DE"))), "1. Jan. 1970, 00:00");
-    EXPECT_EQ(plain_spaces(format_timestamp_ms(0, lang("qps"))), "Jan 1, 1970, 12:00 AM");
+    EXPECT_EQ(plain_spaces(format_timestamp_ms(0, lang("en-US"))), "1/1/1970, 12:00 AM");
+    EXPECT_EQ(plain_spaces(format_timestamp_ms(0, lang("de-DE"))), "1.1.1970, 00:00");
+    EXPECT_EQ(plain_spaces(format_timestamp_ms(0, lang("qps"))), "1/1/1970, 12:00 AM");
     // Milliseconds and seconds never show; minutes do.
     EXPECT_EQ(plain_spaces(format_timestamp_ms(1'709'647'659'999, lang("en-US"))),
-              "Mar 5, 2024, 2:07 PM");
+              "3/5/2024, 2:07 PM");
 }
 
 TEST_F(I18nFormat, GermanDateText) {
     EXPECT_EQ(plain_spaces(format_local_time(wall(2024, 3, 5, 14, 7), lang("de-DE"))),
-              "5. März 2024, 14:07");
+              "5.3.2024, 14:07");
     EXPECT_EQ(plain_spaces(format_local_time(wall(2024, 12, 24, 9, 30), lang("de-AT"))),
-              "24. Dez. 2024, 09:30");
-    EXPECT_EQ(plain_spaces(format_local_time(wall(2025, 1, 2, 9, 30), lang("de-AT"))),
-              "2. Jän. 2025, 09:30");
+              "24.12.2024, 09:30");
+    // The region's own data is used: British English orders day before month.
+    EXPECT_EQ(plain_spaces(format_local_time(wall(2025, 1, 2, 9, 30), lang("en-GB"))),
+              "02/01/2025, 09:30");
 }
 
 TEST_F(I18nFormat, LocalTimeUsesTheValuesOwnWallClock) {
@@ -123,10 +124,10 @@ TEST_F(I18nFormat, LocalTimeUsesTheValuesOwnWallClock) {
     t.utc_offset_seconds = 3600;
     t.second = 59;
     t.nanos = 999'999'999;
-    EXPECT_EQ(plain_spaces(format_local_time(t, lang("en-US"))), "Mar 5, 2024, 2:07 PM");
+    EXPECT_EQ(plain_spaces(format_local_time(t, lang("en-US"))), "3/5/2024, 2:07 PM");
     // Dates before the Julian-Gregorian switch keep their Gregorian fields.
     EXPECT_EQ(plain_spaces(format_local_time(wall(1000, 1, 1, 0, 0), lang("en-US"))),
-              "Jan 1, 1000, 12:00 AM");
+              "1/1/1000, 12:00 AM");
 }
 
 TEST_F(I18nFormat, LocalTimeFallsBackToThePlainPattern) {
