@@ -51,21 +51,21 @@ env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$binary" 2>"$work/nodisplay.err" |
 [[ $status -eq 1 ]] || fail "no display gave status $status"
 grep -q '^Error: ' "$work/nodisplay.err" || fail "no display message: $(cat "$work/nodisplay.err")"
 
-# A free display number: no socket and no lock file.
+# Xvfb picks a free display itself and reports it (-displayfd): tests running side by side
+# never share a display.
+exec 3>"$work/display.txt"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
 display=""
-for n in $(seq 90 250); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-    display=":$n"
+for _ in $(seq 200); do
+  if [[ -s $work/display.txt ]]; then
+    display=":$(head -n 1 "$work/display.txt")"
     break
   fi
-done
-[[ -n $display ]] || fail "no free display"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -e /tmp/.X11-unix/X${display#:} ]] && break
   sleep 0.05
 done
+[[ -n $display ]] || fail "Xvfb reported no display"
 export DISPLAY=$display
 
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &

@@ -112,12 +112,11 @@ void FileExplorerWidget::drop_dragged_items() {
         }
         std::string destination = morv_base::last_component(target->native());
         destination = destination.empty() ? morv_base::lossy_utf8(target->native())
-                                           : morv_base::lossy_utf8(destination);
+                                          : morv_base::lossy_utf8(destination);
         if (failed > 0) {
-            set_status_message(i18n::message_with_args("files-moved-with-failures",
-                                                       {{"moved", moved},
-                                                        {"destination", destination},
-                                                        {"failed", failed}}));
+            set_status_message(i18n::message_with_args(
+                "files-moved-with-failures",
+                {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
         } else if (moved > 0) {
             set_status_message(i18n::message_with_args(
                 "files-moved-to-folder", {{"count", moved}, {"destination", destination}}));

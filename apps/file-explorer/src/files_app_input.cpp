@@ -13,8 +13,8 @@ using morv_ui::Event;
 using morv_ui::EventContext;
 using morv_ui::EventKind;
 using morv_ui::Key;
-using morv_ui::PointerButton;
 using morv_ui::Point;
+using morv_ui::PointerButton;
 
 namespace {
 
@@ -27,7 +27,9 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        };
         if (lower(a[i]) != lower(b[i])) {
             return false;
         }
@@ -105,8 +107,8 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     if (pressed_drag_item_) {
         if (event.kind == EventKind::PointerMove) {
             // Once the payload is gone the drag left the window: nothing here is hovered.
-            hovered_drop_target_ =
-                drag::is_active() ? drop_target_at(pointer_) : std::optional<std::filesystem::path>();
+            hovered_drop_target_ = drag::is_active() ? drop_target_at(pointer_)
+                                                     : std::optional<std::filesystem::path>();
             ctx.handled = true;
             return;
         }
@@ -259,8 +261,7 @@ bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ct
     if (event.is_key_press(Key::Enter)) {
         return confirm();
     }
-    const morv_ui::Rect close_box{panel.right - 48, panel.top + 6, panel.right - 8,
-                                  panel.top + 46};
+    const morv_ui::Rect close_box{panel.right - 48, panel.top + 6, panel.right - 8, panel.top + 46};
     if (event.is_key_press(Key::Escape) || (primary_press && !inside(panel, p)) ||
         (primary_press && inside(close_box, p))) {
         close_panel();
@@ -397,8 +398,8 @@ bool FileExplorerWidget::handle_rename_event(const Event& event, EventContext& c
         }
         return false;
     }
-    if (rename_input_->is_selecting() && (event.kind == EventKind::PointerMove ||
-                                          event.kind == EventKind::PointerRelease)) {
+    if (rename_input_->is_selecting() &&
+        (event.kind == EventKind::PointerMove || event.kind == EventKind::PointerRelease)) {
         rename_input_->handle_event(event, ctx);
         return true;
     }

@@ -28,7 +28,8 @@ OpenerSlot& opener_slot() {
 // The registered opener's answer; not handled without one. The opener is held for the
 // length of its call: an opener that opens paths through open_path_or_document itself gets
 // an error rather than an endless recursion.
-std::expected<DocumentOpenerAnswer, std::string> ask_document_opener(const std::filesystem::path& path) {
+std::expected<DocumentOpenerAnswer, std::string>
+ask_document_opener(const std::filesystem::path& path) {
     OpenerSlot& slot = opener_slot();
     if (!slot.opener) {
         return DocumentOpenerAnswer::not_handled();

@@ -225,7 +225,8 @@ std::expected<void, std::string> spawn_in_folder(std::string_view program,
         return std::unexpected("no folder to start in");
     }
     std::error_code ec;
-    std::filesystem::path where = folder.is_absolute() ? folder : std::filesystem::absolute(folder, ec);
+    std::filesystem::path where =
+        folder.is_absolute() ? folder : std::filesystem::absolute(folder, ec);
     if (ec) {
         return std::unexpected(ec.message());
     }

@@ -109,27 +109,49 @@ TEST(Shortcuts, TableOfKeysAndWhatTheyDo) {
     };
     const Case cases[] = {
         {"? shows the shortcuts", text_key("?", kShift), true,
-         [](auto& w) { return w.modal_panel().has_value(); }},
+         [](auto& w) {
+             return w.modal_panel().has_value();
+         }},
         {"F1 shows the shortcuts", Event::key_press(Key::F1), true,
-         [](auto& w) { return w.modal_panel().has_value(); }},
+         [](auto& w) {
+             return w.modal_panel().has_value();
+         }},
         {"Control+A selects all", text_key("a", kCtrl), true,
-         [](auto& w) { return w.selection().count() == w.entries().size(); }},
+         [](auto& w) {
+             return w.selection().count() == w.entries().size();
+         }},
         {"Super+A selects all too", text_key("a", kSuper), true,
-         [](auto& w) { return w.selection().count() == w.entries().size(); }},
+         [](auto& w) {
+             return w.selection().count() == w.entries().size();
+         }},
         {"plain a is no shortcut", text_key("a"), false,
-         [](auto& w) { return w.selection().empty(); }},
+         [](auto& w) {
+             return w.selection().empty();
+         }},
         {"Control+H shows hidden items", text_key("h", kCtrl), true,
-         [](auto& w) { return w.show_hidden() && w.entries().size() == 4; }},
+         [](auto& w) {
+             return w.show_hidden() && w.entries().size() == 4;
+         }},
         {"Control+Shift+H too (either case)", text_key("h", kCtrlShift), true,
-         [](auto& w) { return w.show_hidden(); }},
+         [](auto& w) {
+             return w.show_hidden();
+         }},
         {"Control+= zooms in", text_key("=", kCtrl), true,
-         [](auto& w) { return w.zoom_step() == 1; }},
+         [](auto& w) {
+             return w.zoom_step() == 1;
+         }},
         {"Control++ zooms in", text_key("+", kCtrl), true,
-         [](auto& w) { return w.zoom_step() == 1; }},
+         [](auto& w) {
+             return w.zoom_step() == 1;
+         }},
         {"Control+- zooms out", text_key("-", kCtrl), true,
-         [](auto& w) { return w.zoom_step() == -1; }},
+         [](auto& w) {
+             return w.zoom_step() == -1;
+         }},
         {"Control+_ zooms out", text_key("_", kCtrl), true,
-         [](auto& w) { return w.zoom_step() == -1; }},
+         [](auto& w) {
+             return w.zoom_step() == -1;
+         }},
         {"Control+Shift+N makes a folder", text_key("n", kCtrlShift), true, {}},
         {"Control+N does nothing", text_key("n", kCtrl), false, {}},
         {"Control+C copies", text_key("c", kCtrl), true, {}},
@@ -140,16 +162,26 @@ TEST(Shortcuts, TableOfKeysAndWhatTheyDo) {
         {"Delete trashes", Event::key_press(Key::Delete), true, {}},
         {"F2 renames", Event::key_press(Key::F2), true, {}},
         {"Backspace goes up", Event::key_press(Key::Backspace), true,
-         [](auto& w) { return w.current_folder() == w.back_history().back().parent_path(); }},
+         [](auto& w) {
+             return w.current_folder() == w.back_history().back().parent_path();
+         }},
         {"Down focuses the first entry", Event::key_press(Key::Down), true,
-         [](auto& w) { return w.selection().cursor() == std::optional<size_t>(0); }},
+         [](auto& w) {
+             return w.selection().cursor() == std::optional<size_t>(0);
+         }},
         {"Up focuses the first entry", Event::key_press(Key::Up), true,
-         [](auto& w) { return w.selection().cursor() == std::optional<size_t>(0); }},
+         [](auto& w) {
+             return w.selection().cursor() == std::optional<size_t>(0);
+         }},
         {"End focuses the last entry", Event::key_press(Key::End), true,
-         [](auto& w) { return w.selection().cursor() == std::optional<size_t>(2); }},
+         [](auto& w) {
+             return w.selection().cursor() == std::optional<size_t>(2);
+         }},
         {"Escape without a selection passes on", Event::key_press(Key::Escape), false, {}},
         {"the menu key without a selection passes on", Event::key_press(Key::Menu), false,
-         [](auto& w) { return !w.last_menu_request().has_value(); }},
+         [](auto& w) {
+             return !w.last_menu_request().has_value();
+         }},
         {"Tab is nobody's here", Event::key_press(Key::Tab), false, {}},
         {"a key release is no shortcut", Event::key_release(Key::F5), false, {}},
     };
@@ -176,9 +208,9 @@ TEST(Shortcuts, FileCommandShortcutsReachTheExecutor) {
     ASSERT_EQ(f.w().entries().size(), 1u);
     f.w().run_command(cmd::MoveSelection{0, false});
     const std::string refused = i18n::message("files-archive-read-only");
-    const Event keys[] = {text_key("n", kCtrlShift), text_key("c", kCtrl), text_key("x", kCtrl),
-                          text_key("v", kCtrl),      Event::key_press(Key::Delete),
-                          Event::key_press(Key::F2)};
+    const Event keys[] = {text_key("n", kCtrlShift),     text_key("c", kCtrl),
+                          text_key("x", kCtrl),          text_key("v", kCtrl),
+                          Event::key_press(Key::Delete), Event::key_press(Key::F2)};
     for (const auto& e : keys) {
         FileExplorerTestAccess::clear_status(f.w());
         EXPECT_TRUE(f.send(e));

@@ -41,11 +41,12 @@ bool wait_for_file(const fs::path& path) {
 }
 
 // The recorder writes its lines to a temporary file and renames it, so a reader never sees
-// half a record. Arguments are NUL-terminated: any byte but NUL survives.
+// half a record. Arguments are NUL-terminated: any byte but NUL survives. PATH holds only the
+// fake programs, so the script uses shell built-ins and the absolute mv.
 const char* const kRecorder =
-    "out=\"$(dirname \"$0\")/record\"\n"
+    "out=\"${0%/*}/record\"\n"
     "{ pwd -P; printf '%s\\n' \"$#\"; for a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done; } "
-    "> \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
+    "> \"$out.tmp\" && /bin/mv \"$out.tmp\" \"$out\"\n";
 
 struct Record {
     std::string folder;
@@ -88,8 +89,8 @@ struct Fixture {
         fs::create_directories(tmp / "bin");
         roots = std::make_unique<ScopedEnv>("MORV_WORKSPACE_ROOTS", (tmp / "start").c_str());
         path_env = std::make_unique<ScopedEnv>("PATH", (tmp / "bin").c_str());
-        widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
-                                                      morv_ui::UserDirs());
+        widget =
+            std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home", morv_ui::UserDirs());
     }
     ~Fixture() { set_document_opener({}); }
     FileExplorerWidget& w() { return *widget; }
@@ -159,8 +160,8 @@ TEST(Spawn, RelativeSearchPathEntriesNeverRunTheBrowsedFolder) {
     Fixture f;
     // A hostile folder holds a "terminal" and is both the browsed and the current folder.
     const fs::path trap = f.start() / "trap";
-    write_script(trap / "terminal", "touch \"$(dirname \"$0\")/ran\"\n");
-    write_script(trap / "x-terminal-emulator", "touch \"$(dirname \"$0\")/ran\"\n");
+    write_script(trap / "terminal", ": > \"${0%/*}/ran\"\n");
+    write_script(trap / "x-terminal-emulator", ": > \"${0%/*}/ran\"\n");
     const fs::path cwd = fs::current_path();
     fs::current_path(trap);
     ScopedEnv path_env("PATH", ":.:trap");
@@ -181,7 +182,8 @@ TEST(Spawn, StartErrorsComeBack) {
     EXPECT_NE(missing_folder.error().find("folder"), std::string::npos);
     EXPECT_FALSE(spawn_in_folder("no-such-tool", f.start()));
     // A file that can't be executed (no interpreter line, not a binary) fails at exec.
-    test_support::write_file(f.bin() / "broken", "\x7f" "ELF nonsense");
+    test_support::write_file(f.bin() / "broken", "\x7f"
+                                                 "ELF nonsense");
     fs::permissions(f.bin() / "broken", fs::perms(0755));
     auto broken = spawn_in_folder("broken", f.start());
     ASSERT_FALSE(broken);
@@ -268,9 +270,8 @@ TEST(Opener, TheRegisteredDocumentOpenerComesFirst) {
     ASSERT_TRUE(inner);
     EXPECT_FALSE(*inner);
 
-    set_document_opener([](const fs::path&) -> DocumentOpenerAnswer {
-        throw std::runtime_error("boom");
-    });
+    set_document_opener(
+        [](const fs::path&) -> DocumentOpenerAnswer { throw std::runtime_error("boom"); });
     EXPECT_FALSE(open_path_or_document(f.w(), file));
     // Folders never reach the opener.
     asked.clear();
