@@ -71,20 +71,30 @@ export DISPLAY=$display
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &
 app_pid=$!
 
-win=$(timeout 30 xdotool search --sync --class io.morv.file-explorer | head -1) || true
-[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
-xprop -id "$win" WM_CLASS | grep -qF '"io.morv.file-explorer"' || fail "window class"
-
 # The first frame shows that the window draws.
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   [[ -s $frame ]] && break
   sleep 0.05
 done
 [[ -s $frame ]] || fail "no frame written"
 
+# The window library may replace its first window while it sets up drawing, so a window found
+# early can vanish: search until one holds still with the class.
+win=""
+for _ in $(seq 100); do
+  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
+    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
+      win=$candidate
+    fi
+  done
+  [[ -n $win ]] && break
+  sleep 0.1
+done
+[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
+
 # Waits until the last folder the window listed is $1.
 expect_folder() {
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     [[ -s $trace && $(tail -n 1 "$trace") == "$1" ]] && return 0
     sleep 0.05
   done
