@@ -2,6 +2,7 @@
 // FileExplorerWidget: the root widget of the window and the whole application state — where
 // the user is, what is listed and selected, what is being edited or shown in a panel, the
 // child widgets, and the shared handles through which children push commands.
+#include "availability_commands.hpp"
 #include "background_jobs.hpp"
 #include "command.hpp"
 #include "identities.hpp"
@@ -29,6 +30,16 @@
 #include <vector>
 
 namespace file_explorer {
+
+// One entry of a command menu: a label with the command it runs (none: shown disabled) and
+// an optional check mark, or a separator line.
+struct CommandMenuItem {
+    std::string label;
+    std::optional<AppCommand> command;
+    std::optional<bool> checked;
+    bool separator = false;
+    static CommandMenuItem separator_line() { return {{}, std::nullopt, std::nullopt, true}; }
+};
 
 struct FileClipboard {
     std::vector<std::filesystem::path> paths;
@@ -129,6 +140,12 @@ public:
     void flip_sort_direction();
     void set_sort_direction(bool descending);
     void show_shortcuts();
+    void show_sort_menu();
+    // Opens the context menu with these items at `at`, kept inside the window; when it would
+    // run past the bottom it ends at `flip_reference` instead.
+    void open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
+                           double flip_reference);
+    const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
     void open_path(const std::filesystem::path& path);
     // The folder under the point during a drag: a drawn folder row that is not dragged
     // itself, else the parent folder when the point is on the toolbar's Up button.
@@ -153,6 +170,10 @@ public:
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
     bool run_command(AppCommand command);
+    // Replaces how control attributes are written (the system call by default).
+    void set_control_attribute_writer(ControlAttributeWriter writer) {
+        control_writer_ = std::move(writer);
+    }
 
     // --- Widget --------------------------------------------------------------------------
     void sync(morv_ui::State& state) override;
@@ -212,7 +233,6 @@ private:
     void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
-    void run_menu_command(std::optional<AppCommand> command);
     void open_context_menu_at_focus();
     // Menus (their items are built elsewhere); each records the point where it was asked for.
     void open_context_menu(morv_ui::Point at);
@@ -283,10 +303,9 @@ private:
     std::optional<ArmedDrag> armed_drag_;
     bool dragging_folder_ = false;
     std::optional<std::filesystem::path> hovered_drop_target_;
-    // The commands of the open menu's and submenu's items, by item index (none: a separator
-    // or a disabled item).
+    // The commands of the open menu's items, by item index (none: a separator or a disabled
+    // item); input handling finds the new-file item by it.
     std::vector<std::optional<AppCommand>> menu_commands_;
-    std::vector<std::optional<AppCommand>> submenu_commands_;
     std::optional<morv_ui::Point> last_menu_request_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
@@ -296,6 +315,7 @@ private:
     CommandQueue queue_;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
+    ControlAttributeWriter control_writer_ = set_control_attribute;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;

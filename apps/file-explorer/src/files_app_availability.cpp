@@ -1,12 +1,182 @@
 // Availability commands: keeping items offline, freeing local space, retrying transfers, and
-// the properties and availability panels.
+// the properties and availability panels. Each request is a control-attribute write that the
+// synchronisation layer picks up on its own time; the new state shows on a later listing.
 #include "files_app.hpp"
+#include "i18n.hpp"
 
 namespace file_explorer {
 
+namespace {
+
+std::optional<FileEntry> focused_entry(const std::vector<FileEntry>& entries,
+                                       const morv_ui::SelectionModel& selection) {
+    if (auto focus = selection.cursor(); focus && *focus < entries.size()) {
+        return entries[*focus];
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> eligible_selected(const std::vector<FileEntry>& entries,
+                                                     const morv_ui::SelectionModel& selection,
+                                                     AvailabilityAction action) {
+    std::vector<std::filesystem::path> out;
+    for (size_t i : selection.selected()) {
+        if (i < entries.size() && is_eligible(action, entries[i])) {
+            out.push_back(entries[i].path);
+        }
+    }
+    return out;
+}
+
+// Every write is tried; failures are collected and reported once, joined with "; ".
+struct WriteReport {
+    std::vector<std::string> errors;
+    std::vector<std::filesystem::path> busy; // EBUSY, when the caller treats it apart
+
+    std::string error_list() const {
+        std::string out;
+        for (const auto& e : errors) {
+            if (!out.empty()) {
+                out += "; ";
+            }
+            out += e;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
 bool FileExplorerWidget::run_availability_command(AppCommand& command, bool& handled) {
-    handled = false;
-    return false;
+    handled = true;
+
+    const auto write_all = [&](const std::vector<std::filesystem::path>& targets,
+                               const char* attribute, std::string_view value, bool busy_apart) {
+        WriteReport report;
+        for (const auto& path : targets) {
+            auto written = control_writer_ ? control_writer_(path, attribute, value)
+                                           : set_control_attribute(path, attribute, value);
+            if (written) {
+                continue;
+            }
+            // EBUSY on a plain eviction: the layer cannot prove another copy is safe and wants
+            // the user's consent for a destructive one; not a failure.
+            if (busy_apart && written.error() == std::errc::device_or_resource_busy) {
+                report.busy.push_back(path);
+            } else {
+                report.errors.push_back(display_path(path, home_) + ": " +
+                                        written.error().message());
+            }
+        }
+        return report;
+    };
+
+    // Replaces any open panel and takes the keyboard; with a panel open the root shows no
+    // children, so the layout changes.
+    const auto open_panel = [&](ModalPanel panel) {
+        modal_panel_ = std::move(panel);
+        panel_focused_ = true;
+        structure_dirty_ = true;
+    };
+
+    return std::visit(
+        [&](auto& c) -> bool {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, cmd::KeepOffline> ||
+                          std::is_same_v<T, cmd::UseAutomaticStorage>) {
+                constexpr bool pin = std::is_same_v<T, cmd::KeepOffline>;
+                const auto targets =
+                    eligible_selected(*entries_, selection_,
+                                      pin ? AvailabilityAction::KeepOffline
+                                          : AvailabilityAction::UseAutomaticStorage);
+                if (targets.empty()) {
+                    set_status_message(
+                        i18n::message(pin ? "files-no-pin-needed" : "files-no-direct-pin"));
+                    return true;
+                }
+                const auto report =
+                    write_all(targets, kPinAttribute, pin ? kPinPinned : kPinAutomatic, false);
+                if (!report.errors.empty()) {
+                    set_status_message(i18n::message_with_args("files-offline-policy-failed",
+                                                               {{"errors", report.error_list()}}));
+                } else {
+                    set_status_message(i18n::message_with_args(
+                        pin ? "files-keeping-offline" : "files-using-automatic",
+                        {{"count", static_cast<uint64_t>(targets.size())}}));
+                }
+                refresh_keeping_selection();
+                return true;
+            } else if constexpr (std::is_same_v<T, cmd::FreeLocalSpace>) {
+                const auto targets =
+                    eligible_selected(*entries_, selection_, AvailabilityAction::FreeLocalSpace);
+                const auto report =
+                    write_all(targets, kAvailabilityControlAttribute, kControlEvict, true);
+                if (targets.empty()) {
+                    set_status_message(i18n::message("files-no-local-space-releasable"));
+                } else if (!report.errors.empty()) {
+                    set_status_message(i18n::message_with_args("files-free-local-space-failed",
+                                                               {{"errors", report.error_list()}}));
+                } else if (!report.busy.empty()) {
+                    set_status_message(i18n::message("files-eviction-needs-confirmation"));
+                } else {
+                    set_status_message(i18n::message_with_args(
+                        "files-freeing-local-space",
+                        {{"count", static_cast<uint64_t>(targets.size())}}));
+                }
+                // The confirmation opens even beside errors: the busy items still wait for it.
+                if (!report.busy.empty()) {
+                    open_panel(destructive_eviction_panel(report.busy));
+                }
+                refresh_keeping_selection();
+                return true;
+            } else if constexpr (std::is_same_v<T, cmd::EvictDestructive>) {
+                const auto report = write_all(c.paths, kAvailabilityControlAttribute,
+                                              kControlEvictDestructive, false);
+                if (report.errors.empty()) {
+                    set_status_message(i18n::message_with_args(
+                        "files-destructive-eviction-started",
+                        {{"count", static_cast<uint64_t>(c.paths.size())}}));
+                } else {
+                    set_status_message(i18n::message_with_args("files-free-local-space-failed",
+                                                               {{"errors", report.error_list()}}));
+                }
+                refresh_keeping_selection();
+                return true;
+            } else if constexpr (std::is_same_v<T, cmd::RetryTransfers>) {
+                const auto targets =
+                    eligible_selected(*entries_, selection_, AvailabilityAction::RetryTransfers);
+                const auto report =
+                    write_all(targets, kAvailabilityControlAttribute, kControlRetry, false);
+                if (targets.empty()) {
+                    set_status_message(i18n::message("files-no-retryable-transfer"));
+                } else if (!report.errors.empty()) {
+                    set_status_message(i18n::message_with_args("files-retry-failed",
+                                                               {{"errors", report.error_list()}}));
+                } else {
+                    set_status_message(i18n::message_with_args(
+                        "files-retrying-transfers",
+                        {{"count", static_cast<uint64_t>(targets.size())}}));
+                }
+                refresh_keeping_selection();
+                return true;
+            } else if constexpr (std::is_same_v<T, cmd::ShowProperties>) {
+                if (auto entry = focused_entry(*entries_, selection_)) {
+                    open_panel(properties_panel(*entry, home_));
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, cmd::ShowAvailability>) {
+                if (auto entry = focused_entry(*entries_, selection_)) {
+                    if (auto panel = availability_panel(*entry)) {
+                        open_panel(std::move(*panel));
+                    }
+                }
+                return true;
+            } else {
+                handled = false;
+                return false;
+            }
+        },
+        command);
 }
 
 } // namespace file_explorer

@@ -108,6 +108,9 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
             } else if constexpr (std::is_same_v<T, cmd::SetViewMode>) {
                 grid_ = c.grid;
                 return true;
+            } else if constexpr (std::is_same_v<T, cmd::ShowSortMenu>) {
+                show_sort_menu();
+                return true;
             } else if constexpr (std::is_same_v<T, cmd::SetSortKey>) {
                 set_sort_key(c.key);
                 return true;

@@ -272,23 +272,13 @@ bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ct
 
 // ---- Menus ----------------------------------------------------------------------------------
 
-void FileExplorerWidget::run_menu_command(std::optional<AppCommand> command) {
-    if (command && run_command(std::move(*command))) {
-        structure_dirty_ = true;
-    }
-}
-
 bool FileExplorerWidget::handle_menu_event(const Event& event, EventContext& ctx) {
+    // A chosen item runs its callback, which pushes the item's command; the queue is drained
+    // below. The new-file item instead opens the templates submenu beside the menu.
     const bool submenu_open = submenu_->is_open();
-    auto command_of = [](const std::vector<std::optional<AppCommand>>& commands,
-                         std::optional<size_t> item) -> std::optional<AppCommand> {
-        if (item && *item < commands.size()) {
-            return commands[*item];
-        }
-        return std::nullopt;
-    };
-    auto opens_submenu = [](const std::optional<AppCommand>& command) {
-        return command && std::holds_alternative<cmd::ShowNewFileMenu>(*command);
+    auto opens_submenu = [&](std::optional<size_t> item) {
+        return item && *item < menu_commands_.size() && menu_commands_[*item] &&
+               std::holds_alternative<cmd::ShowNewFileMenu>(*menu_commands_[*item]);
     };
     auto close_both = [&] {
         context_menu_->close();
@@ -298,36 +288,28 @@ bool FileExplorerWidget::handle_menu_event(const Event& event, EventContext& ctx
     if (event.is_press(PointerButton::Primary)) {
         const Point p = event.position();
         if (submenu_open) {
-            auto command = command_of(submenu_commands_, submenu_->item_at(p));
-            close_both();
-            run_menu_command(std::move(command));
-        } else {
-            auto command = command_of(menu_commands_, context_menu_->item_at(p));
-            if (opens_submenu(command)) {
-                open_new_file_menu({context_menu_->rect().right - 6, p.y - 10});
-            } else {
-                context_menu_->close();
-                run_menu_command(std::move(command));
+            if (auto item = submenu_->item_at(p)) {
+                submenu_->activate(*item);
             }
+            close_both();
+        } else if (auto item = context_menu_->item_at(p); opens_submenu(item)) {
+            open_new_file_menu({context_menu_->rect().right - 6, p.y - 10});
+        } else {
+            if (item) {
+                context_menu_->activate(*item);
+            }
+            context_menu_->close();
         }
     } else if (event.kind == EventKind::KeyPress) {
-        morv_ui::ContextMenu& menu = submenu_open ? *submenu_ : *context_menu_;
-        menu.handle_event(event, ctx);
-        if (auto item = menu.take_activated()) {
-            if (submenu_open) {
-                auto command = command_of(submenu_commands_, item);
+        const bool chooses = event.is_key_press(Key::Enter) || event.is_key_press(Key::Space);
+        if (!submenu_open && chooses && opens_submenu(context_menu_->highlighted())) {
+            const morv_ui::Rect r = context_menu_->rect();
+            open_new_file_menu({r.right - 6, r.top + 28});
+        } else {
+            morv_ui::ContextMenu& menu = submenu_open ? *submenu_ : *context_menu_;
+            menu.handle_event(event, ctx);
+            if (menu.take_activated() && submenu_open) {
                 close_both();
-                run_menu_command(std::move(command));
-            } else {
-                auto command = command_of(menu_commands_, item);
-                if (opens_submenu(command)) {
-                    // Choosing closed the menu; it stays open beside its submenu.
-                    const morv_ui::Rect r = context_menu_->rect();
-                    context_menu_->open_at({r.left, r.top});
-                    open_new_file_menu({r.right - 6, r.top + 28});
-                } else {
-                    run_menu_command(std::move(command));
-                }
             }
         }
     } else {

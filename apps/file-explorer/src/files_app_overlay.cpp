@@ -122,6 +122,12 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     if (modal_panel_) {
         draw_modal_panel(ctx);
     }
+    if (context_menu_->is_open()) {
+        context_menu_->draw(ctx);
+    }
+    if (submenu_->is_open()) {
+        submenu_->draw(ctx);
+    }
 }
 
 } // namespace file_explorer

@@ -319,3 +319,23 @@ TEST(RootWidget, LayoutFillsTheWindow) {
     EXPECT_EQ(f.w().widget_bounds().width(), 800);
     EXPECT_EQ(f.w().content_rect().bottom, 600);
 }
+
+TEST(RootWidget, SortMenuMarksTheCurrentKeyAndDirection) {
+    Fixture f({"a"});
+    f.layout();
+    f.w().run_command(cmd::SetSortKey{SortKey::Size});
+    f.w().run_command(cmd::ShowSortMenu{});
+    const auto& menu = f.w().context_menu();
+    ASSERT_TRUE(menu.is_open());
+    ASSERT_EQ(menu.items().size(), 7u);
+    std::vector<std::optional<bool>> checks;
+    for (const auto& item : menu.items())
+        checks.push_back(item.separator ? std::nullopt : item.checked());
+    EXPECT_EQ(checks, (std::vector<std::optional<bool>>{false, true, false, false, std::nullopt,
+                                                        true, false}));
+    // Choosing "descending" pushes its command; the next drain runs it.
+    const_cast<morv_ui::ContextMenu&>(menu).activate(6);
+    EXPECT_TRUE(f.w().drain_commands());
+    EXPECT_TRUE(f.w().descending());
+    EXPECT_EQ(f.w().sort_column(), 1);
+}
