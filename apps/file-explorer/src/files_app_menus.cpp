@@ -28,7 +28,8 @@ void FileExplorerWidget::open_command_menu(std::vector<CommandMenuItem> items, m
         }
         if (std::holds_alternative<cmd::ShowNewFileMenu>(*item.command)) {
             // Input handling opens the templates submenu beside this menu itself.
-            context_menu_->push(morv_ui::menu_item(item.label, [] {}, check));
+            context_menu_->push(morv_ui::menu_item(
+                item.label, [] {}, check));
             continue;
         }
         // The chosen item's command goes through the queue, which the window drains after

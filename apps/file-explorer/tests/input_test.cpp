@@ -326,6 +326,38 @@ TEST(Shortcuts, MenuKeyAndSecondaryPressAskForTheEntryMenu) {
     EXPECT_TRUE(f.w().selection().empty());
 }
 
+TEST(Menus, AnOpenMenuTakesKeysAndPressesAndRunsTheChosenItem) {
+    Fixture f({"a.txt", "b.txt"});
+    f.send(Event::pointer_move(500, 200));
+    f.w().run_command(cmd::ShowSortMenu{});
+    ASSERT_TRUE(f.w().context_menu().is_open());
+    // Keys go to the menu, not to the shortcuts.
+    EXPECT_TRUE(f.send(text_key("a", kCtrl)));
+    EXPECT_TRUE(f.w().selection().empty());
+    f.send(Event::key_press(Key::Down));
+    f.send(Event::key_press(Key::Down));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_FALSE(f.w().context_menu().is_open());
+    EXPECT_EQ(f.w().sort_column(), static_cast<uint8_t>(SortKey::Size));
+
+    // A press on an item chooses it: the last item sorts descending.
+    f.w().run_command(cmd::ShowSortMenu{});
+    const auto& menu = f.w().context_menu();
+    const morv_ui::Rect last = menu.item_rect(menu.items().size() - 1);
+    EXPECT_TRUE(
+        f.send(Event::pointer_press((last.left + last.right) / 2, (last.top + last.bottom) / 2)));
+    EXPECT_FALSE(menu.is_open());
+    EXPECT_TRUE(f.w().descending());
+
+    // A press beside the menu only closes it.
+    f.w().run_command(cmd::ShowSortMenu{});
+    const morv_ui::Rect r = menu.rect();
+    EXPECT_TRUE(f.send(Event::pointer_press(r.right + 40, r.top + 5)));
+    EXPECT_FALSE(menu.is_open());
+    EXPECT_TRUE(f.w().descending());
+    EXPECT_TRUE(f.w().selection().empty());
+}
+
 TEST(ModalPanel, TakesEveryEventAndClosesOnEscapeOrOutside) {
     Fixture f({"a.txt"});
     f.send(Event::key_press(Key::F1));
