@@ -326,6 +326,26 @@ TEST(Shortcuts, MenuKeyAndSecondaryPressAskForTheEntryMenu) {
     EXPECT_TRUE(f.w().selection().empty());
 }
 
+TEST(Shortcuts, EnterOrSpaceRetriesAFolderThatFailedToList) {
+    Fixture f;
+    const auto later = f.start() / "later";
+    f.w().navigate_to(later);
+    ASSERT_TRUE(f.w().load_error());
+    // A modified Space is no retry.
+    EXPECT_FALSE(f.send(Event::key_press(Key::Space, kCtrl)));
+    std::filesystem::create_directories(later);
+    test_support::write_file(later / "x.txt", "x");
+    EXPECT_TRUE(f.send(Event::key_press(Key::Space)));
+    EXPECT_FALSE(f.w().load_error());
+    EXPECT_EQ(f.w().entries().size(), 1u);
+    std::filesystem::remove_all(later);
+    f.w().reload();
+    ASSERT_TRUE(f.w().load_error());
+    std::filesystem::create_directories(later);
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_FALSE(f.w().load_error());
+}
+
 TEST(Menus, AnOpenMenuTakesKeysAndPressesAndRunsTheChosenItem) {
     Fixture f({"a.txt", "b.txt"});
     f.send(Event::pointer_move(500, 200));
