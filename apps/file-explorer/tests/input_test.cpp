@@ -25,6 +25,7 @@ struct FileExplorerTestAccess {
         w.drop_targets_.replace(std::move(rows));
     }
     static void clear_status(FileExplorerWidget& w) { w.status_message_.reset(); }
+    static morv_ui::NavShell& shell(FileExplorerWidget& w) { return *w.shell_; }
 };
 } // namespace file_explorer
 
@@ -72,13 +73,13 @@ struct Fixture {
     }
     FileExplorerWidget& w() { return *widget; }
     std::filesystem::path start() const { return tmp / "start"; }
-    void layout() {
+    void layout(float width = 800) {
         morv_ui::LayoutTree tree;
         auto text = morv_ui::TextRenderer::fixed_advance();
         morv_ui::Theme theme = morv_ui::Theme::dark();
         morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
         auto root = widget->build_layout(tree, ctx);
-        ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
+        ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
                                                morv_ui::AvailableSpace::definite(600)}));
         widget->apply_layout(tree, root, {0, 0});
         widget->take_structure_dirty();
@@ -376,6 +377,31 @@ TEST(Menus, AnOpenMenuTakesKeysAndPressesAndRunsTheChosenItem) {
     EXPECT_FALSE(menu.is_open());
     EXPECT_TRUE(f.w().descending());
     EXPECT_TRUE(f.w().selection().empty());
+}
+
+TEST(OverlaySidebar, TakesRoutedPointerEventsAndClosesWhenTheFolderChanges) {
+    Fixture f({"a.txt"}, {"dir"});
+    f.layout(500); // narrower than the compact threshold
+    auto& shell = FileExplorerTestAccess::shell(f.w());
+    ASSERT_TRUE(shell.is_compact());
+    shell.set_overlay_open(true);
+    ASSERT_TRUE(shell.is_sidebar_shown());
+    // A press beside the overlay, routed into the window's parts, closes it and nothing else
+    // sees it: the file view's selection stays as it was.
+    f.send(Event::key_press(Key::Down));
+    morv_ui::EventContext ctx;
+    ctx.routing = {"FileExplorerWidget", "NavShell"};
+    f.w().handle_event(Event::pointer_press(450, 300, morv_ui::PointerButton::Secondary), ctx);
+    EXPECT_TRUE(ctx.handled);
+    EXPECT_FALSE(shell.is_sidebar_shown());
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{0}));
+    EXPECT_FALSE(f.w().last_menu_request());
+
+    // Keys carry no routing: they reach the shortcuts, and a new folder closes the overlay.
+    shell.set_overlay_open(true);
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_EQ(f.w().current_folder(), f.start() / "dir");
+    EXPECT_FALSE(shell.is_sidebar_shown());
 }
 
 TEST(ModalPanel, TakesEveryEventAndClosesOnEscapeOrOutside) {
