@@ -24,8 +24,8 @@ using Path = std::filesystem::path;
 
 // Named arguments of a message id ("name" without the leading '$').
 using MessageArgs = std::vector<std::pair<std::string, std::string>>;
-// Builds the user's text of a message id. The default knows the English texts of the ids
-// this module uses; the application installs the catalog lookup at start-up.
+// Builds the user's text of a message id. The default is the message catalog lookup of the
+// current language; tests may install their own.
 using MessageFormatter = std::function<std::string(std::string_view id, const MessageArgs&)>;
 void set_message_formatter(MessageFormatter formatter);
 std::string format_message(std::string_view id, const MessageArgs& args);
@@ -80,6 +80,9 @@ Result<bool> inspect_destination(const Path& path);
 
 // The name itself when free in the folder, else "stem 2.ext" ... "stem 9999.ext".
 Result<Path> free_destination_name(const Path& folder, std::string_view name);
+
+// The text without white space at either end (Unicode white space).
+std::string_view trim_white_space(std::string_view text);
 
 // The trimmed name, or "files-name-empty" / "files-name-slash".
 Result<std::string> validate_name(std::string_view name);
@@ -177,6 +180,20 @@ Result<size_t> delete_from_trash(const std::vector<Path>& paths);
 Result<size_t> empty_trash();
 // The number of items emptying would remove (hidden items and stray records included).
 Result<size_t> count_trash_entries();
+
+// ---------------------------------------------------------------------------------------
+// New files from templates
+
+// The user's templates folder: $XDG_TEMPLATES_DIR (trimmed, taken literally) when it is valid
+// UTF-8 and not blank, else "Templates" in the home folder; none without a home folder.
+std::optional<Path> templates_dir();
+// The same with the variable's value and the home folder given.
+std::optional<Path> templates_dir_from(const char* variable, const std::optional<Path>& home);
+// The regular files directly in the folder (links and hidden names skipped), in byte order of
+// their names; an unreadable folder gives none.
+std::vector<Path> list_templates(const Path& folder);
+// The menu label of a template: "files-new-from-template" with the file's stem as $name.
+std::string template_label(const Path& template_path);
 
 } // namespace file_explorer::fileops
 

@@ -1,5 +1,6 @@
 // Names, probes, messages, logging and removal shared by the file operations.
 #include "fileops_internal.hpp"
+#include "i18n.hpp"
 
 #include "base/path_components.hpp"
 #include "base/utf8.hpp"
@@ -19,42 +20,6 @@
 namespace file_explorer::fileops {
 
 namespace {
-
-struct EnglishText {
-    std::string_view id;
-    std::string_view text;
-};
-
-// The English texts of the ids this module builds, used until the catalog lookup is set.
-constexpr std::array kEnglish = {
-    EnglishText{"files-source-no-name", "Source has no file name"},
-    EnglishText{"files-destination-inspect-failed", "Cannot check “{ $path }”: { $error }"},
-    EnglishText{"files-destination-names-exhausted",
-                "Too many files named “{ $name }” in “{ $path }”. Choose another name or folder."},
-    EnglishText{"files-name-empty", "Name cannot be empty"},
-    EnglishText{"files-name-slash", "Name cannot contain '/'"},
-    EnglishText{"files-no-parent", "No parent directory"},
-    EnglishText{"files-name-exists", "“{ $name }” already exists"},
-    EnglishText{"files-folder-name-empty", "Folder name cannot be empty"},
-};
-
-std::string english_message(std::string_view id, const MessageArgs& args) {
-    std::string_view pattern = id;
-    for (const auto& entry : kEnglish) {
-        if (entry.id == id) {
-            pattern = entry.text;
-        }
-    }
-    std::string out(pattern);
-    for (const auto& [name, value] : args) {
-        std::string placeholder = "{ $" + name + " }";
-        for (size_t at = out.find(placeholder); at != std::string::npos;
-             at = out.find(placeholder, at + value.size())) {
-            out.replace(at, placeholder.size(), value);
-        }
-    }
-    return out;
-}
 
 std::mutex g_formatter_mutex;
 std::shared_ptr<const MessageFormatter> g_formatter;
@@ -76,7 +41,12 @@ std::string format_message(std::string_view id, const MessageArgs& args) {
     if (formatter) {
         return (*formatter)(id, args);
     }
-    return english_message(id, args);
+    i18n::MessageArgs catalog_args;
+    catalog_args.reserve(args.size());
+    for (const auto& [name, value] : args) {
+        catalog_args.emplace_back(name, value);
+    }
+    return i18n::message_with_args(id, catalog_args);
 }
 
 namespace detail {
@@ -392,7 +362,7 @@ bool is_white_space(char32_t c) {
 
 } // namespace
 
-std::string_view detail::trim_white_space(std::string_view text) {
+std::string_view trim_white_space(std::string_view text) {
     // Leading: decode forward.
     size_t begin = 0;
     while (begin < text.size()) {

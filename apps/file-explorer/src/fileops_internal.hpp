@@ -59,9 +59,6 @@ void warn(std::string_view message, const Path& path, std::string_view error);
 // permission are made writable first, so a copied read-only folder can be cleaned up.
 std::expected<void, std::error_code> remove_own_tree(const Path& path);
 
-// The text without white space at either end (Unicode white space).
-std::string_view trim_white_space(std::string_view text);
-
 // renameat2_noreplace that also moves a folder of ours without write permission into
 // another folder (the kernel wants write permission on a folder to re-parent it): the
 // permission is added for the rename and taken away again afterwards.

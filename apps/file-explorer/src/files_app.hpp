@@ -175,6 +175,27 @@ public:
         control_writer_ = std::move(writer);
     }
 
+    // --- File commands -------------------------------------------------------------------
+    // Starts renaming the focused entry (nothing without a focus on a listed entry).
+    void begin_rename();
+    // Renames the rename target to the trimmed rename text; whether a rename was attempted.
+    bool commit_rename();
+    // Leaves rename mode: the editor is no longer drawn and its pending edit is dropped.
+    void cancel_rename();
+    // Trash the selection, or ask before deleting for good inside the trash folder.
+    void move_selection_to_trash();
+    void undo_trash();
+    void empty_trash();
+    const std::string& rename_text() const { return rename_text_; }
+    const morv_ui::TextInput& rename_input() const { return *rename_input_; }
+    const std::optional<std::vector<std::filesystem::path>>& undo_record() const {
+        return undo_record_;
+    }
+    // The place whose sidebar context menu is open.
+    const std::optional<std::filesystem::path>& sidebar_context_target() const {
+        return sidebar_context_target_;
+    }
+
     // --- Widget --------------------------------------------------------------------------
     void sync(morv_ui::State& state) override;
     morv_ui::NodeId build_layout(morv_ui::LayoutTree& tree,
@@ -242,7 +263,13 @@ private:
     bool arm_drag(ArmedDrag armed);
     bool drag_out(const std::filesystem::path& path, bool is_dir);
     void drop_dragged_items();
-    void cancel_rename();
+    // The rename input over the rename slot the file view last drew (last drawing step).
+    void draw_rename_editor(morv_ui::DrawContext& ctx);
+    // Reloads, then selects the entry with the path and starts renaming it.
+    void select_and_rename(const std::filesystem::path& path);
+    void paste();
+    void confirm_empty_trash();
+    bool extract_browsed_archive();
     void replace_entries(std::vector<FileEntry> entries) {
         entries_ = std::make_shared<std::vector<FileEntry>>(std::move(entries));
     }
@@ -278,6 +305,7 @@ private:
     bool select_rename_text_ = false;
     FileClipboard clipboard_;
     std::optional<std::vector<std::filesystem::path>> undo_record_;
+    std::optional<std::filesystem::path> sidebar_context_target_;
     std::optional<std::string> status_message_;
     std::string last_status_shown_;
 

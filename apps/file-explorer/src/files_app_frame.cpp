@@ -156,6 +156,7 @@ void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presenc
     if (entries_->empty() && !load_error_ && !loading_) {
         draw_empty_note(ctx);
     }
+    draw_rename_editor(ctx);
 }
 
 void FileExplorerWidget::draw(morv_ui::DrawContext& ctx) {

@@ -67,11 +67,6 @@ std::optional<std::filesystem::path> FileExplorerWidget::containing_archive() co
     return std::nullopt;
 }
 
-void FileExplorerWidget::cancel_rename() {
-    rename_target_.reset();
-    rename_target_path_.reset();
-    rename_text_.clear();
-}
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     loading_ = true;

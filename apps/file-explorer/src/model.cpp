@@ -48,7 +48,7 @@ FileEntry entry_for(int dir_fd, const std::filesystem::path& folder, const char*
     FileEntry entry;
     entry.path = folder / raw_name;
     entry.name = morv_base::lossy_utf8(raw_name);
-    entry.mime = mime_for_path(entry.path.native());
+    entry.mime = mime_for_name(raw_name);
     struct stat st {};
     if (::fstatat(dir_fd, raw_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         entry.is_dir = S_ISDIR(st.st_mode);
@@ -158,13 +158,16 @@ const std::unordered_map<std::string_view, std::string_view>& mime_table() {
 } // namespace
 
 std::string mime_for_path(std::string_view path) {
+    return mime_for_name(morv_base::last_component(path));
+}
+
+std::string mime_for_name(std::string_view name) {
     static constexpr std::string_view kUnknown = "application/octet-stream";
-    std::string name = morv_base::last_component(path);
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
         return std::string(kUnknown);
     }
-    std::string ext = name.substr(dot + 1);
+    std::string ext(name.substr(dot + 1));
     if (!morv_base::is_valid_utf8(ext)) {
         return std::string(kUnknown);
     }

@@ -5,6 +5,8 @@
 #include "local_time.hpp"
 #include "model_records.hpp"
 
+#include <base/optional_box.hpp>
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -26,10 +28,12 @@ struct FileEntry {
     std::optional<SyncState> sync;
     std::optional<std::array<uint8_t, 32>> content_hash;
     std::optional<std::array<uint8_t, 16>> record_id;
-    std::optional<AvailabilityProjection> availability;
-    std::optional<ShareProjection> share;
-    std::optional<HistoryProjection> history;
-    std::optional<MetadataProjection> metadata;
+    // The records are large and absent on most items: boxed, so a listing of many entries
+    // stays small and cheap to move.
+    morv_base::OptionalBox<AvailabilityProjection> availability;
+    morv_base::OptionalBox<ShareProjection> share;
+    morv_base::OptionalBox<HistoryProjection> history;
+    morv_base::OptionalBox<MetadataProjection> metadata;
 
     bool operator==(const FileEntry&) const = default;
 };
@@ -48,6 +52,8 @@ list_directory(const std::filesystem::path& folder);
 
 // The MIME type guessed from the extension of a path's last component.
 std::string mime_for_path(std::string_view path);
+// The same for a bare file name.
+std::string mime_for_name(std::string_view name);
 
 bool is_under_any_root(const std::filesystem::path& path, const Roots& roots);
 bool is_in_workspace(const std::filesystem::path& path);
