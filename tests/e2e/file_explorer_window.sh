@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The file manager's real window under Xvfb, in a temporary home: the window appears with its
-# class, the keyboard moves through folders (checked through MORV_FILES_FOLDER_TRACE, which
+# class, the keyboard moves through folders and makes a new folder (checked through MORV_FILES_FOLDER_TRACE, which
 # makes the window append every folder it lists to a file), frames are drawn
 # (MORV_UI_FRAME_PNG), SIGTERM closes it with status 0, and without a display it fails with
 # "Error: " and status 1.
@@ -116,6 +116,34 @@ xdotool key Down Down Return
 expect_folder "$ws/beta"
 xdotool key BackSpace
 expect_folder "$ws"
+
+# Waits until the path exists (-e) or is gone (! -e).
+expect_path() {
+  for _ in $(seq 400); do
+    if [[ $1 == "!" ]]; then
+      [[ ! -e $2 ]] && return 0
+    else
+      [[ -e $1 ]] && return 0
+    fi
+    sleep 0.05
+  done
+  fail "path check failed: $*"
+}
+
+# Primary+Shift+N makes "New Folder" and opens its name for editing; the typed name replaces
+# the selected one and Enter keeps it. Primary+N alone does nothing.
+xdotool key ctrl+n
+xdotool key ctrl+shift+n
+expect_path "$ws/New Folder"
+# The editor is handed the name at the window's next idle turn.
+sleep 0.5
+xdotool type --delay 30 "Quarterly plans"
+xdotool key Return
+expect_path "$ws/Quarterly plans"
+expect_path ! "$ws/New Folder"
+[[ -d "$ws/Quarterly plans" ]] || fail "the new folder is not a folder"
+[[ $(find "$ws" -mindepth 1 -maxdepth 1 -type d | wc -l) -eq 3 ]] ||
+  fail "Primary+N made a folder: $(ls "$ws")"
 
 # Let the last state be drawn, then keep the frame if asked to.
 sleep 0.5

@@ -404,6 +404,55 @@ TEST(OverlaySidebar, TakesRoutedPointerEventsAndClosesWhenTheFolderChanges) {
     EXPECT_FALSE(shell.is_sidebar_shown());
 }
 
+TEST(Rename, ControlShiftNMakesAFolderWhoseNameIsTypedAndEntered) {
+    Fixture f({"a.txt"});
+    morv_ui::State state(f.clock);
+    EXPECT_FALSE(f.send(text_key("n", kCtrl)));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(f.send(text_key("n", kCtrlShift)));
+    EXPECT_TRUE(std::filesystem::is_directory(f.start() / "New Folder"));
+    ASSERT_TRUE(f.w().rename_target());
+    f.w().sync(state); // the name goes into the editor, selected whole
+    // While renaming, keys edit the name: typing replaces the selection, Backspace deletes a
+    // character instead of going up, Control+A selects the name instead of every entry.
+    EXPECT_TRUE(f.send(Event::text_press("Reportsx")));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Backspace)));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    EXPECT_EQ(f.w().rename_text(), "Reports");
+    EXPECT_TRUE(f.send(text_key("a", kCtrl)));
+    EXPECT_EQ(f.w().selection().count(), 1u);
+    EXPECT_TRUE(f.send(Event::text_press("Plans")));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(std::filesystem::is_directory(f.start() / "Plans"));
+    EXPECT_FALSE(std::filesystem::exists(f.start() / "New Folder"));
+}
+
+TEST(Rename, EscapeCancelsAndAPressElsewhereCommitsFirst) {
+    Fixture f({"a.txt", "b.txt"});
+    morv_ui::State state(f.clock);
+    f.send(Event::key_press(Key::Down));
+    EXPECT_TRUE(f.send(Event::key_press(Key::F2)));
+    ASSERT_EQ(f.w().rename_target(), std::optional<size_t>(0));
+    f.w().sync(state);
+    f.send(Event::text_press("zzz.txt"));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(std::filesystem::exists(f.start() / "a.txt"));
+    // Escape ended the rename only: the selection is still there for the next Escape.
+    EXPECT_EQ(f.w().selection().count(), 1u);
+
+    f.send(Event::key_press(Key::F2));
+    f.w().sync(state);
+    f.send(Event::text_press("c.txt"));
+    // The editor has no drawn slot here, so any press lies outside it: the rename is
+    // committed and the press goes on to the window below.
+    f.send(Event::pointer_press(600, 500));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(std::filesystem::exists(f.start() / "c.txt"));
+    EXPECT_FALSE(std::filesystem::exists(f.start() / "a.txt"));
+}
+
 TEST(ModalPanel, TakesEveryEventAndClosesOnEscapeOrOutside) {
     Fixture f({"a.txt"});
     f.send(Event::key_press(Key::F1));
