@@ -60,6 +60,20 @@ void save_zoom(const std::filesystem::path& config, int32_t step);
 // The roots searched for the record index.
 Roots record_index_roots();
 
+// The general modal panel's rectangle inside the root's bounds.
+morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel);
+// The rectangle of the first element anchor with this id: the widget's own anchors first,
+// then its children's, depth first in child order.
+std::optional<morv_ui::Rect> find_widget_in_tree(const morv_ui::Widget& widget,
+                                                 std::string_view id);
+
+// A drag that may start from an entry pressed at `at` (window coordinates).
+struct ArmedDrag {
+    std::filesystem::path path;
+    morv_ui::Point at;
+    bool is_dir = false;
+};
+
 class FileExplorerWidget final : public morv_ui::Widget {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
@@ -93,6 +107,14 @@ public:
     const FileClipboard& clipboard() const { return clipboard_; }
     const std::optional<size_t>& rename_target() const { return rename_target_; }
     const std::vector<std::filesystem::path>& dragged_paths() const { return dragged_paths_; }
+    const std::optional<ArmedDrag>& armed_drag() const { return armed_drag_; }
+    const std::optional<std::filesystem::path>& pressed_drag_item() const {
+        return pressed_drag_item_;
+    }
+    const std::optional<std::filesystem::path>& hovered_drop_target() const {
+        return hovered_drop_target_;
+    }
+    const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
     const CommandQueue& command_queue() const { return queue_; }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
@@ -125,6 +147,13 @@ public:
                            double flip_reference);
     const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
     void open_path(const std::filesystem::path& path);
+    // The folder under the point during a drag: a drawn folder row that is not dragged
+    // itself, else the parent folder when the point is on the toolbar's Up button.
+    std::optional<std::filesystem::path> drop_target_at(morv_ui::Point p) const;
+    // Removes the modal panel.
+    void close_panel();
+    // The command that the open panel's confirm button runs, if any.
+    std::optional<AppCommand> confirm_command() const;
     bool in_trash_folder() const;
     // The browsed archive that contains the current folder, if any.
     std::optional<std::filesystem::path> containing_archive() const;
@@ -217,6 +246,23 @@ private:
     bool run_file_command(AppCommand& command, bool& handled);
     bool run_availability_command(AppCommand& command, bool& handled);
     void apply_listing(std::vector<FileEntry> listed);
+    // Input (files_app_input.cpp): the layers that may take an event before the children.
+    bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    bool handle_menu_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    bool handle_rename_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    bool run_shortcut(const morv_ui::Event& event);
+    void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Drains the queue; notes a place that the sidebar named for its context menu.
+    bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
+    void open_context_menu_at_focus();
+    // Menus (their items are built elsewhere); each records the point where it was asked for.
+    void open_context_menu(morv_ui::Point at);
+    void open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at);
+    void open_new_file_menu(morv_ui::Point at);
+    // Drag and drop (files_app_drag.cpp).
+    bool arm_drag(ArmedDrag armed);
+    bool drag_out(const std::filesystem::path& path, bool is_dir);
+    void drop_dragged_items();
     // The rename input over the rename slot the file view last drew (last drawing step).
     void draw_rename_editor(morv_ui::DrawContext& ctx);
     // Reloads, then selects the entry with the path and starts renaming it.
@@ -282,6 +328,13 @@ private:
     std::optional<std::pair<size_t, morv_base::MonoInstant>> last_click_;
     std::optional<std::filesystem::path> pressed_drag_item_;
     std::vector<std::filesystem::path> dragged_paths_;
+    std::optional<ArmedDrag> armed_drag_;
+    bool dragging_folder_ = false;
+    std::optional<std::filesystem::path> hovered_drop_target_;
+    // The commands of the open menu's items, by item index (none: a separator or a disabled
+    // item); input handling finds the new-file item by it.
+    std::vector<std::optional<AppCommand>> menu_commands_;
+    std::optional<morv_ui::Point> last_menu_request_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
     std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};

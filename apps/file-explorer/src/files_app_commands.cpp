@@ -2,6 +2,7 @@
 // the dispatch of each kind.
 #include "files_app.hpp"
 #include "i18n.hpp"
+#include "opener.hpp"
 
 #include <sys/stat.h>
 
@@ -135,6 +136,13 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
                 show_hidden_ = !show_hidden_;
                 reload();
                 return true;
+            } else if constexpr (std::is_same_v<T, cmd::OpenTerminal>) {
+                (void)open_terminal_here(*this); // a terminal that can't start shows nothing
+                return false;
+            } else if constexpr (std::is_same_v<T, cmd::ArmDrag>) {
+                return arm_drag({std::move(c.path), {c.x, c.y}, c.is_dir});
+            } else if constexpr (std::is_same_v<T, cmd::DragOut>) {
+                return drag_out(c.path, c.is_dir);
             } else {
                 handled = false;
                 return false;

@@ -1,4 +1,6 @@
 // Menus of the window: a menu of commands opened at a point and kept inside the window.
+// The entry context menu, the places menu and the templates submenu are not built yet: asking
+// for them records the point where they would open, so input handling can be followed.
 #include "files_app.hpp"
 #include "i18n.hpp"
 
@@ -10,7 +12,9 @@ void FileExplorerWidget::open_command_menu(std::vector<CommandMenuItem> items, m
                                            double flip_reference) {
     submenu_->close();
     context_menu_->clear();
+    menu_commands_.clear();
     for (auto& item : items) {
+        menu_commands_.push_back(item.command);
         if (item.separator) {
             context_menu_->push(morv_ui::MenuItem::separator_item());
             continue;
@@ -20,6 +24,12 @@ void FileExplorerWidget::open_command_menu(std::vector<CommandMenuItem> items, m
             context_menu_->push(morv_ui::menu_item(
                                     item.label, [] {}, check)
                                     .disabled());
+            continue;
+        }
+        if (std::holds_alternative<cmd::ShowNewFileMenu>(*item.command)) {
+            // Input handling opens the templates submenu beside this menu itself.
+            context_menu_->push(morv_ui::menu_item(
+                item.label, [] {}, check));
             continue;
         }
         // The chosen item's command goes through the queue, which the window drains after
@@ -53,6 +63,20 @@ void FileExplorerWidget::show_sort_menu() {
     };
     // The toolbar has no sort button to anchor at yet: the menu opens at the pointer.
     open_command_menu(std::move(items), pointer_, pointer_.y);
+}
+
+void FileExplorerWidget::open_context_menu(morv_ui::Point at) {
+    submenu_->close();
+    last_menu_request_ = at;
+}
+
+void FileExplorerWidget::open_sidebar_menu(const std::filesystem::path& /*place*/,
+                                           morv_ui::Point at) {
+    last_menu_request_ = at;
+}
+
+void FileExplorerWidget::open_new_file_menu(morv_ui::Point at) {
+    last_menu_request_ = at;
 }
 
 } // namespace file_explorer

@@ -2,7 +2,9 @@
 #include "archive/archive.hpp"
 #include "fileops.hpp"
 #include "files_app.hpp"
+#include "folder_trace.hpp"
 #include "i18n.hpp"
+#include "opener.hpp"
 
 #include <base/path_components.hpp>
 #include <base/utf8.hpp>
@@ -72,6 +74,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     load_error_.reset();
     last_click_.reset();
     status_message_.reset();
+    drop_targets_.clear();
     // A rename is tied to an entry of the old listing; the new listing may hold another
     // entry at that index, so the rename ends here rather than renaming the wrong item.
     cancel_rename();
@@ -98,6 +101,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     }
     loading_ = false;
     structure_dirty_ = true;
+    trace_current_folder(current_folder_);
 }
 
 void FileExplorerWidget::navigate_to(const std::filesystem::path& path) {
@@ -236,11 +240,8 @@ void FileExplorerWidget::show_shortcuts() {
 }
 
 void FileExplorerWidget::open_path(const std::filesystem::path& path) {
-    // Opening files with the desktop's applications is not wired yet; folders are entered.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        navigate_to(path);
-    }
+    // Failures to start an application are not shown: the desktop reports its own.
+    (void)open_path_or_document(*this, path);
 }
 
 } // namespace file_explorer

@@ -24,6 +24,11 @@ public:
     explicit FileToolbar(CommandQueue queue) : queue_(std::move(queue)) {}
     void set_state(ToolbarState state) { state_ = std::move(state); }
     const ToolbarState& state() const { return state_; }
+    // The Up button's rectangle, a drop target for the parent folder; none while the
+    // toolbar has no buttons.
+    std::optional<morv_ui::Rect> up_button_bounds() const { return std::nullopt; }
+    // Starts editing the path bar (primary+L); false while the toolbar has no path bar.
+    bool begin_path_editing() { return false; }
 
     morv_ui::NodeId build_layout(morv_ui::LayoutTree& tree,
                                  const morv_ui::LayoutContext& ctx) override;

@@ -1,0 +1,19 @@
+#pragma once
+// The process-wide payload of the file drag in progress: the paths being dragged, set when a
+// drag begins and taken when it ends (dropped in the window or carried out to the desktop).
+// One mutex guards it; it is held only for one set, peek or take.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace file_explorer::drag {
+
+void set_active(const std::vector<std::filesystem::path>& paths);
+std::optional<std::vector<std::filesystem::path>> take_active();
+bool is_active();
+
+// Debug-level log line of target `file_explorer::drag`.
+void log_debug(std::string_view message);
+
+} // namespace file_explorer::drag
