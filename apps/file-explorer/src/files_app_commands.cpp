@@ -64,6 +64,9 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
                 reload();
                 return true;
             } else if constexpr (std::is_same_v<T, cmd::Click>) {
+                if (c.index >= entries_->size()) {
+                    return false;
+                }
                 if (c.toggle || c.extend) {
                     selection_.apply_click(c.index, c.toggle, c.extend);
                     return true;
@@ -79,6 +82,9 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
                 }
                 return true;
             } else if constexpr (std::is_same_v<T, cmd::ContextSelect>) {
+                if (c.index && *c.index >= entries_->size()) {
+                    return false;
+                }
                 if (c.index) {
                     if (!selection_.is_selected(*c.index))
                         selection_.select_only(*c.index);

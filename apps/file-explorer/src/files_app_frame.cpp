@@ -160,10 +160,13 @@ void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presenc
 }
 
 void FileExplorerWidget::draw(morv_ui::DrawContext& ctx) {
+    poll_share_jobs();
+    poll_history_jobs();
     draw_frame(ctx, false);
 }
 
 void FileExplorerWidget::draw_with_presence(morv_ui::DrawContext& ctx) {
+    poll_remote_operation();
     draw_frame(ctx, true);
 }
 

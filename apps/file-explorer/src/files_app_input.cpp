@@ -72,6 +72,10 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     if (event.is_pointer()) {
         pointer_ = event.position();
     }
+    // A press arms a drag only until its release: a later move must not carry the item off.
+    if (event.is_release(morv_ui::PointerButton::Primary) && !pressed_drag_item_) {
+        armed_drag_.reset();
+    }
     if (event.kind == EventKind::PointerMove && armed_drag_ && !pressed_drag_item_ &&
         std::hypot(pointer_.x - armed_drag_->at.x, pointer_.y - armed_drag_->at.y) >
             kDragStartDistance) {

@@ -67,12 +67,14 @@ std::optional<std::filesystem::path> FileExplorerWidget::containing_archive() co
     return std::nullopt;
 }
 
-
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     loading_ = true;
     selection_.clear();
     load_error_.reset();
     last_click_.reset();
+    if (!pressed_drag_item_) {
+        armed_drag_.reset();
+    }
     status_message_.reset();
     drop_targets_.clear();
     // A rename is tied to an entry of the old listing; the new listing may hold another
@@ -162,24 +164,28 @@ void FileExplorerWidget::refresh_keeping_selection() {
     if (*listed == *entries_)
         return;
 
-    morv_ui::SelectionModel selection;
+    std::vector<size_t> selected;
     std::optional<size_t> focus;
     for (size_t i = 0; i < listed->size(); ++i) {
         const FileEntry& e = (*listed)[i];
         if (std::any_of(keys.begin(), keys.end(),
                         [&](const EntryKey& k) { return matches(k, e); })) {
-            selection.toggle(i);
+            selected.push_back(i);
         }
         if (!focus && focus_key && matches(*focus_key, e))
             focus = i;
     }
-    selection.set_cursor(focus);
     replace_entries(std::move(*listed));
-    selection_ = std::move(selection);
+    selection_ = morv_ui::SelectionModel::from(selected, focus);
+    // The last click named an index of the old listing; another entry may sit there now.
+    last_click_.reset();
     structure_dirty_ = true;
 }
 
 std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t index) {
+    if (index >= entries_->size()) {
+        return std::nullopt; // indices from widgets are never trusted
+    }
     const auto now = clock_->now();
     if (last_click_ && last_click_->first == index && now - last_click_->second < multi_click_ &&
         index < entries_->size()) {

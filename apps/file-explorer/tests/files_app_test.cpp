@@ -339,3 +339,39 @@ TEST(RootWidget, SortMenuMarksTheCurrentKeyAndDirection) {
     EXPECT_TRUE(f.w().descending());
     EXPECT_EQ(f.w().sort_column(), 1);
 }
+
+TEST(RootWidget, RelistingKeepsSelectionAnchoredOnTheFocusAndForgetsTheLastClick) {
+    Fixture f;
+    for (const char* d : {"b", "c", "d"})
+        std::filesystem::create_directories(f.tmp / "start" / d);
+    f.w().reload();
+    f.w().set_multi_click_interval(400ms);
+    morv_ui::State state(f.clock);
+    f.w().run_command(cmd::Click{2});
+    f.w().run_command(cmd::Click{0, false, true}); // b..d, cursor on b
+    // A new entry sorts first: every index moves by one.
+    std::filesystem::create_directories(f.tmp / "start" / "a");
+    f.clock->advance(1s);
+    f.w().sync(state);
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{1, 2, 3}));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(1));
+    EXPECT_EQ(f.w().selection().anchor(), std::optional<size_t>(1));
+
+    // A click just before a re-listing and one just after on the same index are two entries.
+    f.w().run_command(cmd::Click{1});
+    std::filesystem::create_directories(f.tmp / "start" / "0");
+    f.clock->advance(1s);
+    f.w().sync(state);
+    f.w().set_multi_click_interval(10s);
+    f.w().run_command(cmd::Click{1});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start");
+}
+
+TEST(RootWidget, OutOfRangeClicksChangeNothing) {
+    Fixture f({"a", "b"});
+    f.w().run_command(cmd::Click{0});
+    EXPECT_FALSE(f.w().run_command(cmd::Click{7}));
+    EXPECT_FALSE(f.w().run_command(cmd::Click{7, true, false}));
+    EXPECT_FALSE(f.w().run_command(cmd::ContextSelect{9}));
+    EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{0});
+}

@@ -527,3 +527,14 @@ TEST(Drag, DropOnAFolderRowMovesTheItems) {
 }
 
 } // namespace
+
+TEST(Drag, AReleaseDisarmsSoALaterMoveCarriesNothing) {
+    Fixture f({"a.txt"});
+    const auto path = f.start() / "a.txt";
+    f.w().run_command(cmd::ArmDrag{path, 100, 100, false});
+    f.send(Event::pointer_release(100, 100, morv_ui::PointerButton::Primary));
+    EXPECT_FALSE(f.w().armed_drag());
+    f.send(Event::pointer_move(300, 300));
+    EXPECT_FALSE(f.w().pressed_drag_item());
+    EXPECT_TRUE(f.w().dragged_paths().empty());
+}

@@ -24,6 +24,14 @@ public:
     void select_all(size_t count);
     // Nothing selected, no cursor, no anchor.
     void clear();
+    // These rows selected, with cursor and anchor both on `focus`.
+    static SelectionModel from(const std::vector<size_t>& rows, std::optional<size_t> focus) {
+        SelectionModel model;
+        model.selected_.insert(rows.begin(), rows.end());
+        model.cursor_ = focus;
+        model.anchor_ = focus;
+        return model;
+    }
     // Keyboard move: with extend the range from the anchor (the cursor when no anchor) to the
     // row; else the row alone. The cursor moves to the row.
     void move_to(size_t index, bool extend);
