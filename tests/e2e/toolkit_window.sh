@@ -28,19 +28,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: no socket and no lock file.
-for n in $(seq 90 250); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
-    display=":$n"
+# Xvfb picks a free display itself and reports it (-displayfd): tests running side by side
+# never share a display.
+exec 3>"$work/display.txt"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+display=""
+for _ in $(seq 200); do
+  if [[ -s $work/display.txt ]]; then
+    display=":$(head -n 1 "$work/display.txt")"
     break
   fi
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -e /tmp/.X11-unix/X${display#:} ]] && break
   sleep 0.05
 done
+[[ -n $display ]] || { echo "Xvfb reported no display" >&2; exit 1; }
 export DISPLAY=$display
 
 report=$work/report.txt
