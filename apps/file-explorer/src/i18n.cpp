@@ -117,6 +117,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 } // namespace
 
+MessageArg::MessageArg(std::string n, const std::filesystem::path& v)
+    : name(std::move(n)), value(morv_base::lossy_utf8(v.native())) {}
+
 LanguageId default_language() {
     return *LanguageId::parse("en-US");
 }

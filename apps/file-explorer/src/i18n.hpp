@@ -7,6 +7,7 @@
 // catalog, so a caller that forgets an argument sees the id rather than half a sentence.
 #include <concepts>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ struct MessageArg {
     MessageArg(std::string n, std::string_view v) : name(std::move(n)), value(std::string(v)) {}
     MessageArg(std::string n, const char* v) : name(std::move(n)), value(std::string(v ? v : "")) {}
     MessageArg(std::string n, FluentNone v) : name(std::move(n)), value(v) {}
+    // A path shows as lossy UTF-8 of its bytes (display only).
+    MessageArg(std::string n, const std::filesystem::path& v);
     template <typename T>
     requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
         MessageArg(std::string n, T v)

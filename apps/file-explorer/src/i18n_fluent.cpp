@@ -65,6 +65,7 @@ public:
 private:
     std::string src_;
     size_t pos_ = 0;
+    mutable std::vector<size_t> line_starts_;
 
     bool at_end() const { return pos_ >= src_.size(); }
     char cur() const { return at_end() ? '\0' : src_[pos_]; }
@@ -72,9 +73,17 @@ private:
     bool at_eol(size_t p) const { return p < src_.size() && src_[p] == '\n'; }
 
     size_t line_of(size_t p) const {
-        return 1 +
-               static_cast<size_t>(std::count(
-                   src_.begin(), src_.begin() + static_cast<long>(std::min(p, src_.size())), '\n'));
+        // Line starts are indexed once; a binary search names the line of any position.
+        if (line_starts_.empty()) {
+            line_starts_.push_back(0);
+            for (size_t i = 0; i < src_.size(); ++i) {
+                if (src_[i] == '\n') {
+                    line_starts_.push_back(i + 1);
+                }
+            }
+        }
+        return static_cast<size_t>(std::upper_bound(line_starts_.begin(), line_starts_.end(), p) -
+                                   line_starts_.begin());
     }
 
     [[noreturn]] void fail(const std::string& what) const {

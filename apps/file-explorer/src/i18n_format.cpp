@@ -48,6 +48,17 @@ unsigned days_in_month(int64_t y, unsigned m) {
     return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
+// The ICU locale of a language, parsed once per thread and language.
+const icu::Locale& cached_locale(const LanguageId& language) {
+    thread_local std::map<std::string, icu::Locale> cache;
+    const std::string key = language.to_string();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache.emplace(key, formatting_locale_for(language)).first;
+    }
+    return it->second;
+}
+
 std::string locale_key(const icu::Locale& locale) {
     return locale.getName();
 }
@@ -175,7 +186,7 @@ std::string format_size(uint64_t bytes, const LanguageId& language) {
     }
     std::string number = decimal;
     try {
-        const NumberFormatters* f = number_formatters(formatting_locale_for(language));
+        const NumberFormatters* f = number_formatters(cached_locale(language));
         UErrorCode status = U_ZERO_ERROR;
         const auto& formatter = fractional ? f->tenths : f->whole;
         const icu::UnicodeString text = formatter.formatDecimal(decimal, status).toString(status);
@@ -198,7 +209,7 @@ std::string format_local_time(const LocalDateTime& t, const LanguageId& language
                             t.minute <= 59 && t.second <= 60;
     if (valid_date) {
         try {
-            if (icu::SimpleDateFormat* fmt = date_formatter(formatting_locale_for(language))) {
+            if (icu::SimpleDateFormat* fmt = date_formatter(cached_locale(language))) {
                 const double millis =
                     static_cast<double>(days_from_civil(t.year, t.month, t.day)) * 86400000.0 +
                     t.hour * 3600000.0 + t.minute * 60000.0 + t.second * 1000.0;

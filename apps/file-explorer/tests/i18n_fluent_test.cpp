@@ -192,10 +192,17 @@ TEST(I18nFluent, NumbersFormatAsPlainDecimals) {
 TEST(I18nFluent, MessageArgAcceptsCommonTypesWithoutCasts) {
     const std::string name = "notes.txt";
     const std::string_view view = "view";
-    const MessageArgs args = {{"int", 1},          {"unsigned", 2u},     {"long", 3L},
-                              {"size", size_t{4}}, {"i64", int64_t{-5}}, {"u64", uint64_t{6}},
-                              {"double", 7.5},     {"string", name},     {"view", view},
-                              {"literal", "text"}};
+    const MessageArgs args = {{"int", 1},
+                              {"unsigned", 2u},
+                              {"long", 3L},
+                              {"size", size_t{4}},
+                              {"i64", int64_t{-5}},
+                              {"u64", uint64_t{6}},
+                              {"double", 7.5},
+                              {"string", name},
+                              {"view", view},
+                              {"literal", "text"},
+                              {"path", std::filesystem::path("/tmp/caf\xe9")}};
     EXPECT_EQ(std::get<int64_t>(args[0].value), 1);
     EXPECT_EQ(std::get<uint64_t>(args[1].value), 2u);
     EXPECT_EQ(std::get<int64_t>(args[2].value), 3);
@@ -206,4 +213,5 @@ TEST(I18nFluent, MessageArgAcceptsCommonTypesWithoutCasts) {
     EXPECT_EQ(std::get<std::string>(args[7].value), "notes.txt");
     EXPECT_EQ(std::get<std::string>(args[8].value), "view");
     EXPECT_EQ(std::get<std::string>(args[9].value), "text");
+    EXPECT_EQ(std::get<std::string>(args[10].value), "/tmp/caf\uFFFD"); // bytes that are not UTF-8
 }
