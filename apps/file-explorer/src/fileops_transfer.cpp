@@ -115,9 +115,16 @@ Path parent_or_dot(const Path& path) {
 
 } // namespace
 
-Result<Path> transfer(const Path& source, const Path& destination, bool move) {
-    if (morv_base::has_nul(source.native()) || morv_base::has_nul(destination.native())) {
+Result<Path> transfer(const Path& given_source, const Path& destination, bool move) {
+    if (morv_base::has_nul(given_source.native()) || morv_base::has_nul(destination.native())) {
         return std::unexpected(io_error(std::make_error_code(std::errc::invalid_argument)));
+    }
+    // "dir/link/" would make lstat follow the link: work on the plain "dir/link".
+    Path source = given_source;
+    if (std::string last = morv_base::last_component(given_source.native());
+        !last.empty() && given_source.native().ends_with('/')) {
+        Path parent = morv_base::parent_path(given_source);
+        source = parent.empty() ? Path(last) : parent / last;
     }
     // 1. The source itself, links not followed.
     struct stat st {};

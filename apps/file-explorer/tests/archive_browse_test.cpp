@@ -3,8 +3,10 @@
 #include "archive/archive.hpp"
 #include "archive_fixtures.hpp"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace fe = file_explorer::archive;
 using namespace archive_test;
@@ -160,4 +162,64 @@ TEST(ArchiveBrowse, NamesKeepTheirBytes) {
         EXPECT_EQ(names_in(dir.path / (std::string(name) + ".out")),
                   (std::set<std::string>{"caf\xc3\xa9.txt", "raw\xff.txt"}));
     }
+}
+
+TEST(ArchiveBrowse, UnchangedArchiveIsNotReadAgain) {
+    TempDir dir;
+    const fs::path archive = dir.path / "big.tar.gz";
+    std::vector<TarEntry> entries;
+    for (int i = 0; i < 10'000; ++i) {
+        entries.push_back({"d" + std::to_string(i % 10) + "/f" + std::to_string(i), "x"});
+    }
+    write_tar(archive, entries, true);
+    auto first = fe::read_archive_folder(archive, "d3");
+    ASSERT_TRUE(first.has_value()) << first.error();
+    EXPECT_EQ(first->size(), 1000u);
+
+    // Overwrite the bytes in place, keeping inode, size and time: a listing from the cache
+    // still answers, while a real read would fail.
+    struct stat st {};
+    ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+    {
+        std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+        f.write(std::string(static_cast<size_t>(st.st_size), 'j').data(), st.st_size);
+    }
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, archive.c_str(), times, 0), 0);
+    auto again = fe::read_archive_folder(archive, "d3");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *first);
+    auto other = fe::read_archive_folder(archive, "d7"); // another folder, same entry list
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->size(), 1000u);
+
+    fe::clear_archive_cache();
+    EXPECT_FALSE(fe::read_archive_folder(archive, "d3").has_value());
+}
+
+TEST(ArchiveBrowse, ConcurrentListingsAgree) {
+    TempDir dir;
+    write_file(dir.path / "a.zip", raw_zip({{"a/1.txt", "1"}, {"b/2.txt", "22"}}));
+    write_tar(dir.path / "b.tar", {{"x/y/z.txt", "zzz"}}, false);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                if (i % 50 == t) {
+                    fe::clear_archive_cache();
+                }
+                auto a = fe::read_archive_folder(dir.path / "a.zip", i % 2 ? "a" : "");
+                auto b = fe::read_archive_folder(dir.path / "b.tar", "x/y");
+                if (!a || a->size() != (i % 2 ? 1u : 2u) || !b || b->size() != 1u ||
+                    (*b)[0].size != 3u) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -195,3 +195,37 @@ TEST(ArchiveCreate, WorkingFileIsNeverFollowed) {
     EXPECT_EQ(read_file(dir.path / "victim"), "untouched");
     EXPECT_EQ(names_in(dir.path).size(), 3u + 3u);
 }
+
+TEST(ArchiveCreate, MoreThan65535EntriesGetTheLargeEndRecord) {
+    TempDir dir;
+    const fs::path many = dir.path / "many";
+    fs::create_directories(many);
+    constexpr int kFiles = 66'000;
+    for (int i = 0; i < kFiles; ++i) {
+        std::ofstream((many / std::to_string(i)).string());
+    }
+    const std::vector<fs::path> items = {many};
+    ASSERT_TRUE(fe::create_zip(items, dir.path / "many.zip").has_value());
+    const std::string zip = read_file(dir.path / "many.zip");
+    // The classic end record says "see the 64-bit one", which holds the real count.
+    const size_t end = zip.size() - 22;
+    ASSERT_EQ(get32(zip, end), 0x06054b50u);
+    EXPECT_EQ(get16(zip, end + 10), 0xFFFF);
+    ASSERT_EQ(get32(zip, end - 20), 0x07064b50u);
+    ASSERT_EQ(run("unzip -tqq " + quoted(dir.path / "many.zip") + " >/dev/null"), 0);
+    auto entries = fe::read_archive_entries(dir.path / "many.zip");
+    ASSERT_TRUE(entries.has_value()) << entries.error();
+    EXPECT_EQ(entries->size(), kFiles + 1u);
+}
+
+TEST(ArchiveCreate, TheZipBeingWrittenIsNotPutIntoItself) {
+    TempDir dir;
+    write_file(dir.path / "work/a.txt", "a");
+    // Compressing a folder into a ZIP inside that same folder.
+    const std::vector<fs::path> items = {dir.path / "work"};
+    ASSERT_TRUE(fe::create_zip(items, dir.path / "work/self.zip").has_value());
+    auto entries = fe::read_archive_entries(dir.path / "work/self.zip");
+    ASSERT_TRUE(entries.has_value()) << entries.error();
+    EXPECT_EQ(*entries,
+              (std::vector<fe::ArchiveEntry>{{"work", 0, true}, {"work/a.txt", 1, false}}));
+}

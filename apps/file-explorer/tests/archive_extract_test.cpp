@@ -106,7 +106,8 @@ TEST(ArchiveExtract, HostileZipEntriesAreRefused) {
         {"bomb",
          {{"bomb.bin", "tiny", fe::kMaxArchiveTotalBytes + 1}},
          "archive expands beyond the safety limit"},
-        {"empty name", {{"./", ""}}, "empty archive entry"},
+        {"trailing parent", {{"a/..", "x"}}, "archive entry escapes its destination"},
+        {"file named dot", {{".", "x"}}, "empty archive entry"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -230,6 +231,15 @@ TEST(ArchiveExtract, ExtractsZipAndTarInArchiveOrder) {
     EXPECT_EQ(read_file(dir.path / "deep/new/z/top/sub/two.txt"), "22");
     EXPECT_TRUE(fs::is_directory(dir.path / "deep/new/z/empty"));
     EXPECT_EQ(names_in(dir.path / "deep/new"), std::set<std::string>{"z"});
+
+    // Archives of "." begin with the folder entry "./": nothing to create, nothing refused.
+    write_tar(dir.path / "dot.tar", {{"./", "", AE_IFDIR}, {"./x.txt", "x"}}, false);
+    auto dot = fe::extract_archive(dir.path / "dot.tar", dir.path / "dot");
+    ASSERT_TRUE(dot.has_value()) << dot.error();
+    EXPECT_EQ(*dot, std::vector<fs::path>{"x.txt"});
+    auto dot_entries = fe::read_archive_entries(dir.path / "dot.tar");
+    ASSERT_TRUE(dot_entries.has_value()) << dot_entries.error();
+    EXPECT_EQ(*dot_entries, (std::vector<fe::ArchiveEntry>{{"x.txt", 1, false}}));
 
     write_tar(dir.path / "b.tgz", {{"d", "", AE_IFDIR}, {"d/x.txt", "xx"}, {"p", "", AE_IFIFO}},
               true);

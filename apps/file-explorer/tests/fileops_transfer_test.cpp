@@ -163,6 +163,13 @@ TEST(FileopsTransfer, SymbolicLinkIsCopiedAsALink) {
     ASSERT_TRUE(copied);
     EXPECT_TRUE(fs::is_symlink(*copied));
     EXPECT_EQ(fs::read_symlink(*copied), "target.txt");
+    // A link to a folder, even spelt with a trailing slash, stays a link.
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::symlink("folder", (dir / "folder-link").c_str()), 0);
+    auto folder_link = fo::copy_item((dir / "folder-link").string() + "/", dir / "dest");
+    ASSERT_TRUE(folder_link) << folder_link.error().text;
+    EXPECT_EQ(*folder_link, dir / "dest" / "folder-link");
+    EXPECT_TRUE(fs::is_symlink(*folder_link));
 }
 
 TEST(FileopsTransfer, PipesAndDevicesFailWithoutHangingAndLeaveNoStaging) {
@@ -342,6 +349,18 @@ TEST(FileopsTransfer, CopyAndMoveAcrossFileSystems) {
     EXPECT_EQ(tree_listing(*moved), expected);
     EXPECT_FALSE(exists_no_follow(src));
     EXPECT_EQ(names_in(tmpfs.path()), std::vector<std::string>{});
+    EXPECT_FALSE(has_staging_leftover(disk.path()));
+
+    // A tree that cannot be copied whole stays where it was.
+    fs::create_directories(tmpfs.path() / "odd" / "in");
+    write_file(tmpfs.path() / "odd" / "in" / "f", "f");
+    ASSERT_EQ(::mkfifo((tmpfs.path() / "odd" / "in" / "pipe").c_str(), 0600), 0);
+    std::string odd = tree_listing(tmpfs.path() / "odd");
+    auto refused = fo::move_item(tmpfs.path() / "odd", disk.path());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, fo::ErrorKind::TypeChanged);
+    EXPECT_EQ(tree_listing(tmpfs.path() / "odd"), odd);
+    EXPECT_EQ(visible_names_in(disk.path()), (std::vector<std::string>{"tree", "tree 2"}));
     EXPECT_FALSE(has_staging_leftover(disk.path()));
 
     // And back, a single file.

@@ -31,6 +31,7 @@ read_archive_entries(const std::filesystem::path& archive) {
     std::vector<ArchiveEntry> entries;
     entries.reserve(4096);
     uint64_t total = 0;
+    uint64_t count = 0;
     detail::RawEntry raw;
     for (;;) {
         auto more = detail::next_entry(reader->get(), kind, raw);
@@ -43,12 +44,16 @@ read_archive_entries(const std::filesystem::path& archive) {
         if (raw.is_link) {
             continue;
         }
-        auto new_total = check_archive_limits(entries.size(), total, raw.size);
+        auto new_total = check_archive_limits(count, total, raw.size);
         if (!new_total) {
             return std::unexpected(new_total.error());
         }
         total = *new_total;
+        ++count;
         auto path = sanitize_entry_path(raw.name);
+        if (!path && detail::is_root_folder_entry(raw)) {
+            continue;
+        }
         if (!path) {
             return std::unexpected(path.error());
         }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <ranges>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
@@ -147,6 +148,20 @@ std::expected<ReadArchive, std::string> open_archive_reader(const std::filesyste
         return std::unexpected(reader_error(a.get(), "could not open the archive"));
     }
     return a;
+}
+
+bool is_root_folder_entry(const RawEntry& entry) {
+    if (!entry.is_dir || entry.name.empty()) {
+        return false;
+    }
+    for (std::string_view part :
+         std::views::split(std::string_view(entry.name), '/') |
+             std::views::transform([](auto r) { return std::string_view(r.begin(), r.end()); })) {
+        if (!part.empty() && part != ".") {
+            return false;
+        }
+    }
+    return entry.name.front() != '/';
 }
 
 std::expected<bool, std::string> next_entry(struct archive* a, ArchiveKind kind, RawEntry& out) {

@@ -184,6 +184,9 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
         total = *new_total;
         ++count;
         auto relative = sanitize_entry_path(entry.name);
+        if (!relative && detail::is_root_folder_entry(entry)) {
+            continue; // "./" of `tar -cf x.tar .`: the destination itself
+        }
         if (!relative) {
             return std::unexpected(relative.error());
         }

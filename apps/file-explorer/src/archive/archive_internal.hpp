@@ -118,6 +118,10 @@ struct RawEntry {
     bool is_regular = false; // ZIP: any non-folder entry; tar: type 0
 };
 
+// A folder entry naming the archive's top itself ("./", "."): archives made with
+// `tar -cf x.tar .` start with one. It is counted but has nothing to create or list.
+bool is_root_folder_entry(const RawEntry& entry);
+
 // Reads the next header. Returns false at the end; an error text on failure.
 std::expected<bool, std::string> next_entry(struct archive* a, ArchiveKind kind, RawEntry& out);
 

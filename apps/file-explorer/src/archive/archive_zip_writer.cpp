@@ -68,7 +68,13 @@ struct DirCloser {
 
 } // namespace
 
-ZipWriter::ZipWriter(int fd) : fd_(fd), buffer_(kBufferSize), input_(kInputSize) {}
+ZipWriter::ZipWriter(int fd) : fd_(fd), buffer_(kBufferSize), input_(kInputSize) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        out_dev_ = st.st_dev;
+        out_ino_ = st.st_ino;
+    }
+}
 
 ZipWriter::~ZipWriter() {
     if (zs_ready_) {
@@ -344,6 +350,9 @@ std::expected<void, std::string> zip_add_file(ZipWriter& writer, std::string_vie
     }
     if (!S_ISREG(st.st_mode)) {
         return {}; // replaced by something else since it was listed: skipped like the rest
+    }
+    if (writer.is_output(st.st_dev, st.st_ino)) {
+        return {}; // our own working file, inside a folder being compressed
     }
     return writer.add_file(morv_base::lossy_utf8(relative_name), fd.get(),
                            static_cast<uint64_t>(st.st_size));

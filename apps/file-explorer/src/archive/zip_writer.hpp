@@ -9,6 +9,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace file_explorer::archive {
@@ -27,6 +28,9 @@ public:
     // size when opened) decides whether the local header needs 64-bit sizes.
     std::expected<void, std::string> add_file(std::string_view name, int file_fd,
                                               uint64_t size_hint);
+    // Whether a file is the ZIP being written (met when a folder being compressed holds it).
+    bool is_output(dev_t dev, ino_t ino) const { return dev == out_dev_ && ino == out_ino_; }
+
     // Writes the central directory and flushes everything to the file (no sync).
     std::expected<void, std::string> finish();
 
@@ -53,6 +57,8 @@ private:
     std::expected<void, std::string> put_local_header(const Central& entry);
 
     int fd_;
+    dev_t out_dev_ = 0;
+    ino_t out_ino_ = 0;
     std::vector<unsigned char> buffer_;
     size_t used_ = 0;
     uint64_t buffer_start_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // sRGB colours (straight alpha, components 0..1) and the theme's colour set with the two
 // derived colours that several widgets draw with (`lift`, `hairline_on`).
+#include <algorithm>
 #include <cstdint>
 
 namespace morv_ui {

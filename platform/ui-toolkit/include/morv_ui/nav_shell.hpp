@@ -1,7 +1,8 @@
 #pragma once
 // NavShell: the window's working area, a sidebar beside the content. Below its compact
 // threshold the content takes the full width and the sidebar, when shown, lies over the
-// content (the overlay rectangle) and slides in and out unless snapped or reduced motion.
+// content (the overlay rectangle, drawn in the overlay pass) and fades in unless snapped or
+// reduced motion.
 #include "morv_ui/widget.hpp"
 
 namespace morv_ui {
@@ -34,23 +35,25 @@ public:
     // The open flag (the sidebar in the automatic mode of a wide shell).
     void set_open(bool open);
     bool is_open() const { return open_; }
-    // The overlay flag: the sidebar shown over the content of a compact shell.
+    // Shows the sidebar over the content of a compact shell (mode 1) or returns to the
+    // automatic mode.
     void set_overlay_open(bool open);
-    bool is_overlay_open() const { return overlay_open_; }
+    bool is_overlay_open() const { return is_compact() && is_sidebar_shown(); }
+    // Flips what the user sees: the overlay when compact, else the open flag.
     void toggle_sidebar();
     // Marks the next layout to be computed (used by the owner after it changed the parts).
     void set_layout_flag() { layout_flag_ = true; }
 
     bool is_compact() const { return bounds_.width() < threshold_; }
     // False without a sidebar; mode 0 false; mode 1 true; mode 2: the open flag when the shell
-    // is at least as wide as its threshold (or the overlay flag when compact).
+    // is at least as wide as its threshold, else false.
     bool is_sidebar_shown() const;
     // The sidebar's rectangle while it lies over the content (compact and shown), else none.
     std::optional<Rect> overlay_rect() const;
     bool overlay_flag() const { return overlay_rect().has_value(); }
     Rect content_rect() const { return content_rect_; }
     Rect sidebar_rect() const { return sidebar_rect_; }
-    // Ends the slide animation at once.
+    // Ends the overlay's fade-in at once.
     void snap();
 
     void sync(State& state) override;
@@ -68,10 +71,13 @@ public:
     bool needs_animation_frame() const override;
     bool take_structure_dirty() override;
     void draw_with_presence(DrawContext& ctx) override;
+    // The sidebar while it lies over the content (compact and shown), fading in.
+    void draw_overlay(DrawContext& ctx) override;
     void set_interaction_environment(const InteractionEnvironment& env) override;
 
 private:
-    double slide_progress(morv_base::MonoInstant now) const;
+    double overlay_progress(morv_base::MonoInstant now) const;
+    void draw_parts(DrawContext& ctx, bool presence);
     WidgetBox sidebar_;
     WidgetBox content_;
     NodeId sidebar_node_ = 0, content_node_ = 0;
@@ -81,14 +87,14 @@ private:
     double overlay_width_ = 280;
     uint8_t mode_ = kModeAutomatic;
     bool open_ = true;
-    bool overlay_open_ = false;
     bool layout_flag_ = false;
     bool structure_dirty_ = false;
     bool reduced_motion_ = false;
     Rect bounds_, sidebar_rect_, content_rect_;
-    std::optional<morv_base::MonoInstant> slide_started_;
-    bool slide_target_open_ = false;
-    mutable bool animating_ = false;
+    std::optional<morv_base::MonoInstant> overlay_started_;
+    bool snapped_ = false;
+    bool has_sidebar_node_ = false;
+    bool has_content_node_ = false;
 };
 
 } // namespace morv_ui

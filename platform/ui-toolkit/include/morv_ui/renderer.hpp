@@ -14,7 +14,7 @@
 namespace morv_ui {
 
 // Largest side of a frame; larger requests are clamped (no unbounded allocation).
-inline constexpr uint32_t kMaxFrameSide = 16384;
+inline constexpr uint32_t kMaxFrameSide = 8192;
 
 // Renders `scene` into a premultiplied ARGB32 buffer (cairo's native-endian layout) of the
 // given size and stride (bytes per row), first clearing it to `background`. Commands with

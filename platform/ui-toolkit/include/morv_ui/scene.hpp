@@ -86,42 +86,39 @@ using SceneCommand =
 
 class Scene {
 public:
-    void fill_rect(const Rect& r, Color c) { commands_.push_back(FillRect{r, c}); }
-    void fill_rounded_rect(const Rect& r, double radius, Color c) {
-        commands_.push_back(FillRoundedRect{r, radius, c});
-    }
-    void stroke_rounded_rect(const Rect& r, double radius, Color c, double width) {
-        commands_.push_back(StrokeRoundedRect{r, radius, c, width});
-    }
-    void fill_circle(Point center, double radius, Color c) {
-        commands_.push_back(FillCircle{center, radius, c});
-    }
-    void stroke_circle(Point center, double radius, Color c, double width) {
-        commands_.push_back(StrokeCircle{center, radius, c, width});
-    }
-    void line(Point from, Point to, Color c, double width) {
-        commands_.push_back(Line{from, to, c, width});
-    }
+    void fill_rect(const Rect& r, Color c);
+    void fill_rounded_rect(const Rect& r, double radius, Color c);
+    void stroke_rounded_rect(const Rect& r, double radius, Color c, double width);
+    void fill_circle(Point center, double radius, Color c);
+    void stroke_circle(Point center, double radius, Color c, double width);
+    void line(Point from, Point to, Color c, double width);
     // Records a prepared run; widgets normally go through TextRenderer::draw_text.
-    void text(TextRun run) { commands_.push_back(std::move(run)); }
-    void image(DrawImage img) { commands_.push_back(std::move(img)); }
-    void icon(icons::Icon icon, const Rect& box, Color c, double stroke_width) {
-        commands_.push_back(DrawIcon{icon, box, c, stroke_width});
-    }
+    void text(TextRun run);
+    void image(DrawImage img);
+    void icon(icons::Icon icon, const Rect& box, Color c, double stroke_width);
     // Layers nest; every push needs one pop. Unbalanced pops are ignored by the renderer and
     // missing pops are closed at the end of the frame.
-    void push_layer(float opacity, std::optional<Rect> clip, double clip_radius = 0) {
-        commands_.push_back(PushLayer{opacity, clip, clip_radius});
-    }
-    void pop_layer() { commands_.push_back(PopLayer{}); }
+    void push_layer(float opacity, std::optional<Rect> clip, double clip_radius = 0);
+    void pop_layer();
 
     const std::vector<SceneCommand>& commands() const { return commands_; }
     void clear() { commands_.clear(); }
     bool empty() const { return commands_.empty(); }
+    size_t size() const { return commands_.size(); }
 
     // Test helpers: every text run in order, and the first run with exactly this text.
     std::vector<const TextRun*> text_runs() const;
     const TextRun* find_text(std::string_view text) const;
+    // Every command of type T in order.
+    template <typename T> std::vector<const T*> all() const {
+        std::vector<const T*> out;
+        for (const auto& c : commands_) {
+            if (auto* p = std::get_if<T>(&c)) {
+                out.push_back(p);
+            }
+        }
+        return out;
+    }
 
 private:
     std::vector<SceneCommand> commands_;

@@ -1,0 +1,25 @@
+#pragma once
+// The process's one pango engine: a private font map pinned to DejaVu Sans, hinting off so a
+// width measured here is the width drawn, and a bounded cache of shaped layouts keyed by
+// (text, size, weight) so text that does not change is shaped once.
+#include "morv_ui/scene.hpp"
+
+#include <cairo.h>
+
+#include <string_view>
+
+namespace morv_ui::detail {
+
+// Width of one line of valid UTF-8 text in logical pixels.
+double engine_measure(std::string_view utf8, float size, FontWeight weight);
+// Height of one line at a size.
+double engine_line_height(float size);
+// Draws one line of valid UTF-8 text with its top-left corner at (x, y) in the current
+// source colour.
+void engine_draw(cairo_t* cr, std::string_view utf8, double x, double y, float size,
+                 FontWeight weight);
+// Number of cached layouts (tests and benchmarks).
+size_t engine_cache_size();
+void engine_clear_cache();
+
+} // namespace morv_ui::detail
