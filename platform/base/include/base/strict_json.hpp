@@ -37,7 +37,10 @@
 //   }
 //   auto point = json::parse_record(bytes, read_point);      // parse + read in one call
 // Readers are any callable `Result<T>(const Value&)`; `list_of(reader)` and `words(table)`
-// build readers for lists and enumeration words, `read_tagged` reads a tagged variant.
+// build readers for lists and enumeration words (the table is a constexpr std::array of Word
+// with static storage: the reader keeps a reference to it), `read_tagged` reads a tagged
+// variant from a static table of Variant. Fields are matched by exact key bytes after JSON
+// unescaping. Record readers return a value only when every field was read.
 // Errors are values (Error, a short English text for logs and tests); nothing throws.
 #include <array>
 #include <cstdint>
