@@ -2,6 +2,7 @@
 #include "files_app.hpp"
 #include "i18n.hpp"
 #include "received_shares.hpp"
+#include "screenshot.hpp"
 #include "startup.hpp"
 
 #include <morv_ui/launch.hpp>
@@ -89,9 +90,8 @@ int main(int argc, char** argv) {
     spdlog::set_default_logger(spdlog::stderr_color_mt("file-explorer"));
 
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (auto shots = startup::option_value(args, "--shots")) {
-        std::fprintf(stderr, "Error: the screenshot mode is not available in this build\n");
-        return 1;
+    if (startup::option_value(args, "--shots")) {
+        return screenshot::run_from_args(args);
     }
 
     launch::LaunchConfig config;
