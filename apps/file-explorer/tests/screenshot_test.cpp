@@ -3,6 +3,7 @@
 #include <morv_ui/theme.hpp>
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -216,6 +217,41 @@ TEST(ScreenshotRun, ScenarioWithoutSetUpInThisBuildIsAnError) {
     EXPECT_FALSE(r.error().publish);
     EXPECT_NE(r.error().message.find("menu"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(o.output));
+}
+
+TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
+    TempDir dir;
+    const char* old = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("TMPDIR", dir.path.c_str(), 1);
+    const auto fixture = dir.path / "morv-files-sync-demo";
+    std::filesystem::create_directories(fixture);
+    std::ofstream(fixture / "stale.txt") << "left from an earlier run";
+    Options o;
+    o.output = dir.path / "shot.png";
+    o.size = {320, 240};
+    o.scenario = "sync";
+    o.start_path = dir.path / "does-not-exist";
+    auto r = run(o);
+    if (saved) {
+        ::setenv("TMPDIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_TRUE(std::filesystem::exists(o.output));
+    EXPECT_FALSE(std::filesystem::exists(fixture / "stale.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(fixture / "shared-assets"));
+    for (const char* name : {"Design brief.md", "meeting-notes.txt", "Q3 budget.ods",
+                             "architecture.pdf", "launch-video.mp4", "dataset.parquet"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(fixture / name)) << name;
+    }
+    char value[32] = {};
+    const auto n =
+        ::getxattr((fixture / "Q3 budget.ods").c_str(), "user.morv.sync", value, sizeof value);
+    if (n >= 0) { // file systems without user attributes still get the files
+        EXPECT_EQ(std::string(value, static_cast<size_t>(n)), "projected");
+    }
 }
 
 } // namespace
