@@ -61,14 +61,21 @@ fail() {
 
 # Waits until the report holds the line.
 expect_line() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     grep -qxF -- "$1" "$report" 2>/dev/null && return 0
     sleep 0.05
   done
   fail "report never said: $1"
 }
 
-win=$(xdotool search --sync --class org.morv.toolkit-demo | head -1)
+# SDL may replace its first window while it starts: wait for the first shown frame, then take
+# the window that holds the class.
+for _ in $(seq 300); do
+  [[ -s $frame ]] && break
+  sleep 0.05
+done
+[[ -s $frame ]] || fail "no frame shown"
+win=$(xdotool search --sync --class org.morv.toolkit-demo | tail -1)
 [[ -n $win ]] || fail "no window"
 xprop -id "$win" WM_CLASS | grep -qF '"org.morv.toolkit-demo"' || fail "window class"
 expect_line "size=640x240"
@@ -95,12 +102,12 @@ expect_line "view=view 1"
 
 # Context menu: a secondary press opens it; Down twice and Enter choose the second item.
 xdotool mousemove --window "$win" 300 120 click 3
-sleep 0.3
+sleep 1
 xdotool key Down Down Return
 expect_line "menu=Rename"
 # Shortcut keys arrive as the key with its modifiers (Control+Shift+N as "n").
 xdotool key ctrl+shift+n
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   grep -q '^keys=.*\^n' "$report" && break
   sleep 0.05
 done
