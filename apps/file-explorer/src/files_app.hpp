@@ -148,6 +148,14 @@ public:
     // run past the bottom it ends at `flip_reference` instead.
     void open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
                            double flip_reference);
+    // Menus opened by input handling; each records the point where it was asked for.
+    void open_context_menu(morv_ui::Point at);
+    void open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at);
+    void open_new_file_menu(morv_ui::Point at);
+    // The application menu, at the pointer.
+    void open_app_menu();
+    // The items of the entry context menu for the current folder and selection.
+    std::vector<CommandMenuItem> context_menu_items() const;
     const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
     const morv_ui::ContextMenu& submenu() const { return *submenu_; }
     void open_path(const std::filesystem::path& path);
@@ -259,14 +267,6 @@ private:
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
     void open_context_menu_at_focus();
-    // Menus (their items are built elsewhere); each records the point where it was asked for.
-    void open_context_menu(morv_ui::Point at);
-    void open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at);
-    void open_new_file_menu(morv_ui::Point at);
-    // The application menu, at the pointer.
-    void open_app_menu();
-    // The items of the entry context menu for the current folder and selection.
-    std::vector<CommandMenuItem> context_menu_items() const;
     // Drag and drop (files_app_drag.cpp).
     bool arm_drag(ArmedDrag armed);
     bool drag_out(const std::filesystem::path& path, bool is_dir);
