@@ -46,6 +46,9 @@ struct FileClipboard {
     bool cut = false;
 };
 
+// The files of the user's templates folder, in menu order; none when the folder is missing.
+std::vector<std::filesystem::path> available_templates();
+
 // Periodic re-listing interval for a folder of `entry_count` entries: large folders are
 // listed less often because each listing costs one metadata read (and attribute reads) per
 // entry.
@@ -145,7 +148,16 @@ public:
     // run past the bottom it ends at `flip_reference` instead.
     void open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
                            double flip_reference);
+    // Menus opened by input handling; each records the point where it was asked for.
+    void open_context_menu(morv_ui::Point at);
+    void open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at);
+    void open_new_file_menu(morv_ui::Point at);
+    // The application menu, at the pointer.
+    void open_app_menu();
+    // The items of the entry context menu for the current folder and selection.
+    std::vector<CommandMenuItem> context_menu_items() const;
     const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
+    const morv_ui::ContextMenu& submenu() const { return *submenu_; }
     void open_path(const std::filesystem::path& path);
     // The folder under the point during a drag: a drawn folder row that is not dragged
     // itself, else the parent folder when the point is on the toolbar's Up button.
@@ -255,10 +267,6 @@ private:
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
     void open_context_menu_at_focus();
-    // Menus (their items are built elsewhere); each records the point where it was asked for.
-    void open_context_menu(morv_ui::Point at);
-    void open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at);
-    void open_new_file_menu(morv_ui::Point at);
     // Drag and drop (files_app_drag.cpp).
     bool arm_drag(ArmedDrag armed);
     bool drag_out(const std::filesystem::path& path, bool is_dir);

@@ -117,6 +117,13 @@ bool FileExplorerWidget::run_navigation_command(AppCommand& command, bool& handl
             } else if constexpr (std::is_same_v<T, cmd::ShowSortMenu>) {
                 show_sort_menu();
                 return true;
+            } else if constexpr (std::is_same_v<T, cmd::ShowAppMenu>) {
+                open_app_menu();
+                return true;
+            } else if constexpr (std::is_same_v<T, cmd::ShowNewFileMenu>) {
+                // Asked outside a menu (the menu item itself opens the submenu beside it).
+                open_new_file_menu(pointer_);
+                return true;
             } else if constexpr (std::is_same_v<T, cmd::SetSortKey>) {
                 set_sort_key(c.key);
                 return true;

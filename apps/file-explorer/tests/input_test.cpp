@@ -320,6 +320,9 @@ TEST(Shortcuts, MenuKeyAndSecondaryPressAskForTheEntryMenu) {
     ASSERT_TRUE(row);
     EXPECT_TRUE(f.send(Event::key_press(Key::Menu)));
     EXPECT_EQ(f.w().last_menu_request(), (morv_ui::Point{row->left + 24, row->top + 24}));
+    // The open menu takes the next key or press: Escape closes it first.
+    EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+    EXPECT_FALSE(f.w().context_menu().is_open());
 
     EXPECT_TRUE(f.send(Event::pointer_press(600, 500, morv_ui::PointerButton::Secondary)));
     EXPECT_EQ(f.w().last_menu_request(), (morv_ui::Point{600, 500}));
