@@ -51,22 +51,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$binary" 2>"$work/nodisplay.err" |
 [[ $status -eq 1 ]] || fail "no display gave status $status"
 grep -q '^Error: ' "$work/nodisplay.err" || fail "no display message: $(cat "$work/nodisplay.err")"
 
-# Xvfb picks a free display itself and reports it (-displayfd): tests running side by side
-# never share a display.
-exec 3>"$work/display.txt"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display=""
-for _ in $(seq 200); do
-  if [[ -s $work/display.txt ]]; then
-    display=":$(head -n 1 "$work/display.txt")"
-    break
-  fi
-  sleep 0.05
-done
-[[ -n $display ]] || fail "Xvfb reported no display"
-export DISPLAY=$display
+source "$(dirname "$0")/lib/xvfb.sh"
+start_xvfb "$work" 1600x1000x24 || fail "Xvfb reported no display"
 
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &
 app_pid=$!

@@ -28,22 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and reports it (-displayfd): tests running side by side
-# never share a display.
-exec 3>"$work/display.txt"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display=""
-for _ in $(seq 200); do
-  if [[ -s $work/display.txt ]]; then
-    display=":$(head -n 1 "$work/display.txt")"
-    break
-  fi
-  sleep 0.05
-done
-[[ -n $display ]] || { echo "Xvfb reported no display" >&2; exit 1; }
-export DISPLAY=$display
+source "$(dirname "$0")/lib/xvfb.sh"
+start_xvfb "$work" 1280x1024x24 || { echo "Xvfb reported no display" >&2; exit 1; }
 
 report=$work/report.txt
 frame=$work/frame.png
