@@ -8,7 +8,7 @@
 #include "identities.hpp"
 #include "modal_panel.hpp"
 #include "model.hpp"
-#include "toolbar.hpp"
+#include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
 #include <base/clock.hpp>
