@@ -1,10 +1,10 @@
 // Breadcrumb segments of a location and their layout with collapse.
 #include "pathbar/breadcrumbs.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
-#include <base/path_components.hpp>
-#include <base/utf8.hpp>
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
 namespace file_explorer {

@@ -3,7 +3,7 @@
 // names separated by "›"), starting at the workspace root or the home folder that holds the
 // location, else at "/". When the row does not fit, its middle collapses into "…" so that the
 // first segment and as many trailing ones as fit stay visible, the last always among them.
-#include "model.hpp"
+#include "folder/listing.hpp"
 
 #include <morv_ui/geometry.hpp>
 

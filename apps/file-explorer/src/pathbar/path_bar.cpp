@@ -1,11 +1,11 @@
 // The path bar: breadcrumb input and drawing, the switch to the text field and back.
 #include "pathbar/path_bar.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "pathbar/path_completion.hpp"
 
-#include <base/path_components.hpp>
-#include <base/utf8.hpp>
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/desktop.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>

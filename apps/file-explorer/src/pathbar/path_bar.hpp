@@ -5,8 +5,8 @@
 // text field (a press beside the segments, Enter on the last one, or Primary+L) it holds the
 // location in its "~" form with completions; Enter opens what was typed, Escape returns to
 // the breadcrumbs.
-#include "command.hpp"
-#include "model.hpp"
+#include "commands/command.hpp"
+#include "folder/listing.hpp"
 #include "pathbar/breadcrumbs.hpp"
 
 #include <morv_ui/autocomplete.hpp>

@@ -1,9 +1,9 @@
 // Path completion: tilde expansion, typed-path resolution and the folder's matching entries.
 #include "pathbar/path_completion.hpp"
 
-#include "model.hpp"
+#include "folder/listing.hpp"
 
-#include <base/utf8.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <unicode/locid.h>

@@ -1,12 +1,12 @@
 // Favourites: the file's reading and writing rules and the list operations.
 #include "sidebar/favorites.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
 #include <atomic_file/atomic_file.hpp>
-#include <base/path_components.hpp>
-#include <base/unique_fd.hpp>
-#include <base/utf8.hpp>
+#include <morv_base/path_components.hpp>
+#include <morv_base/unique_fd.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 #include <cerrno>

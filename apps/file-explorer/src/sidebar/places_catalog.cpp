@@ -1,11 +1,11 @@
 // The places catalog: publishing the favourites and resolving a place address.
 #include "sidebar/places_catalog.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
-#include <base/digest.hpp>
-#include <base/hex.hpp>
-#include <base/utf8.hpp>
+#include <morv_base/digest.hpp>
+#include <morv_base/hex.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 // The places sidebar's rows, geometry and input.
 #include "sidebar/places_sidebar.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
-#include <base/path_components.hpp>
+#include <morv_base/path_components.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <cmath>

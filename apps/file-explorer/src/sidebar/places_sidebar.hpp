@@ -5,8 +5,8 @@
 // through both sections, a secondary press or the context-menu key on a favourite asks the
 // root for its menu. The root builds a new sidebar at every layout; what must last lives in
 // the shared SidebarState.
-#include "command.hpp"
-#include "model.hpp"
+#include "commands/command.hpp"
+#include "folder/listing.hpp"
 #include "sidebar/sidebar_state.hpp"
 
 #include <morv_ui/widget.hpp>

@@ -1,8 +1,8 @@
 // The places sidebar's drawing and accessibility tree.
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "sidebar/places_sidebar.hpp"
 
-#include <base/utf8.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>

@@ -2,7 +2,7 @@
 // the anchors of the menus its buttons open.
 #include "toolbar/toolbar.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
 #include <morv_ui/button.hpp>
 #include <morv_ui/icons.hpp>

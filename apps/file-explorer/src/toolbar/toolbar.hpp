@@ -5,8 +5,8 @@
 // view-options button. Its controls are rebuilt at every layout from the state the root hands
 // over, and published as "morv.control:" resources. Below a width of 760 it becomes compact
 // and leaves out Forward, the switch and the sort button (the application menu offers them).
-#include "command.hpp"
-#include "model.hpp"
+#include "commands/command.hpp"
+#include "folder/listing.hpp"
 #include "pathbar/path_bar.hpp"
 
 #include <morv_ui/widget.hpp>

@@ -1,11 +1,11 @@
 // The path bar: the segments of a location, the breadcrumb layout with collapse, clicks with
 // their 3-unit tolerance, the keyboard, and editing (commit resolves against the folder where
 // editing began; Escape returns to the breadcrumbs).
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "layout_test_support.hpp"
 #include "pathbar/path_bar.hpp"
 
-#include <base/utf8.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Favourites: the file's reading rules (trimmed lines, defaults when missing or empty), the
 // atomic write, labels and kinds from the user's standard folders, add, remove and move, the
 // refusal of paths that cannot survive the file, and the places catalog published from them.
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "sidebar/favorites.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "test_support.hpp"

@@ -1,7 +1,7 @@
 // The places sidebar: geometry of both sections, hover margins, presses and releases, the
 // reorder drag (rounding half away from zero, clamped to the list), keyboard movement without
 // running off either end, accessibility and what is drawn.
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "layout_test_support.hpp"
 #include "sidebar/places_sidebar.hpp"
 

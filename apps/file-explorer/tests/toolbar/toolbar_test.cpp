@@ -1,7 +1,7 @@
 // The file toolbar: which controls show at which width and in which state, the menu anchors
 // its buttons give, and presses and published invocations becoming commands (a disabled
 // control and an unknown segment change nothing).
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "layout_test_support.hpp"
 #include "toolbar/toolbar.hpp"
 
