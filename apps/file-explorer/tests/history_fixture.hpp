@@ -80,6 +80,8 @@ inline ojson history_record() {
     newer["provenance"] = "Edit";
     newer["parents"] = {kOlder};
     newer["timestamp_ms"] = 1700086400000;
+    newer["content_hash"] = records_fixtures::key32(9);
+    newer["actor"]["person"] = records_fixtures::key32(5);
     return ojson{{"schema_version", 1},
                  {"record_id", records_fixtures::kRecord},
                  {"total_versions", 2},

@@ -7,6 +7,7 @@
 #include <morv_ui/icons.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace file_explorer {
 
@@ -14,14 +15,35 @@ namespace {
 
 constexpr size_t kMaxGeneralRows = 14;
 
+// The scrim over the whole window, as four bands around the panel's opaque middle: the panel
+// covers that middle anyway, and blending a translucent colour over most of the window is the
+// largest part of the cost of a frame with a panel. The corner zones (the panel's radius) stay
+// scrimmed, so the rounded corners show the darkened window behind them. Inner band edges lie
+// on whole pixels, so the bands neither overlap nor leave a seam.
+void fill_scrim_around(morv_ui::Scene& scene, const morv_ui::Rect& bounds, const morv_ui::Rect& p,
+                       double radius, morv_ui::Color colour) {
+    const double top = std::clamp(std::ceil(p.top + radius), bounds.top, bounds.bottom);
+    const double bottom = std::clamp(std::floor(p.bottom - radius), top, bounds.bottom);
+    const double left = std::clamp(std::floor(p.left), bounds.left, bounds.right);
+    const double right = std::clamp(std::ceil(p.right), left, bounds.right);
+    if (bottom <= top || right <= left) {
+        scene.fill_rect(bounds, colour);
+        return;
+    }
+    scene.fill_rect({bounds.left, bounds.top, bounds.right, top}, colour);
+    scene.fill_rect({bounds.left, bottom, bounds.right, bounds.bottom}, colour);
+    scene.fill_rect({bounds.left, top, left, bottom}, colour);
+    scene.fill_rect({right, top, bounds.right, bottom}, colour);
+}
+
 } // namespace
 
 morv_ui::Rect draw_panel_frame(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
                                const morv_ui::Theme& theme, const morv_ui::Rect& bounds,
                                const ModalPanel& panel) {
     const auto& colors = theme.colors;
-    scene.fill_rect(bounds, colors.scrim.scale_alpha(0.72f));
     const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    fill_scrim_around(scene, bounds, p, theme.radius_panel, colors.scrim.scale_alpha(0.72f));
     const double w = p.width();
     scene.fill_rounded_rect(p, theme.radius_panel, colors.surface_raised);
     scene.stroke_rounded_rect(p, theme.radius_panel, colors.border, 1);

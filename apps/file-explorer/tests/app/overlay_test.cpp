@@ -90,12 +90,30 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
     Frame f(r.w());
     const morv_ui::Rect bounds{0, 0, 800, 600};
     const morv_ui::Rect p = modal_panel_rect(bounds, panel);
-    // The scrim darkens the whole window.
-    const long scrim = f.first<morv_ui::FillRect>([&](const auto& c) {
-        return c.rect == bounds && c.color.a > 0 &&
-               c.color == f.theme.colors.scrim.scale_alpha(0.72f);
-    });
-    EXPECT_GE(scrim, 0);
+    // The scrim darkens the whole window around the panel's opaque middle: every point outside
+    // the panel, and the panel's rounded corners, lie under exactly one band of it.
+    std::vector<const morv_ui::FillRect*> scrim;
+    for (const auto* fill : f.scene.all<morv_ui::FillRect>()) {
+        if (fill->color == f.theme.colors.scrim.scale_alpha(0.72f) && fill->color.a > 0) {
+            scrim.push_back(fill);
+        }
+    }
+    ASSERT_FALSE(scrim.empty());
+    auto layers_at = [&](morv_ui::Point q) {
+        return std::count_if(scrim.begin(), scrim.end(),
+                             [&](const auto* band) { return band->rect.contains(q); });
+    };
+    for (morv_ui::Point q : {morv_ui::Point{0, 0}, morv_ui::Point{799.5, 599.5},
+                             morv_ui::Point{p.left - 0.5, p.center().y},
+                             morv_ui::Point{p.right + 0.5, p.center().y},
+                             morv_ui::Point{p.center().x, p.top - 0.5},
+                             morv_ui::Point{p.center().x, p.bottom + 0.5},
+                             morv_ui::Point{p.left + 1, p.top + 1},
+                             morv_ui::Point{p.right - 1, p.bottom - 1}}) {
+        EXPECT_EQ(layers_at(q), 1) << q.x << "," << q.y;
+    }
+    EXPECT_EQ(layers_at(p.center()), 0);
+    const long scrim_index = f.first<morv_ui::FillRect>([&](const auto& c) { return &c == scrim[0]; });
     // The close box is drawn over the area a press closes the panel in, with the icon inside,
     // after the panel's own surface.
     const morv_ui::Rect box = panel_close_box_rect(p);
@@ -107,7 +125,7 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
         return c.icon == morv_ui::icons::Icon{morv_ui::icons::kClose} &&
                c.box == panel_close_icon_rect(p);
     });
-    EXPECT_LT(scrim, surface);
+    EXPECT_LT(scrim_index, surface);
     EXPECT_LT(surface, outline);
     EXPECT_LT(outline, icon);
     // The destructive button: danger colour, its fill visible but light.
