@@ -42,9 +42,9 @@ std::string key(int value) {
 std::string version(const char* id, const char* parents, const char* provenance, int person) {
     return std::string("{\"id\":\"") + id + "\",\"record_id\":\"" + kRecord +
            "\",\"parents\":" + parents + ",\"actor\":{\"person\":" + key(person) +
-           ",\"device\":" + key(2) + "},\"timestamp_ms\":1700000000000,\"content_hash\":" +
-           key(person + 2) + ",\"metadata_hash\":" + key(4) + ",\"provenance\":\"" + provenance +
-           "\"}";
+           ",\"device\":" + key(2) +
+           "},\"timestamp_ms\":1700000000000,\"content_hash\":" + key(person + 2) +
+           ",\"metadata_hash\":" + key(4) + ",\"provenance\":\"" + provenance + "\"}";
 }
 
 std::string lines(const char* word, int count) {
@@ -68,7 +68,8 @@ bool prepare(const std::string& folder) {
     const std::string notes = folder + "/0-notes.txt";
     const std::string current = lines("plan", 60);
     const int fd = ::open(notes.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, current.data(), current.size()) != static_cast<ssize_t>(current.size())) {
+    if (fd < 0 ||
+        ::write(fd, current.data(), current.size()) != static_cast<ssize_t>(current.size())) {
         return false;
     }
     ::close(fd);

@@ -51,6 +51,11 @@ struct FileClipboard {
     bool cut = false;
 };
 
+// The history items of an entry's context menu: the version history, restoring the previous
+// version, and for each open conflict the ways to resolve it (with a merge review for text
+// files). Empty for an entry without a history record.
+std::vector<CommandMenuItem> history_menu_items(const FileEntry& entry);
+
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
 

@@ -225,8 +225,8 @@ std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
             if (e.availability.has_value()) {
                 items.push_back(item("files-availability-title-short", cmd::ShowAvailability{}));
             }
-            if (e.history.has_value()) {
-                items.push_back(item("files-version-history", cmd::ShowHistory{}));
+            for (CommandMenuItem& history_item : history_menu_items(e)) {
+                items.push_back(std::move(history_item));
             }
         }
     }

@@ -103,17 +103,16 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
         return std::count_if(scrim.begin(), scrim.end(),
                              [&](const auto* band) { return band->rect.contains(q); });
     };
-    for (morv_ui::Point q : {morv_ui::Point{0, 0}, morv_ui::Point{799.5, 599.5},
-                             morv_ui::Point{p.left - 0.5, p.center().y},
-                             morv_ui::Point{p.right + 0.5, p.center().y},
-                             morv_ui::Point{p.center().x, p.top - 0.5},
-                             morv_ui::Point{p.center().x, p.bottom + 0.5},
-                             morv_ui::Point{p.left + 1, p.top + 1},
-                             morv_ui::Point{p.right - 1, p.bottom - 1}}) {
+    for (morv_ui::Point q :
+         {morv_ui::Point{0, 0}, morv_ui::Point{799.5, 599.5},
+          morv_ui::Point{p.left - 0.5, p.center().y}, morv_ui::Point{p.right + 0.5, p.center().y},
+          morv_ui::Point{p.center().x, p.top - 0.5}, morv_ui::Point{p.center().x, p.bottom + 0.5},
+          morv_ui::Point{p.left + 1, p.top + 1}, morv_ui::Point{p.right - 1, p.bottom - 1}}) {
         EXPECT_EQ(layers_at(q), 1) << q.x << "," << q.y;
     }
     EXPECT_EQ(layers_at(p.center()), 0);
-    const long scrim_index = f.first<morv_ui::FillRect>([&](const auto& c) { return &c == scrim[0]; });
+    const long scrim_index =
+        f.first<morv_ui::FillRect>([&](const auto& c) { return &c == scrim[0]; });
     // The close box is drawn over the area a press closes the panel in, with the icon inside,
     // after the panel's own surface.
     const morv_ui::Rect box = panel_close_box_rect(p);

@@ -34,7 +34,8 @@ struct Picture {
             if (png) {
                 const auto path = std::filesystem::path(FE_BINARY_DIR) / "shots" / name;
                 EXPECT_TRUE(atomic_file::write(
-                    path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
+                    path,
+                    std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
             }
         }
         return p;
