@@ -257,6 +257,7 @@ private:
     bool run_navigation_command(AppCommand& command, bool& handled);
     bool run_file_command(AppCommand& command, bool& handled);
     bool run_availability_command(AppCommand& command, bool& handled);
+    bool run_sharing_command(AppCommand& command, bool& handled);
     void apply_listing(std::vector<FileEntry> listed);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);

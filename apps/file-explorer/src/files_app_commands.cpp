@@ -31,6 +31,9 @@ bool FileExplorerWidget::run_command(AppCommand command) {
     if (!handled) {
         changed = run_availability_command(command, handled);
     }
+    if (!handled) {
+        changed = run_sharing_command(command, handled);
+    }
     // Kinds whose behaviour is not built yet change nothing.
     return handled && changed;
 }

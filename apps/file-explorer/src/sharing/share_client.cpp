@@ -5,6 +5,7 @@
 #include "sharing/local_stream.hpp"
 
 #include <string>
+#include <sys/epoll.h>
 
 namespace file_explorer::sharing {
 
@@ -63,6 +64,10 @@ ShareJobOutcome call_share_service(StreamRuntime& runtime, const std::filesystem
 
     const Deadline reply_deadline = after(deadlines.reply);
     std::string header_bytes;
+    // No reply can be there yet: wait for one before the first read.
+    if (auto read = runtime.wait(stream->fd(), EPOLLIN, reply_deadline); !read) {
+        return failure("files-share-no-response", std::move(read.error()));
+    }
     if (auto read = stream->read_exact(runtime, kFrameHeaderSize, header_bytes, reply_deadline);
         !read) {
         return failure("files-share-no-response", std::move(read.error()));

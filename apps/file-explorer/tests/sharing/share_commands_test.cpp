@@ -4,6 +4,7 @@
 #include "root_fixture.hpp"
 #include "sharing/people_fixture.hpp"
 #include "sharing/scripted_peer.hpp"
+#include "sharing/share_requests.hpp"
 
 #include <morv_ui/desktop.hpp>
 
@@ -254,6 +255,87 @@ TEST(ShareCommands, OutcomesOfGrantsAndRevocations) {
             EXPECT_EQ(grant->recipients.size(), c.command.index() == 62 ? 2u : 1u) << c.name;
         } else {
             EXPECT_EQ(std::get<ShareRequest::Revoke>(sent->value).grant_id, kGrant) << c.name;
+        }
+    }
+}
+
+TEST(ShareCommands, ContextMenuSharingItems) {
+    const PersonKey ada = share_test::person_key(1);
+    const auto labels_and_commands = [](const std::vector<CommandMenuItem>& items) {
+        std::vector<std::pair<std::string, std::optional<AppCommand>>> out;
+        for (const auto& item : items) {
+            if (!item.separator) {
+                out.emplace_back(item.label, item.command);
+            }
+        }
+        return out;
+    };
+    const auto position = [](const auto& items, const std::string& label) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].first == label) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no item " << label;
+        return items.size();
+    };
+    {
+        ShareRoot r;
+        r.root.select({"doc.txt"});
+        const auto items = labels_and_commands(r.w().context_menu_items());
+        const size_t properties = position(items, msg("files-menu-properties"));
+        ASSERT_LT(properties + 23, items.size());
+        // Ada has devices; Bob has none and is not offered.
+        EXPECT_EQ(items[properties + 1].first, msg("files-share-with", {{"person", "Ada"}}));
+        EXPECT_EQ(items[properties + 1].second, AppCommand(cmd::ShareWithPerson{ada}));
+        EXPECT_EQ(items[properties + 2].first,
+                  msg("files-share-composer-named", {{"person", "Ada"},
+                                                     {"permission", msg("files-share-choice-view")},
+                                                     {"expiry", msg("files-share-choice-day")}}));
+        EXPECT_EQ(items[properties + 9].first,
+                  msg("files-share-composer-named", {{"person", "Ada"},
+                                                     {"permission", msg("files-share-choice-edit")},
+                                                     {"expiry", msg("files-share-choice-never")}}));
+        EXPECT_EQ(items[properties + 10].first, msg("files-copy-one-time-link"));
+        EXPECT_EQ(items[properties + 10].second, AppCommand(cmd::CreateOneUseLink{}));
+        EXPECT_EQ(items[properties + 12].first,
+                  msg("files-share-composer-link",
+                      {{"permission", msg("files-share-choice-view")},
+                       {"expiry", msg("files-share-choice-day")},
+                       {"uses", msg("files-share-choice-bounded-uses", {{"count", 10}})}}));
+        EXPECT_EQ(items[properties + 22].first,
+                  msg("files-share-composer-link",
+                      {{"permission", msg("files-share-choice-edit")},
+                       {"expiry", msg("files-share-choice-month")},
+                       {"uses", msg("files-share-choice-bounded-uses", {{"count", 10}})}}));
+        EXPECT_EQ(items[properties + 23].first, msg("files-sharing-access"));
+        const size_t revoke =
+            position(items, msg("files-revoke-subject", {{"subject", msg("files-shared-link")}}));
+        EXPECT_EQ(items[revoke].second, AppCommand(cmd::RevokeShare{kGrant}));
+
+        // Every composer choice passes the checks made before a request is sent.
+        size_t composers = 0;
+        for (const auto& [label, command] : items) {
+            if (const auto* options =
+                    command ? std::get_if<cmd::ShareWithOptions>(&*command) : nullptr) {
+                ShareOptions combined = options->options;
+                combined.recipients.insert(combined.recipients.end(), options->keys.begin(),
+                                           options->keys.end());
+                EXPECT_TRUE(sharing::build_options_request(kRecord, combined, 1)) << label;
+                ++composers;
+            }
+        }
+        EXPECT_EQ(composers, 8u + 12u);
+    }
+    {
+        // Without the share service only the panel is offered.
+        ShareRoot r(false);
+        r.root.select({"doc.txt"});
+        const auto items = labels_and_commands(r.w().context_menu_items());
+        const size_t properties = position(items, msg("files-menu-properties"));
+        EXPECT_EQ(items[properties + 1].first, msg("files-sharing-access"));
+        for (const auto& [label, command] : items) {
+            EXPECT_FALSE(command && command->index() >= 61 && command->index() <= 64) << label;
         }
     }
 }
