@@ -196,3 +196,32 @@ TEST(ShareClient, AServiceOfAnotherUserIsRefusedBeforeAnythingIsSent) {
                                         "the service runs as user " + std::to_string(uid) +
                                             ", which is neither this user nor root")));
 }
+
+TEST(ShareClient, AServiceThatNeverAcceptsFailsAtTheConnectDeadline) {
+    Socket socket;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socket.path.c_str(), socket.path.size() + 1);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // Fill the accept queue: further connects are refused with EAGAIN until one is accepted.
+    std::vector<int> fillers;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        fillers.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    ExchangeDeadlines deadlines;
+    deadlines.connect = std::chrono::milliseconds(100);
+    EXPECT_EQ(run_request(socket.path, kRevoke, deadlines),
+              ShareJobOutcome::failure(failure_text("files-share-unavailable-error",
+                                                    std::system_category().message(ETIMEDOUT))));
+    for (int fd : fillers) {
+        ::close(fd);
+    }
+    ::close(listener);
+}
