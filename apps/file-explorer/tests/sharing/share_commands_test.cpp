@@ -339,3 +339,22 @@ TEST(ShareCommands, ContextMenuSharingItems) {
         }
     }
 }
+
+TEST(ShareCommands, AnOutcomeShowsAtTheNextFrameWithoutInput) {
+    // The window loop answers a worker's wake-up with a frame, not an input event.
+    ShareRoot r;
+    ScriptedPeer peer(r.socket, reply_bytes({ShareResponse::Revoked{kGrant, true}}));
+    r.root.select({"doc.txt"});
+    r.w().run_command(cmd::RevokeShare{kGrant});
+    for (int i = 0; i < 5000 && !r.w().jobs().share_slot().holds_value(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(r.w().jobs().share_slot().holds_value());
+    auto text = morv_ui::TextRenderer::fixed_advance();
+    morv_ui::Theme theme = morv_ui::Theme::dark();
+    morv_ui::Scene scene;
+    morv_ui::DrawContext ctx{scene, *text, theme};
+    r.w().draw_with_presence(ctx);
+    EXPECT_EQ(r.root.status(), msg("files-access-revoked"));
+    EXPECT_FALSE(r.w().jobs().pending_share_target());
+}
