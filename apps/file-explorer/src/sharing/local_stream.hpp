@@ -8,7 +8,7 @@
 // credentials (SO_PEERCRED) must be this user's or root's before anything is written. Writes
 // never raise SIGPIPE (MSG_NOSIGNAL). A socket path that does not fit a socket address is
 // refused, never cut short, since a cut path names a different socket.
-#include "base/unique_fd.hpp"
+#include <morv_base/unique_fd.hpp>
 
 #include <chrono>
 #include <cstddef>

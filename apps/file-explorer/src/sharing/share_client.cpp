@@ -1,7 +1,7 @@
 // The steps of one share-service exchange; see share_client.hpp.
 #include "sharing/share_client.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "sharing/local_stream.hpp"
 
 #include <string>

@@ -3,7 +3,7 @@
 // framed request, read one framed reply, close. Each step that fails gives exactly one
 // localised failure text (its message id, with the platform's error text as `error`), and no
 // step is retried. Runs on a share job's worker thread with its own reactor.
-#include "job_outcomes.hpp"
+#include "jobs/outcomes.hpp"
 #include "sharing/share_messages.hpp"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The primitives of the compact encoding and the frame header; see share_codec.hpp.
 #include "sharing/share_codec.hpp"
 
-#include "base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <fmt/format.h>
 

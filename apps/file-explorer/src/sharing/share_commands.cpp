@@ -1,7 +1,7 @@
 // Guards and job starts of the share commands; see share_commands.hpp.
 #include "sharing/share_commands.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "sharing/share_requests.hpp"
 
 namespace file_explorer::sharing {

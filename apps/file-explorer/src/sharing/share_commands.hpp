@@ -5,11 +5,11 @@
 // change already running, then no file chosen, then no share service or no record, then a
 // person who cannot receive the share. The root widget's executor calls these with its state;
 // the job outcomes come back through the share slot and its poller.
-#include "background_jobs.hpp"
-#include "identities.hpp"
-#include "modal_panel.hpp"
-#include "model.hpp"
-#include "share_options.hpp"
+#include "folder/listing.hpp"
+#include "folder/share_options.hpp"
+#include "identities/identities.hpp"
+#include "jobs/background_jobs.hpp"
+#include "panels/modal_panel.hpp"
 #include "sharing/share_client.hpp"
 
 #include <functional>

@@ -1,10 +1,10 @@
 // The sharing items of the context menu; see share_menu.hpp.
 #include "sharing/share_menu.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "sharing/share_requests.hpp"
 
-#include "base/uuid.hpp"
+#include <morv_base/uuid.hpp>
 
 namespace file_explorer::sharing {
 

@@ -3,8 +3,8 @@
 // certified devices, the named and link share composers with their permission, expiry and
 // use choices, the one-time link, and one revoke item per grant still in force. The menu
 // builder turns each item's share command into the window's command.
-#include "identities.hpp"
-#include "model.hpp"
+#include "folder/listing.hpp"
+#include "identities/identities.hpp"
 #include "sharing/share_commands.hpp"
 
 #include <string>

@@ -3,7 +3,7 @@
 // revoke a grant) and the replies it gives, with their compact encoding in both directions.
 // The window only sends requests and reads replies; the other directions exist for the local
 // stand-in services of tests and benchmarks, which must speak exactly the same bytes.
-#include "share_options.hpp"
+#include "folder/share_options.hpp"
 #include "sharing/share_codec.hpp"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Checking sharing choices and making the share requests; see share_requests.hpp.
 #include "sharing/share_requests.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -4,8 +4,8 @@
 // distinct recipients), the expiry arithmetic, and the four requests the share jobs make.
 // Each request accepts only its own kind of reply: a link comes back only for a link request,
 // so an unexpected URL can never reach the clipboard. Runs on a share job's worker thread.
-#include "job_outcomes.hpp"
-#include "share_options.hpp"
+#include "folder/share_options.hpp"
+#include "jobs/outcomes.hpp"
 #include "sharing/share_client.hpp"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 // The lines, title and summary of the sharing panel; see sharing_panel.hpp.
 #include "sharing/sharing_panel.hpp"
 
-#include "format.hpp"
-#include "i18n.hpp"
+#include "i18n/format.hpp"
+#include "i18n/i18n.hpp"
 
 #include <algorithm>
 #include <limits>

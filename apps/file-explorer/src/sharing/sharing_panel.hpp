@@ -3,9 +3,9 @@
 // certified devices), with what permission, in what state and until when. The summary counts
 // only the grants that are active now; expired, revoked and used-up grants are listed but
 // not counted.
-#include "identities.hpp"
-#include "modal_panel.hpp"
-#include "model.hpp"
+#include "folder/listing.hpp"
+#include "identities/identities.hpp"
+#include "panels/modal_panel.hpp"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 
 namespace share_test {
 
-namespace uid = morv_user_identity;
+namespace uid = user_identity;
 
 inline uid::PrivateSeed seed(uint8_t fill) {
     uid::PrivateSeed s{};

@@ -1,7 +1,7 @@
 // One exchange with a scripted share service on a temporary socket: framing limits, early
 // ends, refusals, a service that never answers, a socket path that does not fit, and a service
 // that runs as another user.
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "sharing/scripted_peer.hpp"
 #include "sharing/share_client.hpp"
 #include "test_support.hpp"

@@ -1,6 +1,6 @@
 // Sharing choices checked and turned into requests, expiry arithmetic, and the rule that each
 // request accepts only its own kind of reply.
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "sharing/scripted_peer.hpp"
 #include "sharing/share_requests.hpp"
 #include "test_support.hpp"

@@ -1,7 +1,7 @@
 // The sharing panel: one line per grant naming its subject, permission, state and expiry, the
 // device lines of known people, and a summary that counts only active grants.
-#include "format.hpp"
-#include "i18n.hpp"
+#include "i18n/format.hpp"
+#include "i18n/i18n.hpp"
 #include "sharing/people_fixture.hpp"
 #include "sharing/sharing_panel.hpp"
 
