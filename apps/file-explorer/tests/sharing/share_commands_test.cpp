@@ -326,6 +326,22 @@ TEST(ShareCommands, ContextMenuSharingItems) {
             }
         }
         EXPECT_EQ(composers, 8u + 12u);
+
+        // The opened menu offers them: none of the sharing items is shown disabled.
+        r.w().open_context_menu({10, 10});
+        size_t enabled = 0;
+        for (const auto& item : r.w().context_menu().items()) {
+            const bool sharing_item =
+                item.label == msg("files-sharing-access") ||
+                item.label == msg("files-copy-one-time-link") ||
+                item.label == msg("files-share-with", {{"person", "Ada"}}) ||
+                item.label == msg("files-revoke-subject", {{"subject", msg("files-shared-link")}});
+            if (sharing_item) {
+                EXPECT_TRUE(item.enabled) << item.label;
+                ++enabled;
+            }
+        }
+        EXPECT_EQ(enabled, 4u);
     }
     {
         // Without the share service only the panel is offered.
