@@ -12,6 +12,7 @@
 #include "jobs/background_jobs.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
+#include "sharing/share_commands.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -342,6 +343,14 @@ private:
     bool run(cmd::RetryTransfers&);
     bool run(cmd::ShowProperties&);
     bool run(cmd::ShowAvailability&);
+    // Sharing (app/sharing.cpp).
+    bool run(cmd::ShowSharing&);
+    bool run(cmd::CreateOneUseLink&);
+    bool run(cmd::ShareWithPerson&);
+    bool run(cmd::ShareWithOptions&);
+    bool run(cmd::RevokeShare&);
+    // Runs the share command's guards and starts its job; the status says what happened.
+    bool start_share_command(const sharing::ShareCommand& command);
     // Not built yet: each says so (app/unbuilt.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);
@@ -352,11 +361,6 @@ private:
     bool run(cmd::AddFavourite&);
     bool run(cmd::RemoveFavourite&);
     bool run(cmd::MoveFavourite&);
-    bool run(cmd::ShowSharing&);
-    bool run(cmd::CreateOneUseLink&);
-    bool run(cmd::ShareWithPerson&);
-    bool run(cmd::ShareWithOptions&);
-    bool run(cmd::RevokeShare&);
     bool run(cmd::DeclineNearby&);
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);

@@ -275,26 +275,21 @@ struct ShowAvailability {
     bool operator==(const ShowAvailability&) const = default;
 }; // 59
 struct ShowSharing {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ShowSharing&) const = default;
 }; // 60
 struct CreateOneUseLink {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const CreateOneUseLink&) const = default;
 }; // 61
 struct ShareWithPerson {
-    static constexpr bool kNotBuiltYet = true;
     PersonKey key{};
     bool operator==(const ShareWithPerson&) const = default;
 }; // 62
 struct ShareWithOptions {
-    static constexpr bool kNotBuiltYet = true;
     std::vector<PersonKey> keys;
     ShareOptions options;
     bool operator==(const ShareWithOptions&) const = default;
 }; // 63
 struct RevokeShare {
-    static constexpr bool kNotBuiltYet = true;
     Id16 grant_id{};
     bool operator==(const RevokeShare&) const = default;
 }; // 64
