@@ -119,7 +119,7 @@ std::optional<RgbaThumb> DiskCache::load(const ThumbKey& key, uint32_t box) cons
         got += static_cast<size_t>(n);
     }
     auto picture = decode_png(bytes, box);
-    if (!picture || picture->width > box || picture->height > box) {
+    if (!picture) {
         return std::nullopt;
     }
     // The modification time marks the last use, which pruning goes by.

@@ -44,7 +44,6 @@ void on_error_exit(j_common_ptr cinfo) {
 // rest with grey, and a half-grey thumbnail is worse than the file-type icon.
 void on_emit_message(j_common_ptr cinfo, int level) {
     if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        cinfo->err->msg_code = JWRN_JPEG_EOF;
         on_error_exit(cinfo);
     }
 }

@@ -73,14 +73,15 @@ bool read_png(PngState& s, uint32_t box) {
         return false;
     }
     png_set_read_fn(s.png, &s, on_read);
-    png_set_user_limits(s.png, kMaxSourceSide, kMaxSourceSide);
+    // Our own bound below speaks of pixels; libpng need only stay within the format.
+    png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(s.png, s.info);
     const uint32_t width = png_get_image_width(s.png, s.info);
     const uint32_t height = png_get_image_height(s.png, s.info);
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
     const bool interlaced = png_get_interlace_type(s.png, s.info) != PNG_INTERLACE_NONE;
-    if (width == 0 || height == 0 || pixels > kMaxSourcePixels ||
-        (interlaced && pixels > kMaxInterlacedPixels)) {
+    if (width == 0 || height == 0 || width > kMaxSourceSide || height > kMaxSourceSide ||
+        pixels > kMaxSourcePixels || (interlaced && pixels > kMaxInterlacedPixels)) {
         std::snprintf(s.error, sizeof s.error, "PNG: %ux%u is over the pixel bound", width, height);
         return false;
     }
