@@ -3,8 +3,8 @@
 // (a path is bytes, not text) counts.
 #include "thumbnail/key.hpp"
 
-#include <base/digest.hpp>
-#include <base/hex.hpp>
+#include <morv_base/digest.hpp>
+#include <morv_base/hex.hpp>
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 // the entry has one, else its path, size and modification time) and the request form (files
 // outside the workspace roots from their content; workspace items from the thumbnail stored
 // on them, and from their content only when it is on this device).
-#include "model.hpp"
+#include "folder/listing.hpp"
 #include "thumbnails/thumbnail_service.hpp"
 
 #include <thumbnail/key.hpp>

@@ -1,7 +1,7 @@
 // Opening the thumbnail service and the workspace request forms.
 #include "thumbnails/thumbnail_service.hpp"
 
-#include "model.hpp"
+#include "folder/listing.hpp"
 
 #include <unistd.h>
 

@@ -4,9 +4,8 @@
 #include "views/file_view.hpp"
 #include "views/file_view_status.hpp"
 
+#include "i18n/i18n.hpp"
 #include "thumbnails/entry_thumbnail.hpp"
-
-#include "i18n.hpp"
 
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>

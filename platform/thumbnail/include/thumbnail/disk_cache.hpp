@@ -7,7 +7,7 @@
 #include "thumbnail/key.hpp"
 #include "thumbnail/picture.hpp"
 
-#include <base/unique_fd.hpp>
+#include <morv_base/unique_fd.hpp>
 
 #include <atomic>
 #include <expected>

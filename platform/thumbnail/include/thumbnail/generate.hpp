@@ -6,7 +6,7 @@
 // hostile document can only cost a fallback icon, never the caller's process or thread.
 #include "thumbnail/picture.hpp"
 
-#include <base/unique_fd.hpp>
+#include <morv_base/unique_fd.hpp>
 
 #include <chrono>
 #include <cstdint>
