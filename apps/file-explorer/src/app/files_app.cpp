@@ -130,6 +130,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     }
     note_location();
 
+    thumbnails_ = open_root_thumbnails(config_);
     next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);

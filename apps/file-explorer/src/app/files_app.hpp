@@ -11,10 +11,11 @@
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "panels/modal_panel.hpp"
-#include "sidebar/places_catalog.hpp"
-#include "sidebar/sidebar_state.hpp"
 #include "panels/panel_geometry.hpp"
 #include "sharing/share_commands.hpp"
+#include "sidebar/places_catalog.hpp"
+#include "sidebar/sidebar_state.hpp"
+#include "thumbnails/thumbnail_service.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -130,6 +131,8 @@ public:
     }
     const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
     const CommandQueue& command_queue() const { return queue_; }
+    // The thumbnail service, none when it could not be opened (the window then draws icons).
+    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const { return thumbnails_; }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
     // The interval within which a second click on the same entry opens it.
@@ -453,6 +456,8 @@ private:
     std::unique_ptr<morv_ui::TextInput> rename_input_;
     FileViewState file_view_state_;
     DropTargetRows drop_targets_;
+    std::optional<ThumbnailServiceHandle> thumbnails_;
+    ThumbnailTable thumbnail_table_;
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;

@@ -63,15 +63,19 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
     scroll->with_persisted_offset(scroll_offset_);
     const double item_zoom = 1.0 + 0.15 * std::clamp(zoom_step_, -2, 6);
     const EntrySnapshot snapshot = folder_.entries;
+    std::optional<ThumbnailAccess> thumbnails;
+    if (thumbnails_) {
+        thumbnails = ThumbnailAccess{*thumbnails_, thumbnail_table_};
+    }
     std::unique_ptr<FileView> view;
     if (grid_) {
         view = build_grid_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
                                     text_scale_, pointer_, file_view_state_, drop_targets_,
-                                    std::nullopt);
+                                    std::move(thumbnails));
     } else {
         view = build_list_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
                                     text_scale_, pointer_, file_view_state_, drop_targets_,
-                                    std::nullopt, folder_.sort_column, folder_.descending);
+                                    std::move(thumbnails), folder_.sort_column, folder_.descending);
     }
     scroll->with_child(std::move(view));
     auto column = std::make_unique<morv_ui::Column>();

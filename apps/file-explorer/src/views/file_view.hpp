@@ -6,6 +6,8 @@
 // slot, the drop-target rows and the thumbnail table).
 #include "commands/command.hpp"
 #include "folder/listing.hpp"
+#include "thumbnails/picture_cache.hpp"
+#include "thumbnails/thumbnail_service.hpp"
 
 #include <morv_ui/image.hpp>
 #include <morv_ui/selection.hpp>
@@ -84,22 +86,9 @@ private:
     std::shared_ptr<Borrow::Inner> inner_;
 };
 
-// The background thumbnail library's service. It is not part of this program yet: handles are
-// always empty until it arrives, and the view then draws icons and file-type tiles.
-class ThumbnailService;
-using ThumbnailServiceHandle = std::shared_ptr<ThumbnailService>;
-
-// The root's table of thumbnails already wrapped as images, keyed by the thumbnail key's text;
+// The root's table of thumbnails already wrapped as images, keyed by their thumbnail key;
 // copies share one table.
-class ThumbnailTable {
-public:
-    ThumbnailTable()
-        : map_(std::make_shared<std::unordered_map<std::string, morv_ui::ImageRef>>()) {}
-    std::unordered_map<std::string, morv_ui::ImageRef>& map() const { return *map_; }
-
-private:
-    std::shared_ptr<std::unordered_map<std::string, morv_ui::ImageRef>> map_;
-};
+using ThumbnailTable = ThumbnailPictures;
 
 // The thumbnail service with the root's table, as handed to each view.
 struct ThumbnailAccess {
