@@ -17,7 +17,9 @@ trap 'rm -rf "$bin" "$home"' EXIT
 chmod 0755 "$bin"
 chmod 0777 "$home"
 programs=(fileops_transfer_test fileops_rename_test fileops_trash_test fileops_crash_test
-  fileops_templates_test file_commands_test archive_extract_test archive_create_test model_test)
+  fileops_templates_test file_commands_test archive_extract_test archive_create_test model_test
+  fileops_recovery_test fileops_failure_paths_test fileops_copy_fidelity_test
+  archive_hostile_test zip_writer_boundary_test)
 for p in "${programs[@]}"; do
   cp "$build/$p" "$bin/"
 done

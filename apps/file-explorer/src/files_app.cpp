@@ -1,6 +1,7 @@
 #include "files_app.hpp"
 
 #include "base/utf8.hpp"
+#include "fileops/transfer_recovery.hpp"
 #include "i18n.hpp"
 
 #include <atomic_file/atomic_file.hpp>
@@ -115,6 +116,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
 
+    // Items that an interrupted transfer left hidden here come back before the first listing.
+    (void)fileops::recover_interrupted_transfers(current_folder_);
     if (auto listed = list_directory(current_folder_)) {
         replace_entries(std::move(*listed));
         if (!show_hidden_) {
