@@ -344,3 +344,16 @@ TEST(ArchiveHostile, EntryPathBudget) {
         }
     }
 }
+
+TEST(ArchiveHostile, DataBeforeTheArchiveIsNotMistakenForDamage) {
+    // A self-extractor: a program in front, the ZIP's own offsets counted from its start.
+    TempDir dir;
+    write_file(dir.path / "sfx.zip", "#!/bin/sh\nexit 0\n" + std::string(1000, 'x') +
+                                         raw_zip({{"a.txt", "hello"}, {"b/c.txt", "c"}}));
+    auto listed = fe::read_archive_entries(dir.path / "sfx.zip");
+    ASSERT_TRUE(listed.has_value()) << listed.error();
+    EXPECT_EQ(listed->size(), 2u);
+    auto extracted = fe::extract_archive(dir.path / "sfx.zip", dir.path / "out");
+    ASSERT_TRUE(extracted.has_value()) << extracted.error();
+    EXPECT_EQ(read_file(dir.path / "out" / "b" / "c.txt"), "c");
+}
