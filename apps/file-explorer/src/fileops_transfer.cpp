@@ -260,6 +260,7 @@ Result<Path> transfer_one(const Path& given_source, const Path& destination, boo
     }
     journal::reached(Phase::Copied);
     // 10. A move sets the source aside under a hidden name, then removes it.
+    Fd source_record_lock;
     if (move) {
         Path parent = morv_base::parent_path(source);
         if (parent.empty() && !source.is_absolute()) {
@@ -278,6 +279,12 @@ Result<Path> transfer_one(const Path& given_source, const Path& destination, boo
             return std::unexpected(discard_staging(guard, io_error(code)));
         }
         guard.set_source_record(source_record);
+        // Held like the staging folder's lock: the source side is ours while this runs, even
+        // for a recovery that cannot see our process or reach our staging.
+        source_record_lock.reset(::open(source_record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (source_record_lock) {
+            (void)::flock(source_record_lock.get(), LOCK_EX | LOCK_NB);
+        }
         journal::reached(Phase::Recorded);
         const Path set_aside = parent / journal::working_name(WorkingKind::SetAside, tag);
         if (auto renamed = renameat2_noreplace(source, set_aside); !renamed) {

@@ -79,7 +79,8 @@ void recover_staging(const Path& staging, const Tag& tag, RecoveryReport& report
     if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid()) {
         return;
     }
-    // Another process recovering the same transfer holds the lock: leave it to that one.
+    // The transfer itself (seen as gone from another pid namespace), or another process
+    // recovering it, holds the lock: leave it to that one.
     if (::flock(dir.get(), LOCK_EX | LOCK_NB) != 0) {
         return;
     }
@@ -160,6 +161,12 @@ void recover_source_side(const Path& folder, const Tag& tag, RecoveryReport& rep
     }
     if (!has_set_aside && !has_discard && !record && !own_item(record_path)) {
         return; // nothing left here
+    }
+    // A move still at work holds its record locked (a process of another pid namespace looks
+    // gone from here).
+    Fd lock(::open(record_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        return;
     }
     if (record && morv_base::same_path(journal::source_folder(*record), folder)) {
         struct stat st {};

@@ -12,6 +12,7 @@
 #include <base/clock.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/file.h>
 
 using namespace fileops_test;
 namespace fo = file_explorer::fileops;
@@ -318,9 +319,37 @@ TEST(FileopsRecovery, ItemsOfRunningProcessesAndOtherUsersAreLeftAlone) {
         foreign = staged(journal::Tag{child, 0, "00000000-0000-4000-8000-000000000001"});
         ::chown(foreign->c_str(), kNobody, kNogroup);
     }
+    // A process that looks gone from here (another pid namespace) but holds its lock.
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(ended, nullptr, 0);
+    const Path locked = staged(journal::Tag{ended, 0, "00000000-0000-4000-8000-000000000002"});
+    int lock = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::flock(lock, LOCK_EX);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(lock);
+    // Wait until the holder has the lock.
+    for (int tries = 0; tries < 500; ++tries) {
+        int probe = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+        const bool taken = ::flock(probe, LOCK_EX | LOCK_NB) != 0;
+        ::close(probe);
+        if (taken) {
+            break;
+        }
+        ::usleep(10'000);
+    }
     auto report = fo::recover_interrupted_transfers(dir.path());
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
     EXPECT_EQ(report, fo::RecoveryReport{});
     EXPECT_TRUE(exists_no_follow(mine / "payload"));
+    EXPECT_TRUE(exists_no_follow(locked / "payload"));
     if (foreign) {
         EXPECT_TRUE(exists_no_follow(*foreign / "payload"));
     }
