@@ -16,10 +16,10 @@ home=$(mktemp -d -t fe-nobody-home.XXXXXX)
 trap 'rm -rf "$bin" "$home"' EXIT
 chmod 0755 "$bin"
 chmod 0777 "$home"
-programs=(fileops_transfer_test fileops_rename_test fileops_trash_test fileops_crash_test
-  fileops_templates_test file_commands_test archive_extract_test archive_create_test model_test
-  fileops_recovery_test fileops_failure_paths_test fileops_copy_fidelity_test
-  archive_hostile_test zip_writer_boundary_test)
+programs=(transfer_test names_test trash_test crash_test
+  templates_test file_commands_test extract_test zip_writer_test listing_test folder_state_test
+  share_client_test recovery_test failure_paths_test copy_fidelity_test hostile_test
+  zip_writer_boundary_test listing_read_error_test)
 for p in "${programs[@]}"; do
   cp "$build/$p" "$bin/"
 done

@@ -4,7 +4,7 @@
 // ends in a clear error (the descriptor limit) rather than overflowing the stack. Files keep
 // their holes and every item keeps its modification time; folders get their times and modes
 // after their contents are in.
-#include "fileops_copy.hpp"
+#include "fileops/copy.hpp"
 
 #include <sys/stat.h>
 

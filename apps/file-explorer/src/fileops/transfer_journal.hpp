@@ -13,7 +13,7 @@
 //   source folder/.morv-transfer-discard-<tag>    the set-aside source while it is removed
 //
 // The phase hook lets tests stop a transfer at each of these steps.
-#include "fileops_internal.hpp"
+#include "fileops/internal.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -8,8 +8,8 @@
 
 #include "fileops/transfer_journal.hpp"
 
-#include "base/path_components.hpp"
-#include "base/utf8.hpp"
+#include "morv_base/path_components.hpp"
+#include "morv_base/utf8.hpp"
 
 #include <fcntl.h>
 #include <map>

@@ -6,7 +6,7 @@
 // processes that no longer run and finish or undo each transfer: a complete staged copy is
 // placed under a free name (never replacing anything), a source set aside whole is put back
 // under its name, and what is left over is removed. Each outcome is logged.
-#include "fileops.hpp"
+#include "fileops/fileops.hpp"
 
 #include <cstddef>
 

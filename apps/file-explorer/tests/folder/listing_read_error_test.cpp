@@ -2,7 +2,7 @@
 // gone) is the folder's load error, never a shorter list shown as if it were complete. This
 // program wraps the system's readdir so that it fails after a chosen number of entries of
 // one chosen folder; every other folder reads as usual.
-#include "model.hpp"
+#include "folder/listing.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
