@@ -253,8 +253,8 @@ std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
                 items.push_back(
                     {std::move(revoke.label), share_item_command(revoke.command), std::nullopt});
             }
-            if (e.history.has_value()) {
-                items.push_back(item("files-version-history", cmd::ShowHistory{}));
+            for (CommandMenuItem& history_item : history_menu_items(e)) {
+                items.push_back(std::move(history_item));
             }
         }
     }

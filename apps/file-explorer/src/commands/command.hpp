@@ -294,38 +294,31 @@ struct RevokeShare {
     bool operator==(const RevokeShare&) const = default;
 }; // 64
 struct ShowHistory {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ShowHistory&) const = default;
 }; // 65
 struct PreviewVersion {
-    static constexpr bool kNotBuiltYet = true;
     Id16 version_id{};
     bool operator==(const PreviewVersion&) const = default;
 }; // 66
 struct ToggleCompare {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ToggleCompare&) const = default;
 }; // 67
 struct ShowActivity {
-    static constexpr bool kNotBuiltYet = true;
     std::filesystem::path path;
     Id16 version_id{};
     bool operator==(const ShowActivity&) const = default;
 }; // 68
 struct RestoreVersion {
-    static constexpr bool kNotBuiltYet = true;
     Id16 version_id{};
     bool operator==(const RestoreVersion&) const = default;
 }; // 69
 struct ResolveConflict {
-    static constexpr bool kNotBuiltYet = true;
     uint8_t strategy = 0;
     Id16 conflict_id{};
     Id16 version_id{};
     bool operator==(const ResolveConflict&) const = default;
 }; // 70
 struct ReviewMerge {
-    static constexpr bool kNotBuiltYet = true;
     PersonKey other_device_key{};
     Id16 conflict_id{};
     Id16 version_id{};
