@@ -19,8 +19,8 @@ chmod 0777 "$home"
 # Each run: a test program and the test suites of it that touch files and permissions.
 runs=(
   "fileops_tests:*"
-  "archive_tests:ArchiveExtract.*:ArchiveLimits.*:ArchiveSanitize.*:ArchiveCreate.*"
-  "folder_tests:ListEntries.*:Mime.*:PathHelpers.*:SortEntries.*:WorkspaceRoots.*:FolderState.*"
+  "archive_tests:ArchiveExtract.*:ArchiveLimits.*:ArchiveSanitize.*:ArchiveCreate.*:ArchiveHostile.*:ZipWriterBoundary.*"
+  "folder_tests:ListEntries.*:Mime.*:PathHelpers.*:SortEntries.*:WorkspaceRoots.*:FolderState.*:ListingReadError.*"
   "sharing_tests:ShareClient.*"
   "app_tests:FileCommands.*"
 )
