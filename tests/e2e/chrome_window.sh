@@ -129,16 +129,19 @@ xdotool key Return
 expect_gone "$trash/files/old-report.txt"
 
 # The view switch sits left of the view-options button at the right end of the toolbar; its
-# right half is the grid segment. Selected, it is filled with the accent colour.
+# right half is the grid segment. Selected, it is filled with the accent colour. The grid
+# brings the "Sort by" button (104 wide, 6 apart) in between, so the switch moves left by 110.
 segment_colour() {
   sleep 0.4
-  convert "$frame" -crop 1x1+1212+23 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
+  # One line, newline included: read fails on text that ends without one.
+  convert "$frame" -crop "1x1+$1+23" \
+    -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]\n' info:
 }
-read -r r0 g0 b0 < <(segment_colour)
+read -r r0 g0 b0 < <(segment_colour 1212)
 xdotool mousemove --window "$win" 1212 23 click 1
 sleep 0.3
 xdotool mousemove --window "$win" 900 700
-read -r r1 g1 b1 < <(segment_colour)
+read -r r1 g1 b1 < <(segment_colour $((1212 - 110)))
 keep_frame grid
 (( b1 > r1 + 60 && b0 < r0 + 40 )) ||
   fail "the grid segment is not shown selected (before $r0,$g0,$b0 after $r1,$g1,$b1)"

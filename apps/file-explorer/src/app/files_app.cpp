@@ -1,6 +1,7 @@
 #include "app/files_app.hpp"
 
 #include "fileops/transfer_recovery.hpp"
+#include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
 #include "morv_base/utf8.hpp"
 
@@ -132,6 +133,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
     }
     note_location();
+    trace_current_folder(folder_.location);
 
     thumbnails_ = open_root_thumbnails(config_);
     next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
