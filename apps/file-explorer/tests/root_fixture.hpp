@@ -85,6 +85,23 @@ struct RootFixture {
         }
     }
     std::string status() const { return widget->status_message().value_or("<none>"); }
+    // Lays the window out as the window loop does: again while the structure is reported
+    // dirty (the toolbar starts compact and reports the change of its first wide layout).
+    void lay_out(float width = 1000, float height = 600) {
+        auto text = morv_ui::TextRenderer::fixed_advance();
+        const morv_ui::Theme theme = morv_ui::Theme::dark();
+        for (int pass = 0; pass < 3; ++pass) {
+            morv_ui::LayoutTree tree;
+            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+            auto root = widget->build_layout(tree, ctx);
+            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
+                                                   morv_ui::AvailableSpace::definite(height)}));
+            widget->apply_layout(tree, root, {0, 0});
+            if (!widget->take_structure_dirty()) {
+                return;
+            }
+        }
+    }
 };
 
 // The names in a folder on disk, hidden ones included.

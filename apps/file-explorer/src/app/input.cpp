@@ -129,6 +129,12 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
 
     const std::filesystem::path folder_before = folder_.location;
     route_shell_event(event, ctx);
+    // A press on the list's empty space gives the list the keyboard, so the arrows move
+    // through its entries rather than through the sidebar or the path that had them before.
+    if (event.is_press(PointerButton::Primary) && !ctx.handled && !ctx.focus_request &&
+        shell_->content_rect().contains(pointer_)) {
+        ctx.focus_request = std::string(FileView::kWidgetKey);
+    }
 
     if (event.kind == EventKind::KeyPress && !ctx.handled && !ctx.from_text_field &&
         !rename_target_) {

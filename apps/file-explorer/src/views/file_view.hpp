@@ -126,6 +126,8 @@ size_t saturating_index(double value);
 
 class FileView final : public morv_ui::Widget {
 public:
+    static constexpr std::string_view kWidgetKey = "file_view";
+
     FileView(EntrySnapshot entries, const morv_ui::SelectionModel& selection,
              const CommandQueue& commands);
     FileView(std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
@@ -168,7 +170,7 @@ public:
     void handle_event(const morv_ui::Event& event, morv_ui::EventContext& ctx) override;
     void sync(morv_ui::State&) override {}
     std::string_view widget_type_name() const override { return "FileView"; }
-    std::optional<std::string> widget_key() const override { return std::string("file_view"); }
+    std::optional<std::string> widget_key() const override { return std::string(kWidgetKey); }
     morv_ui::Widget* as_any() override { return this; }
     std::vector<morv_ui::ElementAnchor> element_anchors() const override;
     morv_ui::Rect widget_bounds() const override { return bounds_; }

@@ -1,7 +1,8 @@
 // The favourites in the root: loaded at construction, changed by the three commands (saved
 // and published again each time, a path the file cannot hold refused with a message), the
 // sidebar's menu and the remove item of the context menu; the sidebar and the toolbar in the
-// laid-out window (Trash row, Primary+L, the view switch, menus anchored at their buttons).
+// laid-out window (Trash row, Primary+L, the view switch, menus anchored at their buttons,
+// drops on the sidebar and on the Up button, the keyboard following a press into the list).
 #include "root_fixture.hpp"
 #include "sidebar/places_sidebar.hpp"
 
@@ -37,20 +38,7 @@ struct Window : RootFixture {
 
     using RootFixture::RootFixture;
 
-    // Lays out as the window loop does: again while the structure is reported dirty.
-    void layout(float width = 1000) {
-        for (int pass = 0; pass < 3; ++pass) {
-            morv_ui::LayoutTree tree;
-            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
-            auto root = widget->build_layout(tree, ctx);
-            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
-                                                   morv_ui::AvailableSpace::definite(600)}));
-            widget->apply_layout(tree, root, {0, 0});
-            if (!widget->take_structure_dirty()) {
-                return;
-            }
-        }
-    }
+    void layout(float width = 1000) { lay_out(width); }
     void draw() {
         morv_ui::Scene scene;
         morv_ui::DrawContext ctx{scene, *text, theme};
@@ -79,6 +67,23 @@ struct Window : RootFixture {
         return nullptr;
     }
     std::string saved() const { return test_support::read_file(tmp / "config" / "favorites"); }
+    // What the window loop does with a focus request: the named widget gains the keyboard,
+    // every other one that had it loses it.
+    void apply_focus(const std::string& key) {
+        std::vector<morv_ui::Widget*> pending = widget->children_mut();
+        while (!pending.empty()) {
+            morv_ui::Widget* w = pending.back();
+            pending.pop_back();
+            if (w->widget_key() == key) {
+                w->set_focus(true);
+            } else if (w->has_focus()) {
+                w->set_focus(false);
+            }
+            for (auto* child : w->children_mut()) {
+                pending.push_back(child);
+            }
+        }
+    }
 };
 
 } // namespace
@@ -184,6 +189,93 @@ TEST(RootFavourites, SidebarInTheWindowOpensTheTrashAndNamesItsMenu) {
     EXPECT_EQ(labels(f.w().context_menu()).back(), msg("files-menu-remove-favourite"));
 }
 
+TEST(RootFavourites, APressOnTheListsEmptySpaceTakesTheKeyboardFromTheSidebar) {
+    Window f({"a.txt", "b.txt"});
+    f.layout();
+    PlacesSidebar* sidebar = f.sidebar();
+    ASSERT_NE(sidebar, nullptr);
+    const morv_ui::Rect home_row = sidebar->geometry().favourite_row(0);
+    morv_ui::EventContext ctx;
+    f.send(Event::pointer_press(home_row.left + 20, home_row.top + 10), &ctx);
+    f.send(Event::pointer_release(home_row.left + 20, home_row.top + 10));
+    ASSERT_EQ(ctx.focus_request, std::optional<std::string>("places_sidebar"));
+    f.apply_focus(*ctx.focus_request);
+    f.w().run_command(cmd::Navigate{f.start()});
+    f.layout();
+    sidebar = f.sidebar();
+    const auto row_before = sidebar->current_row();
+
+    // Below the two rows, in the list's empty space.
+    f.send(Event::pointer_press(900, 500), &ctx);
+    ASSERT_EQ(ctx.focus_request, std::optional<std::string>("file_view"));
+    f.apply_focus(*ctx.focus_request);
+    EXPECT_FALSE(sidebar->has_focus());
+    EXPECT_TRUE(f.send(Event::key_press(Key::Down)));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(0));
+    EXPECT_EQ(f.sidebar()->current_row(), row_before);
+
+    // A press on the sidebar's empty space below its rows asks for nothing.
+    f.send(Event::pointer_press(100, 500), &ctx);
+    EXPECT_FALSE(ctx.focus_request);
+}
+
+TEST(RootFavourites, OneFolderDroppedOnTheSidebarBecomesAFavourite) {
+    struct Case {
+        const char* what;
+        std::vector<std::string_view> selected; // several: the click drags them all
+        const char* dragged;
+        bool folder;
+        morv_ui::Point drop;
+        bool added;
+    };
+    const morv_ui::Point sidebar{100, 500}, list{900, 500}; // below every row of either
+    const std::vector<Case> cases = {
+        {"one folder on the sidebar", {}, "box", true, sidebar, true},
+        {"a file on the sidebar", {}, "a.txt", false, sidebar, false},
+        {"two folders on the sidebar", {"box", "box2"}, "box", true, sidebar, false},
+        {"one folder on the list", {}, "box", true, list, false},
+    };
+    for (const auto& c : cases) {
+        Window f({"a.txt"});
+        fs::create_directories(f.start() / "box");
+        fs::create_directories(f.start() / "box2");
+        f.w().run_command(cmd::Refresh{});
+        f.layout();
+        const fs::path path = f.start() / c.dragged;
+        if (!c.selected.empty()) {
+            for (auto name : c.selected) {
+                f.w().run_command(cmd::Click{f.index_of(name), true, false});
+            }
+            f.w().run_command(cmd::Click{f.index_of(c.dragged), false, false, path});
+        }
+        f.w().run_command(cmd::ArmDrag{path, 500, 300, c.folder});
+        f.send(Event::pointer_move(520, 300));
+        ASSERT_EQ(f.w().pressed_drag_item(), std::optional<fs::path>(path)) << c.what;
+        f.send(Event::pointer_move(c.drop.x, c.drop.y));
+        f.send(Event::pointer_release(c.drop.x, c.drop.y));
+        EXPECT_FALSE(f.w().pressed_drag_item()) << c.what;
+        EXPECT_EQ(f.w().is_favourite_place(path), c.added) << c.what;
+        EXPECT_EQ(f.saved().find(path.native()) != std::string::npos, c.added) << c.what;
+        EXPECT_TRUE(fs::exists(path)) << c.what; // nothing was moved
+    }
+}
+
+TEST(RootFavourites, AnItemDroppedOnTheUpButtonMovesToTheParent) {
+    Window f;
+    fs::create_directories(f.start() / "inner");
+    write_file(f.start() / "inner" / "a.txt", "a");
+    f.w().run_command(cmd::Navigate{f.start() / "inner"});
+    f.layout();
+    const morv_ui::Rect up = *f.w().toolbar().up_button_bounds();
+    f.w().run_command(cmd::ArmDrag{f.start() / "inner" / "a.txt", 500, 300, false});
+    f.send(Event::pointer_move(520, 300));
+    f.send(Event::pointer_move(up.left + 5, up.top + 5));
+    EXPECT_EQ(f.w().hovered_drop_target(), std::optional<fs::path>(f.start()));
+    f.send(Event::pointer_release(up.left + 5, up.top + 5));
+    EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
+    EXPECT_FALSE(fs::exists(f.start() / "inner" / "a.txt"));
+}
+
 TEST(RootFavourites, ToolbarInTheWindow) {
     Window f;
     fs::create_directories(f.start() / "inner");
@@ -197,7 +289,9 @@ TEST(RootFavourites, ToolbarInTheWindow) {
     EXPECT_TRUE(f.send(l, &ctx));
     EXPECT_TRUE(f.w().toolbar().path_bar().is_editing());
     EXPECT_EQ(ctx.focus_request, std::optional<std::string>("path_bar"));
-    f.send(Event::text_press("/inner"));
+    // Editing starts with the whole location selected, so the typed text replaces it.
+    EXPECT_EQ(f.w().toolbar().path_bar().autocomplete().text(), f.start().native());
+    f.send(Event::text_press((f.start() / "inner").native()));
     f.send(Event::key_press(Key::Enter));
     EXPECT_EQ(f.w().current_folder(), f.start() / "inner");
     EXPECT_FALSE(f.w().toolbar().path_bar().is_editing());
