@@ -3,6 +3,7 @@
 // configuration folder and a data folder (so the trash) inside the same temporary folder.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static morv_ui::TextInput& rename_input(FileExplorerWidget& w) { return *w.rename_input_; }
-    static void set_status(FileExplorerWidget& w, std::string text) {
-        w.status_message_ = std::move(text);
-    }
-    static void draw_rename_editor(FileExplorerWidget& w, morv_ui::DrawContext& ctx) {
-        w.draw_rename_editor(ctx);
-    }
-    static FileViewState& file_view_state(FileExplorerWidget& w) { return w.file_view_state_; }
-};
-} // namespace file_explorer
 
 namespace root_test {
 
