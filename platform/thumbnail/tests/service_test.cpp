@@ -97,6 +97,7 @@ TEST(ThumbnailService, NewestRequestIsServedFirstAndIdleWaitsForTheRest) {
     auto service = make_service(dir / "cache", 1);
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
+    std::promise<void> first_started;
     std::mutex order_mutex;
     std::vector<int> order;
     const auto job = [&](int id) {
@@ -104,6 +105,9 @@ TEST(ThumbnailService, NewestRequestIsServedFirstAndIdleWaitsForTheRest) {
             "/k",
             [&, id, gate](const thumbnail::GenerateContext&)
                 -> std::expected<thumbnail::RgbaThumb, thumbnail::ThumbError> {
+                if (id == 1) {
+                    first_started.set_value();
+                }
                 gate.wait();
                 std::lock_guard lock(order_mutex);
                 order.push_back(id);
@@ -111,11 +115,9 @@ TEST(ThumbnailService, NewestRequestIsServedFirstAndIdleWaitsForTheRest) {
             }};
     };
     service->request(key(1), 0, job(1));
-    // Let the single worker take job 1 and block on the gate.
-    while (service->in_flight() != 1) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(50ms);
+    // The single worker has taken job 1 and waits at the gate: the others queue behind it.
+    // (Waiting for a count or a time instead loses the race on a busy machine.)
+    first_started.get_future().wait();
     service->request(key(2), 0, job(2));
     service->request(key(3), 0, job(3));
     service->request(key(4), 0, job(4));
