@@ -247,6 +247,32 @@ public:
         return sidebar_context_target_;
     }
 
+    // --- Screenshot scenarios (app/shot_scenes.cpp) ------------------------------------------
+    // States the screenshot mode shows that input would take several frames to reach.
+    // Clears the selection, selects the first index alone and toggles the others in.
+    void select_indices(const std::vector<size_t>& indices);
+    // Keeps the status bubble showing and pokes it now.
+    void poke_status_bubble();
+    // Shows the places sidebar at once, without its fade.
+    void snap_sidebar();
+    // The listing as while a folder loads.
+    void show_loading_state();
+    // The listing as when the folder could not be read ("Permission denied").
+    void show_demo_load_error();
+    // An undo record, so that undoing a trash operation is offered.
+    void set_demo_undo_record();
+    // The context menu at the point, with the template submenu beside it.
+    void preview_context_menu(morv_ui::Point at);
+    // Favourite `a` shown dragged onto row `b`.
+    void preview_favourite_reorder(size_t a, size_t b);
+    // An internal drag of the path begun at the point.
+    void preview_drag(const std::filesystem::path& path, morv_ui::Point at);
+    // The folders the file view drew last, with their rectangles.
+    std::vector<DropTargetRow> drop_target_rows() const;
+    // A drag of the paths hovering the drawn row of the target folder; whether it was drawn.
+    bool preview_drop_move(const std::filesystem::path& target,
+                           const std::vector<std::filesystem::path>& paths);
+
     // --- Widget --------------------------------------------------------------------------
     void sync(morv_ui::State& state) override;
     morv_ui::NodeId build_layout(morv_ui::LayoutTree& tree,
