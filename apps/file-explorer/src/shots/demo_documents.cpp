@@ -89,15 +89,22 @@ std::string demo_pdf(std::string_view title) {
     return pdf;
 }
 
-std::expected<std::vector<uint8_t>, std::string>
-demo_epub(std::string_view title, const std::vector<uint8_t>& cover_png) {
+std::expected<std::vector<uint8_t>, std::string> demo_epub(std::string_view title,
+                                                           const std::vector<uint8_t>& cover_png) {
     std::string escaped;
     for (char c : title) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        default: escaped.push_back(c);
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped.push_back(c);
         }
     }
     const std::string container =
@@ -113,7 +120,9 @@ demo_epub(std::string_view title, const std::vector<uint8_t>& cover_png) {
         "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
         "<dc:identifier id=\"book-id\">urn:uuid:5a0f9c3e-2d41-4b6a-8e7f-1c9d0b3a6e52"
         "</dc:identifier>\n"
-        "<dc:title>" + escaped + "</dc:title>\n"
+        "<dc:title>" +
+        escaped +
+        "</dc:title>\n"
         "<dc:language>en</dc:language>\n"
         "<meta property=\"dcterms:modified\">2026-01-01T00:00:00Z</meta>\n"
         "</metadata>\n"

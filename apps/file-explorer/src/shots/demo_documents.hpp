@@ -15,8 +15,8 @@ std::string demo_pdf(std::string_view title);
 
 // An EPUB 3 container: mimetype (stored), container, package document, one chapter and the
 // cover picture (all Deflate-compressed).
-std::expected<std::vector<uint8_t>, std::string>
-demo_epub(std::string_view title, const std::vector<uint8_t>& cover_png);
+std::expected<std::vector<uint8_t>, std::string> demo_epub(std::string_view title,
+                                                           const std::vector<uint8_t>& cover_png);
 
 // The history demonstration folder's file, its text and its history record.
 inline constexpr std::string_view kHistoryFileName = "Launch brief.md";

@@ -80,9 +80,8 @@ std::expected<std::vector<uint8_t>, std::string> encode_picture(const DemoPixels
     return std::move(*encoded);
 }
 
-std::expected<std::vector<uint8_t>, std::string> encode_demo_picture(uint32_t width,
-                                                                     uint32_t height,
-                                                                     uint32_t seed) {
+std::expected<std::vector<uint8_t>, std::string>
+encode_demo_picture(uint32_t width, uint32_t height, uint32_t seed) {
     return encode_picture(demo_picture(width, height, seed), PictureEncoding::Png);
 }
 

@@ -27,9 +27,8 @@ std::expected<std::vector<uint8_t>, std::string> encode_picture(const DemoPixels
                                                                 PictureEncoding format);
 
 // The picture of a seed as PNG bytes.
-std::expected<std::vector<uint8_t>, std::string> encode_demo_picture(uint32_t width,
-                                                                     uint32_t height,
-                                                                     uint32_t seed);
+std::expected<std::vector<uint8_t>, std::string>
+encode_demo_picture(uint32_t width, uint32_t height, uint32_t seed);
 
 // Generates, encodes and writes the picture; an encoding failure writes nothing. Whether a
 // file was written.

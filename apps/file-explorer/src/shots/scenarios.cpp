@@ -83,8 +83,8 @@ std::expected<std::filesystem::path, std::string> thumbnails_fixture() {
             put_file(f / "The Lantern-Keeper.epub", as_text(*book));
         }
     }
-    for (const char* empty : {"launch-clip.mp4", "theme.mp3", "Report.docx", "Budget.xlsx",
-                              "Inter.ttf"}) {
+    for (const char* empty :
+         {"launch-clip.mp4", "theme.mp3", "Report.docx", "Budget.xlsx", "Inter.ttf"}) {
         put_file(f / empty, {});
     }
     put_file(f / "release.zip", std::string_view("PK\x03\x04", 4));
@@ -250,6 +250,10 @@ void apply_after_first_frame(FileExplorerWidget& root, std::string_view s, Frame
     }
 }
 
+bool fixture_is_workspace(std::string_view scenario) {
+    return scenario == "sync" || scenario == "thumbnails-fs" || scenario == "history";
+}
+
 bool waits_for_thumbnails(std::string_view scenario) {
     return scenario == "thumbnails" || scenario == "thumbnails-fs";
 }
@@ -279,7 +283,8 @@ void show_demo_history(FileExplorerWidget& root) {
     history.compare = true;
     history.preview_version = record->versions[1].id;
     history.preview_text = "# Launch brief\n\nDraft audience: design partners\nShip: Friday\n";
-    history.current_text = "# Launch brief\n\nAudience: all customers\nShip: Monday\nOwner: Priya\n";
+    history.current_text =
+        "# Launch brief\n\nAudience: all customers\nShip: Monday\nOwner: Priya\n";
     root.open_panel(std::move(panel));
 }
 

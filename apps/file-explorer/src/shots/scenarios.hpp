@@ -42,6 +42,9 @@ struct FrameExtent {
 void apply_before_layout(FileExplorerWidget& root, std::string_view scenario);
 void apply_after_first_frame(FileExplorerWidget& root, std::string_view scenario,
                              FrameExtent frame);
+// Whether the scenario's folder shows records of the synchronisation layer (sync states,
+// a history, stored thumbnails), which are read only inside a workspace root.
+bool fixture_is_workspace(std::string_view scenario);
 // Whether the run draws once more and waits for thumbnails before the final frame.
 bool waits_for_thumbnails(std::string_view scenario);
 

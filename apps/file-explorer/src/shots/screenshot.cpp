@@ -70,7 +70,8 @@ prepare_scenario(const std::optional<std::string>& scenario) {
     }
     auto folder = shots::build_scenario_fixture(*scenario);
     if (!folder) {
-        return std::unexpected(Error{"the screenshot fixture could not be made: " + folder.error()});
+        return std::unexpected(
+            Error{"the screenshot fixture could not be made: " + folder.error()});
     }
     return std::move(*folder);
 }
@@ -183,10 +184,10 @@ std::expected<void, Error> run(const Options& options) {
     }
     const std::string scenario =
         options.scenario && shots::is_scenario(*options.scenario) ? *options.scenario : "";
-    // Stored thumbnails are read only for items inside a workspace root: the attribute
-    // folder counts as one for this run.
+    // Items' records (sync state, history, stored thumbnail) are read only inside workspace
+    // roots: a fixture made of such records counts as one for this run.
     std::optional<ScopedEnv> workspace;
-    if (scenario == "thumbnails-fs" && *fixture) {
+    if (shots::fixture_is_workspace(scenario) && *fixture) {
         workspace.emplace("MORV_WORKSPACE_ROOTS", (*fixture)->string());
     }
 

@@ -79,11 +79,11 @@ std::expected<std::vector<uint8_t>, std::string> zip_bytes(const std::vector<Zip
         } else {
             packed = e.data;
         }
-        const Written w{static_cast<uint32_t>(out.size()),
-                        static_cast<uint32_t>(
-                            crc32(0, e.data.data(), static_cast<uInt>(e.data.size()))),
-                        static_cast<uint32_t>(packed.size()), static_cast<uint32_t>(e.data.size()),
-                        static_cast<uint16_t>(e.deflate ? 8 : 0)};
+        const Written w{
+            static_cast<uint32_t>(out.size()),
+            static_cast<uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size()))),
+            static_cast<uint32_t>(packed.size()), static_cast<uint32_t>(e.data.size()),
+            static_cast<uint16_t>(e.deflate ? 8 : 0)};
         put32(out, 0x04034b50);
         put16(out, 20); // version needed: 2.0
         put16(out, 0);  // flags
@@ -114,11 +114,11 @@ std::expected<std::vector<uint8_t>, std::string> zip_bytes(const std::vector<Zip
         put32(out, w.packed);
         put32(out, w.size);
         put16(out, static_cast<uint32_t>(name.size()));
-        put16(out, 0);                // extra
-        put16(out, 0);                // comment
-        put16(out, 0);                // disk
-        put16(out, 0);                // internal attributes
-        put32(out, 0100644u << 16);   // external: a regular file, rw-r--r--
+        put16(out, 0);              // extra
+        put16(out, 0);              // comment
+        put16(out, 0);              // disk
+        put16(out, 0);              // internal attributes
+        put32(out, 0100644u << 16); // external: a regular file, rw-r--r--
         put32(out, w.offset);
         out.insert(out.end(), name.begin(), name.end());
     }

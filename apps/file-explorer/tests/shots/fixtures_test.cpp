@@ -69,15 +69,15 @@ TEST(DemoPicture, KindsFollowTheLowByteOfTheSeed) {
     };
     // 100 x 100 pictures: u = x / 100, v = y / 100.
     const Case cases[] = {
-        {0, 0, 0, {255, 150, 70}},    // vertical gradient, top
-        {0, 0, 50, {157, 95, 100}},   // half way: 255 - 97.5, 150 - 55, 70 + 30
-        {256, 0, 0, {255, 150, 70}},  // only the low byte counts
-        {1, 50, 42, {40, 165, 215}},  // radial, centre
-        {1, 0, 99, {12, 55, 120}},    // radial, far corner: s = 1
-        {2, 0, 0, {90, 185, 95}},     // diagonal, s = 0
-        {3, 0, 0, {240, 90, 170}},    // two-way, top left
-        {4, 0, 0, {120, 117, 110}},   // checkerboard, even tile
-        {9, 18, 0, {154, 150, 141}},  // seed 9 is kind 4: odd tile gets 34 more
+        {0, 0, 0, {255, 150, 70}},   // vertical gradient, top
+        {0, 0, 50, {157, 95, 100}},  // half way: 255 - 97.5, 150 - 55, 70 + 30
+        {256, 0, 0, {255, 150, 70}}, // only the low byte counts
+        {1, 50, 42, {40, 165, 215}}, // radial, centre
+        {1, 0, 99, {12, 55, 120}},   // radial, far corner: s = 1
+        {2, 0, 0, {90, 185, 95}},    // diagonal, s = 0
+        {3, 0, 0, {240, 90, 170}},   // two-way, top left
+        {4, 0, 0, {120, 117, 110}},  // checkerboard, even tile
+        {9, 18, 0, {154, 150, 141}}, // seed 9 is kind 4: odd tile gets 34 more
     };
     for (const auto& c : cases) {
         const auto pixels = demo_picture(100, 100, c.seed);

@@ -127,10 +127,10 @@ TEST_F(ScreenshotScenarios, EveryScenarioRendersAndChangesThePicture) {
         size_t least;
     };
     const Case cases[] = {
-        {"grid", 5000},     {"select", 2000},  {"status", 300},         {"rename", 300},
-        {"places", 0},      {"loading", 5000}, {"error", 5000},         {"remote-account", 20000},
-        {"undo-trash", 5000}, {"menu", 5000},  {"context-menu", 10000}, {"reorder", 0},
-        {"pindrag", 300},   {"dropmove", 500},
+        {"grid", 5000},       {"select", 2000},  {"status", 300},         {"rename", 300},
+        {"places", 0},        {"loading", 5000}, {"error", 5000},         {"remote-account", 20000},
+        {"undo-trash", 5000}, {"menu", 5000},    {"context-menu", 10000}, {"reorder", 0},
+        {"pindrag", 300},     {"dropmove", 500},
     };
     for (const auto& c : cases) {
         const Picture p = shot(c.name, browse());
@@ -178,9 +178,12 @@ TEST_F(ScreenshotScenarios, AttributeThumbnailsShowWithoutContent) {
         errno == ENOTSUP) {
         GTEST_SKIP() << "no user attributes on this file system";
     }
-    // The files are empty: the pictures can only come from their stored thumbnails.
+    // The files are empty: the pictures can only come from their stored thumbnails. Probed
+    // are the two whose PNGs are small enough for ext4's attribute space (the gradients of
+    // seeds 1 and 2 take 7 to 8 KiB and fit only on file systems with larger values): the
+    // sunset's top and the two-way blend's top-left corner.
     EXPECT_GT(pixels_near(p, {255, 150, 70}, 14), 30u);
-    EXPECT_GT(pixels_near(p, {40, 165, 215}, 14), 30u);
+    EXPECT_GT(pixels_near(p, {240, 90, 170}, 14), 10u);
 }
 
 } // namespace
