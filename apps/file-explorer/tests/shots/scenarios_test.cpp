@@ -78,6 +78,9 @@ protected:
     static void SetUpTestSuite() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "shots-scn-XXXXXX").string();
         root_ = new std::filesystem::path(::mkdtemp(tmpl.data()));
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+            saved_runtime_ = new std::string(old);
+        }
         ::setenv("XDG_RUNTIME_DIR", root_->c_str(), 1);
         const auto browse = *root_ / "browse";
         for (const char* folder : {"Development", "Music", "Photos"}) {
@@ -91,6 +94,12 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(*root_, ec);
         delete root_;
+        if (saved_runtime_) {
+            ::setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
+            delete saved_runtime_;
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
     }
 
     static std::filesystem::path browse() { return *root_ / "browse"; }
@@ -112,9 +121,11 @@ protected:
     }
 
     static std::filesystem::path* root_;
+    static std::string* saved_runtime_;
 };
 
 std::filesystem::path* ScreenshotScenarios::root_ = nullptr;
+std::string* ScreenshotScenarios::saved_runtime_ = nullptr;
 
 TEST_F(ScreenshotScenarios, EveryScenarioRendersAndChangesThePicture) {
     const Picture plain = shot(std::nullopt, browse());
@@ -181,9 +192,10 @@ TEST_F(ScreenshotScenarios, AttributeThumbnailsShowWithoutContent) {
     // The files are empty: the pictures can only come from their stored thumbnails. Probed
     // are the two whose PNGs are small enough for ext4's attribute space (the gradients of
     // seeds 1 and 2 take 7 to 8 KiB and fit only on file systems with larger values): the
-    // sunset's top and the two-way blend's top-left corner.
+    // sunset's top and the two-way blend's top middle (its sides are cut off to cover the
+    // square box).
     EXPECT_GT(pixels_near(p, {255, 150, 70}, 14), 30u);
-    EXPECT_GT(pixels_near(p, {240, 90, 170}, 14), 10u);
+    EXPECT_GT(pixels_near(p, {245, 95, 120}, 14), 30u);
 }
 
 } // namespace

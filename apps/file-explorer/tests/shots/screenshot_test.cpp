@@ -240,14 +240,21 @@ TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
     o.scenario = "sync";
     o.start_path = dir.path / "does-not-exist";
     auto r = run(o);
+    ASSERT_TRUE(r) << r.error().message;
+    auto again = run(o); // a second run starts from a fresh folder again
     if (saved) {
         ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
     } else {
         ::unsetenv("XDG_RUNTIME_DIR");
     }
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(again) << again.error().message;
     EXPECT_TRUE(std::filesystem::exists(o.output));
     EXPECT_FALSE(std::filesystem::exists(fixture / "stale.txt"));
+    size_t items = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(fixture)) {
+        ++items;
+    }
+    EXPECT_EQ(items, 7u); // six files and the folder
     EXPECT_TRUE(std::filesystem::is_directory(fixture / "shared-assets"));
     for (const char* name : {"Design brief.md", "meeting-notes.txt", "Q3 budget.ods",
                              "architecture.pdf", "launch-video.mp4", "dataset.parquet"}) {
