@@ -112,6 +112,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     roots_ = workspace_roots();
     record_roots_ = record_index_roots();
     identities_.refresh();
+    remote_accounts_ = file_explorer::remote_accounts_section(load_remote_accounts());
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
 

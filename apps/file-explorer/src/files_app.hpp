@@ -8,6 +8,8 @@
 #include "identities.hpp"
 #include "modal_panel.hpp"
 #include "model.hpp"
+#include "remote/dav_client.hpp"
+#include "remote/remote_account_section.hpp"
 #include "toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -27,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace file_explorer {
@@ -187,6 +190,21 @@ public:
         control_writer_ = std::move(writer);
     }
 
+    // --- Remote accounts -----------------------------------------------------------------
+    // The rows of the usable remote accounts, read afresh from the accounts library.
+    std::vector<RemoteAccountRow> remote_accounts() const { return load_remote_accounts(); }
+    const RemoteAccountSearchProvider& remote_accounts_section() const { return remote_accounts_; }
+    // The last listing of each browsed account.
+    const std::unordered_map<std::string, std::vector<RemoteEntry>>& remote_listings() const {
+        return remote_listings_;
+    }
+    void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint);
+    // Checks a remote file operation ([operation, account id, ...]) and starts its worker;
+    // the refusal is an English text and changes nothing.
+    std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments);
+    // Where remote operations take their accounts, credentials and trust from.
+    void set_dav_environment(DavEnvironment env) { dav_environment_ = std::move(env); }
+
     // --- File commands -------------------------------------------------------------------
     // Starts renaming the focused entry (nothing without a focus on a listed entry).
     void begin_rename();
@@ -258,6 +276,7 @@ private:
     bool run_file_command(AppCommand& command, bool& handled);
     bool run_availability_command(AppCommand& command, bool& handled);
     void apply_listing(std::vector<FileEntry> listed);
+    void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_menu_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
@@ -351,6 +370,10 @@ private:
     CommandQueue queue_;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
+    RemoteAccountSearchProvider remote_accounts_;
+    uint64_t remote_accounts_generation_ = 0;
+    std::unordered_map<std::string, std::vector<RemoteEntry>> remote_listings_;
+    std::optional<DavEnvironment> dav_environment_; // none: the system's
     ControlAttributeWriter control_writer_ = set_control_attribute;
     bool structure_dirty_ = false;
     bool layout_built_ = false;

@@ -6,6 +6,7 @@
 // Environment: FE_DAV_URL (the account's base URL), FE_DAV_CA (the server's certificate),
 // FE_DAV_ROOT (the folder the server serves), FE_DAV_SERVER_USER (who the server runs as),
 // XDG_CONFIG_HOME (holding morv/accounts.json with the accounts "apache" and "apache-wrong").
+#include "files_app.hpp"
 #include "remote/dav_client.hpp"
 #include "remote/remote_accounts.hpp"
 #include "remote/remote_worker.hpp"
@@ -18,6 +19,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace file_explorer;
@@ -207,4 +209,40 @@ TEST_F(ApacheServer, AnAccountWithoutAStoredPasswordAsksToSignIn) {
     ASSERT_TRUE(stored) << stored.error();
     ASSERT_TRUE(*stored);
     EXPECT_EQ((*stored)->reveal(), "correct horse");
+}
+
+TEST_F(ApacheServer, TheWindowBrowsesAndDownloads) {
+    put("window file.txt", "from the server");
+    FileExplorerWidget w(local_ / "config", local_ / "home", morv_ui::UserDirs());
+    w.set_dav_environment(env_);
+    fs::create_directories(local_ / "downloads");
+    w.navigate_to(local_ / "downloads");
+    auto finish = [&w] {
+        for (int i = 0; i < 10000 && w.jobs().remote_operation(); ++i) {
+            w.poll_remote_operation();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(w.jobs().remote_operation());
+    };
+
+    ASSERT_TRUE(w.start_remote_operation({"browse", "apache"}));
+    finish();
+    ASSERT_TRUE(w.modal_panel());
+    EXPECT_EQ(w.modal_panel()->title, "Test server files");
+    const auto& lines = w.modal_panel()->lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "File \u00B7 window file.txt"), lines.end());
+    ASSERT_EQ(w.remote_listings().count("apache"), 1u);
+
+    std::string href;
+    for (const auto& e : w.remote_listings().at("apache"))
+        if (e.name == "window file.txt")
+            href = e.href;
+    ASSERT_FALSE(href.empty());
+    ASSERT_TRUE(w.start_remote_operation({"download", "apache", href}));
+    finish();
+    EXPECT_EQ(w.status_message(),
+              "Downloaded to " + (local_ / "downloads" / "window file.txt").string());
+    EXPECT_EQ(read_file(local_ / "downloads" / "window file.txt"), "from the server");
+    ASSERT_EQ(w.entries().size(), 1u);
+    EXPECT_EQ(w.entries()[0].name, "window file.txt");
 }

@@ -166,12 +166,13 @@ TEST(RemoteWorker, AFailedWriteLeavesNothingBehind) {
         EXPECT_EQ(cut.error().code, Code::Failed);
     }
     if (::geteuid() != 0) {
-        std::filesystem::create_directory(tmp / "ro");
-        ::chmod((tmp / "ro").c_str(), 0555);
-        auto refused = save_download(tmp / "ro", "a.txt", "bytes");
+        // A read-only folder (root is never refused, so this only runs as a user).
+        TempDir other;
+        ::chmod(other.path().c_str(), 0555);
+        auto refused = save_download(other.path(), "a.txt", "bytes");
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().code, Code::Failed);
-        EXPECT_TRUE(std::filesystem::is_empty(tmp / "ro"));
+        EXPECT_TRUE(std::filesystem::is_empty(other.path()));
     }
     auto ok = save_download(tmp.path(), "fine.txt", std::string(100000, 'z'));
     ASSERT_TRUE(ok);
