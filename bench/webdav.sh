@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Listing a WebDAV folder of 512 entries on a local apache2 (over HTTPS with basic
-# authorization) against `curl` sending the same PROPFIND with the same settings. Both make
-# a new connection for each of 20 listings.
+# authorization) against `curl` sending the same PROPFIND with the same settings: 20 listings
+# in one process each, every listing on a new connection with a full TLS handshake (curl is
+# told to close the connection after each answer and not to resume TLS sessions, as our client
+# keeps nothing between operations), so neither side's process start is what is measured.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
@@ -21,7 +23,13 @@ done
 if [[ $(id -u) -eq 0 ]]; then chown -R www-data:www-data "$APACHE_DAV"; fi
 printf '%s' 'bench password' >"$work/password"
 chmod 0600 "$work/password"
-printf 'user = "bench:bench password"\n' >"$work/curl.conf" # kept off the command line
+{
+  echo 'user = "bench:bench password"' # kept off the command line
+  for _ in $(seq 1 20); do
+    echo "url = \"$APACHE_URL\""
+    echo 'output = "/dev/null"'
+  done
+} >"$work/curl.conf"
 chmod 0600 "$work/curl.conf"
 body='<?xml version="1.0" encoding="utf-8"?>
 <D:propfind xmlns:D="DAV:"><D:prop><D:displayname/><D:getcontentlength/><D:getcontenttype/><D:getetag/><D:resourcetype/></D:prop></D:propfind>'
@@ -33,12 +41,10 @@ if [[ $listed != 512 ]]; then
 fi
 
 peer_listings() {
-  for _ in $(seq 1 20); do
-    curl -sS -K "$work/curl.conf" --basic --cacert "$APACHE_CA" --max-time 20 \
-      --connect-timeout 8 -A "Morv-Files/0.2" -X PROPFIND -H "Depth: 1" \
-      -H "Content-Type: application/xml; charset=utf-8" --data-binary "$body" \
-      -o /dev/null "$APACHE_URL"
-  done
+  curl -sS -K "$work/curl.conf" --basic --cacert "$APACHE_CA" --max-time 20 \
+    --connect-timeout 8 -A "Morv-Files/0.2" -X PROPFIND -H "Depth: 1" -H "Connection: close" \
+    --no-sessionid \
+    -H "Content-Type: application/xml; charset=utf-8" --data-binary "$body"
 }
 
 ours=$(best_of 5 "$bin" list "$APACHE_URL" "$APACHE_CA" bench "$work/password" 20)

@@ -281,7 +281,7 @@ std::expected<std::vector<RemoteEntry>, DavError> DavClient::list(std::string_vi
     if (!body) {
         return std::unexpected(body.error());
     }
-    auto entries = dav::parse_multistatus(*body, base_, *url);
+    auto entries = dav::parse_multistatus(std::move(*body), base_, *url);
     if (entries) {
         report(DavReport::Succeeded);
     }

@@ -140,13 +140,13 @@ std::string name_from_path(std::string_view path) {
 }
 
 std::expected<std::vector<RemoteEntry>, DavError>
-parse_multistatus(std::string_view body, const Url& base, const Url& listed) {
+parse_multistatus(std::string body, const Url& base, const Url& listed) {
     if (!morv_base::is_valid_utf8(body)) {
         return std::unexpected(invalid());
     }
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8);
+        doc.load_buffer_inplace(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed || !doc.document_element()) {
         return std::unexpected(invalid());
     }

@@ -16,9 +16,10 @@ inline constexpr size_t kListingEntryLimit = 512;
 
 // The entries of a reply to a PROPFIND of `listed` (a folder at or under `base`), in document
 // order; the listed folder itself is left out. InvalidResponse when the body is not UTF-8,
-// not well-formed XML, or holds a response without a usable href or name.
+// not well-formed XML, or holds a response without a usable href or name. The body is
+// parsed in place (its bytes are changed).
 std::expected<std::vector<RemoteEntry>, DavError>
-parse_multistatus(std::string_view body, const Url& base, const Url& listed);
+parse_multistatus(std::string body, const Url& base, const Url& listed);
 
 // The name of an entry without a display name: the last non-empty segment of the path (a
 // folder's href ends in "/"), percent-decoded when that gives UTF-8 text, else as written.

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -128,6 +129,10 @@ std::expected<HttpResponse, HttpFault> exchange(const HttpSettings& settings, co
     TransferState st;
     st.handle = h;
     st.body_cap = request.body_cap;
+    if (st.body_cap) {
+        // A fixed first size (never one read off the wire) saves most regrowth of listings.
+        st.body.reserve(std::min<size_t>(*st.body_cap, 256 * 1024));
+    }
 
     curl_slist* raw_headers = nullptr;
     // No "Expect: 100-continue" round trip for our small bodies.

@@ -161,7 +161,7 @@ TEST(DavMultistatus, BrokenDocumentsFailTheWholeListing) {
     for (std::string_view body :
          {std::string_view("<D:multistatus xmlns:D=\"DAV:\">"), std::string_view("not xml at all"),
           std::string_view(""), std::string_view("<a>\xFF</a>")}) {
-        auto entries = parse_multistatus(body, kBase, kBase);
+        auto entries = parse_multistatus(std::string(body), kBase, kBase);
         ASSERT_FALSE(entries) << body;
         EXPECT_EQ(entries.error().code, DavError::Code::InvalidResponse);
     }
