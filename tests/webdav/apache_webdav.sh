@@ -9,7 +9,7 @@ suite=${1:?the WebDAV server test program}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/apache.sh"
 
-for tool in apache2 htpasswd openssl curl dbus-run-session gnome-keyring-daemon secret-tool; do
+for tool in "$APACHE_BIN" htpasswd openssl curl dbus-run-session gnome-keyring-daemon secret-tool; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (scripts/setup-deps.sh installs it)"
     exit 0

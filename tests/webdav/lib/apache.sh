@@ -11,6 +11,8 @@
 # the caller is root, as apache2 refuses to serve as root); WORK is made readable to it.
 
 APACHE_PID=""
+# apache2 lives in /usr/sbin, which a normal user's PATH may leave out.
+APACHE_BIN=$(command -v apache2 || echo /usr/sbin/apache2)
 
 apache_stop() {
   if [[ -n $APACHE_PID ]]; then
@@ -102,7 +104,7 @@ apache_start() {
       continue # taken
     fi
     _apache_config "$work" "$port" >"$work/httpd.conf"
-    apache2 -f "$work/httpd.conf" -DFOREGROUND >"$work/logs/stdout.log" 2>&1 &
+    "$APACHE_BIN" -f "$work/httpd.conf" -DFOREGROUND >"$work/logs/stdout.log" 2>&1 &
     APACHE_PID=$!
     local i
     for i in $(seq 1 200); do

@@ -4,6 +4,7 @@
 #include "remote/dav_transport.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <memory>
@@ -152,7 +153,12 @@ std::expected<HttpResponse, HttpFault> exchange(const HttpSettings& settings, co
     std::unique_ptr<curl_slist, CurlListDeleter> headers(raw_headers);
     const std::string method(request.method);
     const std::string user(auth.user);
-    const std::string password(auth.password);
+    std::string password(auth.password);
+    // Our copy of the password is wiped when the exchange ends, however it ends.
+    struct Wipe {
+        std::string& text;
+        ~Wipe() { OPENSSL_cleanse(text.data(), text.size()); }
+    } wipe{password};
 
     bool ok =
         curl_easy_setopt(h, CURLOPT_CURLU, url.get()) == CURLE_OK &&
