@@ -1,6 +1,6 @@
 #include "small_file.hpp"
 
-#include <base/unique_fd.hpp>
+#include <morv_base/unique_fd.hpp>
 
 #include <cerrno>
 #include <cstring>

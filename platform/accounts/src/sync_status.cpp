@@ -6,8 +6,8 @@
 #include "small_file.hpp"
 
 #include <atomic_file/atomic_file.hpp>
-#include <base/strict_json.hpp>
-#include <base/unique_fd.hpp>
+#include <morv_base/strict_json.hpp>
+#include <morv_base/unique_fd.hpp>
 
 #include <cerrno>
 #include <chrono>

@@ -5,7 +5,7 @@
 // inside the account's base folder, and reports each attempt's outcome to the accounts
 // library's connection status. Every failure is one DavError code with a fixed sentence; no
 // text from the server reaches the user. It blocks the thread that calls it.
-#include "job_outcomes.hpp"
+#include "jobs/outcomes.hpp"
 #include "remote/dav_transport.hpp"
 #include "remote/dav_url.hpp"
 

@@ -3,7 +3,7 @@
 // time in proportion to its size, never more.
 #include "remote/dav_multistatus.hpp"
 
-#include <base/utf8.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <charconv>
 #include <cstring>

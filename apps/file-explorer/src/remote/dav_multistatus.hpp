@@ -2,7 +2,7 @@
 // Reading the multistatus document of a PROPFIND reply into the entries of a listing. Every
 // href is resolved against the account's base URL and must pass the href rules; entries that
 // point elsewhere are skipped, and a reply that breaks the document rules fails as a whole.
-#include "job_outcomes.hpp"
+#include "jobs/outcomes.hpp"
 #include "remote/dav_url.hpp"
 
 #include <expected>

@@ -1,7 +1,7 @@
 // URL parsing, reference resolution and the href rules of the WebDAV client.
 #include "remote/dav_url.hpp"
 
-#include <base/utf8.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <charconv>
 #include <vector>

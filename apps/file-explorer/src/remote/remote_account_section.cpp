@@ -1,7 +1,7 @@
 // The remote accounts' search section, account resource and details panel.
 #include "remote/remote_account_section.hpp"
 
-#include <base/strict_json.hpp>
+#include <morv_base/strict_json.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 // "Remote file accounts" section (its entries, one per usable account, and the rows they were
 // made from, shared behind one read-write lock between the root widget and the search
 // provider copies), the account resource a search hit resolves to, and the details panel.
-#include "modal_panel.hpp"
+#include "panels/modal_panel.hpp"
 #include "remote/remote_accounts.hpp"
 
 #include <morv_actions/actions.hpp>

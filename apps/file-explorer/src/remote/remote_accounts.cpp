@@ -1,7 +1,7 @@
 // Rows of the remote accounts from the accounts library's stores.
 #include "remote/remote_accounts.hpp"
 
-#include <base/hex.hpp>
+#include <morv_base/hex.hpp>
 
 #include <spdlog/spdlog.h>
 

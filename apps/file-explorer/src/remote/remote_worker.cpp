@@ -1,9 +1,9 @@
 // The remote file operation's worker body and the download writer.
 #include "remote/remote_worker.hpp"
 
-#include <base/rename.hpp>
-#include <base/unique_fd.hpp>
-#include <base/utf8.hpp>
+#include <morv_base/rename.hpp>
+#include <morv_base/unique_fd.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <cerrno>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // current folder's other files under a hidden working name and appears under its own name in
 // one rename that never replaces anything, so a failed or refused download leaves nothing
 // behind and an existing local file is never overwritten.
-#include "job_outcomes.hpp"
+#include "jobs/outcomes.hpp"
 #include "remote/dav_client.hpp"
 
 #include <expected>

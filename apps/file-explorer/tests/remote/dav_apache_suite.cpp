@@ -6,7 +6,7 @@
 // Environment: FE_DAV_URL (the account's base URL), FE_DAV_CA (the server's certificate),
 // FE_DAV_ROOT (the folder the server serves), FE_DAV_SERVER_USER (who the server runs as),
 // XDG_CONFIG_HOME (holding morv/accounts.json with the accounts "apache" and "apache-wrong").
-#include "files_app.hpp"
+#include "app/files_app.hpp"
 #include "remote/dav_client.hpp"
 #include "remote/remote_accounts.hpp"
 #include "remote/remote_worker.hpp"

@@ -12,7 +12,7 @@
 //
 // "display_name" (default empty), "enabled" (default true) and "settings" (default {}) may be
 // left out; other keys of an account are refused, as are two accounts with one id.
-#include <base/strict_json.hpp>
+#include <morv_base/strict_json.hpp>
 
 #include <expected>
 #include <filesystem>
