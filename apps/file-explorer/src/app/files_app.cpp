@@ -140,6 +140,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     rename_input_ = morv_ui::TextInput::local();
     rename_input_->with_kind(1).with_id("files.rename_input");
     rename_input_->with_placeholder(i18n::message("files-new-name-placeholder"));
+    remote_name_input_ = morv_ui::TextInput::local();
+    remote_name_input_->with_kind(1).with_id("files.remote_name_input");
     retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
     // The retry press reaches the root as the button's control invocation; the root runs it
     // as the refresh command.

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -227,6 +228,17 @@ public:
     std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments);
     // Where remote operations take their accounts, credentials and trust from.
     void set_dav_environment(DavEnvironment env) { dav_environment_ = std::move(env); }
+    // What runs in place of the WebDAV worker (tests): the account id, the operation's
+    // arguments and the current folder in, the outcome out.
+    using RemoteWorker = std::function<RemoteDavOutcome(
+        const std::string&, const std::vector<std::string>&, const std::filesystem::path&)>;
+    void set_remote_worker(RemoteWorker worker) { remote_worker_ = std::move(worker); }
+    // The window's own way into the accounts (app/remote_panel.cpp): the menu of the usable
+    // accounts, and the menu of the remote folder panel's picked row and folder.
+    void open_remote_accounts_menu(morv_ui::Point at);
+    void open_remote_entry_menu(morv_ui::Point at);
+    // The remote folder panel's name field.
+    const morv_ui::TextInput& remote_name_input() const { return *remote_name_input_; }
 
     // --- File commands -------------------------------------------------------------------
     // Starts renaming the focused entry (nothing without a focus on a listed entry).
@@ -388,6 +400,21 @@ private:
     bool run(cmd::RestoreVersion&);
     bool run(cmd::ResolveConflict&);
     bool run(cmd::ReviewMerge&);
+    // Remote accounts and the remote folder panel (app/remote_panel.cpp).
+    bool run(cmd::ShowRemoteAccounts&);
+    bool run(cmd::RunRemoteOperation&);
+    bool run(cmd::BeginRemoteName&);
+    bool run(cmd::ConfirmRemoteDelete&);
+    bool run(cmd::ShowRemoteAccountDetails&);
+    bool handle_remote_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Picks row `row` of the remote folder panel and scrolls it into view.
+    void select_remote_row(size_t row);
+    // The picked row's entry of the account's last listing, if any.
+    const RemoteEntry* selected_remote_entry() const;
+    void commit_remote_name();
+    void leave_remote_prompt();
+    // The name field over the remote folder panel, while a name is typed.
+    void draw_remote_name_input(morv_ui::DrawContext& ctx);
     bool put_selection_on_clipboard(bool cut);
     bool report_not_available();
     bool set_offline_policy(bool pin);
@@ -489,6 +516,13 @@ private:
     uint64_t remote_accounts_generation_ = 0;
     std::unordered_map<std::string, std::vector<RemoteEntry>> remote_listings_;
     std::optional<DavEnvironment> dav_environment_; // none: the system's
+    RemoteWorker remote_worker_;                    // none: the WebDAV worker
+    std::unique_ptr<morv_ui::TextInput> remote_name_input_;
+    // The arguments that the typed name completes.
+    std::vector<std::string> remote_name_arguments_;
+    // The account whose remote folder panel is being listed again after a change made from
+    // it: the new listing updates the open panel in place and leaves the status message.
+    std::optional<std::string> remote_quiet_refresh_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     bool structure_dirty_ = false;
     bool layout_built_ = false;

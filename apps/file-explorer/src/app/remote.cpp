@@ -1,6 +1,7 @@
 // The root widget's side of the remote accounts: starting a remote file operation after
 // checking it against the accounts and the last listings, applying its outcome (status
-// message, listings, the listing panel, a refresh after a download), and the details panel.
+// message, listings, the remote folder panel, a refresh after a download), and the details
+// panel.
 #include "app/files_app.hpp"
 #include "remote/remote_worker.hpp"
 
@@ -66,13 +67,17 @@ FileExplorerWidget::start_remote_operation(std::vector<std::string> arguments) {
     if (!well_formed) {
         return std::unexpected(std::string("invalid remote file operation"));
     }
-    DavEnvironment env = dav_environment_ ? *dav_environment_ : system_dav_environment();
-    std::filesystem::path folder = folder_.location;
-    auto started =
-        jobs_.start_remote(account_id, [account_id, arguments = std::move(arguments),
-                                        folder = std::move(folder), env = std::move(env)] {
-            return remote_dav_worker(account_id, arguments, folder, env);
-        });
+    RemoteWorker worker = remote_worker_;
+    if (!worker) {
+        DavEnvironment env = dav_environment_ ? *dav_environment_ : system_dav_environment();
+        worker = [env = std::move(env)](const std::string& id, const std::vector<std::string>& args,
+                                        const std::filesystem::path& folder) {
+            return remote_dav_worker(id, args, folder, env);
+        };
+    }
+    auto started = jobs_.start_remote(
+        account_id, [account_id, arguments = std::move(arguments), folder = folder_.location,
+                     worker = std::move(worker)] { return worker(account_id, arguments, folder); });
     if (!started) {
         return started;
     }
@@ -82,6 +87,11 @@ FileExplorerWidget::start_remote_operation(std::vector<std::string> arguments) {
 
 void FileExplorerWidget::apply_remote_outcome(const std::string& account_id,
                                               RemoteDavOutcome outcome) {
+    // A listing asked for after a change made from the panel refreshes that panel in place.
+    const bool quiet = remote_quiet_refresh_ == account_id;
+    remote_quiet_refresh_.reset();
+    const bool panel_shows_account =
+        modal_panel_ && modal_panel_->remote && modal_panel_->remote->account_id == account_id;
     if (const auto* error = std::get_if<DavError>(&outcome.value)) {
         set_status_message(std::string(error->message()));
     } else if (auto* listing = std::get_if<RemoteDavOutcome::Listing>(&outcome.value)) {
@@ -100,9 +110,24 @@ void FileExplorerWidget::apply_remote_outcome(const std::string& account_id,
         if (panel.lines.empty()) {
             panel.lines.emplace_back("This remote folder is empty.");
         }
+        RemoteFolderPart part;
+        part.account_id = account_id;
+        part.has_entries = count > 0;
         remote_listings_.insert_or_assign(account_id, std::move(listing->entries));
-        open_panel(std::move(panel));
-        set_status_message(fmt::format("Loaded {} remote item(s)", count));
+        if (!quiet) {
+            panel.remote = std::move(part);
+            open_panel(std::move(panel));
+            set_status_message(fmt::format("Loaded {} remote item(s)", count));
+        } else if (panel_shows_account) {
+            // The rows keep their place; the picked row stays picked while it still exists.
+            const RemoteFolderPart& was = *modal_panel_->remote;
+            if (part.has_entries && was.selected && *was.selected < panel.lines.size()) {
+                part.selected = was.selected;
+            }
+            part.first_row = std::min(was.first_row, panel.lines.size() - 1);
+            panel.remote = std::move(part);
+            open_panel(std::move(panel));
+        }
     } else if (const auto* downloaded = std::get_if<RemoteDavOutcome::Downloaded>(&outcome.value)) {
         set_status_message(
             fmt::format("Downloaded to {}", morv_base::lossy_utf8(downloaded->path.native())));
@@ -111,6 +136,12 @@ void FileExplorerWidget::apply_remote_outcome(const std::string& account_id,
         set_status_message(message->text);
         // The listing no longer matches the server: its entries wait for the next browse.
         remote_listings_.erase(account_id);
+        // A change made from the account's open panel: the panel is listed again, and the
+        // confirmation stays the status message.
+        if (panel_shows_account && start_remote_operation({"browse", account_id})) {
+            remote_quiet_refresh_ = account_id;
+            set_status_message(message->text);
+        }
     }
     structure_dirty_ = true;
 }

@@ -7,6 +7,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+
 namespace file_explorer {
 namespace {
 
@@ -48,6 +50,12 @@ bool is_acceptable_etag(std::optional<std::string_view> etag) {
 
 DavEnvironment system_dav_environment() {
     DavEnvironment env;
+    // OpenSSL's own variable names a file of trust anchors to use instead of the system's
+    // (a server with a certificate of its own); peers are verified against it all the same.
+    if (const char* anchors = std::getenv("SSL_CERT_FILE");
+        anchors != nullptr && anchors[0] == '/') {
+        env.http.ca_file = std::filesystem::path(anchors);
+    }
     env.load_accounts = [] {
         return accounts::AccountStore::load();
     };

@@ -99,6 +99,8 @@ TEST(RemoteRoot, APanelShowsAtMost512Lines) {
 TEST(RemoteRoot, MessagesFailuresAndDownloads) {
     Root r;
     r.finish("acct", listing({entry("a.txt")}));
+    // With the account's panel closed (an open one is listed again, see remote_panel_test).
+    r.w.close_panel();
     r.finish("acct", {RemoteDavOutcome::Message{"Deleted remote file"}});
     EXPECT_EQ(r.w.status_message(), "Deleted remote file");
     EXPECT_EQ(r.w.remote_listings().count("acct"), 0u); // until the next browse
