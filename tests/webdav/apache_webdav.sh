@@ -28,12 +28,15 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 apache_start "$work/server" alice 'correct horse'
 
-# What a user writes: two accounts on the same server, the second with a wrong password.
+# What a user writes: three accounts on the same server, the second with a wrong password and
+# the third with none stored.
 cat >"$work/config/morv/accounts.json" <<JSON
 {"accounts": [
   {"id": "apache", "kind": "webdav", "display_name": "Test server",
    "settings": {"server_url": "$APACHE_URL", "username": "alice"}},
   {"id": "apache-wrong", "kind": "webdav",
+   "settings": {"server_url": "$APACHE_URL", "username": "alice"}},
+  {"id": "apache-nopass", "kind": "webdav",
    "settings": {"server_url": "$APACHE_URL", "username": "alice"}}
 ]}
 JSON

@@ -197,12 +197,15 @@ TEST_F(ApacheServer, AWrongPasswordAsksToSignInAgain) {
 }
 
 TEST_F(ApacheServer, AnAccountWithoutAStoredPasswordAsksToSignIn) {
-    // "apache" and "apache-wrong" are in the keyring; nothing is stored for this one, which
-    // the accounts file does not even name.
+    // "apache" and "apache-wrong" are in the keyring; nothing is stored for "apache-nopass",
+    // which is asked to sign in before anything is sent, nor for an account the accounts file
+    // does not name, which is unavailable.
+    EXPECT_EQ(run({"create-folder", "apache-nopass", "never"}), error(Code::SignIn));
+    EXPECT_FALSE(fs::exists(root_ / "never"));
     EXPECT_EQ(run({"browse", "not-configured"}), error(Code::Unavailable));
     auto vault = accounts::SecretVault::open();
     ASSERT_TRUE(vault) << vault.error();
-    auto missing = vault->get("not-configured");
+    auto missing = vault->get("apache-nopass");
     ASSERT_TRUE(missing) << missing.error();
     EXPECT_FALSE(*missing);
     auto stored = vault->get("apache");
