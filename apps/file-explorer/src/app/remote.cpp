@@ -119,12 +119,17 @@ void FileExplorerWidget::apply_remote_outcome(const std::string& account_id,
             open_panel(std::move(panel));
             set_status_message(fmt::format("Loaded {} remote item(s)", count));
         } else if (panel_shows_account) {
-            // The rows keep their place; the picked row stays picked while it still exists.
+            // The rows keep their place; the picked row stays picked while it still exists, and
+            // a name being typed or a question asked meanwhile stays.
             const RemoteFolderPart& was = *modal_panel_->remote;
             if (part.has_entries && was.selected && *was.selected < panel.lines.size()) {
                 part.selected = was.selected;
             }
             part.first_row = std::min(was.first_row, panel.lines.size() - 1);
+            part.prompt = was.prompt;
+            part.typing = was.typing;
+            panel.confirm = modal_panel_->confirm;
+            panel.confirm_remote = modal_panel_->confirm_remote;
             panel.remote = std::move(part);
             open_panel(std::move(panel));
         }

@@ -219,9 +219,16 @@ bool FileExplorerWidget::handle_remote_panel_event(const Event& event, EventCont
             (void)remote_name_input_->take_dirty();
             return true;
         }
-    } else if (part.prompt && event.is_key_press(Key::Escape)) {
-        leave_remote_prompt(); // a question not answered: nothing is deleted
-        return true;
+    } else if (part.prompt) {
+        // A question not answered: nothing is deleted. Any other key than Enter (which
+        // answers it) leaves it too, so it never outlives the row it asked about.
+        if (event.is_key_press(Key::Escape)) {
+            leave_remote_prompt();
+            return true;
+        }
+        if (event.kind == EventKind::KeyPress && !event.is_key_press(Key::Enter)) {
+            leave_remote_prompt();
+        }
     }
 
     const size_t rows = part.has_entries ? modal_panel_->lines.size() : 0;

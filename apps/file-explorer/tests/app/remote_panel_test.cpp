@@ -252,6 +252,13 @@ TEST(RemotePanel, ADeleteIsAskedFirstAndThePanelFollowsTheServer) {
     EXPECT_EQ(f.w().modal_panel()->confirm, ConfirmKind::RemoteDelete);
     f.send(Event::key_press(Key::Escape));
     EXPECT_FALSE(f.w().modal_panel()->confirm);
+    // Moving to another row leaves the question too: Enter then never deletes the row before.
+    f.send(Event::key_press(Key::Delete));
+    f.send(Event::key_press(Key::Up));
+    EXPECT_FALSE(f.w().modal_panel()->confirm);
+    EXPECT_FALSE(f.part().prompt);
+    EXPECT_EQ(f.part().selected, 0u);
+    f.send(Event::key_press(Key::End));
     EXPECT_EQ(f.seen().size(), 1u);
 
     // Answered yes with the panel's button: the delete runs, then the folder is listed again
