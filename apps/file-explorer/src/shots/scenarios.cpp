@@ -9,6 +9,7 @@
 #include "app/files_app.hpp"
 #include "folder/records.hpp"
 #include "history/history_panel.hpp"
+#include "remote/remote_accounts.hpp"
 
 #include <morv_ui/event.hpp>
 
@@ -259,14 +260,15 @@ bool waits_for_thumbnails(std::string_view scenario) {
 }
 
 void show_demo_account_details(FileExplorerWidget& root) {
-    // An example Nextcloud account whose sign-in has lapsed, as the details dialog shows it
-    // when opened from the account's search entry (no sign-in hint).
-    ModalPanel panel;
-    panel.title = "Personal cloud files";
-    panel.summary = "Remote account details";
-    panel.lines = {"Nextcloud \u00B7 cloud.example.com", "Status: Sign-in required",
-                   "Sign in again in Settings before opening files"};
-    root.open_panel(std::move(panel));
+    // An example Nextcloud account whose sign-in has lapsed, as its details open from the
+    // account's search entry (without the sign-in hint).
+    RemoteAccountRow row;
+    row.account_id = "shot-remote-account";
+    row.label = "Personal cloud";
+    row.host = "cloud.example.com";
+    row.kind = RemoteAccountKind::Nextcloud;
+    row.status.code = RemoteAccountStatus::Code::SignInRequired;
+    root.show_remote_account_details(row, false);
 }
 
 void show_demo_history(FileExplorerWidget& root) {

@@ -123,6 +123,18 @@ TEST(ScenarioSteps, HistoryPanelComparesTheSelectedVersion) {
     EXPECT_TRUE(h.current_text->starts_with("# Launch brief\n\nAudience: all customers\n"));
 }
 
+TEST(ScenarioSteps, RemoteAccountShowsTheDetailsOfAnAccountToSignInAgain) {
+    RootFixture f;
+    apply_before_layout(f.w(), "remote-account");
+    const auto& panel = f.w().modal_panel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->title, "Personal cloud files");
+    EXPECT_EQ(panel->summary, "Remote account details");
+    EXPECT_EQ(panel->lines, (std::vector<std::string>{
+                                "Nextcloud \u00B7 cloud.example.com", "Status: Sign-in required",
+                                "Sign in again in Settings before opening files"}));
+}
+
 TEST(ScenarioSteps, UnknownAndMiscasedNamesDoNothing) {
     RootFixture f({"a", "b"});
     f.w().navigate_to(f.start());
