@@ -441,6 +441,17 @@ private:
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
     std::optional<ActivityRequest> activity_request_;
+    // The modal panel's drawing as last recorded, with everything it was drawn from.
+    struct PanelPicture {
+        ModalPanel panel;
+        std::optional<HistoryViewTexts> texts;
+        morv_ui::Rect bounds;
+        morv_ui::Theme theme;
+        const morv_ui::TextRenderer* text = nullptr;
+        double text_probe = 0;
+        morv_ui::Scene scene;
+    };
+    mutable std::optional<PanelPicture> panel_picture_;
     mutable std::optional<HistoryViewTexts> history_texts_;
     mutable std::optional<HistoryPanelState> history_texts_for_;
     mutable IdentityDirectory history_texts_people_;

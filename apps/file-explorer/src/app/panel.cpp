@@ -24,6 +24,7 @@ void FileExplorerWidget::open_panel(ModalPanel panel) {
 void FileExplorerWidget::close_panel() {
     jobs_.forget_merge_review();
     modal_panel_.reset();
+    panel_picture_.reset();
     panel_focused_ = false;
     structure_dirty_ = true;
 }
