@@ -243,16 +243,4 @@ std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invoc
     return Widget::take_control_invocation(); // children in order; none while a panel is open
 }
 
-bool FileExplorerWidget::perform_semantic_action(std::string_view id,
-                                                 const morv_ui::SemanticAction& action) {
-    if (id == "files-retry-folder" && action.is(morv_ui::SemanticActionKind::Default)) {
-        if (run_command(cmd::Refresh{})) {
-            structure_dirty_ = true;
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
-
 } // namespace file_explorer
