@@ -215,8 +215,12 @@ size_t SearchCatalog::remove(std::span<const std::string> keys) const {
         if (few) {
             remove_postings(state, record);
         } else {
-            grams.insert(record.grams.begin(), record.grams.end());
-            tokens.insert(record.tokens.begin(), record.tokens.end());
+            for (SearchGram gram : index_grams(record.normalized)) {
+                grams.insert(gram);
+            }
+            for (auto& token : index_tokens(record.normalized)) {
+                tokens.insert(std::move(token));
+            }
         }
         state.keys_by_doc.erase(record.doc);
         state.entries.erase(it);

@@ -164,6 +164,7 @@ std::string normalize_search_text(std::string_view text) {
 
 std::vector<std::string> index_tokens(std::string_view normalized) {
     std::vector<std::string> tokens;
+    tokens.reserve(8);
     size_t start = 0;
     while (start < normalized.size()) {
         size_t end = normalized.find(' ', start);
@@ -183,6 +184,7 @@ std::vector<std::string> index_tokens(std::string_view normalized) {
 
 std::vector<SearchGram> index_grams(std::string_view normalized) {
     std::vector<SearchGram> grams;
+    grams.reserve(normalized.size());
     char32_t previous = 0;
     bool have_previous = false;
     for (size_t i = 0; i < normalized.size();) {
@@ -202,23 +204,35 @@ std::vector<SearchGram> index_grams(std::string_view normalized) {
     return grams;
 }
 
+uint64_t indexed_characters(std::string_view normalized) {
+    uint64_t count = 0;
+    for (char c : normalized) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
 uint64_t add_postings(SearchCatalogState& state, const CatalogRecord& record) {
     uint64_t added = 0;
-    for (SearchGram gram : record.grams) {
+    for (SearchGram gram : index_grams(record.normalized)) {
         added += insert_sorted(state.gram_postings[gram], record.doc) ? 1 : 0;
     }
-    for (const auto& token : record.tokens) {
-        added += insert_sorted(state.token_postings[token], record.doc) ? 1 : 0;
+    for (auto& token : index_tokens(record.normalized)) {
+        auto it = state.token_postings.find(token);
+        if (it == state.token_postings.end()) {
+            it = state.token_postings.emplace(std::move(token), std::vector<uint64_t>{}).first;
+        }
+        added += insert_sorted(it->second, record.doc) ? 1 : 0;
     }
     return added;
 }
 
 void remove_postings(SearchCatalogState& state, const CatalogRecord& record) {
     uint64_t removed = 0;
-    for (SearchGram gram : record.grams) {
+    for (SearchGram gram : index_grams(record.normalized)) {
         removed += erase_doc(state.gram_postings, gram, record.doc);
     }
-    for (const auto& token : record.tokens) {
+    for (const auto& token : index_tokens(record.normalized)) {
         removed += erase_doc(state.token_postings, token, record.doc);
     }
     state.postings = state.postings >= removed ? state.postings - removed : 0;

@@ -15,8 +15,6 @@ namespace {
 void put(const SearchCatalog& catalog, const std::string& key, std::string_view text) {
     CatalogRecord record;
     record.normalized = normalize_search_text(text);
-    record.grams = index_grams(record.normalized);
-    record.tokens = index_tokens(record.normalized);
     record.entry.title = std::string(text);
     record.entry.action = SearchResult::action_text({key, "open"});
     auto guard = catalog.write();

@@ -104,6 +104,15 @@ template <class T, class R> std::optional<T> parse_as(std::string_view value, R 
     return std::move(*parsed);
 }
 
+// The last name of a joined path (trailing slashes aside); empty for "/".
+std::string_view last_name(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -215,7 +224,8 @@ std::optional<std::filesystem::path> join_record_path(const std::filesystem::pat
     if (!rest.empty() && rest.front() == '/') {
         return std::nullopt; // a second root
     }
-    std::filesystem::path joined = root;
+    // Built as text and made a path once: each append to a path would split it again.
+    std::string joined = root.native();
     bool first = true;
     size_t start = 0;
     while (start <= rest.size()) {
@@ -232,14 +242,17 @@ std::optional<std::filesystem::path> join_record_path(const std::filesystem::pat
                 return std::nullopt;
             }
         } else if (!piece.empty()) {
-            joined /= std::filesystem::path(std::string(piece));
+            if (joined.empty() || joined.back() != '/') {
+                joined += '/';
+            }
+            joined += piece;
         }
         if (!piece.empty()) {
             first = false;
         }
         start = end + 1;
     }
-    return joined;
+    return std::filesystem::path(std::move(joined));
 }
 
 std::vector<IndexEntry> index_entries_under_root(const std::filesystem::path& root,
@@ -251,7 +264,7 @@ std::vector<IndexEntry> index_entries_under_root(const std::filesystem::path& ro
         if (!path) {
             continue;
         }
-        const std::string last = morv_base::last_component(path->native());
+        const std::string_view last = last_name(path->native());
         std::string name = morv_base::lossy_utf8(last.empty() ? path->native() : last);
         out.push_back(
             IndexEntry{std::move(*path), std::move(name), record.record_id, record.is_dir});

@@ -7,6 +7,8 @@
 #include <base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace file_explorer {
@@ -14,44 +16,137 @@ namespace file_explorer {
 namespace {
 
 constexpr char kUnitSeparator = '\x1F';
+constexpr std::string_view kRecordPrefix = "files.record:";
 
 // The view profile of a contract: no inputs, no unavailability, no confirmation, no further
 // descriptors, and the effect codes of a view.
 constexpr std::string_view kViewContract = "[[],null,null,null,null,[0,0,0,0,1]]";
 
-morv_ui::SearchResult record_entry(std::string_view catalog_name, const PublishedRecord& record) {
-    morv_ui::SearchResult entry =
-        encode_action_address(catalog_name, record.label, record_reveal_binding(record.record_id));
-    entry = search_entry_with_detail(
-        std::move(entry),
-        i18n::message_with_args("files-search-record-provenance",
-                                {{"path", morv_base::lossy_utf8(record.path.native())},
-                                 {"record", morv_base::uuid_text(record.record_id)}}));
-    entry.icon = morv_ui::icons::icon_for_path(record.path, record.is_dir).code;
-    return entry;
-}
+// The provenance line under each record hit. A batch formats the message once, with markers
+// in place of its two arguments, and puts each record's texts where the markers stand; the
+// texts themselves are never scanned, so they may hold anything.
+class ProvenanceLine {
+public:
+    ProvenanceLine() {
+        const std::string text = i18n::message_with_args(
+            "files-search-record-provenance", {{"path", kPathMark}, {"record", kRecordMark}});
+        size_t start = 0;
+        for (;;) {
+            const size_t path = text.find(kPathMark, start);
+            const size_t record = text.find(kRecordMark, start);
+            const size_t at = std::min(path, record);
+            if (at == std::string::npos) {
+                break;
+            }
+            pieces_.push_back(
+                {text.substr(start, at - start), at == path ? Slot::Path : Slot::Record});
+            start = at + (at == path ? kPathMark.size() : kRecordMark.size());
+        }
+        tail_ = text.substr(start);
+    }
+    std::string operator()(std::string_view path, std::string_view record) const {
+        std::string out;
+        out.reserve(tail_.size() + path.size() + record.size() + 16);
+        for (const auto& piece : pieces_) {
+            out += piece.text;
+            out += piece.slot == Slot::Path ? path : record;
+        }
+        out += tail_;
+        return out;
+    }
+
+private:
+    static constexpr std::string_view kPathMark = "\x01path\x02";
+    static constexpr std::string_view kRecordMark = "\x01record\x02";
+    enum class Slot { Path, Record };
+    struct Piece {
+        std::string text;
+        Slot slot;
+    };
+    std::vector<Piece> pieces_;
+    std::string tail_;
+};
+
+// The icon of a record. It depends on the last name only (and on the root itself), and for a
+// file only on the extension, so a batch asks the toolkit once per extension.
+class RecordIcons {
+public:
+    uint8_t operator()(const PublishedRecord& record) {
+        const size_t slash = record.path.find_last_of('/');
+        const std::string_view name = slash == std::string::npos || record.path == "/"
+                                          ? std::string_view(record.path)
+                                          : std::string_view(record.path).substr(slash + 1);
+        const size_t dot = name.find_last_of('.');
+        if (record.is_dir || dot == std::string_view::npos || dot == 0) {
+            return ask(name, record.is_dir);
+        }
+        const std::string extension(name.substr(dot));
+        if (auto it = by_extension_.find(extension); it != by_extension_.end()) {
+            return it->second;
+        }
+        const uint8_t code = ask(name, false);
+        by_extension_.emplace(extension, code);
+        return code;
+    }
+
+private:
+    static uint8_t ask(std::string_view name, bool is_dir) {
+        return morv_ui::icons::icon_for_path(std::filesystem::path(name), is_dir).code;
+    }
+    std::unordered_map<std::string, uint8_t> by_extension_;
+};
 
 // Under the table's write lock.
 void publish_locked(const RecordCatalogHandle& handle, RecordSearchTable& table,
-                    const std::vector<PublishedRecord>& batch) {
-    for (const auto& record : batch) {
-        std::string address = record_address(record.record_id);
-        std::string text = join_strings({record.label, morv_base::lossy_utf8(record.path.native())},
-                                        kUnitSeparator);
-        (void)upsert_search_entry(handle.catalog, address, std::move(text),
-                                  record_entry(handle.name, record));
-        table.records.insert_or_assign(std::move(address), record);
+                    std::vector<PublishedRecord> batch) {
+    if (batch.empty()) {
+        return;
+    }
+    const ProvenanceLine provenance;
+    RecordIcons icon_code;
+    for (auto& record : batch) {
+        const std::string path_text = morv_base::lossy_utf8(record.path);
+        const morv_actions::ActionAddress reveal = record_reveal_binding(record.record_id);
+        morv_ui::SearchResult entry = search_entry_with_detail(
+            encode_action_address(handle.name, record.label, reveal),
+            provenance(path_text, std::string_view(reveal.resource).substr(kRecordPrefix.size())));
+        entry.icon = icon_code(record);
+        (void)upsert_search_entry(handle.catalog, reveal.resource,
+                                  join_strings({record.label, path_text}, kUnitSeparator),
+                                  std::move(entry));
+        const morv_base::Uuid id = record.record_id;
+        table.records.insert_or_assign(id, std::move(record));
     }
 }
 
 } // namespace
 
-PublishedRecord published_record(const IndexEntry& entry) {
-    return PublishedRecord{entry.name, entry.path, entry.record_id, entry.is_dir};
+PublishedRecord published_record(IndexEntry entry) {
+    return PublishedRecord{std::move(entry.name), entry.path.native(), entry.record_id,
+                           entry.is_dir};
+}
+
+size_t UuidHash::operator()(const morv_base::Uuid& id) const noexcept {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, id.data(), 8);
+    std::memcpy(&b, id.data() + 8, 8);
+    return static_cast<size_t>(a ^ (b * 0x9E3779B97F4A7C15ULL));
 }
 
 std::string record_address(const morv_base::Uuid& id) {
-    return "files.record:" + morv_base::uuid_text(id);
+    return std::string(kRecordPrefix) + morv_base::uuid_text(id);
+}
+
+std::optional<morv_base::Uuid> record_id_of_address(std::string_view address) {
+    if (!address.starts_with(kRecordPrefix)) {
+        return std::nullopt;
+    }
+    auto id = morv_base::parse_uuid(address.substr(kRecordPrefix.size()));
+    // Only the lower-case form is an address; other spellings name nothing.
+    if (!id || morv_base::uuid_text(*id) != address.substr(kRecordPrefix.size())) {
+        return std::nullopt;
+    }
+    return id;
 }
 
 morv_actions::ActionAddress record_reveal_binding(const morv_base::Uuid& id) {
@@ -70,17 +165,17 @@ std::string join_strings(const std::vector<std::string>& texts, char separator) 
 }
 
 void publish_record_batch(const RecordCatalogHandle& handle, uint64_t generation,
-                          const std::vector<PublishedRecord>& batch) {
+                          std::vector<PublishedRecord> batch) {
     RecordSearchTable& table = *handle.table;
     std::unique_lock lock(table.mutex);
     if (!table.built || table.generation != generation) {
         return; // a batch of another scan generation
     }
-    publish_locked(handle, table, batch);
+    publish_locked(handle, table, std::move(batch));
 }
 
 void reset_record_search(const RecordCatalogHandle& handle, uint64_t generation,
-                         const std::vector<PublishedRecord>& batch) {
+                         std::vector<PublishedRecord> batch) {
     RecordSearchTable& table = *handle.table;
     std::unique_lock lock(table.mutex);
     if (table.built && table.generation == generation) {
@@ -88,14 +183,14 @@ void reset_record_search(const RecordCatalogHandle& handle, uint64_t generation,
     }
     std::vector<std::string> published;
     published.reserve(table.records.size());
-    for (const auto& [address, record] : table.records) {
-        published.push_back(address);
+    for (const auto& [id, record] : table.records) {
+        published.push_back(record_address(id));
     }
     handle.catalog.remove(published);
     table.records.clear();
     table.built = true;
     table.generation = generation;
-    publish_locked(handle, table, batch);
+    publish_locked(handle, table, std::move(batch));
 }
 
 std::optional<morv_actions::Resource> record_resource_for(const RecordCatalogHandle& handle,
@@ -105,7 +200,8 @@ std::optional<morv_actions::Resource> record_resource_for(const RecordCatalogHan
     if (!table.built) {
         return std::nullopt;
     }
-    auto it = table.records.find(std::string(address));
+    const auto id = record_id_of_address(address);
+    auto it = id ? table.records.find(*id) : table.records.end();
     if (it == table.records.end()) {
         return std::nullopt;
     }

@@ -1,8 +1,6 @@
 // Building search entries and the upsert into a catalog's index.
 #include "search/search_entries.hpp"
 
-#include <base/utf8.hpp>
-
 #include <limits>
 
 namespace file_explorer {
@@ -46,10 +44,8 @@ UpsertOutcome upsert_search_entry(const morv_ui::SearchCatalog& catalog, std::st
     }
     morv_ui::CatalogRecord record;
     record.normalized = morv_ui::normalize_search_text(search_text);
-    record.grams = morv_ui::index_grams(record.normalized);
-    record.tokens = morv_ui::index_tokens(record.normalized);
     record.entry = std::move(entry);
-    const uint64_t characters = morv_base::utf8_length(record.normalized);
+    const uint64_t characters = morv_ui::indexed_characters(record.normalized);
 
     auto guard = catalog.write();
     morv_ui::SearchCatalogState& state = guard.state();

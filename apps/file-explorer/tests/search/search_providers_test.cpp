@@ -25,8 +25,8 @@ fe::PublishedRecord record(int n, std::string path = "") {
     if (path.empty()) {
         path = "/w/team/report-" + std::to_string(n) + ".txt";
     }
-    std::filesystem::path p(path);
-    return {morv_base::lossy_utf8(p.filename().native()), p, uuid(n), false};
+    return {morv_base::lossy_utf8(std::filesystem::path(path).filename().native()), path, uuid(n),
+            false};
 }
 
 std::vector<std::string> titles(const std::vector<morv_ui::SearchHit>& hits) {
@@ -126,6 +126,29 @@ TEST_F(RecordsCatalog, EntriesCarryTheRevealActionProvenanceAndIcon) {
     EXPECT_EQ(encoded->payload, "\"00000000-0000-4000-8000-000000000007\"");
 }
 
+TEST_F(RecordsCatalog, IconsFollowTheToolkitsIconForThePath) {
+    const struct {
+        std::string path;
+        bool is_dir;
+    } cases[] = {{"/w/a.PNG", false},   {"/w/b.png", false}, {"/w/c.pdf", false},
+                 {"/w/.hidden", false}, {"/w/noext", false}, {"/w/Music", true},
+                 {"/w/x.zip", true},    {"/", true}};
+    std::vector<fe::PublishedRecord> batch;
+    int n = 0;
+    for (const auto& c : cases) {
+        batch.push_back({"item" + std::to_string(n), c.path, uuid(n), c.is_dir});
+        ++n;
+    }
+    fe::reset_record_search(handle, 0, batch);
+    n = 0;
+    for (const auto& c : cases) {
+        const auto hits = provider.search("item" + std::to_string(n++));
+        ASSERT_FALSE(hits.empty()) << c.path;
+        EXPECT_EQ(hits[0].entry.icon, morv_ui::icons::icon_for_path(c.path, c.is_dir).code)
+            << c.path;
+    }
+}
+
 TEST_F(RecordsCatalog, StartingOverDropsOldRecordsAndIgnoresStaleBatches) {
     fe::reset_record_search(handle, 0, {record(1), record(2)});
     fe::publish_record_batch(handle, 0, {record(3)});
@@ -189,7 +212,7 @@ TEST(SearchProviders, EachResolvesOnlyItsOwnAction) {
     };
     fe::CatalogHandle places("places", any), accounts("accounts", any);
     fe::RecordCatalogHandle records("records");
-    fe::reset_record_search(records, 0, {record(1)});
+    fe::reset_record_search(records, 0, {record(1), record(10)});
     const std::string record_at = fe::record_address(uuid(1));
 
     const struct {
@@ -202,6 +225,9 @@ TEST(SearchProviders, EachResolvesOnlyItsOwnAction) {
         {std::make_shared<fe::RecordSearchProvider>(records), {record_at, "reveal"}, true},
         {std::make_shared<fe::RecordSearchProvider>(records), {record_at, "open"}, false},
         {std::make_shared<fe::RecordSearchProvider>(records), {"files.record:x", "reveal"}, false},
+        {std::make_shared<fe::RecordSearchProvider>(records),
+         {"files.record:00000000-0000-4000-8000-00000000000A", "reveal"},
+         false},
         {std::make_shared<fe::RemoteAccountSearchProvider>(accounts),
          {"files.remote-account:6162", "open-remote-account"},
          true},

@@ -45,11 +45,11 @@ struct SearchResult {
 // A gram: two consecutive code points of one word, packed as (first << 21) | second.
 using SearchGram = uint64_t;
 
-// An entry as the catalog stores it.
+// An entry as the catalog stores it. Its grams and words are those of `normalized`
+// (index_grams, index_tokens); they are worked out again when needed rather than kept, which
+// halves the memory of a large catalog.
 struct CatalogRecord {
     std::string normalized; // normalize_search_text of the search text
-    std::vector<SearchGram> grams;
-    std::vector<std::string> tokens;
     SearchResult entry;
     uint64_t doc = 0; // document number, the entry's handle in the posting lists
 };
@@ -115,6 +115,8 @@ void remove_postings(SearchCatalogState& state, const CatalogRecord& record);
 // Adds the record's document to the posting lists of its grams, then of its tokens; returns the
 // number of postings that were not already there (the counter is not touched).
 uint64_t add_postings(SearchCatalogState& state, const CatalogRecord& record);
+// The number of characters of a normalized text.
+uint64_t indexed_characters(std::string_view normalized);
 
 // The lock, the poison mark and the state that copies of one catalog share.
 struct SearchCatalogShared {
