@@ -3,11 +3,11 @@
 // or trusted contributes nothing, and the scanner reports its root as incomplete.
 #include "search/record_index.hpp"
 
-#include "model_records_xattr.hpp"
+#include "folder/xattr.hpp"
 
-#include <base/path_components.hpp>
-#include <base/strict_json.hpp>
-#include <base/utf8.hpp>
+#include <morv_base/path_components.hpp>
+#include <morv_base/strict_json.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // legacy record; pages by offset, version 2; pages by cursor, version 3). This file holds the
 // records, their strict readers and bounds, and the joining of record paths under a root; the
 // incremental walk over them is record_index_scanner.hpp.
-#include <base/uuid.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <cstdint>
 #include <filesystem>

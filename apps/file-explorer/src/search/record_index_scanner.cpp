@@ -3,11 +3,11 @@
 // generation check that resets the walk when a root's index changes.
 #include "search/record_index_scanner.hpp"
 
-#include "model_records_xattr.hpp"
+#include "folder/xattr.hpp"
 
-#include <base/digest.hpp>
-#include <base/hex.hpp>
-#include <base/path_components.hpp>
+#include <morv_base/digest.hpp>
+#include <morv_base/hex.hpp>
+#include <morv_base/path_components.hpp>
 
 #include <algorithm>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // Publishing scan batches into the records catalog and resolving record addresses.
 #include "search/record_search.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "search/search_entries.hpp"
 
-#include <base/utf8.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // restarted scan never leaves entries of an older generation behind.
 #include "search/record_index.hpp"
 
-#include <base/uuid.hpp>
 #include <morv_actions/actions.hpp>
+#include <morv_base/uuid.hpp>
 #include <morv_ui/search.hpp>
 
 #include <filesystem>

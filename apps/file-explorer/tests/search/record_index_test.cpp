@@ -5,8 +5,8 @@
 #include "search/record_index_scanner.hpp"
 #include "test_support.hpp"
 
-#include <base/uuid.hpp>
 #include <fmt/format.h>
+#include <morv_base/uuid.hpp>
 
 #include <gtest/gtest.h>
 

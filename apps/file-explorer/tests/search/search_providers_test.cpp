@@ -1,12 +1,12 @@
 // Search entries and the upsert bookkeeping, the records catalog across scan generations, and
 // the three providers: their limits and which hits they resolve.
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 #include "search/search_entries.hpp"
 #include "search/search_providers.hpp"
 
-#include <base/utf8.hpp>
-#include <base/uuid.hpp>
 #include <fmt/format.h>
+#include <morv_base/utf8.hpp>
+#include <morv_base/uuid.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <gtest/gtest.h>

@@ -1,0 +1,190 @@
+// The menus of the root widget: the entry context menu's items by location and selection, the
+// application menu, and the templates submenu; a chosen item runs its command.
+#include "archive_fixtures.hpp"
+#include "root_fixture.hpp"
+
+using namespace root_test;
+using namespace file_explorer;
+
+namespace {
+
+// The labels of the open menu, "-" for a separator and a "(disabled)" suffix on items that
+// cannot be chosen.
+std::vector<std::string> labels(const morv_ui::ContextMenu& menu) {
+    std::vector<std::string> out;
+    for (const auto& item : menu.items()) {
+        if (item.separator) {
+            out.push_back("-");
+        } else {
+            out.push_back(item.label + (item.enabled ? "" : " (disabled)"));
+        }
+    }
+    return out;
+}
+
+// Ids ending in "!" name items shown disabled: their features are not in this build yet.
+std::vector<std::string> msgs(std::initializer_list<const char*> ids) {
+    std::vector<std::string> out;
+    for (const char* id : ids) {
+        std::string_view v(id);
+        if (v == "-") {
+            out.push_back("-");
+        } else if (v.ends_with('!')) {
+            out.push_back(msg(v.substr(0, v.size() - 1)) + " (disabled)");
+        } else {
+            out.push_back(msg(v));
+        }
+    }
+    return out;
+}
+
+const std::initializer_list<const char*> kBackgroundTail = {"-",
+                                                            "files-menu-show-hidden",
+                                                            "-",
+                                                            "files-menu-sort-name",
+                                                            "files-menu-sort-size",
+                                                            "files-menu-sort-type",
+                                                            "files-menu-sort-date",
+                                                            "-",
+                                                            "files-menu-open-terminal"};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct MenuFixture : RootFixture {
+    // An empty templates folder unless a test fills it, so the user's own never leak in.
+    ScopedEnv templates{"XDG_TEMPLATES_DIR", (tmp / "templates").c_str()};
+    using RootFixture::RootFixture;
+};
+
+// Opens the entry context menu the way a secondary press or the menu key does.
+std::vector<std::string> open_context(FileExplorerWidget& w) {
+    w.open_context_menu({100, 100});
+    EXPECT_TRUE(w.context_menu().is_open());
+    return labels(w.context_menu());
+}
+
+} // namespace
+
+TEST(Menus, ContextMenuItemsByLocationAndSelection) {
+    MenuFixture f({"a.txt", "b.txt"});
+    fs::create_directories(f.start() / "folder");
+    test_support::write_file(f.start() / "data.zip",
+                             archive_test::raw_zip({{"inner.txt", "x"}, {"other.txt", "y"}}));
+    f.w().run_command(cmd::Refresh{});
+
+    // Nothing selected in a normal folder: the background items only.
+    EXPECT_EQ(open_context(f.w()),
+              concat(msgs({"-", "files-menu-new-folder"}), msgs(kBackgroundTail)));
+
+    // One file selected: the entry items, then paste-less background with Move to Trash.
+    f.select({"a.txt"});
+    EXPECT_EQ(open_context(f.w()),
+              concat(msgs({"files-menu-open", "files-menu-rename", "-", "files-menu-cut",
+                           "files-menu-copy", "files-menu-send-nearby!", "files-archive-compress",
+                           "files-menu-properties", "-", "files-menu-new-folder", "-",
+                           "files-menu-move-trash"}),
+                     msgs(kBackgroundTail)));
+
+    // Two entries, one an archive, one a folder: neither nearby, properties nor favourites;
+    // extract-here for the archive; paste once the clipboard holds something.
+    f.select({"data.zip", "folder"});
+    f.w().run_command(cmd::Copy{});
+    EXPECT_EQ(open_context(f.w()),
+              concat(msgs({"files-menu-open", "files-menu-rename", "-", "files-menu-cut",
+                           "files-menu-copy", "files-archive-extract-here",
+                           "files-archive-compress", "files-menu-paste", "-",
+                           "files-menu-new-folder", "-", "files-menu-move-trash"}),
+                     msgs(kBackgroundTail)));
+
+    // A single selected folder is offered to the favourites (shown disabled until the
+    // favourites are in this build).
+    f.select({"folder"});
+    const auto folder_menu = open_context(f.w());
+    EXPECT_NE(std::ranges::find(folder_menu, msg("files-menu-add-favourite") + " (disabled)"),
+              folder_menu.end());
+
+    // Inside the archive: Open (with a selection) and Extract only.
+    f.w().run_command(cmd::Navigate{f.start() / "data.zip"});
+    ASSERT_EQ(f.names().size(), 2u);
+    EXPECT_EQ(open_context(f.w()), msgs({"files-archive-extract"}));
+    f.select({"inner.txt"});
+    EXPECT_EQ(open_context(f.w()), msgs({"files-menu-open", "-", "files-archive-extract"}));
+}
+
+TEST(Menus, ContextMenuInTheTrash) {
+    MenuFixture f({"gone.txt"});
+    f.select({"gone.txt"});
+    f.w().run_command(cmd::TrashSelection{});
+    f.w().run_command(cmd::Navigate{f.trash()});
+    ASSERT_EQ(f.names(), (std::vector<std::string>{"gone.txt"}));
+    EXPECT_EQ(open_context(f.w()), msgs({"-", "files-menu-empty-trash"}));
+    f.select({"gone.txt"});
+    EXPECT_EQ(open_context(f.w()),
+              msgs({"files-menu-open", "-", "files-menu-restore", "files-menu-delete-permanently",
+                    "-", "files-menu-empty-trash"}));
+}
+
+TEST(Menus, ChosenContextItemRunsItsCommand) {
+    MenuFixture f({"a.txt"});
+    test_support::write_file(f.start() / ".hidden", "h");
+    f.w().run_command(cmd::Refresh{});
+    ASSERT_EQ(f.names(), (std::vector<std::string>{"a.txt"}));
+    const auto items = open_context(f.w());
+    const auto it = std::ranges::find(items, msg("files-menu-show-hidden"));
+    ASSERT_NE(it, items.end());
+    const size_t index = static_cast<size_t>(it - items.begin());
+    const morv_ui::Rect r = f.w().context_menu().item_rect(index);
+    morv_ui::EventContext ctx;
+    f.w().handle_event(morv_ui::Event::pointer_press((r.left + r.right) / 2, (r.top + r.bottom) / 2,
+                                                     morv_ui::PointerButton::Primary),
+                       ctx);
+    EXPECT_FALSE(f.w().context_menu().is_open());
+    EXPECT_TRUE(f.w().show_hidden());
+    EXPECT_EQ(f.names(), (std::vector<std::string>{".hidden", "a.txt"}));
+}
+
+TEST(Menus, NewFileSubmenuListsTheTemplates) {
+    MenuFixture f;
+    // No templates: no New File item and nothing opens.
+    EXPECT_EQ(std::ranges::count(open_context(f.w()), msg("files-menu-new-file")), 0);
+    f.w().run_command(cmd::ShowNewFileMenu{});
+    EXPECT_FALSE(f.w().submenu().is_open());
+
+    test_support::write_file(f.tmp / "templates" / "Letter.odt", "L");
+    test_support::write_file(f.tmp / "templates" / "Empty.txt", "");
+    EXPECT_EQ(std::ranges::count(open_context(f.w()), msg("files-menu-new-file")), 1);
+    f.w().run_command(cmd::ShowNewFileMenu{});
+    ASSERT_TRUE(f.w().submenu().is_open());
+    EXPECT_EQ(labels(f.w().submenu()),
+              (std::vector<std::string>{msg("files-new-from-template", {{"name", "Empty"}}),
+                                        msg("files-new-from-template", {{"name", "Letter"}})}));
+    // Choosing the second template makes a file from it.
+    const morv_ui::Rect r = f.w().submenu().item_rect(1);
+    morv_ui::EventContext ctx;
+    f.w().handle_event(morv_ui::Event::pointer_press((r.left + r.right) / 2, (r.top + r.bottom) / 2,
+                                                     morv_ui::PointerButton::Primary),
+                       ctx);
+    EXPECT_FALSE(f.w().submenu().is_open());
+    EXPECT_TRUE(disk_names(f.start()).contains("Letter.odt"));
+}
+
+TEST(Menus, AppMenuFollowsTheLocation) {
+    MenuFixture f({"a.txt"});
+    f.w().run_command(cmd::ShowAppMenu{});
+    ASSERT_TRUE(f.w().context_menu().is_open());
+    EXPECT_EQ(labels(f.w().context_menu()),
+              msgs({"files-menu-new-folder", "-", "files-menu-show-hidden", "-",
+                    "files-menu-open-terminal", "-", "files-shortcuts-title"}));
+    EXPECT_EQ(f.w().context_menu().items()[2].checked(), std::optional<bool>(false));
+    f.select({"a.txt"});
+    f.w().run_command(cmd::TrashSelection{});
+    f.w().run_command(cmd::Navigate{f.trash()});
+    f.w().run_command(cmd::ShowAppMenu{});
+    EXPECT_EQ(labels(f.w().context_menu()),
+              msgs({"files-menu-new-folder", "-", "files-undo-move-trash", "-",
+                    "files-menu-show-hidden", "-", "files-menu-empty-trash", "-",
+                    "files-menu-open-terminal", "-", "files-shortcuts-title"}));
+}

@@ -1,0 +1,438 @@
+// The SDL2 window around the event loop: window creation, the persisted document, the root
+// builder, input translation, cursors, pointer capture, frames and the quit request.
+#include "morv_ui/launch.hpp"
+
+#include "desktop_internal.hpp"
+#include "morv_ui/desktop.hpp"
+#include "morv_ui/event_loop.hpp"
+#include "morv_ui/renderer.hpp"
+#include "morv_ui/scene.hpp"
+#include "morv_ui/sdl_input.hpp"
+#include "morv_ui/text.hpp"
+#include "morv_ui/theme.hpp"
+#include "morv_ui/user_dirs.hpp"
+
+#include <atomic_file/atomic_file.hpp>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+namespace morv_ui::launch {
+
+std::string LaunchError::debug_text() const {
+    const char* kind_name = "Root";
+    switch (kind) {
+    case Kind::NoDisplay:
+        kind_name = "NoDisplay";
+        break;
+    case Kind::Window:
+        kind_name = "Window";
+        break;
+    case Kind::Root:
+        kind_name = "Root";
+        break;
+    case Kind::Configuration:
+        kind_name = "Configuration";
+        break;
+    }
+    return std::string(kind_name) + "(\"" + message + "\")";
+}
+
+LaunchRequest make_launch_request(std::vector<std::string> args,
+                                  const std::vector<std::string>& pass_through_options) {
+    LaunchRequest req;
+    bool options_done = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!options_done && a == "--") {
+            options_done = true;
+            continue;
+        }
+        if (!options_done && !a.empty() && a[0] == '-') {
+            continue; // an option: the application's own or one we do not know
+        }
+        req.paths.emplace_back(a);
+    }
+    (void)pass_through_options;
+    req.args = std::move(args);
+    return req;
+}
+
+namespace {
+
+constexpr WindowSize kFallbackSize{1024, 768};
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+std::vector<std::string> process_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos) {
+            end = all.size();
+        }
+        out.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+struct SdlSession {
+    ~SdlSession() {
+        detail::set_wake_event_type(0);
+        detail::set_window_clipboard(false);
+        SDL_Quit();
+    }
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct CursorDeleter {
+    void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
+};
+
+SDL_SystemCursor system_cursor_for(uint32_t shape) {
+    switch (shape) {
+    case cursor::kText:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case cursor::kCrosshair:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case cursor::kPointer:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case cursor::kMove:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case cursor::kNotAllowed:
+        return SDL_SYSTEM_CURSOR_NO;
+    case cursor::kResizeHorizontal:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case cursor::kResizeVertical:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case cursor::kWait:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+class Cursors {
+public:
+    void show(uint32_t shape) {
+        const SDL_SystemCursor id = system_cursor_for(shape);
+        if (current_ && *current_ == id) {
+            return;
+        }
+        auto& slot = cache_[id];
+        if (!slot) {
+            slot.reset(SDL_CreateSystemCursor(id));
+        }
+        if (slot) {
+            SDL_SetCursor(slot.get());
+            current_ = id;
+        }
+    }
+
+private:
+    std::map<SDL_SystemCursor, std::unique_ptr<SDL_Cursor, CursorDeleter>> cache_;
+    std::optional<SDL_SystemCursor> current_;
+};
+
+class Window {
+public:
+    Window(SDL_Window* w, const Theme& theme) : window_(w), theme_(theme) {}
+
+    // The logical size and the scale factor (pixels per logical pixel).
+    std::pair<Size, double> viewport() const {
+        int w = 0, h = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+        double scale = (w > 0 && pw > 0) ? static_cast<double>(pw) / w : 1.0;
+        return {Size{static_cast<double>(std::max(w, 1)), static_cast<double>(std::max(h, 1))},
+                scale};
+    }
+
+    // Plays the scene into the window's surface. The scene is in logical pixels: when the
+    // surface is larger (a scaled display) the frame is drawn at logical size and stretched.
+    void present(const Scene& scene, Size logical) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr) {
+            diag::write_line(std::string("morv_ui: no window surface: ") + SDL_GetError());
+            return;
+        }
+        const int lw = static_cast<int>(logical.width);
+        const int lh = static_cast<int>(logical.height);
+        const Uint32 fmt = surface->format->format;
+        const bool direct = (fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888) &&
+                            surface->w == lw && surface->h == lh;
+        if (direct) {
+            if (SDL_LockSurface(surface) == 0) {
+                render_scene_argb(scene, static_cast<uint8_t*>(surface->pixels), surface->w,
+                                  surface->h, surface->pitch, theme_.colors.window_background);
+                SDL_UnlockSurface(surface);
+            }
+        } else {
+            std::unique_ptr<SDL_Surface, SurfaceDeleter> frame(
+                SDL_CreateRGBSurfaceWithFormat(0, lw, lh, 32, SDL_PIXELFORMAT_ARGB8888));
+            if (!frame) {
+                return;
+            }
+            render_scene_argb(scene, static_cast<uint8_t*>(frame->pixels), lw, lh, frame->pitch,
+                              theme_.colors.window_background);
+            SDL_SetSurfaceBlendMode(frame.get(), SDL_BLENDMODE_NONE);
+            SDL_BlitScaled(frame.get(), nullptr, surface, nullptr);
+        }
+        SDL_UpdateWindowSurface(window_);
+        dump_frame_if_asked(scene, logical);
+    }
+
+private:
+    // MORV_UI_FRAME_PNG names a file that receives every shown frame as PNG: the way to look
+    // at the real window on a display without screenshot tools.
+    void dump_frame_if_asked(const Scene& scene, Size logical) const {
+        const char* path = std::getenv("MORV_UI_FRAME_PNG");
+        if (path == nullptr || *path == '\0') {
+            return;
+        }
+        OffscreenRenderer r(static_cast<uint32_t>(logical.width),
+                            static_cast<uint32_t>(logical.height));
+        auto png = OffscreenRenderer::encode_png(r.render_resilient(scene));
+        if (!png) {
+            return;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+        if (auto w = atomic_file::write(path, bytes); !w) {
+            diag::write_line("morv_ui: frame not written: " + w.error());
+        }
+    }
+
+    SDL_Window* window_;
+    const Theme& theme_;
+};
+
+} // namespace
+
+std::expected<void, LaunchError> run(LaunchConfig config) {
+    if (!config.build_root) {
+        return std::unexpected(LaunchError{LaunchError::Kind::Configuration,
+                                           "the launch configuration has no root "
+                                           "builder"});
+    }
+    std::vector<std::string> args =
+        config.process_args.empty() ? process_arguments() : config.process_args;
+
+    // The window class is read from the environment when the window is made.
+    if (!config.app_id.empty()) {
+        ::setenv("SDL_VIDEO_X11_WMCLASS", config.app_id.c_str(), 1);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", config.app_id.c_str(), 1);
+        SDL_SetHint(SDL_HINT_APP_NAME, config.app_id.c_str());
+    }
+    const auto click_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(gesture::multi_click_interval());
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, std::to_string(click_ms.count()).c_str());
+    // Keep the desktop compositor on; a file manager is no game.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Frames are drawn with cairo into memory and only copied to the window: a plain software
+    // surface does that. Without this SDL backs the surface with GL, which without a GPU is a
+    // software rasteriser of its own: about 100 MB, a score of threads and a second of CPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    // Without a display SDL falls back to drivers that show nothing (offscreen, dummy): the
+    // window would run unseen forever. Only an explicit SDL_VIDEODRIVER may ask for those.
+    const bool driver_forced = env_set("SDL_VIDEODRIVER");
+    if (!driver_forced && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
+        return std::unexpected(LaunchError{LaunchError::Kind::NoDisplay,
+                                           "cannot open the display: DISPLAY is not set"});
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::string why = SDL_GetError();
+        SDL_Quit();
+        return std::unexpected(
+            LaunchError{LaunchError::Kind::NoDisplay, "cannot open the display: " + why});
+    }
+    SdlSession session;
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !driver_forced && (driver == nullptr || (std::string_view(driver) != "x11" &&
+                                                 std::string_view(driver) != "wayland"))) {
+        return std::unexpected(
+            LaunchError{LaunchError::Kind::NoDisplay,
+                        std::string("cannot open the display: no window system (video driver ") +
+                            (driver != nullptr ? driver : "none") + ")"});
+    }
+
+    WindowSize size = config.default_window_size ? config.default_window_size() : kFallbackSize;
+    size.width =
+        std::clamp<uint32_t>(size.width == 0 ? kFallbackSize.width : size.width, 1, kMaxFrameSide);
+    size.height = std::clamp<uint32_t>(size.height == 0 ? kFallbackSize.height : size.height, 1,
+                                       kMaxFrameSide);
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (config.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if (config.allow_high_dpi) {
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    }
+    const std::string title = config.app_id.empty() ? std::string("window") : config.app_id;
+    std::unique_ptr<SDL_Window, WindowDeleter> sdl_window(
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         static_cast<int>(size.width), static_cast<int>(size.height), flags));
+    if (!sdl_window) {
+        return std::unexpected(LaunchError{
+            LaunchError::Kind::Window, std::string("cannot create the window: ") + SDL_GetError()});
+    }
+
+    // Drags out of the window start from this window while it exists.
+    struct DragWindowGuard {
+        explicit DragWindowGuard(SDL_Window* w) { dnd::set_drag_window(w); }
+        ~DragWindowGuard() { dnd::set_drag_window(nullptr); }
+    } drag_window_guard(sdl_window.get());
+
+    std::optional<persist::Document> document;
+    if (config.open_persisted_state && *config.open_persisted_state) {
+        auto opened = (*config.open_persisted_state)();
+        if (opened) {
+            document.emplace(std::move(*opened));
+        } else {
+            diag::write_line("morv_ui: persisted state not opened: " + opened.error());
+        }
+    }
+
+    const LaunchRequest request = make_launch_request(args, config.pass_through_options);
+    auto built = config.build_root(request);
+    if (!built) {
+        return std::unexpected(built.error());
+    }
+    if (!*built) {
+        return std::unexpected(LaunchError::root("the root builder returned no widget"));
+    }
+    WidgetBox root = std::move(*built);
+
+    const std::shared_ptr<TextRenderer> text = TextRenderer::create();
+    const Theme theme = Theme::dark();
+    Window window(sdl_window.get(), theme);
+    EventLoop loop(*root, morv_base::system_clock(), *text, theme);
+    loop.set_after_event(config.after_event);
+
+    const Uint32 wake_type = SDL_RegisterEvents(1);
+    if (wake_type != static_cast<Uint32>(-1)) {
+        detail::set_wake_event_type(wake_type);
+    }
+    detail::set_window_clipboard(true);
+    SDL_ShowWindow(sdl_window.get());
+    SDL_StartTextInput();
+
+    SdlInputMapper mapper;
+    Cursors cursors;
+    Scene scene;
+    bool running = true;
+    bool captured = false;
+    auto handle = [&](const SDL_Event& ev) {
+        if (ev.type == SDL_QUIT) {
+            running = false;
+            return;
+        }
+        if (wake_type != static_cast<Uint32>(-1) && ev.type == wake_type) {
+            detail::wake_consumed();
+            loop.wake();
+            return;
+        }
+        if (ev.type == SDL_WINDOWEVENT) {
+            switch (ev.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                loop.wake();
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                running = false;
+                return;
+            default:
+                break;
+            }
+        }
+        const auto [logical, scale] = window.viewport();
+        loop.set_viewport(logical, scale);
+        auto mapped = mapper.map(ev, modifiers_from_sdl(SDL_GetModState()), scale);
+        if (!mapped) {
+            return;
+        }
+        loop.dispatch(*mapped);
+        if (mapped->is_pointer()) {
+            cursors.show(loop.cursor_at(mapped->position()).value_or(cursor::kDefault));
+            const bool want = loop.wants_pointer_capture();
+            if (want != captured && SDL_CaptureMouse(want ? SDL_TRUE : SDL_FALSE) == 0) {
+                captured = want;
+            }
+        }
+    };
+
+    {
+        const auto [logical, scale] = window.viewport();
+        loop.set_viewport(logical, scale);
+    }
+    while (running) {
+        SDL_Event ev;
+        const EventLoop::Wait wait = loop.wait_timeout();
+        int got = 0;
+        if (!wait) {
+            got = SDL_WaitEvent(&ev);
+        } else if (wait->count() <= 0) {
+            got = SDL_PollEvent(&ev);
+        } else {
+            got = SDL_WaitEventTimeout(
+                &ev, static_cast<int>(std::min<int64_t>(wait->count(), 24 * 3600 * 1000)));
+        }
+        if (got == 1) {
+            handle(ev);
+            while (running && SDL_PollEvent(&ev) == 1) {
+                handle(ev);
+            }
+        }
+        if (!running) {
+            break;
+        }
+        const auto [logical, scale] = window.viewport();
+        loop.set_viewport(logical, scale);
+        loop.idle_turn();
+        if (loop.needs_frame()) {
+            scene.clear();
+            loop.draw_frame(scene);
+            if (loop.relayout_after_frame()) {
+                scene.clear();
+                loop.draw_frame(scene);
+            }
+            window.present(scene, logical);
+        }
+    }
+
+    SDL_StopTextInput();
+    if (captured) {
+        SDL_CaptureMouse(SDL_FALSE);
+    }
+    if (config.on_close) {
+        config.on_close(*root);
+    }
+    root.reset();
+    document.reset();
+    return {};
+}
+
+} // namespace morv_ui::launch
