@@ -6,11 +6,9 @@
 //                                               way the window does, one step at a time
 //   record_index_bench search <root> <query>    scans (untimed), then prints the best time in
 //                                               seconds of the first result page for the query
-#include "search/record_index_scanner.hpp"
-#include "search/record_search.hpp"
-#include "search/search_providers.hpp"
+#include "search/root_search.hpp"
 
-#include <base/uuid.hpp>
+#include <morv_base/uuid.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -106,27 +104,11 @@ int prepare(const std::string& root, long count) {
 }
 
 // The window's way: a first step at start-up, then one step per sync until finished.
-size_t scan(const RecordCatalogHandle& handle, const std::string& root) {
-    RecordIndexScanner scanner({root});
-    uint64_t generation = 0;
-    auto batch_of = [](ScanStepResult step) {
-        std::vector<PublishedRecord> batch;
-        batch.reserve(step.entries.size());
-        for (auto& e : step.entries) {
-            batch.push_back(published_record(std::move(e)));
-        }
-        return batch;
-    };
-    reset_record_search(handle, generation, batch_of(scanner.scan_step()));
-    while (!scanner.is_finished()) {
-        ScanStepResult step = scanner.scan_step();
-        if (step.changed) {
-            reset_record_search(handle, ++generation, batch_of(std::move(step)));
-        } else {
-            publish_record_batch(handle, generation, batch_of(std::move(step)));
-        }
+size_t scan(RootSearch& search) {
+    while (!search.scan_finished()) {
+        (void)search.step_record_search();
     }
-    return handle.catalog.stats().entries;
+    return search.records().catalog.stats().entries;
 }
 
 } // namespace
@@ -136,16 +118,16 @@ int main(int argc, char** argv) {
         return prepare(argv[2], std::atol(argv[3]));
     }
     if (argc == 3 && std::strcmp(argv[1], "scan") == 0) {
-        RecordCatalogHandle handle("records");
-        std::printf("%zu\n", scan(handle, argv[2]));
+        RootSearch search({argv[2]});
+        std::printf("%zu\n", scan(search));
         // The catalog is not torn down: the scan is what is timed, not freeing it at exit.
         std::fflush(stdout);
         std::_Exit(0);
     }
     if (argc == 4 && std::strcmp(argv[1], "search") == 0) {
-        RecordCatalogHandle handle("records");
-        const size_t entries = scan(handle, argv[2]);
-        RecordSearchProvider provider(handle);
+        RootSearch search({argv[2]});
+        const size_t entries = scan(search);
+        RecordSearchProvider provider(search.records());
         double best = 1e9;
         size_t hits = 0;
         for (int run = 0; run < 20; ++run) {

@@ -9,6 +9,7 @@
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "panels/modal_panel.hpp"
+#include "search/root_search.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +84,9 @@ struct ArmedDrag {
 class FileExplorerWidget final : public morv_ui::Widget {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
+    // Shown when the record index could not be read in full (plain English, not a message id).
+    static constexpr const char* kSearchNeedsRefresh =
+        "Collaborative search needs a refresh to continue.";
 
     // Reads the configuration and home folders of the system.
     static std::unique_ptr<FileExplorerWidget> for_launch();
@@ -250,6 +255,19 @@ public:
     // The status text shown by the bubble: the status message, else the item count.
     std::string status_text() const;
 
+    // --- Search and accessibility ---------------------------------------------------------
+    // One step of the record-index scan with its catalog update; the step's result.
+    ScanStepResult step_record_search();
+    const RootSearch& search() const { return *search_; }
+    std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
+    // The open panel as a dialog, else the main region with the folder's state.
+    std::optional<morv_ui::AccessNode> accessibility() const override;
+    // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
+    using DesktopDragStarter = std::function<bool(const std::vector<std::filesystem::path>&)>;
+    void set_desktop_drag_starter(DesktopDragStarter starter) {
+        start_desktop_drag_ = std::move(starter);
+    }
+
 private:
     friend struct FileExplorerTestAccess;
 
@@ -356,6 +374,9 @@ private:
     // Drag and drop (files_app_drag.cpp).
     bool arm_drag(ArmedDrag armed);
     bool drag_out(const std::filesystem::path& path, bool is_dir);
+    // Offers the dragged paths to other applications; when one takes them the window's part of
+    // the drag is over. Whether one took them.
+    bool offer_drag_to_desktop();
     void drop_dragged_items();
     // The rename input over the rename slot the file view last drew (last drawing step).
     void draw_rename_editor(morv_ui::DrawContext& ctx);
@@ -430,6 +451,8 @@ private:
     CommandQueue queue_;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
+    std::unique_ptr<RootSearch> search_;
+    DesktopDragStarter start_desktop_drag_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     bool structure_dirty_ = false;
     bool layout_built_ = false;

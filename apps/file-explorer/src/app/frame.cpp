@@ -24,12 +24,16 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
         next_refresh_ = now + refresh_interval(folder_.entries->size());
+        search_->check_root_generations();
         if (identities_.refresh()) {
             structure_dirty_ = true;
         }
         if (!rename_target_ && !pressed_drag_item_) {
             refresh_keeping_selection();
         }
+    }
+    if (!search_->scan_finished() && step_record_search().incomplete) {
+        status_message_ = kSearchNeedsRefresh; // set without a rebuild
     }
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
@@ -215,7 +219,8 @@ bool FileExplorerWidget::take_structure_dirty() {
 }
 
 bool FileExplorerWidget::needs_idle_sync() const {
-    return shell_->needs_idle_sync();
+    // The record search goes one step per sync until the scan is through.
+    return !search_->scan_finished() || shell_->needs_idle_sync();
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {

@@ -88,6 +88,14 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     }
 
     if (pressed_drag_item_) {
+        // Leaving the window offers the drag to the applications out there once more (the
+        // desktop declined it while it began inside the window).
+        if (event.kind == EventKind::PointerMove && !bounds_.contains(pointer_) &&
+            drag::is_active() && offer_drag_to_desktop()) {
+            ctx.handled = true;
+            structure_dirty_ = true;
+            return;
+        }
         if (event.kind == EventKind::PointerMove) {
             // Once the payload is gone the drag left the window: nothing here is hovered.
             hovered_drop_target_ = drag::is_active() ? drop_target_at(pointer_)

@@ -75,6 +75,9 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         status_message_ = i18n::message("files-archive-read-only");
     }
     loading_ = false;
+    if (step_record_search().incomplete) {
+        status_message_ = kSearchNeedsRefresh;
+    }
     structure_dirty_ = true;
     trace_current_folder(folder_.location);
 }

@@ -1,0 +1,41 @@
+// The root's search services: the first scan step at start, one step per call after that.
+#include "search/root_search.hpp"
+
+#include "i18n/i18n.hpp"
+
+namespace file_explorer {
+
+std::vector<PublishedRecord> published_batch(const ScanStepResult& step) {
+    std::vector<PublishedRecord> batch;
+    batch.reserve(step.entries.size());
+    for (const auto& entry : step.entries) {
+        batch.push_back(published_record(entry));
+    }
+    return batch;
+}
+
+RootSearch::RootSearch(std::vector<std::filesystem::path> record_roots)
+    : scanner_(std::move(record_roots)), places_(i18n::message("files-a11y-places")),
+      records_(i18n::message("files-search-collaborative-records")),
+      remote_accounts_("Remote file accounts") {
+    reset_record_search(records_, record_generation_, published_batch(scanner_.scan_step()));
+}
+
+ScanStepResult RootSearch::step_record_search() {
+    ScanStepResult step = scanner_.scan_step();
+    if (step.changed) {
+        ++record_generation_;
+        reset_record_search(records_, record_generation_, published_batch(step));
+    } else {
+        publish_record_batch(records_, record_generation_, published_batch(step));
+    }
+    return step;
+}
+
+std::vector<std::shared_ptr<morv_ui::SearchProvider>> RootSearch::providers() const {
+    return {std::make_shared<PlacesSearchProvider>(places_),
+            std::make_shared<RecordSearchProvider>(records_),
+            std::make_shared<RemoteAccountSearchProvider>(remote_accounts_)};
+}
+
+} // namespace file_explorer

@@ -1,0 +1,148 @@
+// The window's accessibility tree: the main region with the folder's state and the retry
+// button of a failed listing, and the open panel as a dialog that hides everything else.
+#include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <morv_ui/access.hpp>
+
+namespace file_explorer {
+struct FileExplorerTestAccess {
+    static void open_panel(FileExplorerWidget& w, ModalPanel panel) {
+        w.modal_panel_ = std::move(panel);
+    }
+};
+} // namespace file_explorer
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace file_explorer;
+using morv_ui::AccessNode;
+using morv_ui::Role;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+
+std::string msg(std::string_view id, const i18n::MessageArgs& args = {}) {
+    return i18n::message_with_args(id, args);
+}
+
+struct Fixture {
+    TempDir tmp;
+    ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
+    ScopedEnv roots{"MORV_WORKSPACE_ROOTS", (tmp / "none").c_str()};
+    std::unique_ptr<FileExplorerWidget> widget;
+
+    explicit Fixture(int files = 0) {
+        for (int i = 0; i < files; ++i) {
+            test_support::write_file(tmp / "start" / ("f" + std::to_string(i)), "x");
+        }
+        fs::create_directories(tmp / "start");
+        widget =
+            std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home", morv_ui::UserDirs());
+        widget->navigate_to(tmp / "start");
+    }
+    FileExplorerWidget& w() { return *widget; }
+    AccessNode tree() const {
+        auto node = widget->accessibility();
+        EXPECT_TRUE(node.has_value());
+        return node.value_or(AccessNode());
+    }
+    std::string shown(const fs::path& p) const { return display_path(p, tmp / "home"); }
+};
+
+TEST(RootAccessibility, MainRegionNamesTheFolderAndCarriesItsState) {
+    Fixture f(5);
+    f.w().run_command(cmd::Click{1, false, false});
+    f.w().run_command(cmd::Click{3, true, false});
+    const AccessNode region = f.tree();
+    EXPECT_EQ(region.role, Role::Region);
+    EXPECT_EQ(region.label, msg("files-a11y-activity"));
+    EXPECT_EQ(region.description,
+              msg("files-a11y-current-folder", {{"path", f.shown(f.tmp / "start")}}));
+    EXPECT_EQ(region.value, msg("files-selected-count",
+                                {{"base", msg("files-item-count", {{"count", 5}})}, {"count", 2}}));
+    EXPECT_FALSE(region.state_flag);
+    EXPECT_TRUE(region.children.empty());
+}
+
+TEST(RootAccessibility, EmptyFoldersSayWhichEmptyTheyAre) {
+    Fixture f;
+    EXPECT_EQ(f.tree().value, msg("files-empty-folder"));
+    EXPECT_TRUE(f.tree().children.empty());
+    f.w().navigate_to(f.tmp / "data" / "Trash" / "files");
+    EXPECT_TRUE(f.w().in_trash_folder());
+    EXPECT_EQ(f.tree().value, msg("files-empty-trash"));
+}
+
+TEST(RootAccessibility, ALoadErrorOffersTheRetryButtonWhichRefreshes) {
+    Fixture f;
+    const fs::path later = f.tmp / "later";
+    f.w().navigate_to(later);
+    ASSERT_TRUE(f.w().load_error());
+    const AccessNode region = f.tree();
+    EXPECT_EQ(region.value, msg("files-a11y-load-error", {{"error", *f.w().load_error()}}));
+    EXPECT_TRUE(region.state_flag);
+    ASSERT_EQ(region.children.size(), 1u);
+    const AccessNode& placeholder = region.children[0];
+    EXPECT_EQ(placeholder.role, Role::Region);
+    EXPECT_TRUE(placeholder.state_flag);
+    EXPECT_EQ(placeholder.label, msg("files-load-error-title"));
+    ASSERT_EQ(placeholder.children.size(), 1u);
+    const AccessNode& retry = placeholder.children[0];
+    EXPECT_EQ(retry.role, Role::Button);
+    EXPECT_EQ(retry.id, "files-retry-folder");
+    EXPECT_EQ(retry.key, morv_ui::access_key("files-retry-folder"));
+    EXPECT_EQ(retry.label, msg("files-try-again"));
+
+    fs::create_directories(later);
+    EXPECT_TRUE(f.w().perform_semantic_action(
+        "files-retry-folder", morv_ui::SemanticAction::of(morv_ui::SemanticActionKind::Default)));
+    EXPECT_FALSE(f.w().load_error());
+    EXPECT_TRUE(f.tree().children.empty());
+    EXPECT_FALSE(f.tree().state_flag);
+}
+
+TEST(RootAccessibility, AnOpenPanelIsTheOnlyNodeAsADialog) {
+    const struct {
+        const char* what;
+        ModalPanel panel;
+        std::vector<Role> children;
+    } cases[] = {
+        {"title and summary only",
+         {"Title", "Summary", {}, std::nullopt, {}},
+         {Role::Heading, Role::Description}},
+        {"lines and a confirmation",
+         {"Delete", "Two items", {"a.txt", "b.txt"}, ConfirmKind::PermanentDelete, {}},
+         {Role::Heading, Role::Description, Role::StaticText, Role::StaticText, Role::Button}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(2);
+        FileExplorerTestAccess::open_panel(f.w(), c.panel);
+        f.w().set_focus(true);
+        const AccessNode dialog = f.tree();
+        EXPECT_EQ(dialog.role, Role::Dialog);
+        EXPECT_EQ(dialog.label, c.panel.title);
+        EXPECT_EQ(dialog.description,
+                  msg("files-a11y-dialog-close", {{"summary", c.panel.summary}}));
+        EXPECT_TRUE(dialog.focused);
+        std::vector<Role> roles;
+        for (const auto& child : dialog.children) {
+            roles.push_back(child.role);
+        }
+        EXPECT_EQ(roles, c.children);
+        EXPECT_EQ(dialog.children[0].label, c.panel.title);
+        EXPECT_EQ(dialog.children[1].label, c.panel.summary);
+        if (!c.panel.lines.empty()) {
+            EXPECT_EQ(dialog.value, "a.txt. b.txt");
+            EXPECT_EQ(dialog.children[2].label, "a.txt");
+            EXPECT_EQ(dialog.children.back().label, msg("files-permanent-delete-confirm"));
+            EXPECT_EQ(dialog.children.back().description, msg("files-permanent-delete-loss"));
+        }
+    }
+}
+
+} // namespace
