@@ -1,10 +1,12 @@
 // What the window tells assistive technology: the open modal panel as a dialog (title, summary,
-// its lines and its confirmation), or else the main region that names the current folder and
-// carries its state: the item count, loading, or a load error with a way to retry. The node
-// ids here are the ones perform_semantic_action recognises.
+// a history panel's timeline and buttons, its lines and its confirmation), or else the main region
+// that names the current folder and carries its state: the item count, loading, or a load error
+// with a way to retry. The node ids here are the ones perform_semantic_action recognises.
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
+#include "history/history_view.hpp"
 #include "i18n/i18n.hpp"
+#include "panels/panel_draw.hpp"
 
 #include <morv_ui/access.hpp>
 
@@ -44,7 +46,28 @@ std::string joined(const std::vector<std::string>& lines, std::string_view separ
     return out;
 }
 
-AccessNode dialog_node(const ModalPanel& panel, bool focused) {
+// The version timeline and the three history buttons of a history panel.
+void add_history_nodes(std::vector<AccessNode>& children, const HistoryPanelState& history,
+                       const IdentityDirectory& people) {
+    children.push_back(AccessNode(Role::List)
+                           .with_label(i18n::message("files-history-timeline-a11y"))
+                           .with_children(history_timeline_access_nodes(history, people)));
+    children.push_back(AccessNode(Role::Button)
+                           .with_id("files-history-show-activity")
+                           .with_label(i18n::message("files-history-show-activity")));
+    children.push_back(AccessNode(Role::Button)
+                           .with_id("files-history-compare")
+                           .with_label(i18n::message(history.compare ? "files-history-hide-compare"
+                                                                     : "files-history-compare")));
+    const HistoryVersion* selected = history.selected_version();
+    const bool current = selected != nullptr && history.is_current(*selected);
+    children.push_back(AccessNode(Role::Button)
+                           .with_id("files-history-restore")
+                           .with_label(i18n::message(current ? "files-history-current-version-label"
+                                                             : "files-history-restore-selected")));
+}
+
+AccessNode dialog_node(const ModalPanel& panel, bool focused, const IdentityDirectory& people) {
     AccessNode dialog = AccessNode(Role::Dialog)
                             .with_label(panel.title)
                             .with_description(i18n::message_with_args("files-a11y-dialog-close",
@@ -56,8 +79,11 @@ AccessNode dialog_node(const ModalPanel& panel, bool focused) {
     std::vector<AccessNode> children;
     children.push_back(AccessNode(Role::Heading).with_label(panel.title));
     children.push_back(AccessNode(Role::Description).with_label(panel.summary));
-    for (const auto& line : panel.lines) {
-        children.push_back(AccessNode(Role::StaticText).with_label(line));
+    if (panel.history) {
+        add_history_nodes(children, *panel.history, people);
+    }
+    for (auto& line : panel_row_access_nodes(panel)) {
+        children.push_back(std::move(line));
     }
     if (panel.confirm) {
         children.push_back(AccessNode(Role::Button)
@@ -71,7 +97,7 @@ AccessNode dialog_node(const ModalPanel& panel, bool focused) {
 
 std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
     if (modal_panel_) {
-        return dialog_node(*modal_panel_, panel_focused_);
+        return dialog_node(*modal_panel_, panel_focused_, identities());
     }
     const std::string path = display_path(folder_.location, home_);
     std::string value;

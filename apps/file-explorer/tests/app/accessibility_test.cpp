@@ -29,6 +29,16 @@ std::string msg(std::string_view id, const i18n::MessageArgs& args = {}) {
     return i18n::message_with_args(id, args);
 }
 
+ModalPanel panel_of(std::string title, std::string summary, std::vector<std::string> lines = {},
+                    std::optional<ConfirmKind> confirm = std::nullopt) {
+    ModalPanel panel;
+    panel.title = std::move(title);
+    panel.summary = std::move(summary);
+    panel.lines = std::move(lines);
+    panel.confirm = confirm;
+    return panel;
+}
+
 struct Fixture {
     TempDir tmp;
     ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
@@ -112,10 +122,10 @@ TEST(RootAccessibility, AnOpenPanelIsTheOnlyNodeAsADialog) {
         std::vector<Role> children;
     } cases[] = {
         {"title and summary only",
-         {"Title", "Summary", {}, std::nullopt, {}},
+         panel_of("Title", "Summary"),
          {Role::Heading, Role::Description}},
         {"lines and a confirmation",
-         {"Delete", "Two items", {"a.txt", "b.txt"}, ConfirmKind::PermanentDelete, {}},
+         panel_of("Delete", "Two items", {"a.txt", "b.txt"}, ConfirmKind::PermanentDelete),
          {Role::Heading, Role::Description, Role::StaticText, Role::StaticText, Role::Button}},
     };
     for (const auto& c : cases) {
@@ -142,6 +152,54 @@ TEST(RootAccessibility, AnOpenPanelIsTheOnlyNodeAsADialog) {
             EXPECT_EQ(dialog.children.back().label, msg("files-permanent-delete-confirm"));
             EXPECT_EQ(dialog.children.back().description, msg("files-permanent-delete-loss"));
         }
+    }
+}
+
+TEST(RootAccessibility, AHistoryPanelListsItsVersionsAndItsButtons) {
+    const struct {
+        const char* what;
+        std::optional<size_t> selected;
+        bool compare;
+        const char* compare_label;
+        const char* restore_label;
+    } cases[] = {
+        {"the older version picked", 0, false, "files-history-compare",
+         "files-history-restore-selected"},
+        {"the current version compared", 1, true, "files-history-hide-compare",
+         "files-history-current-version-label"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(1);
+        HistoryPanelState history;
+        history.path = f.tmp / "start" / "f0";
+        history.versions.resize(2);
+        history.versions[0].id = "0b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c";
+        history.versions[1].id = "1b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c";
+        history.heads = {history.versions[1].id};
+        history.selected = c.selected;
+        history.compare = c.compare;
+        ModalPanel panel = panel_of("History", "f0");
+        panel.history = history;
+        FileExplorerTestAccess::open_panel(f.w(), panel);
+        const AccessNode dialog = f.tree();
+        std::vector<Role> roles;
+        for (const auto& child : dialog.children) {
+            roles.push_back(child.role);
+        }
+        ASSERT_EQ(roles, (std::vector<Role>{Role::Heading, Role::Description, Role::List,
+                                            Role::Button, Role::Button, Role::Button}));
+        const AccessNode& timeline = dialog.children[2];
+        EXPECT_EQ(timeline.label, msg("files-history-timeline-a11y"));
+        ASSERT_EQ(timeline.children.size(), 2u);
+        EXPECT_EQ(timeline.children[1].id, "files-history-version:" + history.versions[1].id);
+        EXPECT_EQ(timeline.children[1].selected, c.selected == 1u);
+        EXPECT_EQ(dialog.children[3].id, "files-history-show-activity");
+        EXPECT_EQ(dialog.children[3].label, msg("files-history-show-activity"));
+        EXPECT_EQ(dialog.children[4].id, "files-history-compare");
+        EXPECT_EQ(dialog.children[4].label, msg(c.compare_label));
+        EXPECT_EQ(dialog.children[5].id, "files-history-restore");
+        EXPECT_EQ(dialog.children[5].label, msg(c.restore_label));
     }
 }
 
