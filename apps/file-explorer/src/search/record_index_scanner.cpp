@@ -115,7 +115,9 @@ RecordIndexScanner::RecordIndexScanner(std::vector<std::filesystem::path> roots)
     : roots_(std::move(roots)), pending_(roots_.begin(), roots_.end()) {}
 
 bool RecordIndexScanner::is_finished() const {
-    return status_.has_value() && discovered_ && position_ >= indexed_.size();
+    // Without roots no generation check ever sets the status, and there is nothing to watch:
+    // waiting for it would keep the window loop spinning for good.
+    return (status_.has_value() || roots_.empty()) && discovered_ && position_ >= indexed_.size();
 }
 
 bool RecordIndexScanner::is_indexed(const std::filesystem::path& root) const {

@@ -51,7 +51,8 @@ public:
     // True when a root's generation changed; the scan has then been reset.
     bool check_root_generations();
 
-    // Discovery ran, every indexed root has been read, and a generation check has run.
+    // Discovery ran, every indexed root has been read, and a generation check has run (or
+    // there is no root to check).
     bool is_finished() const;
     const std::optional<std::string>& status() const { return status_; }
     const std::vector<std::filesystem::path>& indexed_roots() const { return indexed_; }

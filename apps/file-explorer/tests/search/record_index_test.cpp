@@ -502,9 +502,12 @@ TEST(RecordIndexGeneration, NoRootsMeansNothingToWatch) {
     fe::RecordIndexScanner scanner({});
     EXPECT_FALSE(scanner.check_root_generations());
     EXPECT_FALSE(scanner.status());
+    EXPECT_FALSE(scanner.is_finished()); // nothing discovered yet
     auto r = scanner.scan_step();
     EXPECT_TRUE(r.done);
     EXPECT_TRUE(r.entries.empty());
+    // Finished for good, although no check ever set the status: the caller may rest.
+    EXPECT_TRUE(scanner.is_finished());
 }
 
 } // namespace
