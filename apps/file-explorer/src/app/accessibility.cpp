@@ -1,7 +1,8 @@
 // What the window tells assistive technology: the open modal panel as a dialog (title, summary,
 // a history panel's timeline and buttons, its lines and its confirmation), or else the main region
 // that names the current folder and carries its state: the item count, loading, or a load error
-// with a way to retry. The node ids here are the ones perform_semantic_action recognises.
+// with a way to retry, and the search popup while it is open. The node ids here are the ones
+// perform_semantic_action recognises.
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
 #include "history/history_view.hpp"
@@ -93,6 +94,36 @@ AccessNode dialog_node(const ModalPanel& panel, bool focused, const IdentityDire
     return std::move(dialog).with_children(std::move(children));
 }
 
+// The open search popup: its field, then one list per group whose items can be activated.
+AccessNode search_node(const SearchPopup& popup) {
+    std::vector<AccessNode> children;
+    if (auto field = popup.input().accessibility()) {
+        children.push_back(std::move(*field).with_label(i18n::message("files-search-title")));
+    }
+    const WindowSearchResults& results = popup.results();
+    size_t row = 0;
+    for (const auto& group : results.groups) {
+        std::vector<AccessNode> items;
+        for (size_t i = 0; i < group.rows.size(); ++i, ++row) {
+            items.push_back(AccessNode(Role::ListItem)
+                                .with_id("files-search-result:" + std::to_string(row))
+                                .with_label(group.rows[i].title)
+                                .with_description(group.rows[i].detail)
+                                .with_selected(popup.highlighted() == row)
+                                .with_position(i + 1, group.rows.size()));
+        }
+        children.push_back(
+            AccessNode(Role::List).with_label(group.name).with_children(std::move(items)));
+    }
+    for (auto& note : popup.note_texts()) {
+        children.push_back(AccessNode(Role::StaticText).with_label(std::move(note)));
+    }
+    return AccessNode(Role::Dialog)
+        .with_id("files.search")
+        .with_label(i18n::message("files-search-title"))
+        .with_children(std::move(children));
+}
+
 } // namespace
 
 std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
@@ -128,6 +159,9 @@ std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
                                               .with_label(i18n::message("files-try-again")));
         }
         region = std::move(region).with_child(std::move(placeholder));
+    }
+    if (search_open_) {
+        region = std::move(region).with_child(search_node(*search_popup_));
     }
     return region;
 }

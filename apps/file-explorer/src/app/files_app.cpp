@@ -115,6 +115,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     record_roots_ = record_index_roots();
     identities_.refresh();
     search_ = std::make_unique<RootSearch>(record_roots_);
+    search_popup_ = std::make_unique<SearchPopup>();
     start_desktop_drag_ = &morv_ui::dnd::start_file_drag;
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;

@@ -13,11 +13,14 @@
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "search/root_search.hpp"
+#include "search/search_popup.hpp"
+#include "search/window_search.hpp"
 #include "sharing/share_commands.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
 #include <morv_base/clock.hpp>
+#include <morv_base/uuid.hpp>
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
@@ -29,11 +32,13 @@
 #include <morv_ui/widget.hpp>
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -280,6 +285,18 @@ public:
     std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
     // The open panel as a dialog, else the main region with the folder's state.
     std::optional<morv_ui::AccessNode> accessibility() const override;
+    // The search popup: opened with a first text (typing in the listing) or with the last
+    // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
+    void open_search(std::string_view initial = {});
+    void close_search();
+    bool search_open() const { return search_open_; }
+    const SearchPopup& search_popup() const { return *search_popup_; }
+    // Runs the hit at that position of the popup's list: a folder entry is selected, a
+    // provider's hit resolved and its action run. Closes the popup when the hit was run.
+    bool pick_search_row(size_t row);
+    // Shows a collaborative record: its folder is opened and the record selected. The refusal
+    // texts are the ones other programs get for the same request.
+    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
     // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
     using DesktopDragStarter = std::function<bool(const std::vector<std::filesystem::path>&)>;
     void set_desktop_drag_starter(DesktopDragStarter starter) {
@@ -295,6 +312,20 @@ private:
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
     void draw_drag_badge(morv_ui::DrawContext& ctx) const;
+    // Search popup (app/search.cpp).
+    void handle_search_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Runs the query again; `keep_place` keeps the highlight and the scroll (the catalogs or
+    // the listing changed under an unchanged query).
+    void run_search(bool keep_place = false);
+    // After a sync step: the query again when what it searched changed meanwhile.
+    void refresh_search_after_sync(const ScanStepResult* step);
+    // Runs a hit's encoded action; a refusal becomes the status message.
+    bool run_search_action(const morv_actions::EncodedAction& action);
+    // Selects the listed entry with the path and scrolls it into view at the next frame.
+    bool select_revealed(const std::filesystem::path& path,
+                         const std::optional<morv_base::Uuid>& record = std::nullopt);
+    // Scrolls the entry that a search revealed into view once its row has been laid out.
+    void scroll_revealed_into_view();
     // The history panel's texts, built again only when the panel or the people changed.
     const HistoryViewTexts& history_texts() const;
     // Selects a row of the open history panel as a click on it does.
@@ -488,6 +519,11 @@ private:
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
     std::unique_ptr<RootSearch> search_;
+    std::unique_ptr<SearchPopup> search_popup_;
+    bool search_open_ = false;
+    bool search_saw_scan_finished_ = false;
+    FolderNameIndex search_names_;
+    std::optional<std::filesystem::path> pending_reveal_;
     DesktopDragStarter start_desktop_drag_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     bool structure_dirty_ = false;

@@ -4,6 +4,7 @@
 #include "i18n/i18n.hpp"
 
 #include <morv_base/path_components.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <morv_ui/column.hpp>
 #include <morv_ui/icons.hpp>
@@ -32,9 +33,14 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
             refresh_keeping_selection();
         }
     }
-    if (!search_->scan_finished() && step_record_search().incomplete) {
-        status_message_ = kSearchNeedsRefresh; // set without a rebuild
+    std::optional<ScanStepResult> step;
+    if (!search_->scan_finished()) {
+        step = step_record_search();
+        if (step->incomplete) {
+            status_message_ = kSearchNeedsRefresh; // set without a rebuild
+        }
     }
+    refresh_search_after_sync(step ? &*step : nullptr);
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
         rename_text_changed_ = false;
@@ -161,6 +167,7 @@ void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presenc
         draw_empty_note(ctx);
     }
     draw_rename_editor(ctx);
+    scroll_revealed_into_view();
 }
 
 void FileExplorerWidget::draw(morv_ui::DrawContext& ctx) {
@@ -250,12 +257,55 @@ std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invoc
 
 bool FileExplorerWidget::perform_semantic_action(std::string_view id,
                                                  const morv_ui::SemanticAction& action) {
-    if (id == "files-retry-folder" && action.is(morv_ui::SemanticActionKind::Default)) {
-        if (run_command(cmd::Refresh{})) {
-            structure_dirty_ = true;
-            return true;
+    using Kind = morv_ui::SemanticActionKind;
+    auto changed = [this](bool ran) {
+        structure_dirty_ = structure_dirty_ || ran;
+        return ran;
+    };
+    if (id == "files-retry-folder" && action.is(Kind::Default)) {
+        return changed(run_command(cmd::Refresh{}));
+    }
+    constexpr std::string_view kVersionPrefix = "files-history-version:";
+    if (id.starts_with(kVersionPrefix)) {
+        const auto version = morv_base::parse_uuid(id.substr(kVersionPrefix.size()));
+        if (!version ||
+            !(action.is(Kind::Default) || action.is(Kind::Focus) || action.is(Kind::Select))) {
+            return false;
         }
-        return false;
+        return changed(run_command(cmd::PreviewVersion{*version}));
+    }
+    if ((id == "files-history-show-activity" || id == "files-history-compare" ||
+         id == "files-history-restore") &&
+        action.is(Kind::Default)) {
+        const HistoryPanelState* history =
+            modal_panel_ && modal_panel_->history ? &*modal_panel_->history : nullptr;
+        const HistoryVersion* selected = history ? history->selected_version() : nullptr;
+        const auto version = selected ? morv_base::parse_uuid(selected->id) : std::nullopt;
+        if (!version) {
+            return false;
+        }
+        if (id == "files-history-show-activity") {
+            return changed(run_command(cmd::ShowActivity{history->path, *version}));
+        }
+        if (id == "files-history-compare") {
+            return changed(run_command(cmd::ToggleCompare{}));
+        }
+        return !history->is_current(*selected) &&
+               changed(run_command(cmd::RestoreVersion{*version}));
+    }
+    // The search popup's hits, while it is open.
+    constexpr std::string_view kResultPrefix = "files-search-result:";
+    if (id.starts_with(kResultPrefix) && search_open_ && action.is(Kind::Default)) {
+        size_t row = 0;
+        const std::string_view digits = id.substr(kResultPrefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        for (char c : digits) {
+            row = row * 10 + static_cast<size_t>(c - '0');
+        }
+        return pick_search_row(row);
     }
     return false;
 }

@@ -184,7 +184,7 @@ void FileExplorerWidget::show_shortcuts() {
          {"files-shortcuts-primary", "files-shortcuts-navigate", "files-shortcuts-grid",
           "files-shortcuts-open", "files-shortcuts-location", "files-shortcuts-new-folder",
           "files-shortcuts-edit", "files-shortcuts-hidden", "files-shortcuts-size",
-          "files-shortcuts-context", "files-shortcuts-close"}) {
+          "files-shortcuts-context", "files-shortcuts-search", "files-shortcuts-close"}) {
         panel.lines.push_back(i18n::message(id));
     }
     open_panel(std::move(panel));

@@ -3,6 +3,9 @@
 
 #include "i18n/i18n.hpp"
 
+#include <mutex>
+#include <shared_mutex>
+
 namespace file_explorer {
 
 std::vector<PublishedRecord> published_batch(const ScanStepResult& step) {
@@ -30,6 +33,19 @@ ScanStepResult RootSearch::step_record_search() {
         publish_record_batch(records_, record_generation_, published_batch(step));
     }
     return step;
+}
+
+std::optional<std::filesystem::path> RootSearch::record_path(const morv_base::Uuid& id) const {
+    RecordSearchTable& table = *records_.table;
+    std::shared_lock lock(table.mutex);
+    if (!table.built) {
+        return std::nullopt;
+    }
+    auto it = table.records.find(id);
+    if (it == table.records.end()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(it->second.path);
 }
 
 std::vector<std::shared_ptr<morv_ui::SearchProvider>> RootSearch::providers() const {

@@ -36,6 +36,8 @@ public:
     std::optional<morv_actions::Resource> record_resource(std::string_view address) const {
         return record_resource_for(records_, address);
     }
+    // Where the records catalog last saw the record; none while the record is not published.
+    std::optional<std::filesystem::path> record_path(const morv_base::Uuid& id) const;
     CatalogHandle& places() { return places_; }
     CatalogHandle& remote_accounts() { return remote_accounts_; }
     const RecordCatalogHandle& records() const { return records_; }

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 using namespace file_explorer;
 using morv_ui::AccessNode;
 using morv_ui::Role;
+using morv_ui::SemanticAction;
+using morv_ui::SemanticActionKind;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 
@@ -201,6 +203,57 @@ TEST(RootAccessibility, AHistoryPanelListsItsVersionsAndItsButtons) {
         EXPECT_EQ(dialog.children[5].id, "files-history-restore");
         EXPECT_EQ(dialog.children[5].label, msg(c.restore_label));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(RootAccessibility, HistoryNodesRunTheirCommands) {
+    Fixture f(1);
+    const auto activate = SemanticAction::of(SemanticActionKind::Default);
+    const std::string older = "0b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c";
+    const std::string current = "1b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c";
+    auto open = [&](std::optional<size_t> selected) {
+        HistoryPanelState history;
+        history.path = f.tmp / "start" / "f0";
+        history.versions.resize(2);
+        history.versions[0].id = older;
+        history.versions[1].id = current;
+        history.heads = {current};
+        history.selected = selected;
+        ModalPanel panel = panel_of("History", "f0");
+        panel.history = history;
+        f.w().open_panel(panel);
+    };
+    auto history = [&] {
+        return f.w().modal_panel()->history;
+    };
+
+    open(std::nullopt);
+    // A key whose suffix is not a version id, and actions other than activate, focus and
+    // select, do nothing; the buttons need a selected version.
+    EXPECT_FALSE(f.w().perform_semantic_action("files-history-version:nope", activate));
+    EXPECT_FALSE(f.w().perform_semantic_action("files-history-version:" + current,
+                                               SemanticAction::of(SemanticActionKind::Expand)));
+    EXPECT_FALSE(f.w().perform_semantic_action("files-history-compare", activate));
+    EXPECT_EQ(history()->selected, std::nullopt);
+
+    // Selecting the current version through its node previews it (nothing to load).
+    EXPECT_TRUE(f.w().perform_semantic_action("files-history-version:" + current,
+                                              SemanticAction::of(SemanticActionKind::Select)));
+    EXPECT_EQ(history()->selected, std::optional<size_t>(1));
+    EXPECT_TRUE(f.w().perform_semantic_action("files-history-compare", activate));
+    EXPECT_TRUE(history()->compare);
+    // The current version is not restored over itself.
+    EXPECT_FALSE(f.w().perform_semantic_action("files-history-restore", activate));
+
+    open(0);
+    EXPECT_TRUE(f.w().perform_semantic_action("files-history-restore", activate));
+    EXPECT_EQ(f.w().status_message(), msg("files-select-file-with-history"));
+    EXPECT_TRUE(f.w().perform_semantic_action("files-history-show-activity", activate));
+    EXPECT_FALSE(f.w().modal_panel()); // the activity takes over from the panel
+    ASSERT_TRUE(f.w().activity_request());
 }
 
 } // namespace
