@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The record index of a 100,000-item workspace: scanning it into the records catalog against
-# `getfattr -R -d` over the same tree, and the first page of a two-letter search against the
-# 10 ms budget. The index pages live on the root folder's extended attributes, far more than
-# ext4 holds on one inode, so the workspace sits on a tmpfs in a private mount namespace.
+# `getfattr -R -d` over the same tree, the first page of a two-letter search against the 10 ms
+# budget, and the same query as the window's search popup runs it at each keystroke. The index
+# pages live on the root folder's extended attributes, far more than ext4 holds on one inode, so
+# the workspace sits on a tmpfs in a private mount namespace.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
@@ -32,3 +33,6 @@ report index-scan-100k "$ours" "$peer"
 ours=$(printf '%.6f' "$("$bin" search "$work/ws" re)")
 echo "search-100k: load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 report search-100k "$ours" 0.010
+# The window's search popup at each keystroke: a listing of 100,000 names and every provider.
+ours=$(printf '%.6f' "$("$bin" window "$work/ws" re)")
+report window-search-100k "$ours" 0.010

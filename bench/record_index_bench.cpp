@@ -6,7 +6,11 @@
 //                                               way the window does, one step at a time
 //   record_index_bench search <root> <query>    scans (untimed), then prints the best time in
 //                                               seconds of the first result page for the query
+//   record_index_bench window <root> <query>    the same as the window's search popup runs it
+//                                               at each keystroke: a listing of as many entries
+//                                               as the catalog holds, then every provider
 #include "search/root_search.hpp"
+#include "search/window_search.hpp"
 
 #include <morv_base/uuid.hpp>
 #include <nlohmann/json.hpp>
@@ -142,6 +146,36 @@ int main(int argc, char** argv) {
         std::printf("%.6f\n", best);
         return 0;
     }
-    std::fprintf(stderr, "usage: record_index_bench prepare|scan|search ...\n");
+    if (argc == 4 && std::strcmp(argv[1], "window") == 0) {
+        RootSearch search({argv[2]});
+        const size_t entries = scan(search);
+        auto listing = std::make_shared<std::vector<FileEntry>>();
+        listing->reserve(entries);
+        for (size_t i = 0; i < entries; ++i) {
+            FileEntry e;
+            e.name = "report-" + std::to_string(i) + ".txt";
+            e.path = std::filesystem::path(argv[2]) / e.name;
+            listing->push_back(std::move(e));
+        }
+        const std::shared_ptr<const std::vector<FileEntry>> shown = listing;
+        const auto providers = search.providers();
+        FolderNameIndex names;
+        // The first query of a listing also works out its names once.
+        auto start = std::chrono::steady_clock::now();
+        auto results = run_window_search(argv[3], shown, names, "here", providers);
+        const std::chrono::duration<double> first = std::chrono::steady_clock::now() - start;
+        double best = 1e9;
+        for (int run = 0; run < 20; ++run) {
+            start = std::chrono::steady_clock::now();
+            results = run_window_search(argv[3], shown, names, "here", providers);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count());
+        }
+        std::fprintf(stderr, "window search: %zu listed, %zu rows, first query %.4f s\n", entries,
+                     results.row_count(), first.count());
+        std::printf("%.6f\n", best);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: record_index_bench prepare|scan|search|window ...\n");
     return 2;
 }
