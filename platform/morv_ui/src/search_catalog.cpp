@@ -53,7 +53,7 @@ std::vector<Ranked> matches(const SearchCatalogState& state, std::string_view no
     if (words.empty()) {
         return out;
     }
-    const std::vector<uint64_t>* narrowest = nullptr;
+    const PostingList* narrowest = nullptr;
     for (const auto& word : words) {
         for (SearchGram gram : index_grams(word)) {
             auto it = state.gram_postings.find(gram);
@@ -72,11 +72,11 @@ std::vector<Ranked> matches(const SearchCatalogState& state, std::string_view no
     };
     if (narrowest != nullptr) {
         out.reserve(narrowest->size());
-        for (uint64_t doc : *narrowest) {
+        narrowest->for_each([&](uint64_t doc) {
             if (auto it = state.keys_by_doc.find(doc); it != state.keys_by_doc.end()) {
                 consider(doc, it->second);
             }
-        }
+        });
     } else {
         for (const auto& [doc, slot] : state.keys_by_doc) {
             consider(doc, slot);
@@ -99,11 +99,8 @@ SearchHit hit_of(const Ranked& r) {
     return SearchHit{r.slot->first, r.slot->second.entry, r.score};
 }
 
-void erase_from(std::vector<uint64_t>& list, const std::unordered_set<uint64_t>& docs,
-                uint64_t& removed) {
-    const size_t before = list.size();
-    std::erase_if(list, [&](uint64_t doc) { return docs.contains(doc); });
-    removed += before - list.size();
+void erase_from(PostingList& list, const std::unordered_set<uint64_t>& docs, uint64_t& removed) {
+    removed += list.erase_if([&](uint64_t doc) { return docs.contains(doc); });
 }
 
 } // namespace

@@ -119,32 +119,12 @@ char32_t next_code_point(std::string_view s, size_t& i) {
     return c;
 }
 
-// Adds a document number to a list kept in increasing order; false when it was there.
-bool insert_sorted(std::vector<uint64_t>& list, uint64_t doc) {
-    if (list.empty() || list.back() < doc) {
-        list.push_back(doc);
-        return true;
-    }
-    auto at = std::lower_bound(list.begin(), list.end(), doc);
-    if (at != list.end() && *at == doc) {
-        return false;
-    }
-    list.insert(at, doc);
-    return true;
-}
-
 template <class Map, class Key> uint64_t erase_doc(Map& postings, const Key& key, uint64_t doc) {
     auto it = postings.find(key);
-    if (it == postings.end()) {
+    if (it == postings.end() || !it->second.erase(doc)) {
         return 0;
     }
-    auto& list = it->second;
-    auto at = std::lower_bound(list.begin(), list.end(), doc);
-    if (at == list.end() || *at != doc) {
-        return 0;
-    }
-    list.erase(at);
-    if (list.empty()) {
+    if (it->second.empty()) {
         postings.erase(it);
     }
     return 1;
@@ -215,14 +195,14 @@ uint64_t indexed_characters(std::string_view normalized) {
 uint64_t add_postings(SearchCatalogState& state, const CatalogRecord& record) {
     uint64_t added = 0;
     for (SearchGram gram : index_grams(record.normalized)) {
-        added += insert_sorted(state.gram_postings[gram], record.doc) ? 1 : 0;
+        added += state.gram_postings[gram].insert(record.doc) ? 1 : 0;
     }
     for (auto& token : index_tokens(record.normalized)) {
         auto it = state.token_postings.find(token);
         if (it == state.token_postings.end()) {
-            it = state.token_postings.emplace(std::move(token), std::vector<uint64_t>{}).first;
+            it = state.token_postings.emplace(std::move(token), PostingList{}).first;
         }
-        added += insert_sorted(it->second, record.doc) ? 1 : 0;
+        added += it->second.insert(record.doc) ? 1 : 0;
     }
     return added;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <stdexcept>
 
 using namespace morv_ui;
@@ -206,6 +209,58 @@ TEST(SearchCatalog, CopiesShareTheStateAndAnAbandonedWritePoisonsIt) {
     EXPECT_TRUE(catalog.stats().poisoned);
     put(catalog, "y", "yak"); // still usable
     EXPECT_EQ(keys_of(copy.search_limited("ya", 5)), (std::vector<std::string>{"y"}));
+}
+
+} // namespace
+
+namespace {
+
+// A posting list against a plain ordered set under one long mixed run of additions and
+// removals: in order, out of order (splitting blocks in the middle), repeated, absent.
+TEST(PostingList, AgreesWithAnOrderedSetThroughSplitsAndRemovals) {
+    PostingList list;
+    std::set<uint64_t> model;
+    std::mt19937_64 random(7);
+    const uint64_t span = 6 * PostingList::kBlock;
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(list.size(), model.size());
+        ASSERT_EQ(list.to_vector(), std::vector<uint64_t>(model.begin(), model.end()));
+    };
+    // Even numbers in order: several full blocks.
+    for (uint64_t d = 0; d < span; d += 2) {
+        ASSERT_EQ(list.insert(d), model.insert(d).second);
+    }
+    check("appended in order");
+    // The odd numbers in random order land inside existing blocks, which split.
+    std::vector<uint64_t> odd;
+    for (uint64_t d = 1; d < span; d += 2) {
+        odd.push_back(d);
+    }
+    std::shuffle(odd.begin(), odd.end(), random);
+    for (uint64_t d : odd) {
+        ASSERT_EQ(list.insert(d), model.insert(d).second);
+    }
+    check("filled in at random");
+    for (int i = 0; i < 4000; ++i) {
+        const uint64_t d = random() % (span + 50);
+        if (random() % 3 == 0) {
+            ASSERT_EQ(list.erase(d), model.erase(d) == 1) << d;
+        } else {
+            ASSERT_EQ(list.insert(d), model.insert(d).second) << d;
+        }
+    }
+    check("mixed");
+    const size_t removed = list.erase_if([](uint64_t d) { return d % 5 != 0; });
+    EXPECT_EQ(removed, std::erase_if(model, [](uint64_t d) { return d % 5 != 0; }));
+    check("most removed at once");
+    for (uint64_t d : std::vector<uint64_t>(model.begin(), model.end())) {
+        ASSERT_TRUE(list.erase(d));
+    }
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list.erase(5));
+    EXPECT_TRUE(list.insert(5)); // an emptied list takes documents again
+    EXPECT_EQ(list.to_vector(), std::vector<uint64_t>{5});
 }
 
 } // namespace

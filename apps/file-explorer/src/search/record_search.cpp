@@ -111,8 +111,12 @@ void publish_locked(const RecordCatalogHandle& handle, RecordSearchTable& table,
             encode_action_address(handle.name, record.label, reveal),
             provenance(path_text, std::string_view(reveal.resource).substr(kRecordPrefix.size())));
         entry.icon = icon_code(record);
-        (void)upsert_search_entry(handle.catalog, reveal.resource,
-                                  join_strings({record.label, path_text}, kUnitSeparator),
+        // The label and the path joined by the unit separator, built in place: a batch
+        // publishes many records, and the texts are only copied once.
+        std::string search_text;
+        search_text.reserve(record.label.size() + 1 + path_text.size());
+        search_text.append(record.label).append(1, kUnitSeparator).append(path_text);
+        (void)upsert_search_entry(handle.catalog, reveal.resource, std::move(search_text),
                                   std::move(entry));
         const morv_base::Uuid id = record.record_id;
         table.records.insert_or_assign(id, std::move(record));

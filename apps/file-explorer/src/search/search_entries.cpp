@@ -34,13 +34,27 @@ UpsertOutcome upsert_search_entry(const morv_ui::SearchCatalog& catalog, std::st
     if (key.empty()) {
         return UpsertOutcome::EmptyKey;
     }
-    const auto address = entry.action_address();
-    if (!address) {
-        return UpsertOutcome::NoActionAddress;
-    }
-    // Keys are resource addresses; the action id beside it is not part of the key.
-    if (address->resource != key) {
-        return UpsertOutcome::KeyNotTheAddress;
+    // Keys are resource addresses; the action id beside it is not part of the key. An action
+    // text that spells the key and the action plainly (nothing escaped) names the key without
+    // being decoded, which spares a batch of many records two copies each.
+    constexpr std::string_view kPrefix{"\x01"
+                                       "action\x1F",
+                                       8};
+    const std::string_view action = entry.action;
+    const std::string_view rest =
+        action.starts_with(kPrefix) && action.substr(kPrefix.size()).starts_with(key)
+            ? action.substr(kPrefix.size() + key.size())
+            : std::string_view();
+    const bool plain = key.find_first_of("%#") == std::string::npos && rest.starts_with('#') &&
+                       rest.find_first_of("%#", 1) == std::string_view::npos;
+    if (!plain) {
+        const auto address = entry.action_address();
+        if (!address) {
+            return UpsertOutcome::NoActionAddress;
+        }
+        if (address->resource != key) {
+            return UpsertOutcome::KeyNotTheAddress;
+        }
     }
     morv_ui::CatalogRecord record;
     record.normalized = morv_ui::normalize_search_text(search_text);

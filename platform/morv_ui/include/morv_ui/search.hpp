@@ -8,6 +8,8 @@
 //
 // Publishers fill a catalog through its write guard (SearchCatalog::write) with the indexing
 // helpers below; searching, paging, removal and the statistics are the catalog's own.
+#include "morv_ui/posting_list.hpp"
+
 #include <morv_actions/actions.hpp>
 
 #include <atomic>
@@ -58,8 +60,8 @@ struct CatalogRecord {
 struct SearchCatalogState {
     using Slot = std::pair<const std::string, CatalogRecord>;
     std::unordered_map<std::string, CatalogRecord> entries;
-    std::unordered_map<SearchGram, std::vector<uint64_t>> gram_postings;
-    std::unordered_map<std::string, std::vector<uint64_t>> token_postings;
+    std::unordered_map<SearchGram, PostingList> gram_postings;
+    std::unordered_map<std::string, PostingList> token_postings;
     // Document number to the entry's slot in `entries` (slots stay put while the map grows).
     std::unordered_map<uint64_t, const Slot*> keys_by_doc;
     uint64_t characters = 0; // characters indexed, over every insertion
