@@ -210,8 +210,22 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
         }
         return true;
     }
-    // Places and remote accounts open through the window's published actions, which this
-    // build does not carry yet.
+    if (action.action_id == "files.open") {
+        // A place: the favourite published under the address opens.
+        const nlohmann::json payload = nlohmann::json::parse(action.payload, nullptr, false);
+        if (payload.is_string()) {
+            const std::string address = payload.get<std::string>();
+            for (const Favourite& favourite : sidebar_->favourites) {
+                if (place_address(favourite.path) == address) {
+                    return open_path(favourite.path).has_value();
+                }
+            }
+        }
+        set_status_message("file location is no longer available");
+        return false;
+    }
+    // Remote accounts open through the window's published actions, which this build does not
+    // carry yet.
     report_not_available();
     return false;
 }

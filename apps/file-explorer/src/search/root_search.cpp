@@ -18,7 +18,9 @@ std::vector<PublishedRecord> published_batch(const ScanStepResult& step) {
 }
 
 RootSearch::RootSearch(std::vector<std::filesystem::path> record_roots)
-    : scanner_(std::move(record_roots)), places_(i18n::message("files-a11y-places")),
+    : scanner_(std::move(record_roots)),
+      places_(std::make_shared<ResolvingSearchProvider>(
+          CatalogHandle(i18n::message("files-a11y-places")), "open")),
       records_(i18n::message("files-search-collaborative-records")),
       remote_accounts_("Remote file accounts") {
     reset_record_search(records_, record_generation_, published_batch(scanner_.scan_step()));
@@ -49,8 +51,7 @@ std::optional<std::filesystem::path> RootSearch::record_path(const morv_base::Uu
 }
 
 std::vector<std::shared_ptr<morv_ui::SearchProvider>> RootSearch::providers() const {
-    return {std::make_shared<PlacesSearchProvider>(places_),
-            std::make_shared<RecordSearchProvider>(records_),
+    return {places_, std::make_shared<RecordSearchProvider>(records_),
             std::make_shared<RemoteAccountSearchProvider>(remote_accounts_)};
 }
 

@@ -38,13 +38,16 @@ public:
     }
     // Where the records catalog last saw the record; none while the record is not published.
     std::optional<std::filesystem::path> record_path(const morv_base::Uuid& id) const;
-    CatalogHandle& places() { return places_; }
+    // The places' provider, which the places' publisher builds (an empty catalog until then).
+    void set_places_provider(std::shared_ptr<morv_ui::SearchProvider> provider) {
+        places_ = std::move(provider);
+    }
     CatalogHandle& remote_accounts() { return remote_accounts_; }
     const RecordCatalogHandle& records() const { return records_; }
 
 private:
     RecordIndexScanner scanner_;
-    CatalogHandle places_;
+    std::shared_ptr<morv_ui::SearchProvider> places_;
     RecordCatalogHandle records_;
     CatalogHandle remote_accounts_;
     uint64_t record_generation_ = 0;

@@ -33,6 +33,11 @@ struct CatalogHandle {
 
     explicit CatalogHandle(std::string catalog_name, ResourceResolver resolver = {})
         : name(catalog_name), catalog(std::move(catalog_name)), resolve(std::move(resolver)) {}
+    // A handle on a catalog that already exists (its publisher holds it too).
+    CatalogHandle(std::string catalog_name, morv_ui::SearchCatalog existing,
+                  ResourceResolver resolver)
+        : name(std::move(catalog_name)), catalog(std::move(existing)),
+          resolve(std::move(resolver)) {}
 };
 
 // Operations 1 to 7 of a provider, the same for every catalog.
@@ -77,12 +82,6 @@ public:
 private:
     ResourceResolver resolve_;
     std::string action_;
-};
-
-class PlacesSearchProvider final : public ResolvingSearchProvider {
-public:
-    explicit PlacesSearchProvider(const CatalogHandle& handle)
-        : ResolvingSearchProvider(handle, "open") {}
 };
 
 class RemoteAccountSearchProvider final : public ResolvingSearchProvider {

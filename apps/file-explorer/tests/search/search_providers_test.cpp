@@ -220,8 +220,12 @@ TEST(SearchProviders, EachResolvesOnlyItsOwnAction) {
         ActionAddress hit;
         bool resolves;
     } cases[] = {
-        {std::make_shared<fe::PlacesSearchProvider>(places), {"files.place:1", "open"}, true},
-        {std::make_shared<fe::PlacesSearchProvider>(places), {"files.place:1", "reveal"}, false},
+        {std::make_shared<fe::ResolvingSearchProvider>(places, "open"),
+         {"files.place:1", "open"},
+         true},
+        {std::make_shared<fe::ResolvingSearchProvider>(places, "open"),
+         {"files.place:1", "reveal"},
+         false},
         {std::make_shared<fe::RecordSearchProvider>(records), {record_at, "reveal"}, true},
         {std::make_shared<fe::RecordSearchProvider>(records), {record_at, "open"}, false},
         {std::make_shared<fe::RecordSearchProvider>(records), {"files.record:x", "reveal"}, false},

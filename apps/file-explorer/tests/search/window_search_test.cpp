@@ -38,7 +38,7 @@ std::shared_ptr<morv_ui::SearchProvider> places(const std::vector<std::string>& 
         (void)fe::upsert_search_entry(handle.catalog, address.resource, name,
                                       fe::encode_action_address("", name, address));
     }
-    return std::make_shared<fe::PlacesSearchProvider>(handle);
+    return std::make_shared<fe::ResolvingSearchProvider>(handle, "open");
 }
 
 TEST(WindowSearch, FolderNamesMustHoldEveryWordOfTheQuery) {

@@ -1,0 +1,66 @@
+#pragma once
+// The favourites as searchable places: one search entry per favourite in the toolkit's search
+// catalog, keyed by its place address, and the "files.place" resource through which another
+// program opens a place. The catalog and the table of what was published are shared behind
+// read-write locks, since the search and action paths read them while the UI thread
+// republishes.
+#include "sidebar/favorites.hpp"
+
+#include <morv_actions/actions.hpp>
+#include <morv_ui/search.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace file_explorer {
+
+// The key of a local path in resource addresses: the first 16 bytes of SHA-256 over a fixed
+// tag, the path's length (big-endian, 64 bits) and its raw bytes, as 32 lower-case hex digits.
+std::string local_resource_key(const std::filesystem::path& path);
+// "files.place:" followed by the key of the place's path.
+std::string place_address(const std::filesystem::path& path);
+// The "open" action of a place.
+morv_actions::ActionAddress place_open_binding(const std::filesystem::path& path);
+
+// What the catalog holds: the revision last published and each place address with its label.
+struct PlacesTable {
+    std::optional<uint64_t> revision;
+    std::map<std::string, std::string> labels;
+};
+
+// The places as the search sees them: the catalog's name, the toolkit's search catalog and the
+// table of what was published. Copies share the catalog and the table.
+struct PlacesSearchProvider {
+    std::string name;
+    morv_ui::SearchCatalog catalog{std::string()};
+    struct SharedTable {
+        mutable std::shared_mutex lock;
+        PlacesTable table;
+    };
+    std::shared_ptr<SharedTable> table;
+};
+
+// A new catalog named after the places, published with revision 0.
+PlacesSearchProvider build_places_catalog(const std::vector<Favourite>& favourites);
+// Publishes the favourites unless this revision was published last; whether anything changed.
+bool publish_places(const PlacesSearchProvider& provider, uint64_t revision,
+                    const std::vector<Favourite>& favourites);
+// The "files.place" resource of a published place address; none for an unknown address.
+std::optional<morv_actions::Resource> place_resource_for(const PlacesSearchProvider& provider,
+                                                         std::string_view address);
+// The published entry of a place address (its normalized search text and entry), or none.
+std::optional<morv_ui::CatalogRecord> published_place(const PlacesSearchProvider& provider,
+                                                      std::string_view address);
+// The provider the toolkit's search asks: the places catalog, capped like every provider,
+// resolving only the "open" action of a place it published.
+std::shared_ptr<morv_ui::SearchProvider>
+places_search_provider(const PlacesSearchProvider& provider);
+
+} // namespace file_explorer
