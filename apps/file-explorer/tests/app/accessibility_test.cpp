@@ -2,19 +2,12 @@
 // button of a failed listing, and the open panel as a dialog that hides everything else.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <morv_ui/access.hpp>
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static void open_panel(FileExplorerWidget& w, ModalPanel panel) {
-        w.modal_panel_ = std::move(panel);
-    }
-};
-} // namespace file_explorer
 
 namespace {
 
@@ -133,7 +126,7 @@ TEST(RootAccessibility, AnOpenPanelIsTheOnlyNodeAsADialog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f(2);
-        FileExplorerTestAccess::open_panel(f.w(), c.panel);
+        FileExplorerTestAccess::panel(f.w()) = c.panel;
         f.w().set_focus(true);
         const AccessNode dialog = f.tree();
         EXPECT_EQ(dialog.role, Role::Dialog);
@@ -183,7 +176,7 @@ TEST(RootAccessibility, AHistoryPanelListsItsVersionsAndItsButtons) {
         history.compare = c.compare;
         ModalPanel panel = panel_of("History", "f0");
         panel.history = history;
-        FileExplorerTestAccess::open_panel(f.w(), panel);
+        FileExplorerTestAccess::panel(f.w()) = panel;
         const AccessNode dialog = f.tree();
         std::vector<Role> roles;
         for (const auto& child : dialog.children) {

@@ -4,6 +4,7 @@
 #include "app/files_app.hpp"
 #include "desktop/drag.hpp"
 #include "i18n/i18n.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,6 @@
 #include <morv_ui/theme.hpp>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static void set_drop_rows(FileExplorerWidget& w, std::vector<DropTargetRow> rows) {
-        w.drop_targets_.replace(std::move(rows));
-    }
-    static morv_ui::Rect sidebar(FileExplorerWidget& w) { return w.shell_->sidebar_rect(); }
-    static std::optional<morv_ui::Rect> up_button(FileExplorerWidget& w) {
-        return w.toolbar_->up_button_bounds();
-    }
-};
-} // namespace file_explorer
 
 namespace {
 
@@ -55,6 +44,8 @@ struct Fixture {
     ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
     std::unique_ptr<ScopedEnv> roots;
     std::unique_ptr<FileExplorerWidget> widget;
+    // Widgets keep the measurer of their last layout, so it lives as long as the window.
+    std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance();
 
     Fixture() {
         for (const char* f : {"a.txt", "b.txt", "c.txt"}) {
@@ -71,16 +62,21 @@ struct Fixture {
     }
     FileExplorerWidget& w() { return *widget; }
     fs::path start() const { return tmp / "start"; }
+    // Laid out again until the structure settles: the sidebar joins the layout only once the
+    // window knows it is wide enough for it.
     void layout() {
-        morv_ui::LayoutTree tree;
-        auto text = morv_ui::TextRenderer::fixed_advance();
         morv_ui::Theme theme = morv_ui::Theme::dark();
-        morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
-        auto root = widget->build_layout(tree, ctx);
-        ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
-                                               morv_ui::AvailableSpace::definite(600)}));
-        widget->apply_layout(tree, root, {0, 0});
-        widget->take_structure_dirty();
+        for (int pass = 0; pass < 3; ++pass) {
+            morv_ui::LayoutTree tree;
+            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+            auto root = widget->build_layout(tree, ctx);
+            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
+                                                   morv_ui::AvailableSpace::definite(600)}));
+            widget->apply_layout(tree, root, {0, 0});
+            if (!widget->take_structure_dirty()) {
+                return;
+            }
+        }
     }
     void send(const Event& e) {
         morv_ui::EventContext ctx;
@@ -263,9 +259,7 @@ TEST(Drop, OnlyOneDraggedFolderOnTheSidebarAsksForAFavourite) {
         }
         f.begin_drag(c.dragged);
         const morv_ui::Rect sidebar = FileExplorerTestAccess::sidebar(f.w());
-        if (sidebar.width() <= 1) {
-            GTEST_SKIP() << "the window of this build has no places sidebar";
-        }
+        ASSERT_GT(sidebar.width(), 1) << "a window this wide shows the places sidebar";
         const double x = sidebar.left + 5, y = sidebar.top + 5;
         f.send(Event::pointer_move(x, y));
         f.send(Event::pointer_release(x, y));
