@@ -79,6 +79,10 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     if (step_record_search().incomplete) {
         status_message_ = kSearchNeedsRefresh;
     }
+    // The accounts may have been edited since: publish them again.
+    publish_remote_accounts(remote_accounts_, load_remote_accounts(),
+                            ++remote_accounts_generation_);
+    mirror_remote_accounts();
     structure_dirty_ = true;
     trace_current_folder(folder_.location);
 }

@@ -5,12 +5,14 @@
 #include "app/files_app.hpp"
 #include "folder/records.hpp"
 #include "i18n/i18n.hpp"
+#include "search/search_entries.hpp"
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
 
 namespace file_explorer {
 
@@ -25,6 +27,31 @@ ScanStepResult FileExplorerWidget::step_record_search() {
 
 std::vector<std::shared_ptr<morv_ui::SearchProvider>> FileExplorerWidget::search_providers() const {
     return search_->providers();
+}
+
+void FileExplorerWidget::mirror_remote_accounts() {
+    const CatalogHandle& handle = search_->remote_accounts();
+    std::set<std::string> published;
+    for (const RemoteAccountSearchEntry& account : remote_accounts_.entries()) {
+        morv_ui::SearchResult entry = search_entry_with_detail(
+            encode_action_address(handle.name, account.title, account.action), account.detail);
+        entry.icon = account.icon;
+        (void)upsert_search_entry(handle.catalog, account.key, account.search_text,
+                                  std::move(entry));
+        published.insert(account.key);
+    }
+    std::vector<std::string> gone;
+    {
+        auto guard = handle.catalog.read();
+        for (const auto& [key, record] : guard.state().entries) {
+            if (!published.contains(key)) {
+                gone.push_back(key);
+            }
+        }
+    }
+    if (!gone.empty()) {
+        (void)handle.catalog.remove(gone);
+    }
 }
 
 // ---- The popup ------------------------------------------------------------------------------

@@ -52,7 +52,7 @@ std::optional<std::filesystem::path> RootSearch::record_path(const morv_base::Uu
 
 std::vector<std::shared_ptr<morv_ui::SearchProvider>> RootSearch::providers() const {
     return {places_, std::make_shared<RecordSearchProvider>(records_),
-            std::make_shared<RemoteAccountSearchProvider>(remote_accounts_)};
+            std::make_shared<ResolvingSearchProvider>(remote_accounts_, "open-remote-account")};
 }
 
 } // namespace file_explorer

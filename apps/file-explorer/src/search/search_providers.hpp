@@ -84,12 +84,6 @@ private:
     std::string action_;
 };
 
-class RemoteAccountSearchProvider final : public ResolvingSearchProvider {
-public:
-    explicit RemoteAccountSearchProvider(const CatalogHandle& handle)
-        : ResolvingSearchProvider(handle, "open-remote-account") {}
-};
-
 class RecordSearchProvider final : public CatalogSearchProvider {
 public:
     explicit RecordSearchProvider(const RecordCatalogHandle& handle)

@@ -232,10 +232,10 @@ TEST(SearchProviders, EachResolvesOnlyItsOwnAction) {
         {std::make_shared<fe::RecordSearchProvider>(records),
          {"files.record:00000000-0000-4000-8000-00000000000A", "reveal"},
          false},
-        {std::make_shared<fe::RemoteAccountSearchProvider>(accounts),
+        {std::make_shared<fe::ResolvingSearchProvider>(accounts, "open-remote-account"),
          {"files.remote-account:6162", "open-remote-account"},
          true},
-        {std::make_shared<fe::RemoteAccountSearchProvider>(accounts),
+        {std::make_shared<fe::ResolvingSearchProvider>(accounts, "open-remote-account"),
          {"files.remote-account:6162", "open"},
          false},
     };
