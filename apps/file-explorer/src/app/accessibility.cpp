@@ -2,8 +2,8 @@
 // panel open the window is that panel, as a dialog: its title and summary, for the version
 // history its timeline (one item per version, the selected one marked) and its three buttons,
 // its lines and its confirmation. Otherwise it is the main region naming the current folder with
-// its state: the item count, loading, or a load error with a way to retry. The ids given to the
-// nodes here are the ones perform_semantic_action acts on.
+// its state: the item count, loading, or a load error with a way to retry, and the search popup
+// while it is open. The ids given to the nodes here are the ones perform_semantic_action acts on.
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
 #include "history/history_view.hpp"
@@ -21,6 +21,7 @@ using morv_ui::AccessNode;
 using morv_ui::Role;
 
 constexpr std::string_view kVersionPrefix = "files-history-version:";
+constexpr std::string_view kResultPrefix = "files-search-result:";
 
 // What a confirmation button's action costs, read out with its label.
 const char* confirm_detail_id(ConfirmKind kind) {
@@ -99,6 +100,36 @@ AccessNode dialog_node(const ModalPanel& panel, bool focused, const IdentityDire
     return std::move(dialog).with_children(std::move(children));
 }
 
+// The open search popup: its field, then one list per group whose items can be activated.
+AccessNode search_node(const SearchPopup& popup) {
+    std::vector<AccessNode> children;
+    if (auto field = popup.input().accessibility()) {
+        children.push_back(std::move(*field).with_label(i18n::message("files-search-title")));
+    }
+    const WindowSearchResults& results = popup.results();
+    size_t row = 0;
+    for (const auto& group : results.groups) {
+        std::vector<AccessNode> items;
+        for (size_t i = 0; i < group.rows.size(); ++i, ++row) {
+            items.push_back(AccessNode(Role::ListItem)
+                                .with_id("files-search-result:" + std::to_string(row))
+                                .with_label(group.rows[i].title)
+                                .with_description(group.rows[i].detail)
+                                .with_selected(popup.highlighted() == row)
+                                .with_position(i + 1, group.rows.size()));
+        }
+        children.push_back(
+            AccessNode(Role::List).with_label(group.name).with_children(std::move(items)));
+    }
+    for (auto& note : popup.note_texts()) {
+        children.push_back(AccessNode(Role::StaticText).with_label(std::move(note)));
+    }
+    return AccessNode(Role::Dialog)
+        .with_id("files.search")
+        .with_label(i18n::message("files-search-title"))
+        .with_children(std::move(children));
+}
+
 } // namespace
 
 std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
@@ -134,6 +165,9 @@ std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
         }
         region = std::move(region).with_child(std::move(placeholder));
     }
+    if (search_open_) {
+        region = std::move(region).with_child(search_node(*search_popup_));
+    }
     return region;
 }
 
@@ -152,6 +186,18 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view id,
             (action.is(Kind::Default) || action.is(Kind::Focus) || action.is(Kind::Select))) {
             changed = run_command(cmd::PreviewVersion{*version});
         }
+    } else if (id.starts_with(kResultPrefix)) {
+        // A hit of the open search popup, by its row in the popup's current results.
+        const std::string_view digits = id.substr(kResultPrefix.size());
+        if (!search_open_ || !action.is(Kind::Default) || digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        size_t row = 0;
+        for (char c : digits) {
+            row = row * 10 + static_cast<size_t>(c - '0');
+        }
+        return pick_search_row(row);
     } else if (action.is(Kind::Default) && modal_panel_ && modal_panel_->history) {
         // The buttons act on the selected version, as pressing them does.
         const HistoryPanelState& history = *modal_panel_->history;

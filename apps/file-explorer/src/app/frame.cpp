@@ -6,6 +6,7 @@
 #include "sidebar/places_sidebar.hpp"
 
 #include <morv_base/path_components.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <morv_ui/column.hpp>
 #include <morv_ui/icons.hpp>
@@ -27,6 +28,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
         next_refresh_ = now + refresh_interval(folder_.entries->size());
+        search_->check_root_generations();
         if (identities_.refresh()) {
             structure_dirty_ = true;
         }
@@ -34,6 +36,14 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
             refresh_keeping_selection();
         }
     }
+    std::optional<ScanStepResult> step;
+    if (!search_->scan_finished()) {
+        step = step_record_search();
+        if (step->incomplete) {
+            status_message_ = kSearchNeedsRefresh; // set without a rebuild
+        }
+    }
+    refresh_search_after_sync(step ? &*step : nullptr);
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
         rename_text_changed_ = false;
@@ -174,6 +184,7 @@ void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presenc
         draw_empty_note(ctx);
     }
     draw_rename_editor(ctx);
+    scroll_revealed_into_view();
 }
 
 void FileExplorerWidget::draw(morv_ui::DrawContext& ctx) {
@@ -236,7 +247,8 @@ bool FileExplorerWidget::take_structure_dirty() {
 }
 
 bool FileExplorerWidget::needs_idle_sync() const {
-    return shell_->needs_idle_sync();
+    // The record search goes one step per sync until the scan is through.
+    return !search_->scan_finished() || shell_->needs_idle_sync();
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {

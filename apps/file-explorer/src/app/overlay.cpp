@@ -172,6 +172,10 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     if (!(shell_->is_compact() && shell_->is_sidebar_shown())) {
         draw_status_bubble(ctx);
     }
+    if (search_open_ && !modal_panel_) {
+        search_popup_->place(bounds_, ctx.theme);
+        search_popup_->draw(ctx);
+    }
     if (modal_panel_) {
         draw_modal_panel(ctx);
         draw_remote_name_input(ctx);
