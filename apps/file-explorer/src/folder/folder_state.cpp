@@ -1,4 +1,5 @@
 #include "folder/folder_state.hpp"
+#include "folder/trace.hpp"
 
 #include <algorithm>
 
@@ -72,6 +73,7 @@ std::expected<void, std::string> FolderState::load(const std::filesystem::path& 
         return std::unexpected(listed.error());
     }
     entries = std::make_shared<std::vector<FileEntry>>(std::move(*listed));
+    trace_listing(location, entries->size());
     return {};
 }
 
@@ -110,6 +112,7 @@ void FolderState::carry_selection_to(std::vector<FileEntry> listed) {
     entries = std::make_shared<std::vector<FileEntry>>(std::move(listed));
     selection = morv_ui::SelectionModel::from(rows, cursor, anchor);
     ++generation;
+    trace_listing(location, entries->size());
 }
 
 void FolderState::set_sort(SortKey key, bool descending_order) {
