@@ -103,6 +103,7 @@ void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
                               [&](const FileEntry& e) { return e.path == path; });
     if (found != listed.end()) {
         folder_.selection.select_only(static_cast<size_t>(found - listed.begin()));
+        reveal_cursor_ = true; // the editor is drawn over the row, so the row must show
         begin_rename();
     }
 }

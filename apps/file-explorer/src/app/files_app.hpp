@@ -20,6 +20,7 @@
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
+#include <morv_ui/scrollable.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/spinner.hpp>
 #include <morv_ui/status_bubble.hpp>
@@ -274,6 +275,9 @@ private:
     void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
     void draw_empty_note(morv_ui::DrawContext& ctx) const;
     void draw_status_bubble(morv_ui::DrawContext& ctx);
+    // Whether the bubble may show now, and its opacity as a frame drawn now would show it.
+    bool bubble_can_show() const;
+    float bubble_target_alpha(morv_base::MonoInstant now) const;
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
     void draw_drag_badge(morv_ui::DrawContext& ctx) const;
@@ -286,6 +290,9 @@ private:
     // Finds the archive around the current folder again (after the location changed).
     void note_location();
     std::unique_ptr<morv_ui::Widget> build_content();
+    // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
+    // the list's header); whether the offset moved. Runs after the content was laid out.
+    bool scroll_to_cursor();
     // Each runs the kinds of its group and sets `handled`; the result is "changed".
     // One handler per command kind, chosen by overload: a kind without a handler does not
     // compile. Each answers whether the window changed.
@@ -460,6 +467,11 @@ private:
     std::optional<morv_ui::Point> last_menu_request_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
+    // The content built by the last layout (owned by the navigation shell; none while the
+    // placeholder shows), and whether the next layout scrolls the cursor into view.
+    morv_ui::Scrollable* content_scroll_ = nullptr;
+    FileView* content_view_ = nullptr;
+    bool reveal_cursor_ = false;
     std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};
 
     // Shared handles and services
@@ -470,6 +482,9 @@ private:
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;
+    // The bubble's opacity in the last frame, and the theme's reduced-motion flag then.
+    float bubble_drawn_alpha_ = 0;
+    bool reduced_motion_ = false;
     float text_scale_ = 1.0f;
 };
 
