@@ -384,8 +384,12 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             return;
         }
         if (wake_type != static_cast<Uint32>(-1) && ev.type == wake_type) {
-            detail::wake_consumed();
-            loop.wake();
+            if (ev.user.code == detail::kSyncWakeCode) {
+                detail::sync_wake_consumed(); // the turn after this event syncs
+            } else {
+                detail::wake_consumed();
+                loop.wake();
+            }
             return;
         }
         if (ev.type == SDL_WINDOWEVENT) {

@@ -107,8 +107,11 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                                        std::optional<std::filesystem::path> home,
                                        morv_ui::UserDirs user_dirs,
                                        std::shared_ptr<morv_base::Clock> clock)
-    : clock_(std::move(clock)), folder_(&list_folder_or_archive), home_(std::move(home)),
-      config_(std::move(config)), user_dirs_(std::move(user_dirs)),
+    : clock_(std::move(clock)), folder_([count = listings_](const std::filesystem::path& path) {
+          count->fetch_add(1);
+          return list_folder_or_archive(path);
+      }),
+      home_(std::move(home)), config_(std::move(config)), user_dirs_(std::move(user_dirs)),
       jobs_(&morv_ui::wake_event_loop) {
     const auto start = start_folder();
     roots_ = workspace_roots();
@@ -119,13 +122,19 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
 
     // Items that an interrupted transfer left hidden here come back before the first listing.
     (void)fileops::recover_interrupted_transfers(start);
+    if (auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync)) {
+        watch_ = std::move(*watch); // without one, the schedule lists
+    }
+    watch_location(start);
     if (auto listed = folder_.load(start); !listed) {
         load_error_ =
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
     }
     note_location();
 
-    next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
+    // The schedule counts from this listing: the folder is not listed twice in its first
+    // second.
+    next_refresh_ = clock_->now() + refresh_interval(folder_.entries->size());
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);

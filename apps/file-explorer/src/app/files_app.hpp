@@ -12,6 +12,7 @@
 #include "jobs/background_jobs.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
+#include "refresh/folder_watch.hpp"
 #include "sharing/share_commands.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
@@ -28,6 +29,7 @@
 #include <morv_ui/user_dirs.hpp>
 #include <morv_ui/widget.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -131,6 +133,11 @@ public:
     const CommandQueue& command_queue() const { return queue_; }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
+    // How many times a folder was listed since the window was made (tests, diagnostics).
+    uint64_t listing_count() const { return listings_->load(); }
+    // Whether the kernel reports the changes of the current folder; otherwise it is listed
+    // again on the timed schedule.
+    bool folder_watched() const { return watch_active_; }
     // The interval within which a second click on the same entry opens it.
     void set_multi_click_interval(std::chrono::nanoseconds interval) { multi_click_ = interval; }
 
@@ -289,6 +296,12 @@ private:
     void restore_selected_version();
     // Finds the archive around the current folder again (after the location changed).
     void note_location();
+    // Points the change watch at a location about to be listed (before the listing, so no
+    // change slips between the two); the schedule takes over where it can't be watched.
+    void watch_location(const std::filesystem::path& path);
+    // The listing half of sync: lists again when the watch reported a change, or on the
+    // schedule's tick where no watch reports changes (app/live_listing.cpp).
+    void keep_listing_current(morv_base::MonoInstant now);
     std::unique_ptr<morv_ui::Widget> build_content();
     // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
     // the list's header); whether the offset moved. Runs after the content was laid out.
@@ -409,6 +422,7 @@ private:
     std::shared_ptr<morv_base::Clock> clock_;
 
     // Location, listing, sort, hidden flag, history and selection
+    std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
     FolderState folder_;
     bool loading_ = false;
     std::optional<std::string> load_error_;
@@ -420,6 +434,11 @@ private:
     std::optional<std::filesystem::path> config_;
     morv_ui::UserDirs user_dirs_;
     morv_base::MonoInstant next_refresh_;
+    // The kernel's change notices for the current folder (none without inotify); whether they
+    // cover it; whether a change waits for the next listing.
+    std::unique_ptr<FolderWatch> watch_;
+    bool watch_active_ = false;
+    bool relist_wanted_ = false;
 
     // Selection, editing and clipboard
     std::optional<size_t> rename_target_;

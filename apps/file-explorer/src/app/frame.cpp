@@ -23,16 +23,7 @@ using morv_ui::Dimension;
 using morv_ui::NodeStyle;
 
 void FileExplorerWidget::sync(morv_ui::State& state) {
-    const auto now = clock_->now();
-    if (now >= next_refresh_) {
-        next_refresh_ = now + refresh_interval(folder_.entries->size());
-        if (identities_.refresh()) {
-            structure_dirty_ = true;
-        }
-        if (!rename_target_ && !pressed_drag_item_) {
-            refresh_keeping_selection();
-        }
-    }
+    keep_listing_current(clock_->now());
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
         rename_text_changed_ = false;

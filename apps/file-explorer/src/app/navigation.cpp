@@ -67,6 +67,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
     }
 
+    watch_location(path);
     if (auto listed = folder_.load(path); !listed) {
         load_error_ =
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
@@ -77,6 +78,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     }
     loading_ = false;
     structure_dirty_ = true;
+    next_refresh_ = clock_->now() + refresh_interval(folder_.entries->size());
     trace_current_folder(folder_.location);
 }
 
