@@ -98,6 +98,7 @@ void FileExplorerWidget::cancel_rename() {
 
 void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
     reload();
+    settle_listing(); // the new item's row is needed now
     const auto& listed = *folder_.entries;
     auto found = std::find_if(listed.begin(), listed.end(),
                               [&](const FileEntry& e) { return e.path == path; });

@@ -93,7 +93,10 @@ Roots record_index_roots() {
 }
 
 std::unique_ptr<FileExplorerWidget> FileExplorerWidget::for_launch() {
-    return with_system_dirs(config_folder(), user_home_dir());
+    // The window lists on its own thread: the UI stays responsive over large folders.
+    return std::make_unique<FileExplorerWidget>(config_folder(), user_home_dir(),
+                                                morv_ui::UserDirs::from_system(),
+                                                morv_base::system_clock(), ListingThread::Worker);
 }
 
 std::unique_ptr<FileExplorerWidget>
@@ -106,7 +109,8 @@ FileExplorerWidget::with_system_dirs(std::optional<std::filesystem::path> config
 FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> config,
                                        std::optional<std::filesystem::path> home,
                                        morv_ui::UserDirs user_dirs,
-                                       std::shared_ptr<morv_base::Clock> clock)
+                                       std::shared_ptr<morv_base::Clock> clock,
+                                       ListingThread listing)
     : clock_(std::move(clock)), folder_([count = listings_](const std::filesystem::path& path) {
           count->fetch_add(1);
           return list_folder_or_archive(path);
@@ -125,16 +129,10 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     if (auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync)) {
         watch_ = std::move(*watch); // without one, the schedule lists
     }
-    watch_location(start);
-    if (auto listed = folder_.load(start); !listed) {
-        load_error_ =
-            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
-    }
-    note_location();
-
-    // The schedule counts from this listing: the folder is not listed twice in its first
-    // second.
-    next_refresh_ = clock_->now() + refresh_interval(folder_.entries->size());
+    listing_worker_ = std::make_unique<ListingWorker>(
+        folder_.lister(), &morv_ui::wake_event_loop_to_sync, listing == ListingThread::Worker);
+    next_refresh_ = clock_->now() + refresh_interval(0); // counted again from the listing
+    start_load(start);
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);

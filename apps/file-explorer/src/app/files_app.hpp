@@ -13,6 +13,7 @@
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "refresh/folder_watch.hpp"
+#include "refresh/listing_worker.hpp"
 #include "sharing/share_commands.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
@@ -89,6 +90,10 @@ struct ArmedDrag {
     bool is_dir = false;
 };
 
+// Where the window lists folders: on the thread that asks (tests, screenshots: a listing is
+// there when the call returns), or on the window's listing thread.
+enum class ListingThread : uint8_t { Caller, Worker };
+
 class FileExplorerWidget final : public morv_ui::Widget {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
@@ -101,7 +106,8 @@ public:
                      std::optional<std::filesystem::path> home);
     FileExplorerWidget(std::optional<std::filesystem::path> config,
                        std::optional<std::filesystem::path> home, morv_ui::UserDirs user_dirs,
-                       std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock());
+                       std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock(),
+                       ListingThread listing = ListingThread::Caller);
     ~FileExplorerWidget() override;
 
     // --- State -------------------------------------------------------------------------
@@ -302,6 +308,20 @@ private:
     // The listing half of sync: lists again when the watch reported a change, or on the
     // schedule's tick where no watch reports changes (app/live_listing.cpp).
     void keep_listing_current(morv_base::MonoInstant now);
+    // Asks the listing worker for a listing of the location (a load, or a re-listing compared
+    // with the one shown); its ticket.
+    uint64_t request_listing(bool relist);
+    // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
+    // placeholder shows until it arrives.
+    void start_load(const std::filesystem::path& path);
+    // Waits for the listing under way (a caller that needs its rows now).
+    void settle_listing();
+    // Takes the worker's outcome and applies it when it is the one awaited.
+    void take_listing();
+    void finish_load(ListingOutcome outcome);
+    void apply_relisting(ListingOutcome outcome);
+    // When a wanted re-listing may start, while it waits behind the last one.
+    std::optional<morv_base::MonoInstant> relist_wake() const;
     std::unique_ptr<morv_ui::Widget> build_content();
     // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
     // the list's header); whether the offset moved. Runs after the content was laid out.
@@ -393,7 +413,6 @@ private:
     bool put_selection_on_clipboard(bool cut);
     bool report_not_available();
     bool set_offline_policy(bool pin);
-    void apply_listing(std::vector<FileEntry> listed);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_history_panel_event(const morv_ui::Event& event);
@@ -439,6 +458,16 @@ private:
     std::unique_ptr<FolderWatch> watch_;
     bool watch_active_ = false;
     bool relist_wanted_ = false;
+    // The listing worker, the ticket of the last request and the request awaited (none when
+    // nothing is under way), and when the next re-listing may start.
+    std::unique_ptr<ListingWorker> listing_worker_;
+    struct AwaitedListing {
+        uint64_t ticket = 0;
+        bool relist = false;
+    };
+    std::optional<AwaitedListing> awaited_;
+    uint64_t listing_ticket_ = 0;
+    std::chrono::steady_clock::time_point relist_not_before_{};
 
     // Selection, editing and clipboard
     std::optional<size_t> rename_target_;

@@ -260,6 +260,9 @@ bool FileExplorerWidget::needs_animation_frame() const {
 
 std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const {
     morv_base::MonoInstant wake = next_refresh_;
+    if (const auto relist = relist_wake()) {
+        wake = std::min(wake, *relist);
+    }
     if (const auto fade = status_bubble_.fade_out_at(); fade && *fade > clock_->now()) {
         wake = std::min(wake, *fade);
     }

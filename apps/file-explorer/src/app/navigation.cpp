@@ -3,7 +3,6 @@
 #include "archive/archive.hpp"
 #include "desktop/opener.hpp"
 #include "fileops/fileops.hpp"
-#include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
 
 #include <morv_base/path_components.hpp>
@@ -50,7 +49,6 @@ void FileExplorerWidget::note_location() {
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
-    loading_ = true;
     folder_.selection.clear();
     load_error_.reset();
     last_click_.reset();
@@ -66,20 +64,8 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     if (fileops::is_trash_folder(path)) {
         (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
     }
-
-    watch_location(path);
-    if (auto listed = folder_.load(path); !listed) {
-        load_error_ =
-            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
-    }
-    note_location();
-    if (!load_error_ && containing_archive()) {
-        status_message_ = i18n::message("files-archive-read-only");
-    }
-    loading_ = false;
+    start_load(path);
     structure_dirty_ = true;
-    next_refresh_ = clock_->now() + refresh_interval(folder_.entries->size());
-    trace_current_folder(folder_.location);
 }
 
 void FileExplorerWidget::navigate_to(const std::filesystem::path& path) {
@@ -117,15 +103,6 @@ void FileExplorerWidget::go_up() {
     if (!parent.empty()) {
         navigate_to(parent);
     }
-}
-
-void FileExplorerWidget::refresh_keeping_selection() {
-    if (folder_.relist() != FolderState::Relist::Changed) {
-        return;
-    }
-    // The last click named an index of the old listing; another entry may sit there now.
-    last_click_.reset();
-    structure_dirty_ = true;
 }
 
 std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t index) {

@@ -138,7 +138,8 @@ void FileExplorerWidget::draw_drag_badge(morv_ui::DrawContext& ctx) const {
 }
 
 bool FileExplorerWidget::bubble_can_show() const {
-    return !(shell_->is_compact() && shell_->is_sidebar_shown()); // the sidebar covers it
+    // Nothing to count while a listing is under way; the sidebar may cover the corner.
+    return !loading_ && !(shell_->is_compact() && shell_->is_sidebar_shown());
 }
 
 float FileExplorerWidget::bubble_target_alpha(morv_base::MonoInstant now) const {

@@ -17,6 +17,8 @@
 #include <numeric>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
@@ -24,6 +26,12 @@
 
 namespace file_explorer {
 namespace {
+
+// Parallel reading: items per block, items that make a helper thread worth its start, and
+// the most helpers.
+constexpr size_t kBlock = 256;
+constexpr size_t kItemsPerThread = 4096;
+constexpr size_t kMaxHelpers = 3;
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -43,18 +51,25 @@ std::optional<std::string> env_text(const char* name) {
     return std::string(value);
 }
 
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
 FileEntry entry_for(int dir_fd, const std::filesystem::path& folder, const char* raw_name,
                     bool read_attributes) {
     FileEntry entry;
     entry.path = folder / raw_name;
     entry.name = morv_base::lossy_utf8(raw_name);
     entry.mime = mime_for_name(raw_name);
-    struct stat st {};
-    if (::fstatat(dir_fd, raw_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        entry.is_dir = S_ISDIR(st.st_mode);
-        entry.size = static_cast<uint64_t>(st.st_size);
-        entry.modified =
-            local_date_time(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec));
+    // The item's own metadata (a link is not followed), only the fields shown, and without
+    // asking a network file system to fetch fresh values.
+    struct statx st {};
+    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+    if (::statx(dir_fd, raw_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                kWanted, &st) == 0) {
+        entry.is_dir = (st.stx_mask & STATX_TYPE) != 0 && S_ISDIR(st.stx_mode);
+        entry.size = (st.stx_mask & STATX_SIZE) != 0 ? st.stx_size : 0;
+        if ((st.stx_mask & STATX_MTIME) != 0) {
+            entry.modified = local_date_time(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+        }
     }
     if (read_attributes) {
         // One name-list call per item; only the attributes present are read.
@@ -204,12 +219,53 @@ std::expected<std::vector<FileEntry>, std::string> list_entries(const std::files
         }
         names.emplace_back(raw);
     }
-    std::vector<FileEntry> entries;
-    entries.reserve(names.size());
-    for (const auto& raw : names) {
-        entries.push_back(entry_for(fd, folder, raw.c_str(), read_attributes));
+    std::vector<FileEntry> entries(names.size());
+    const std::atomic<bool>* cancel = t_cancel;
+    // Items are handed out in blocks: each thread takes the next block until none is left.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        while (!(cancel != nullptr && cancel->load(std::memory_order_relaxed))) {
+            const size_t begin = next.fetch_add(kBlock);
+            if (begin >= names.size()) {
+                return;
+            }
+            const size_t end = std::min(begin + kBlock, names.size());
+            for (size_t i = begin; i < end; ++i) {
+                entries[i] = entry_for(fd, folder, names[i].c_str(), read_attributes);
+            }
+        }
+    };
+    // The kernel answers metadata requests of different items in parallel: a large folder
+    // is read by a few threads (and the calling one). A thread that can't start leaves its
+    // share to the others.
+    std::vector<std::jthread> helpers;
+    const size_t wanted = names.size() / kItemsPerThread;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (size_t i = 0; i < std::min({wanted, cores - 1, kMaxHelpers}); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    helpers.clear(); // joins
+    if (cancel != nullptr && cancel->load()) {
+        return std::unexpected(std::string("the listing was cancelled"));
     }
     return entries;
+}
+
+ListingCancel::ListingCancel(const std::atomic<bool>& flag) : previous_(t_cancel) {
+    t_cancel = &flag;
+}
+
+ListingCancel::~ListingCancel() {
+    t_cancel = previous_;
+}
+
+bool listing_cancelled() {
+    return t_cancel != nullptr && t_cancel->load(std::memory_order_relaxed);
 }
 
 std::expected<std::vector<FileEntry>, std::string>
@@ -350,18 +406,54 @@ std::string lower_name(const std::string& name) {
     return out;
 }
 
-int compare_by_key(SortKey key, const FileEntry& a, const FileEntry& b, const std::string* la,
-                   const std::string* lb) {
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// A name's sort key: its bytes lower-cased. Plain ASCII names are lower-cased while comparing
+// (no copy); other names point at their full Unicode lower-casing. The first eight key bytes,
+// packed big-endian, settle most comparisons in one step.
+struct NameKey {
+    std::string_view bytes;
+    bool fold_ascii = false;
+    uint64_t prefix = 0;
+
+    unsigned char at(size_t i) const {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        return fold_ascii ? ascii_lower(c) : c;
+    }
+    void pack() {
+        prefix = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            prefix = (prefix << 8) | (i < bytes.size() ? at(i) : 0u);
+        }
+    }
+};
+
+int compare_keys(const NameKey& a, const NameKey& b) {
+    if (a.prefix != b.prefix) {
+        return a.prefix < b.prefix ? -1 : 1;
+    }
+    const size_t n = std::min(a.bytes.size(), b.bytes.size());
+    for (size_t i = 8; i < n; ++i) {
+        const unsigned char x = a.at(i), y = b.at(i);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.bytes.size() < b.bytes.size() ? -1 : (a.bytes.size() > b.bytes.size() ? 1 : 0);
+}
+
+int compare_by_key(SortKey key, const FileEntry& a, const FileEntry& b) {
     switch (key) {
     case SortKey::Name: {
-        std::string owned_a, owned_b;
-        if (la == nullptr) {
-            owned_a = lower_name(a.name);
-            owned_b = lower_name(b.name);
-            la = &owned_a;
-            lb = &owned_b;
-        }
-        int c = la->compare(*lb);
+        const std::string la = lower_name(a.name), lb = lower_name(b.name);
+        const int c = la.compare(lb);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case SortKey::Size:
@@ -379,43 +471,72 @@ int compare_by_key(SortKey key, const FileEntry& a, const FileEntry& b, const st
     return 0;
 }
 
-int compare_full(SortKey key, bool descending, const FileEntry& a, const FileEntry& b,
-                 const std::string* la, const std::string* lb) {
+} // namespace
+
+const std::string& SortKeyCache::lowered(const std::string& name) {
+    if (auto it = keys_.find(name); it != keys_.end()) {
+        return it->second;
+    }
+    return keys_.emplace(name, lower_name(name)).first->second;
+}
+
+void SortKeyCache::make_room(size_t upcoming) {
+    // Keys handed out stay valid until this is called again: it only ever runs before a sort.
+    constexpr size_t kLimit = 1 << 16;
+    if (keys_.size() + upcoming > kLimit) {
+        keys_.clear();
+    }
+}
+
+int compare_entries(SortKey key, bool descending, const FileEntry& a, const FileEntry& b) {
     if (a.is_dir != b.is_dir) {
         return a.is_dir ? -1 : 1;
     }
-    int c = compare_by_key(key, a, b, la, lb);
+    const int c = compare_by_key(key, a, b);
     return descending ? -c : c;
 }
 
-} // namespace
-
-int compare_entries(SortKey key, bool descending, const FileEntry& a, const FileEntry& b) {
-    return compare_full(key, descending, a, b, nullptr, nullptr);
-}
-
-void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries) {
+void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries,
+                  SortKeyCache* cache) {
     if (entries.size() < 2) {
         return;
     }
-    // Lower-casing is the costly part of a name sort: do it once per entry, not per compare.
-    std::vector<std::string> lowered;
+    std::vector<uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto folder_first = [&](uint32_t i, uint32_t j) {
+        return entries[i].is_dir != entries[j].is_dir ? (entries[i].is_dir ? -1 : 1) : 0;
+    };
     if (key == SortKey::Name) {
-        lowered.reserve(entries.size());
-        for (const auto& e : entries) {
-            lowered.push_back(lower_name(e.name));
+        // Keys are made once per name: lower-casing is the costly part of a name sort.
+        SortKeyCache local;
+        SortKeyCache& keys_of = cache != nullptr ? *cache : local;
+        keys_of.make_room(entries.size());
+        std::vector<NameKey> keys(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string& name = entries[i].name;
+            if (is_ascii(name)) {
+                keys[i] = NameKey{name, true};
+            } else {
+                keys[i] = NameKey{keys_of.lowered(name), false};
+            }
+            keys[i].pack();
         }
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
+            int c = folder_first(i, j);
+            if (c == 0) {
+                const int k = compare_keys(keys[i], keys[j]);
+                c = descending ? -k : k;
+            }
+            return c < 0;
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
+            return compare_entries(key, descending, entries[i], entries[j]) < 0;
+        });
     }
-    std::vector<size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
-        const std::string* li = lowered.empty() ? nullptr : &lowered[i];
-        const std::string* lj = lowered.empty() ? nullptr : &lowered[j];
-        return compare_full(key, descending, entries[i], entries[j], li, lj) < 0;
-    });
     std::vector<FileEntry> sorted;
     sorted.reserve(entries.size());
-    for (size_t i : order) {
+    for (uint32_t i : order) {
         sorted.push_back(std::move(entries[i]));
     }
     entries = std::move(sorted);

@@ -8,12 +8,14 @@
 #include <morv_base/optional_box.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace file_explorer {
@@ -44,6 +46,7 @@ using Roots = std::vector<std::filesystem::path>;
 
 // The entries of a folder in the order the system reports them, or the system's error text
 // when the folder itself cannot be read. Attributes are read only when `read_attributes`.
+// A large folder's items are read on a few threads at once.
 std::expected<std::vector<FileEntry>, std::string> list_entries(const std::filesystem::path& folder,
                                                                 bool read_attributes);
 // list_entries with attributes read exactly when the folder lies inside a workspace root.
@@ -68,9 +71,43 @@ std::optional<std::filesystem::path> root_containing(const std::filesystem::path
                                                      const Roots& roots);
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// While one of these lives on a thread, listings made on that thread (and the helper threads
+// they start) give up early, as a failure, once the flag is set: a window that closes does
+// not wait for the listing of a large folder to finish.
+class ListingCancel {
+public:
+    explicit ListingCancel(const std::atomic<bool>& flag);
+    ~ListingCancel();
+    ListingCancel(const ListingCancel&) = delete;
+    ListingCancel& operator=(const ListingCancel&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
+};
+// Whether the listing on this thread is to give up.
+bool listing_cancelled();
+
+// The lower-cased sort keys of names that are not plain ASCII (plain ASCII names are compared
+// without a key), kept from one listing of a folder to the next so that the costly Unicode
+// lower-casing runs once per name. Bounded: it starts over when it would grow past its limit.
+class SortKeyCache {
+public:
+    const std::string& lowered(const std::string& name);
+    // Starts over when `upcoming` more keys would pass the limit (before a sort only: it
+    // ends the keys handed out so far).
+    void make_room(size_t upcoming);
+    size_t size() const { return keys_.size(); }
+    void clear() { keys_.clear(); }
+
+private:
+    std::unordered_map<std::string, std::string> keys_;
+};
+
 // Negative, zero or positive as a sorts before, with or after b under the key.
 int compare_entries(SortKey key, bool descending, const FileEntry& a, const FileEntry& b);
-void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries);
+// Sorts stably by the key; name keys are taken from the cache when one is given.
+void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries,
+                  SortKeyCache* cache = nullptr);
 bool is_visible_entry(const FileEntry& entry);
 
 // The raw value of `user.morv.thumb`, when present and not empty.

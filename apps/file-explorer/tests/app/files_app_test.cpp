@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <morv_ui/layout.hpp>
@@ -30,6 +32,12 @@ struct FileExplorerTestAccess {
         w.watch_active_ = false;
     }
     static FolderWatch& watch(FileExplorerWidget& w) { return *w.watch_; }
+    // Lists with this lister on a thread of its own, as the window does.
+    static void list_on_a_thread(FileExplorerWidget& w, FolderLister lister) {
+        w.listing_worker_ =
+            std::make_unique<ListingWorker>(std::move(lister), WakeCallback{}, true);
+        w.awaited_.reset();
+    }
 };
 struct FolderWatchTestAccess {
     static void note(FolderWatch& w, WatchNotice n) { w.note(n); }
@@ -183,6 +191,63 @@ TEST(RootWidget, LostNoticesListAtOnceThenTheScheduleTakesOver) {
     // Loading the folder again watches it again.
     f.w().reload();
     EXPECT_TRUE(f.w().folder_watched());
+}
+
+// A door the listing thread waits at until the test opens it; it notes when it is reached.
+class Gate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return open_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    bool wait_reached() {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, 5s, [&] { return reached_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool reached_ = false, open_ = false;
+};
+
+TEST(RootWidget, AListingOfAFolderLeftMeanwhileIsNeverShown) {
+    Fixture f;
+    for (const char* name : {"a/only-in-a", "b/first", "b/second"}) {
+        write_file(f.tmp / name, "x");
+    }
+    Gate gate_a, gate_b;
+    FileExplorerTestAccess::list_on_a_thread(f.w(), [&](const std::filesystem::path& p) {
+        if (p == f.tmp / "a") {
+            gate_a.pass();
+        } else if (p == f.tmp / "b") {
+            gate_b.pass();
+        }
+        return list_folder_or_archive(p);
+    });
+    morv_ui::State state(f.clock);
+    f.w().navigate_to(f.tmp / "a");
+    ASSERT_TRUE(gate_a.wait_reached());
+    EXPECT_TRUE(f.w().is_loading()); // the placeholder shows while the folder is listed
+    EXPECT_TRUE(f.w().entries().empty());
+    f.w().navigate_to(f.tmp / "b");
+    // a's listing ends after the window moved on to b: it is taken and dropped.
+    gate_a.open();
+    ASSERT_TRUE(gate_b.wait_reached());
+    f.w().sync(state);
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "b");
+    EXPECT_TRUE(f.w().is_loading());
+    EXPECT_TRUE(f.w().entries().empty());
+    gate_b.open();
+    EXPECT_TRUE(sync_until(f.w(), state, [&] { return !f.w().is_loading(); }));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(RootWidget, RefreshDuringRenameDoesNotRelist) {

@@ -249,6 +249,34 @@ TEST(ListEntries, ListsEveryKindOfItemWithoutFollowingLinks) {
     ASSERT_TRUE(ancient);
 }
 
+TEST(ListEntries, AListingGivesUpWhenCancelledAndReadsLargeFoldersWhole) {
+    TempDir tmp;
+    // Enough items for the parallel reading of a large folder.
+    for (int i = 0; i < 9000; ++i) {
+        const std::string name = (tmp / ("f" + std::to_string(i))).string();
+        ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    std::filesystem::create_directory(tmp / "sub");
+    auto listed = list_entries(tmp.path(), false);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 9001u);
+    size_t folders = 0;
+    for (const auto& e : *listed) {
+        folders += e.is_dir ? 1 : 0;
+        ASSERT_TRUE(e.modified) << e.name;
+    }
+    EXPECT_EQ(folders, 1u);
+
+    std::atomic<bool> cancel{true};
+    {
+        const ListingCancel scope(cancel);
+        EXPECT_TRUE(listing_cancelled());
+        EXPECT_FALSE(list_entries(tmp.path(), false));
+    }
+    EXPECT_FALSE(listing_cancelled());
+    EXPECT_TRUE(list_entries(tmp.path(), false));
+}
+
 TEST(ListEntries, UnreadableFolderGivesAnErrorAndNoEntries) {
     TempDir tmp;
     auto missing = list_entries(tmp / "missing", false);
