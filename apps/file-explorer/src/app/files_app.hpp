@@ -80,8 +80,7 @@ Roots record_index_roots();
 
 // The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
 // no per-item records): how the window lists its location.
-std::expected<std::vector<FileEntry>, std::string>
-list_folder_or_archive(const std::filesystem::path& path);
+std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path);
 
 // A drag that may start from an entry pressed at `at` (window coordinates).
 struct ArmedDrag {
@@ -112,7 +111,7 @@ public:
 
     // --- State -------------------------------------------------------------------------
     std::filesystem::path current_folder() const { return folder_.location; }
-    const std::vector<FileEntry>& entries() const { return *folder_.entries; }
+    const Listing& entries() const { return *folder_.entries; }
     const morv_ui::SelectionModel& selection() const { return folder_.selection; }
     const std::vector<std::filesystem::path>& back_history() const { return folder_.back; }
     const std::vector<std::filesystem::path>& forward_history() const { return folder_.forward; }
@@ -434,9 +433,7 @@ private:
     void paste();
     void confirm_empty_trash();
     bool extract_browsed_archive();
-    void replace_entries(std::vector<FileEntry> entries) {
-        folder_.replace_entries(std::move(entries));
-    }
+    void replace_entries(Listing entries) { folder_.replace_entries(std::move(entries)); }
 
     std::shared_ptr<morv_base::Clock> clock_;
 

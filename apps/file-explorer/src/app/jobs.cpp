@@ -17,8 +17,9 @@ void FileExplorerWidget::poll_share_jobs() {
     if (effect->reread_share_of) {
         // The shown listing is shared (with the view, with a listing under way): the entry
         // changes in a new copy.
-        folder_.update_entry(*effect->reread_share_of,
-                             [](FileEntry& e) { e.share = load_share_attribute(e.path); });
+        folder_.update_entry(*effect->reread_share_of, [](Listing& listing, size_t row) {
+            listing.set_share(row, load_share_attribute(listing.path(row)));
+        });
     }
     set_status_message(std::move(effect->status_message));
 }
@@ -58,8 +59,9 @@ void FileExplorerWidget::poll_history_jobs() {
     }
     if (auto change = jobs_.poll_history_change()) {
         if (change->reread_history_of) {
-            folder_.update_entry(*change->reread_history_of,
-                                 [](FileEntry& e) { e.history = load_history_attribute(e.path); });
+            folder_.update_entry(*change->reread_history_of, [](Listing& listing, size_t row) {
+                listing.set_history(row, load_history_attribute(listing.path(row)));
+            });
         }
         set_status_message(std::move(change->status_message));
     }

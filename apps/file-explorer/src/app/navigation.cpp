@@ -20,8 +20,7 @@ namespace {
 // no per-item records).
 } // namespace
 
-std::expected<std::vector<FileEntry>, std::string>
-list_folder_or_archive(const std::filesystem::path& path) {
+std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path) {
     auto location = archive::find_containing_archive(path);
     if (!location) {
         return list_directory(path);
@@ -34,7 +33,7 @@ list_folder_or_archive(const std::filesystem::path& path) {
         entry.modified.reset();
         entry.mime = entry.is_dir ? "inode/directory" : mime_for_path(entry.path.native());
     }
-    return children;
+    return Listing(*children);
 }
 
 bool FileExplorerWidget::in_trash_folder() const {

@@ -43,7 +43,7 @@ std::expected<Listing, std::string> list_for_view(const FolderLister& lister,
         return listed;
     }
     if (!order.show_hidden) {
-        std::erase_if(*listed, [](const FileEntry& e) { return !is_visible_entry(e); });
+        drop_hidden(*listed);
     }
     sort_entries(order.key, order.descending, *listed, cache);
     return listed;
@@ -56,29 +56,44 @@ RowCarry carry_rows(const Listing& before, const Listing& after) {
         return carry;
     }
     // An entry with a record id is found again by that id; one without by its path (so an
-    // item keeps its place while it has no id yet, and after it got one).
-    std::unordered_map<std::string, uint32_t> by_id, by_path;
-    for (size_t i = 0; i < before.size(); ++i) {
-        const FileEntry& e = before[i];
-        auto& map = e.record_id ? by_id : by_path;
-        const std::string key =
-            e.record_id ? std::string(e.record_id->begin(), e.record_id->end()) : e.path.native();
-        const auto [at, added] = map.emplace(key, static_cast<uint32_t>(i));
+    // item keeps its place while it has no id yet, and after it got one). Two listings of one
+    // folder tell paths apart by their raw names alone, read in place.
+    const bool by_name = before.folder() == after.folder() && before.paths_follow_names() &&
+                         after.paths_follow_names();
+    std::unordered_map<std::string, uint32_t> by_id, by_full_path;
+    std::unordered_map<std::string_view, uint32_t> by_raw_name;
+    if (by_name) {
+        by_raw_name.reserve(before.size());
+    }
+    auto note = [&](auto& map, auto key, size_t i) {
+        const auto [at, added] = map.emplace(std::move(key), static_cast<uint32_t>(i));
         if (!added) {
             carry.duplicates.emplace_back(static_cast<uint32_t>(i), at->second);
         }
+    };
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (const auto id = before.record_id(i)) {
+            note(by_id, std::string(id->begin(), id->end()), i);
+        } else if (by_name) {
+            note(by_raw_name, before.raw_name(i), i);
+        } else {
+            note(by_full_path, before.path(i).native(), i);
+        }
     }
     carry.before_row.reserve(after.size());
-    for (const FileEntry& e : after) {
+    for (size_t i = 0; i < after.size(); ++i) {
         uint32_t row = RowCarry::kNoRow;
-        if (e.record_id) {
-            if (auto it = by_id.find(std::string(e.record_id->begin(), e.record_id->end()));
-                it != by_id.end()) {
+        if (const auto id = after.record_id(i)) {
+            if (auto it = by_id.find(std::string(id->begin(), id->end())); it != by_id.end()) {
                 row = it->second;
             }
         }
-        if (row == RowCarry::kNoRow) {
-            if (auto it = by_path.find(e.path.native()); it != by_path.end()) {
+        if (row == RowCarry::kNoRow && by_name) {
+            if (auto it = by_raw_name.find(after.raw_name(i)); it != by_raw_name.end()) {
+                row = it->second;
+            }
+        } else if (row == RowCarry::kNoRow) {
+            if (auto it = by_full_path.find(after.path(i).native()); it != by_full_path.end()) {
                 row = it->second;
             }
         }
@@ -189,13 +204,7 @@ void FolderState::set_show_hidden(bool show) {
 }
 
 std::optional<size_t> FolderState::row_of(const std::filesystem::path& path) const {
-    const auto& list = *entries;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].path == path) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return entries->find_path(path);
 }
 
 std::optional<size_t> FolderState::resolve_row(size_t row,
@@ -204,7 +213,7 @@ std::optional<size_t> FolderState::resolve_row(size_t row,
     if (path.empty()) {
         return row < list.size() ? std::optional(row) : std::nullopt;
     }
-    if (row < list.size() && list[row].path == path) {
+    if (row < list.size() && list.has_path(row, path)) {
         return row;
     }
     return row_of(path);
@@ -214,20 +223,20 @@ std::vector<std::filesystem::path> FolderState::selected_paths() const {
     std::vector<std::filesystem::path> out;
     for (size_t i : selection.selected()) {
         if (i < entries->size()) {
-            out.push_back((*entries)[i].path);
+            out.push_back(entries->path(i));
         }
     }
     return out;
 }
 
 bool FolderState::update_entry(const std::filesystem::path& path,
-                               const std::function<void(FileEntry&)>& change) {
+                               const std::function<void(Listing&, size_t)>& change) {
     const auto row = row_of(path);
     if (!row) {
         return false;
     }
     auto copy = std::make_shared<Listing>(*entries);
-    change((*copy)[*row]);
+    change(*copy, *row);
     entries = std::move(copy);
     return true;
 }

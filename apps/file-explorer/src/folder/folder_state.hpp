@@ -25,7 +25,6 @@ namespace file_explorer {
 
 // The entries of one location in display order. A listing on screen is shared, never changed
 // in place: the file view and a worker comparing a new listing read it while the UI goes on.
-using Listing = std::vector<FileEntry>;
 using ListingSnapshot = std::shared_ptr<const Listing>;
 
 // Lists one location: a folder, or a folder inside a browsed archive.
@@ -95,10 +94,10 @@ public:
     std::optional<size_t> resolve_row(size_t row, const std::filesystem::path& path) const;
     // Paths of the selected entries, in row order.
     std::vector<std::filesystem::path> selected_paths() const;
-    // Changes the entry with this path in a new copy of the listing (the shown one is shared);
+    // Changes the row with this path in a new copy of the listing (the shown one is shared);
     // false when no entry has the path.
     bool update_entry(const std::filesystem::path& path,
-                      const std::function<void(FileEntry&)>& change);
+                      const std::function<void(Listing&, size_t)>& change);
 
     // Replaces the listing as given (tests, shots): the selection is dropped.
     void replace_entries(Listing entries);
