@@ -1,6 +1,7 @@
 #include "app/files_app.hpp"
 
 #include "fileops/transfer_recovery.hpp"
+#include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
 #include "morv_base/utf8.hpp"
 
@@ -123,6 +124,14 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     identities_.refresh();
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
+    // Without a home folder there are no favourites: the sidebar shows the system places.
+    std::vector<Favourite> favourites;
+    if (home_) {
+        favourites = config_ ? favorites::load(*config_, *home_, user_dirs_)
+                             : favorites::default_places(*home_, user_dirs_);
+    }
+    places_ = build_places_catalog(favourites);
+    sidebar_ = std::make_shared<SidebarState>(std::move(favourites));
 
     // Items that an interrupted transfer left hidden here come back before the first listing.
     (void)fileops::recover_interrupted_transfers(start);
@@ -132,7 +141,9 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     listing_worker_ = std::make_unique<ListingWorker>(
         folder_.lister(), &morv_ui::wake_event_loop_to_sync, listing == ListingThread::Worker);
     next_refresh_ = clock_->now() + refresh_interval(0); // counted again from the listing
-    start_load(start);
+    start_load(start); // notes the location; the finished load traces it
+
+    thumbnails_ = open_root_thumbnails(config_);
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);
@@ -149,7 +160,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
     // The retry press reaches the root as the button's control invocation; the root runs it
     // as the refresh command.
-    retry_button_->on_action(
+    retry_button_->with_control(
         [queue = queue_](const morv_ui::ControlInvocation&) { queue.push(cmd::Refresh{}); });
 }
 

@@ -1,5 +1,6 @@
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,31 +19,6 @@ using namespace std::chrono_literals;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::write_file;
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static void set_rename_target(FileExplorerWidget& w, size_t index) {
-        w.rename_target_ = index;
-        w.rename_target_path_ = w.folder_.entries->at(index).path;
-    }
-    static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
-    // Lists on the schedule only, as where the folder can't be watched.
-    static void drop_watch(FileExplorerWidget& w) {
-        w.watch_.reset();
-        w.watch_active_ = false;
-    }
-    static FolderWatch& watch(FileExplorerWidget& w) { return *w.watch_; }
-    // Lists with this lister on a thread of its own, as the window does.
-    static void list_on_a_thread(FileExplorerWidget& w, FolderLister lister) {
-        w.listing_worker_ =
-            std::make_unique<ListingWorker>(std::move(lister), WakeCallback{}, true);
-        w.awaited_.reset();
-    }
-};
-struct FolderWatchTestAccess {
-    static void note(FolderWatch& w, WatchNotice n) { w.note(n); }
-};
-} // namespace file_explorer
 
 namespace {
 
