@@ -64,6 +64,9 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
     }
     start_load(path);
+    // The accounts may have been edited since: publish them again.
+    publish_remote_accounts(remote_accounts_, load_remote_accounts(),
+                            ++remote_accounts_generation_);
     structure_dirty_ = true;
 }
 
