@@ -34,7 +34,7 @@ void FileExplorerWidget::snap_sidebar() {
 }
 
 void FileExplorerWidget::show_loading_state() {
-    replace_entries({});
+    replace_entries(Listing(folder_.location));
     load_error_.reset();
     status_message_.reset();
     loading_ = true;
@@ -42,7 +42,7 @@ void FileExplorerWidget::show_loading_state() {
 }
 
 void FileExplorerWidget::show_demo_load_error() {
-    replace_entries({});
+    replace_entries(Listing(folder_.location));
     loading_ = false;
     load_error_ =
         i18n::message_with_args("files-directory-read-failed", {{"error", "Permission denied"}});

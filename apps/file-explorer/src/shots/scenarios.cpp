@@ -236,10 +236,12 @@ void apply_after_first_frame(FileExplorerWidget& root, std::string_view s, Frame
     } else if (s == "dropmove") {
         const auto rows = root.drop_target_rows();
         const auto& entries = root.entries();
-        const auto file = std::find_if(entries.begin(), entries.end(),
-                                       [](const FileEntry& e) { return !e.is_dir; });
-        if (!rows.empty() && file != entries.end()) {
-            root.preview_drop_move(rows.front().path, {file->path});
+        for (size_t i = 0; i < entries.size() && !rows.empty(); ++i) {
+            const FileEntry entry = entries[i];
+            if (!entry.is_dir) {
+                root.preview_drop_move(rows.front().path, {entry.path});
+                break;
+            }
         }
     } else if (s == "select") {
         morv_ui::EventContext ctx;
