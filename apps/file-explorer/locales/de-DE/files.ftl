@@ -372,6 +372,7 @@ files-received-link-read-failed = Der Freigabelink konnte nicht gelesen werden
 files-received-link-too-large = Der Freigabelink ist zu lang
 files-received-link-invalid-text = Der Freigabelink ist kein gültiger Text
 files-received-link-empty = Der Freigabelink ist leer
+files-received-link-timeout = Der Freigabelink kam nicht rechtzeitig an; ohne ihn geöffnet
 
 ## Application chrome and navigation
 

@@ -372,6 +372,7 @@ files-received-link-read-failed = Could not read the share link
 files-received-link-too-large = The share link is too long
 files-received-link-invalid-text = The share link is not valid text
 files-received-link-empty = The share link is empty
+files-received-link-timeout = The share link did not arrive in time; opened without it
 
 ## Application chrome and navigation
 
