@@ -135,13 +135,13 @@ brightness() { pixel "$frame" "$probe_x" "$probe_y" | awk '{print $1 + $2 + $3}'
 before=$(brightness)
 
 # Down focuses the only entry; the context-menu key opens its menu at the row. The items that
-# can be chosen for a plain collaborative file: Open, Rename, Cut, Copy, Compress, Properties,
-# then Version History (sending nearby is not offered in this build).
+# can be chosen for a plain collaborative file: Open, Rename, Cut, Copy, Send to Nearby Device,
+# Compress, Properties, then Version History.
 xdotool key Down
 sleep 0.3
 xdotool key Menu
 sleep 0.3
-xdotool key Down Down Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Down Return
 
 # The history panel is open once its surface covers the probe point.
 opened=""

@@ -20,7 +20,7 @@ namespace {
 using namespace file_explorer;
 namespace launch = morv_ui::launch;
 
-constexpr const char* kAppId = "io.morv.file-explorer";
+constexpr const char* kAppId = startup::kApplicationId;
 constexpr const char* kOpenShareStdin = "--open-share-stdin";
 
 std::optional<std::string> env_value(const char* name) {

@@ -4,12 +4,14 @@
 // child widgets, and the shared handles through which children push commands.
 #include "commands/availability.hpp"
 #include "commands/command.hpp"
+#include "desktop/startup.hpp"
 #include "folder/folder_state.hpp"
 #include "folder/listing.hpp"
 #include "history/activity.hpp"
 #include "history/history_view.hpp"
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
+#include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "sharing/share_commands.hpp"
@@ -20,6 +22,7 @@
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
+#include <morv_ui/nearby_host.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/spinner.hpp>
 #include <morv_ui/status_bubble.hpp>
@@ -86,7 +89,7 @@ struct ArmedDrag {
     bool is_dir = false;
 };
 
-class FileExplorerWidget final : public morv_ui::Widget {
+class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
 
@@ -189,6 +192,11 @@ public:
     std::optional<FileEntry> focused_entry() const;
     // The latest request to show a version's activity, until someone takes it.
     const std::optional<ActivityRequest>& activity_request() const { return activity_request_; }
+    // Nearby send: the client, and the file the device chooser sends.
+    const nearby::NearbyClient& nearby() const;
+    const std::optional<std::filesystem::path>& nearby_send_source() const {
+        return nearby_send_source_;
+    }
     std::optional<ActivityRequest> take_activity_request() {
         return std::exchange(activity_request_, std::nullopt);
     }
@@ -259,6 +267,13 @@ public:
     void draw_overlay(morv_ui::DrawContext& ctx) override;
     std::optional<morv_ui::FinishedOperation>
     poll_resource_operation(const morv_ui::OperationId& id) override;
+    morv_ui::NearbySendHost* nearby_send_host() override { return this; }
+
+    // --- NearbySendHost (app/nearby.cpp) ---------------------------------------------------
+    // Gives up unanswered requests, queues a status poll when one is due, and hands the host
+    // every queued request.
+    std::vector<runtime_collab::HostMessage> nearby_tick() override;
+    void handle_nearby_message(const runtime_collab::HostMessage& message) override;
 
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
@@ -351,17 +366,23 @@ private:
     bool run(cmd::RevokeShare&);
     // Runs the share command's guards and starts its job; the status says what happened.
     bool start_share_command(const sharing::ShareCommand& command);
-    // Not built yet: each says so (app/unbuilt.cpp).
+    // Nearby send (app/nearby.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);
     bool run(cmd::ShowNearbyDestinations&);
     bool run(cmd::AcceptNearby&);
     bool run(cmd::RetryNearby&);
     bool run(cmd::CancelNearby&);
+    bool run(cmd::DeclineNearby&);
+    void apply_nearby_events(std::vector<nearby::NearbyEvent> events);
+    // The device menu of a chooser reply (or the status that no device can receive).
+    void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
+    // The open panel is about to go: an offer dialog among them was not decided.
+    void nearby_panel_leaving();
+    // Not built yet: each says so (app/unbuilt.cpp).
     bool run(cmd::AddFavourite&);
     bool run(cmd::RemoveFavourite&);
     bool run(cmd::MoveFavourite&);
-    bool run(cmd::DeclineNearby&);
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
@@ -467,6 +488,11 @@ private:
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
+    nearby::NearbyClient nearby_{startup::kApplicationId, clock_};
+    std::optional<std::filesystem::path> nearby_send_source_;
+    // The transfer whose offer dialog is open, and where that dialog's button was drawn.
+    std::optional<nearby::NearbyId> offer_panel_;
+    std::optional<morv_ui::Rect> offer_anchor_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;

@@ -233,7 +233,11 @@ bool FileExplorerWidget::needs_animation_frame() const {
 }
 
 std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const {
-    return morv_ui::Deadline::from_instant(next_refresh_);
+    morv_base::MonoInstant wake = next_refresh_;
+    if (auto nearby = nearby_.next_wake(); nearby && *nearby < wake) {
+        wake = *nearby;
+    }
+    return morv_ui::Deadline::from_instant(wake);
 }
 
 std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invocation() {

@@ -10,30 +10,6 @@ bool FileExplorerWidget::report_not_available() {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::ShowNearbyDevices&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::SendNearby&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ShowNearbyDestinations&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::AcceptNearby&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::RetryNearby&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::CancelNearby&) {
-    return report_not_available();
-}
-
 bool FileExplorerWidget::run(cmd::AddFavourite&) {
     return report_not_available();
 }
@@ -43,10 +19,6 @@ bool FileExplorerWidget::run(cmd::RemoveFavourite&) {
 }
 
 bool FileExplorerWidget::run(cmd::MoveFavourite&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::DeclineNearby&) {
     return report_not_available();
 }
 

@@ -159,32 +159,26 @@ struct Compress {
     bool operator==(const Compress&) const = default;
 }; // 31
 struct ShowNearbyDevices {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ShowNearbyDevices&) const = default;
 }; // 32
 struct SendNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 device_id{};
     bool operator==(const SendNearby&) const = default;
 }; // 33
 struct ShowNearbyDestinations {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     bool operator==(const ShowNearbyDestinations&) const = default;
 }; // 34
 struct AcceptNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     NearbyDestinationChoice decision;
     bool operator==(const AcceptNearby&) const = default;
 }; // 35
 struct RetryNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     bool operator==(const RetryNearby&) const = default;
 }; // 36
 struct CancelNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     bool operator==(const CancelNearby&) const = default;
 }; // 37
@@ -325,7 +319,6 @@ struct ReviewMerge {
     bool operator==(const ReviewMerge&) const = default;
 }; // 71
 struct DeclineNearby {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const DeclineNearby&) const = default;
 }; // 72
 } // namespace cmd
