@@ -309,6 +309,24 @@ TEST(ReceivedShares, ADescriptorThatIsNoLocalStreamIsRefused) {
     }
 }
 
+TEST(ReceivedShares, ARequestThatCannotBeSentIsNotSent) {
+    const struct {
+        std::string link;
+        const char* id;
+    } cases[] = {
+        {"morv://share/\xff", "files-received-encode-failed"},
+        {std::string(131'072, 'a'), "files-received-request-too-large"},
+    };
+    for (const auto& c : cases) {
+        PairService service("", PairService::Then::Close);
+        Lookup lookup{{"morv-fs"}, service.fd()};
+        EXPECT_EQ(message_text(received_shares::admit_link(c.link, lookup.options())),
+                  i18n::message(c.id));
+        ::shutdown(service.fd(), SHUT_WR);
+        EXPECT_TRUE(service.request().empty()) << c.id;
+    }
+}
+
 TEST(ReceivedShares, TheRuntimePortalsSocketFallsBackToFs) {
     test_support::TempDir runtime;
     test_support::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
