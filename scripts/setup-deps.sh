@@ -11,6 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux xdg-utils
   apache2 apache2-utils openssl curl bc python3
+  libpoppler-cpp-dev imagemagick
 )
 
 missing=()

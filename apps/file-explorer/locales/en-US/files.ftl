@@ -460,7 +460,6 @@ files-created-folder = Created folder
 files-new-folder-failed = Could not create folder: { $error }
 files-open-failed = Could not open “{ $name }”: { $error }
 files-terminal-failed = Could not open a terminal: { $error }
-files-not-available = This is not available in this version
 
 files-permanently-deleted =
     { $count ->
@@ -513,6 +512,7 @@ files-created-file = Created file
 files-new-file-failed = Could not create file: { $error }
 files-added-favourite = Added to Favourites
 files-removed-favourite = Removed from Favourites
+files-favourite-path-unsupported = This folder can’t be a favourite: its path holds a line break, spaces at its end or bytes that are not text
 files-moved-with-failures = Moved { $moved } to “{ $destination }” ({ $failed } failed)
 
 files-moved-to-folder =

@@ -15,6 +15,9 @@
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "sharing/share_commands.hpp"
+#include "sidebar/places_catalog.hpp"
+#include "sidebar/sidebar_state.hpp"
+#include "thumbnails/thumbnail_service.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -131,6 +134,8 @@ public:
     }
     const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
     const CommandQueue& command_queue() const { return queue_; }
+    // The thumbnail service, none when it could not be opened (the window then draws icons).
+    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const { return thumbnails_; }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
     // The interval within which a second click on the same entry opens it.
@@ -192,13 +197,13 @@ public:
     std::optional<FileEntry> focused_entry() const;
     // The latest request to show a version's activity, until someone takes it.
     const std::optional<ActivityRequest>& activity_request() const { return activity_request_; }
+    std::optional<ActivityRequest> take_activity_request() {
+        return std::exchange(activity_request_, std::nullopt);
+    }
     // Nearby send: the client, and the file the device chooser sends.
     const nearby::NearbyClient& nearby() const;
     const std::optional<std::filesystem::path>& nearby_send_source() const {
         return nearby_send_source_;
-    }
-    std::optional<ActivityRequest> take_activity_request() {
-        return std::exchange(activity_request_, std::nullopt);
     }
 
     // --- Commands ------------------------------------------------------------------------
@@ -234,6 +239,17 @@ public:
     const std::optional<std::vector<std::filesystem::path>>& undo_record() const {
         return undo_record_;
     }
+    // --- Favourites (app/favourites.cpp) ---------------------------------------------------
+    const std::vector<Favourite>& favourites() const { return sidebar_->favourites; }
+    const SharedSidebarState& sidebar_state() const { return sidebar_; }
+    const PlacesSearchProvider& places() const { return places_; }
+    uint64_t places_generation() const { return places_generation_; }
+    // Writes the favourites into the configuration folder (nothing without one).
+    void save_favourites();
+    // Publishes the favourites again under a new generation.
+    void republish_places();
+    bool is_favourite_place(const std::filesystem::path& path) const;
+    const FileToolbar& toolbar() const { return *toolbar_; }
     // The place whose sidebar context menu is open.
     const std::optional<std::filesystem::path>& sidebar_context_target() const {
         return sidebar_context_target_;
@@ -358,6 +374,10 @@ private:
     bool run(cmd::RetryTransfers&);
     bool run(cmd::ShowProperties&);
     bool run(cmd::ShowAvailability&);
+    // Favourites (app/favourites.cpp).
+    bool run(cmd::AddFavourite&);
+    bool run(cmd::RemoveFavourite&);
+    bool run(cmd::MoveFavourite&);
     // Sharing (app/sharing.cpp).
     bool run(cmd::ShowSharing&);
     bool run(cmd::CreateOneUseLink&);
@@ -379,10 +399,6 @@ private:
     void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
     // The open panel is about to go: an offer dialog among them was not decided.
     void nearby_panel_leaving();
-    // Not built yet: each says so (app/unbuilt.cpp).
-    bool run(cmd::AddFavourite&);
-    bool run(cmd::RemoveFavourite&);
-    bool run(cmd::MoveFavourite&);
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
@@ -392,7 +408,6 @@ private:
     bool run(cmd::ResolveConflict&);
     bool run(cmd::ReviewMerge&);
     bool put_selection_on_clipboard(bool cut);
-    bool report_not_available();
     bool set_offline_policy(bool pin);
     void apply_listing(std::vector<FileEntry> listed);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
@@ -404,6 +419,8 @@ private:
     void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
+    // Where the sidebar's menu opens for the context-menu key: beside the keyboard's row.
+    morv_ui::Point sidebar_menu_point() const;
     void open_context_menu_at_focus();
     // Drag and drop (files_app_drag.cpp).
     bool arm_drag(ArmedDrag armed);
@@ -458,6 +475,8 @@ private:
     std::unique_ptr<morv_ui::TextInput> rename_input_;
     FileViewState file_view_state_;
     DropTargetRows drop_targets_;
+    std::optional<ThumbnailServiceHandle> thumbnails_;
+    ThumbnailTable thumbnail_table_;
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
@@ -485,6 +504,11 @@ private:
 
     // Shared handles and services
     CommandQueue queue_;
+    // The favourites with the sidebar's current row, focus and reorder drag; shared with the
+    // sidebar built at each layout.
+    SharedSidebarState sidebar_;
+    PlacesSearchProvider places_;
+    uint64_t places_generation_ = 0;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
     ControlAttributeWriter control_writer_ = set_control_attribute;

@@ -209,17 +209,14 @@ struct DragOut {
     bool operator==(const DragOut&) const = default;
 }; // 42
 struct AddFavourite {
-    static constexpr bool kNotBuiltYet = true;
     std::filesystem::path path;
     bool operator==(const AddFavourite&) const = default;
 }; // 43
 struct RemoveFavourite {
-    static constexpr bool kNotBuiltYet = true;
     std::filesystem::path path;
     bool operator==(const RemoveFavourite&) const = default;
 }; // 44
 struct MoveFavourite {
-    static constexpr bool kNotBuiltYet = true;
     size_t from = 0;
     size_t to = 0;
     bool operator==(const MoveFavourite&) const = default;
@@ -348,8 +345,6 @@ inline size_t command_kind(const AppCommand& command) {
 
 // True for the kinds that would write inside a browsed archive and are refused there.
 bool is_refused_inside_archive(const AppCommand& command);
-// False for kinds whose feature is not in this build: menus show their items disabled.
-bool is_built(const AppCommand& command);
 
 // The single-threaded queue that child widgets and callbacks push commands into; every copy
 // of the handle shares one list. The root drains it.
