@@ -46,8 +46,18 @@ TEST(ThumbnailService, PendingThenReadyWithTheSamePicture) {
     TempDir dir;
     auto service = make_service(dir / "cache");
     std::atomic<int> calls{0};
+    // The first picture is held back until both requests were made, so the second one finds
+    // the first still pending however fast the worker is.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    thumbnail::ThumbRequest held = counting(calls);
+    held.generator = [inner = held.generator, opened](const thumbnail::GenerateContext& ctx) {
+        opened.wait();
+        return inner(ctx);
+    };
+    EXPECT_EQ(service->request(key(1), 0, held).kind, SlotKind::Pending);
     EXPECT_EQ(service->request(key(1), 0, counting(calls)).kind, SlotKind::Pending);
-    EXPECT_EQ(service->request(key(1), 0, counting(calls)).kind, SlotKind::Pending);
+    gate.set_value();
     ASSERT_TRUE(service->block_until_idle(20s));
     EXPECT_EQ(service->in_flight(), 0u);
     const auto a = service->request(key(1), 0, counting(calls));
