@@ -2,8 +2,8 @@
 # Received shares in the real window under Xvfb: a link piped to --open-share-stdin is admitted
 # by a portal file service listening on $XDG_RUNTIME_DIR/morv-fs (a small Python service that
 # answers "admitted, at this folder"), and the window opens that folder (checked through
-# MORV_FILES_FOLDER_TRACE). Then a standard input that never closes: the window still appears
-# within a few seconds.
+# MORV_FILES_FOLDER_TRACE). A share of a single file opens the folder that holds it. Then a
+# standard input that never closes: the window still appears within a few seconds.
 # $1 is the built binary.
 set -euo pipefail
 
@@ -52,6 +52,7 @@ cat >"$work/portal.py" <<'PY'
 import socket, sys
 
 path, location, request_out = sys.argv[1], sys.argv[2].encode(), sys.argv[3]
+single_file = b"\x01" if len(sys.argv) > 4 and sys.argv[4] == "file" else b"\x00"
 
 def varint(value):
     out = bytearray()
@@ -79,7 +80,7 @@ body = read_exactly(conn, int.from_bytes(read_exactly(conn, 4), "big"))
 with open(request_out, "wb") as f:
     f.write(body)
 uuid = varint(16) + bytes(16)
-record = uuid + uuid + varint(0) + b"\x00" + b"\x00" + b"\x01" + varint(len(location)) + location + b"\x00"
+record = uuid + uuid + varint(0) + b"\x00" + b"\x00" + b"\x01" + varint(len(location)) + location + single_file
 reply = varint(0) + b"\x01" + record
 conn.sendall(len(reply).to_bytes(4, "big") + reply)
 conn.close()
@@ -121,6 +122,30 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+
+# A single file is shown in its folder, not listed as a folder (which only fails).
+echo note >"$ws/shared/inside/note.txt"
+rm -f "$trace" "$XDG_RUNTIME_DIR/morv-fs"
+python3 "$work/portal.py" "$XDG_RUNTIME_DIR/morv-fs" "$ws/shared/inside/note.txt" \
+  "$work/request.bin" file &
+service_pid=$!
+for _ in $(seq 200); do
+  [[ -S $XDG_RUNTIME_DIR/morv-fs ]] && break
+  sleep 0.05
+done
+[[ -S $XDG_RUNTIME_DIR/morv-fs ]] || fail "the portal service did not start again"
+printf 'morv://share/e2e-file\n' |
+  MORV_FILES_FOLDER_TRACE=$trace "$binary" --open-share-stdin 2>"$stderr_log" &
+app_pid=$!
+expect_folder "$ws/shared/inside"
+wait "$service_pid" || fail "the portal service failed"
+service_pid=""
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+rm -f "$XDG_RUNTIME_DIR/morv-fs"
 
 # A standard input that never closes, and no service: the window appears anyway.
 rm -f "$trace" "$frame"

@@ -148,6 +148,10 @@ public:
     // --- Loading and navigation ----------------------------------------------------------
     void load_folder(const std::filesystem::path& path);
     void navigate_to(const std::filesystem::path& path);
+    // Opens a location that may be a file: a file (or any entry that is no folder) opens its
+    // containing folder with that entry selected, since listing it as a folder only fails;
+    // anything else is opened as given.
+    void reveal(const std::filesystem::path& path);
     void reload();
     void go_back();
     void go_forward();
