@@ -300,7 +300,8 @@ std::vector<NearbyEvent> NearbyClient::handle_reply(const HostMessage& message) 
             return {{NearbyEvent::SendResult{rejected->reason}},
                     status(rejected_text(rejected->reason))};
         }
-        return {status(kUnexpected)};
+        // Still an answer: an invoked send that waits for it must not stay running for ever.
+        return {{NearbyEvent::SendResult{std::string(kUnexpected)}}, status(kUnexpected)};
     }
     if (std::holds_alternative<NearbyResponse::Accepted>(response.value)) {
         return {};

@@ -300,7 +300,7 @@ TEST(NearbyClient, EveryResponseForEveryKind) {
         {"send accepted",
          [](auto& cl) { (void)cl.send_to_device("/a", nid(1)); },
          {R::Accepted{}},
-         {{NearbyEvent::Status{unexpected}}}},
+         {{NearbyEvent::SendResult{unexpected}}, {NearbyEvent::Status{unexpected}}}},
         {"decide accepted", [](auto& cl) { cl.decline(nid(1)); }, {R::Accepted{}}, {}},
         {"cancel rejected",
          [](auto& cl) { cl.cancel(nid(1)); },
