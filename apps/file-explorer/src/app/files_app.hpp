@@ -362,8 +362,6 @@ public:
     ScanStepResult step_record_search();
     const RootSearch& search() const { return *search_; }
     std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
-    // The open panel as a dialog, else the main region with the folder's state.
-    std::optional<morv_ui::AccessNode> accessibility() const override;
     // The search popup: opened with a first text (typing in the listing) or with the last
     // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
     void open_search(std::string_view initial = {});
