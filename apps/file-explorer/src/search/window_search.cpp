@@ -33,8 +33,8 @@ FolderNameIndex::names_of(const std::shared_ptr<const Listing>& entries) {
         names_.clear();
         if (entries) {
             names_.reserve(entries->size());
-            for (const auto& entry : *entries) {
-                names_.push_back(morv_ui::normalize_search_text(entry.name));
+            for (size_t row = 0; row < entries->size(); ++row) {
+                names_.push_back(morv_ui::normalize_search_text(entries->name(row)));
             }
         }
     }
@@ -62,11 +62,10 @@ WindowSearchGroup folder_group(const std::vector<std::string>& words,
             ++group.further;
             continue;
         }
-        const FileEntry& entry = entries[i];
         WindowSearchRow row;
-        row.title = entry.name; // the group names the folder: no second line
-        row.icon = morv_ui::icons::icon_for_path(entry.path, entry.is_dir).code;
-        row.entry = entry.path;
+        row.title = entries.name(i); // the group names the folder: no second line
+        row.entry = entries.path(i);
+        row.icon = morv_ui::icons::icon_for_path(*row.entry, entries.is_dir(i)).code;
         group.rows.push_back(std::move(row));
     }
     return group;
