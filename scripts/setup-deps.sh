@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux xdg-utils
   apache2 apache2-utils openssl curl bc python3
   libpoppler-cpp-dev imagemagick
+  libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-daemon
 )
 
 missing=()

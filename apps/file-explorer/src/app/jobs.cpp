@@ -82,13 +82,7 @@ void FileExplorerWidget::poll_remote_operation() {
     auto result = jobs_.poll_remote();
     if (!result)
         return;
-    const auto& value = result->outcome.value;
-    if (const auto* message = std::get_if<RemoteDavOutcome::Message>(&value)) {
-        set_status_message(message->text);
-    } else if (const auto* error = std::get_if<DavError>(&value)) {
-        set_status_message(std::string(error->message()));
-    }
-    structure_dirty_ = true;
+    apply_remote_outcome(result->account_id, std::move(result->outcome));
 }
 
 void FileExplorerWidget::poll_jobs() {

@@ -92,6 +92,7 @@ void FileExplorerWidget::open_app_menu() {
     input.templates_exist = !available_templates().empty();
     input.can_undo_trash = undo_record_.has_value();
     input.show_hidden = folder_.show_hidden;
+    input.remote_accounts = !remote_accounts_.rows().empty();
     // Under the options button; a menu that must open upwards ends just above it.
     const morv_ui::Point anchor = toolbar_->options_menu_anchor();
     const auto button = toolbar_->options_button_bounds();
@@ -111,6 +112,7 @@ menus::ContextMenuInput FileExplorerWidget::context_menu_input() const {
     input.clipboard_filled = !clipboard_.paths.empty();
     input.templates_exist = !available_templates().empty();
     input.show_hidden = folder_.show_hidden;
+    input.remote_accounts = !remote_accounts_.rows().empty();
     input.share_service = [this](const FileEntry& entry) {
         return load_share_control(entry.path, roots_).has_value();
     };

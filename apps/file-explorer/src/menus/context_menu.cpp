@@ -131,6 +131,11 @@ void append_folder_items(const ContextMenuInput& in, const Selection& s, MenuEnt
     items.push_back(item("files-menu-sort-date", cmd::SetSortKey{SortKey::Modified}));
     items.push_back(separator());
     items.push_back(item("files-menu-open-terminal", cmd::OpenTerminal{}));
+    // The window's way into the remote accounts, offered while any is usable.
+    if (in.remote_accounts) {
+        items.push_back(separator());
+        items.push_back(item("files-menu-remote-files", cmd::ShowRemoteAccounts{}));
+    }
 }
 
 } // namespace

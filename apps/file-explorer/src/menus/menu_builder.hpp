@@ -32,6 +32,8 @@ struct ContextMenuInput {
     bool clipboard_filled = false;
     bool templates_exist = false;
     bool show_hidden = false;
+    // Whether any remote account can be used: the way into them is offered then.
+    bool remote_accounts = false;
     // Whether the share service of the entry's workspace can be reached; asked only for the
     // single focused entry. None: never.
     std::function<bool(const FileEntry&)> share_service;
@@ -63,6 +65,8 @@ struct AppMenuInput {
     bool templates_exist = false;
     bool can_undo_trash = false;
     bool show_hidden = false;
+    // Whether any remote account can be used.
+    bool remote_accounts = false;
 };
 
 // The application menu (the toolbar's options button).

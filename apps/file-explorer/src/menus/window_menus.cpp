@@ -41,6 +41,10 @@ MenuEntries app_menu_entries(const AppMenuInput& input) {
     }
     items.push_back(separator());
     items.push_back(item("files-menu-open-terminal", cmd::OpenTerminal{}));
+    if (input.remote_accounts) {
+        items.push_back(separator());
+        items.push_back(item("files-menu-remote-files", cmd::ShowRemoteAccounts{}));
+    }
     items.push_back(separator());
     items.push_back(item("files-shortcuts-title", cmd::ShowShortcuts{}));
     return items;

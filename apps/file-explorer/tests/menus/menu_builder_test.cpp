@@ -85,16 +85,18 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
     Case cases[] = {
         {"the background of a folder", l.input({}, std::nullopt),
          concat({"-", "files-menu-new-folder"}, kFolderTail)},
-        {"the background with a clipboard, templates and hidden items shown",
+        {"the background with a clipboard, templates, hidden items shown and remote accounts",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) {
                   in.clipboard_filled = true;
                   in.templates_exist = true;
                   in.show_hidden = true;
+                  in.remote_accounts = true;
               }),
          {"files-menu-paste", "-", "files-menu-new-folder", "files-menu-new-file", "-",
           "files-menu-hide-hidden", "-", "files-menu-sort-name", "files-menu-sort-size",
-          "files-menu-sort-type", "files-menu-sort-date", "-", "files-menu-open-terminal"}},
+          "files-menu-sort-type", "files-menu-sort-date", "-", "files-menu-open-terminal", "-",
+          "files-menu-remote-files"}},
         {"one focused file", l.input({0}, 0),
          concat(concat(one_file, {"-", "files-menu-new-folder", "-", "files-menu-move-trash"}),
                 kFolderTail)},
@@ -254,6 +256,10 @@ TEST(MenuBuilder, AppMenuSortMenuPlacesAndTemplates) {
          {"files-menu-new-folder", "files-menu-new-file", "-", "files-undo-move-trash", "-",
           "files-menu-show-hidden", "-", "files-menu-empty-trash", "-", "files-menu-open-terminal",
           "-", "files-shortcuts-title"}},
+        {"remote accounts to open",
+         {.remote_accounts = true},
+         {"files-menu-new-folder", "-", "files-menu-show-hidden", "-", "files-menu-open-terminal",
+          "-", "files-menu-remote-files", "-", "files-shortcuts-title"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ids(app_menu_entries(c.in)), c.expected) << c.what;
