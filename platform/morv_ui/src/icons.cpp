@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace morv_ui {
 
@@ -64,8 +65,8 @@ Icon icon_for_path(const std::filesystem::path& path, bool is_dir) {
     if (!ext.empty() && ext[0] == '.') {
         ext.erase(0, 1);
     }
-    auto any = [&](std::initializer_list<const char*> list) {
-        return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
+    auto any = [&](std::initializer_list<std::string_view> list) {
+        return std::any_of(list.begin(), list.end(), [&](std::string_view e) { return ext == e; });
     };
     if (any({"png", "jpg", "jpeg", "gif", "webp", "bmp", "svg", "tif", "tiff", "heic", "avif",
              "ico"})) {

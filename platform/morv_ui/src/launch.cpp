@@ -18,11 +18,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace morv_ui::launch {
 
@@ -153,6 +157,42 @@ private:
     std::optional<SDL_SystemCursor> current_;
 };
 
+// MORV_UI_FRAME_TRACE names a file that receives one line per shown frame: the wall clock in
+// seconds when the frame reached the window. Benchmarks read it to tell when the window has
+// settled and when a change became visible, without slowing the frames down.
+class FrameTrace {
+public:
+    FrameTrace() {
+        const char* path = std::getenv("MORV_UI_FRAME_TRACE");
+        if (path != nullptr && *path != '\0') {
+            fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        }
+    }
+    FrameTrace(const FrameTrace&) = delete;
+    FrameTrace& operator=(const FrameTrace&) = delete;
+    ~FrameTrace() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    void frame_shown() const {
+        if (fd_ < 0) {
+            return;
+        }
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        char line[48];
+        const int n = std::snprintf(line, sizeof line, "%lld.%09ld\n",
+                                    static_cast<long long>(now.tv_sec), now.tv_nsec);
+        if (n > 0) {
+            (void)!::write(fd_, line, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
 class Window {
 public:
     Window(SDL_Window* w, const Theme& theme) : window_(w), theme_(theme) {}
@@ -198,6 +238,7 @@ public:
             SDL_BlitScaled(frame.get(), nullptr, surface, nullptr);
         }
         SDL_UpdateWindowSurface(window_);
+        trace_.frame_shown();
         dump_frame_if_asked(scene, logical);
     }
 
@@ -223,6 +264,7 @@ private:
 
     SDL_Window* window_;
     const Theme& theme_;
+    FrameTrace trace_;
 };
 
 } // namespace
@@ -297,6 +339,12 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             LaunchError::Kind::Window, std::string("cannot create the window: ") + SDL_GetError()});
     }
 
+    // Drags out of the window start from this window while it exists.
+    struct DragWindowGuard {
+        explicit DragWindowGuard(SDL_Window* w) { dnd::set_drag_window(w); }
+        ~DragWindowGuard() { dnd::set_drag_window(nullptr); }
+    } drag_window_guard(sdl_window.get());
+
     std::optional<persist::Document> document;
     if (config.open_persisted_state && *config.open_persisted_state) {
         auto opened = (*config.open_persisted_state)();
@@ -342,8 +390,12 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             return;
         }
         if (wake_type != static_cast<Uint32>(-1) && ev.type == wake_type) {
-            detail::wake_consumed();
-            loop.wake();
+            if (ev.user.code == detail::kSyncWakeCode) {
+                detail::sync_wake_consumed(); // the turn after this event syncs
+            } else {
+                detail::wake_consumed();
+                loop.wake();
+            }
             return;
         }
         if (ev.type == SDL_WINDOWEVENT) {

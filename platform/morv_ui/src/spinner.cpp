@@ -68,22 +68,26 @@ void EmptyState::paint(Scene& scene, const TextRenderer& text, const Theme& them
     const double tw = std::min(text.measure(title, ts), max_w);
     const double dw = std::min(text.measure(detail, ds), max_w);
     const double card_w = std::min(area.width() - 16, std::max(tw, dw) + 48);
-    const double icon_h = icon ? 56 : 0;
-    const double card_h = icon_h + ts * 1.3 + 8 + ds * 1.3 + 40;
+    // Compact enough that what callers place 62 above or 68 below the centre (a spinner, a
+    // button) sits clear of the card instead of touching it.
+    constexpr double kPad = 16;
+    constexpr double kIcon = 36;
+    const double icon_h = icon ? kIcon + 6 : 0;
+    const double card_h = icon_h + ts * 1.3 + 6 + ds * 1.3 + 2 * kPad;
     const Rect card{c.x - card_w / 2, c.y - card_h / 2, c.x + card_w / 2, c.y + card_h / 2};
     const bool hover = card.contains(pointer);
     if (card.width() > 0) {
         scene.fill_rounded_rect(card, theme.radius_panel, theme.colors.lift(hover ? 0.45 : 0.25));
     }
-    double y = card.top + 20;
+    double y = card.top + kPad;
     if (icon) {
-        const Rect box{c.x - 22, y, c.x + 22, y + 44};
+        const Rect box{c.x - kIcon / 2, y, c.x + kIcon / 2, y + kIcon};
         icons::draw_icon(scene, *icon, box, theme.colors.text_secondary, 1.5);
         y += icon_h;
     }
     text.draw_text(scene, title, {c.x - tw / 2, y}, ts, theme.colors.text_primary, max_w,
                    FontWeight::Medium);
-    y += ts * 1.3 + 8;
+    y += ts * 1.3 + 6;
     text.draw_text(scene, detail, {c.x - dw / 2, y}, ds, theme.colors.text_secondary, max_w);
 }
 
@@ -141,10 +145,20 @@ bool StatusBubble::is_visible(morv_base::MonoInstant now) const {
 }
 
 bool StatusBubble::needs_frame(morv_base::MonoInstant now) const {
-    if (!poked_at_ || hovered_) {
+    if (!poked_at_ || hovered_ || now < *poked_at_) {
         return false; // hidden, or held at full opacity
     }
-    return is_visible(now);
+    const auto since = now - *poked_at_;
+    const bool fading_in = since < kFadeIn;
+    const bool fading_out = since >= shown_for_ && since < shown_for_ + kFadeOut;
+    return fading_in || fading_out;
+}
+
+std::optional<morv_base::MonoInstant> StatusBubble::fade_out_at() const {
+    if (!poked_at_ || hovered_) {
+        return std::nullopt;
+    }
+    return *poked_at_ + shown_for_;
 }
 
 std::optional<morv_base::MonoInstant> StatusBubble::hide_at() const {

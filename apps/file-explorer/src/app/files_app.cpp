@@ -94,7 +94,10 @@ Roots record_index_roots() {
 }
 
 std::unique_ptr<FileExplorerWidget> FileExplorerWidget::for_launch() {
-    return with_system_dirs(config_folder(), user_home_dir());
+    // The window lists on its own thread: the UI stays responsive over large folders.
+    return std::make_unique<FileExplorerWidget>(config_folder(), user_home_dir(),
+                                                morv_ui::UserDirs::from_system(),
+                                                morv_base::system_clock(), ListingThread::Worker);
 }
 
 std::unique_ptr<FileExplorerWidget>
@@ -107,15 +110,28 @@ FileExplorerWidget::with_system_dirs(std::optional<std::filesystem::path> config
 FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> config,
                                        std::optional<std::filesystem::path> home,
                                        morv_ui::UserDirs user_dirs,
-                                       std::shared_ptr<morv_base::Clock> clock)
-    : clock_(std::move(clock)), folder_(&list_folder_or_archive), home_(std::move(home)),
-      config_(std::move(config)), user_dirs_(std::move(user_dirs)),
+                                       std::shared_ptr<morv_base::Clock> clock,
+                                       ListingThread listing)
+    : clock_(std::move(clock)), folder_([count = listings_](const std::filesystem::path& path) {
+          count->fetch_add(1);
+          return list_folder_or_archive(path);
+      }),
+      home_(std::move(home)), config_(std::move(config)), user_dirs_(std::move(user_dirs)),
       jobs_(&morv_ui::wake_event_loop) {
     const auto start = start_folder();
     roots_ = workspace_roots();
     record_roots_ = record_index_roots();
     identities_.refresh();
+    search_ = std::make_unique<RootSearch>(record_roots_);
+    search_popup_ = std::make_unique<SearchPopup>();
+    start_desktop_drag_ = &morv_ui::dnd::start_file_drag;
     remote_accounts_ = file_explorer::remote_accounts_section(load_remote_accounts());
+    // The window's search sees the accounts through a catalog of its own, kept in step with
+    // the section; a hit resolves through the section's published rows.
+    search_->remote_accounts().resolve = [section = remote_accounts_](std::string_view address) {
+        return remote_account_resource(section, address);
+    };
+    mirror_remote_accounts();
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
     // Without a home folder there are no favourites: the sidebar shows the system places.
@@ -125,19 +141,20 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                              : favorites::default_places(*home_, user_dirs_);
     }
     places_ = build_places_catalog(favourites);
+    search_->set_places_provider(places_search_provider(places_));
     sidebar_ = std::make_shared<SidebarState>(std::move(favourites));
 
     // Items that an interrupted transfer left hidden here come back before the first listing.
     (void)fileops::recover_interrupted_transfers(start);
-    if (auto listed = folder_.load(start); !listed) {
-        load_error_ =
-            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
+    if (auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync)) {
+        watch_ = std::move(*watch); // without one, the schedule lists
     }
-    note_location();
-    trace_current_folder(folder_.location);
+    listing_worker_ = std::make_unique<ListingWorker>(
+        folder_.lister(), &morv_ui::wake_event_loop_to_sync, listing == ListingThread::Worker);
+    next_refresh_ = clock_->now() + refresh_interval(0); // counted again from the listing
+    start_load(start); // notes the location; the finished load traces it
 
     thumbnails_ = open_root_thumbnails(config_);
-    next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);

@@ -13,8 +13,13 @@
 #include "menus/menu_builder.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
+#include "refresh/folder_watch.hpp"
+#include "refresh/listing_worker.hpp"
 #include "remote/dav_client.hpp"
 #include "remote/remote_account_section.hpp"
+#include "search/root_search.hpp"
+#include "search/search_popup.hpp"
+#include "search/window_search.hpp"
 #include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
@@ -23,9 +28,11 @@
 #include "views/file_view.hpp"
 
 #include <morv_base/clock.hpp>
+#include <morv_base/uuid.hpp>
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
+#include <morv_ui/scrollable.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/spinner.hpp>
 #include <morv_ui/status_bubble.hpp>
@@ -33,12 +40,15 @@
 #include <morv_ui/user_dirs.hpp>
 #include <morv_ui/widget.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -82,8 +92,7 @@ Roots record_index_roots();
 
 // The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
 // no per-item records): how the window lists its location.
-std::expected<std::vector<FileEntry>, std::string>
-list_folder_or_archive(const std::filesystem::path& path);
+std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path);
 
 // A drag that may start from an entry pressed at `at` (window coordinates).
 struct ArmedDrag {
@@ -92,9 +101,16 @@ struct ArmedDrag {
     bool is_dir = false;
 };
 
+// Where the window lists folders: on the thread that asks (tests, screenshots: a listing is
+// there when the call returns), or on the window's listing thread.
+enum class ListingThread : uint8_t { Caller, Worker };
+
 class FileExplorerWidget final : public morv_ui::Widget {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
+    // Shown when the record index could not be read in full (plain English, not a message id).
+    static constexpr const char* kSearchNeedsRefresh =
+        "Collaborative search needs a refresh to continue.";
 
     // Reads the configuration and home folders of the system.
     static std::unique_ptr<FileExplorerWidget> for_launch();
@@ -104,12 +120,13 @@ public:
                      std::optional<std::filesystem::path> home);
     FileExplorerWidget(std::optional<std::filesystem::path> config,
                        std::optional<std::filesystem::path> home, morv_ui::UserDirs user_dirs,
-                       std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock());
+                       std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock(),
+                       ListingThread listing = ListingThread::Caller);
     ~FileExplorerWidget() override;
 
     // --- State -------------------------------------------------------------------------
     std::filesystem::path current_folder() const { return folder_.location; }
-    const std::vector<FileEntry>& entries() const { return *folder_.entries; }
+    const Listing& entries() const { return *folder_.entries; }
     const morv_ui::SelectionModel& selection() const { return folder_.selection; }
     const std::vector<std::filesystem::path>& back_history() const { return folder_.back; }
     const std::vector<std::filesystem::path>& forward_history() const { return folder_.forward; }
@@ -138,6 +155,11 @@ public:
     const std::optional<ThumbnailServiceHandle>& thumbnail_service() const { return thumbnails_; }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
+    // How many times a folder was listed since the window was made (tests, diagnostics).
+    uint64_t listing_count() const { return listings_->load(); }
+    // Whether the kernel reports the changes of the current folder; otherwise it is listed
+    // again on the timed schedule.
+    bool folder_watched() const { return watch_active_; }
     // The interval within which a second click on the same entry opens it.
     void set_multi_click_interval(std::chrono::nanoseconds interval) { multi_click_ = interval; }
 
@@ -297,6 +319,8 @@ public:
     bool has_open_overlay() const override { return modal_panel_.has_value(); }
     void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
     bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
+    // The open panel as a dialog, else the main region (app/accessibility.cpp).
+    std::optional<morv_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view id,
                                  const morv_ui::SemanticAction& action) override;
     std::optional<morv_ui::ControlInvocation> take_control_invocation() override;
@@ -317,15 +341,57 @@ public:
     // The status text shown by the bubble: the status message, else the item count.
     std::string status_text() const;
 
+    // --- Search and accessibility ---------------------------------------------------------
+    // One step of the record-index scan with its catalog update; the step's result.
+    ScanStepResult step_record_search();
+    const RootSearch& search() const { return *search_; }
+    std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
+    // The open panel as a dialog, else the main region with the folder's state.
+    std::optional<morv_ui::AccessNode> accessibility() const override;
+    // The search popup: opened with a first text (typing in the listing) or with the last
+    // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
+    void open_search(std::string_view initial = {});
+    void close_search();
+    bool search_open() const { return search_open_; }
+    const SearchPopup& search_popup() const { return *search_popup_; }
+    // Runs the hit at that position of the popup's list: a folder entry is selected, a
+    // provider's hit resolved and its action run. Closes the popup when the hit was run.
+    bool pick_search_row(size_t row);
+    // Shows a collaborative record: its folder is opened and the record selected. The refusal
+    // texts are the ones other programs get for the same request.
+    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
+    // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
+    using DesktopDragStarter = std::function<bool(const std::vector<std::filesystem::path>&)>;
+    void set_desktop_drag_starter(DesktopDragStarter starter) {
+        start_desktop_drag_ = std::move(starter);
+    }
+
 private:
     friend struct FileExplorerTestAccess;
 
     void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
     void draw_empty_note(morv_ui::DrawContext& ctx) const;
     void draw_status_bubble(morv_ui::DrawContext& ctx);
+    // Whether the bubble may show now, and its opacity as a frame drawn now would show it.
+    bool bubble_can_show() const;
+    float bubble_target_alpha(morv_base::MonoInstant now) const;
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
     void draw_drag_badge(morv_ui::DrawContext& ctx) const;
+    // Search popup (app/search.cpp).
+    void handle_search_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Runs the query again; `keep_place` keeps the highlight and the scroll (the catalogs or
+    // the listing changed under an unchanged query).
+    void run_search(bool keep_place = false);
+    // After a sync step: the query again when what it searched changed meanwhile.
+    void refresh_search_after_sync(const ScanStepResult* step);
+    // Runs a hit's encoded action; a refusal becomes the status message.
+    bool run_search_action(const morv_actions::EncodedAction& action);
+    // Selects the listed entry with the path and scrolls it into view at the next frame.
+    bool select_revealed(const std::filesystem::path& path,
+                         const std::optional<morv_base::Uuid>& record = std::nullopt);
+    // Scrolls the entry that a search revealed into view once its row has been laid out.
+    void scroll_revealed_into_view();
     // The history panel's texts, built again only when the panel or the people changed.
     const HistoryViewTexts& history_texts() const;
     // Selects a row of the open history panel as a click on it does.
@@ -334,7 +400,30 @@ private:
     void restore_selected_version();
     // Finds the archive around the current folder again (after the location changed).
     void note_location();
+    // Points the change watch at a location about to be listed (before the listing, so no
+    // change slips between the two); the schedule takes over where it can't be watched.
+    void watch_location(const std::filesystem::path& path);
+    // The listing half of sync: lists again when the watch reported a change, or on the
+    // schedule's tick where no watch reports changes (app/live_listing.cpp).
+    void keep_listing_current(morv_base::MonoInstant now);
+    // Asks the listing worker for a listing of the location (a load, or a re-listing compared
+    // with the one shown); its ticket.
+    uint64_t request_listing(bool relist);
+    // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
+    // placeholder shows until it arrives.
+    void start_load(const std::filesystem::path& path);
+    // Waits for the listing under way (a caller that needs its rows now).
+    void settle_listing();
+    // Takes the worker's outcome and applies it when it is the one awaited.
+    void take_listing();
+    void finish_load(ListingOutcome outcome);
+    void apply_relisting(ListingOutcome outcome);
+    // When a wanted re-listing may start, while it waits behind the last one.
+    std::optional<morv_base::MonoInstant> relist_wake() const;
     std::unique_ptr<morv_ui::Widget> build_content();
+    // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
+    // the list's header); whether the offset moved. Runs after the content was laid out.
+    bool scroll_to_cursor();
     // Each runs the kinds of its group and sets `handled`; the result is "changed".
     // One handler per command kind, chosen by overload: a kind without a handler does not
     // compile. Each answers whether the window changed.
@@ -420,6 +509,9 @@ private:
     bool run(cmd::RestoreVersion&);
     bool run(cmd::ResolveConflict&);
     bool run(cmd::ReviewMerge&);
+    // Brings the search's remote accounts catalog in step with the published section
+    // (app/search.cpp).
+    void mirror_remote_accounts();
     // Remote accounts and the remote folder panel (app/remote_panel.cpp).
     bool run(cmd::ShowRemoteAccounts&);
     bool run(cmd::RunRemoteOperation&);
@@ -438,7 +530,6 @@ private:
     bool put_selection_on_clipboard(bool cut);
     bool report_not_available();
     bool set_offline_policy(bool pin);
-    void apply_listing(std::vector<FileEntry> listed);
     void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
@@ -455,6 +546,9 @@ private:
     // Drag and drop (files_app_drag.cpp).
     bool arm_drag(ArmedDrag armed);
     bool drag_out(const std::filesystem::path& path, bool is_dir);
+    // Offers the dragged paths to other applications; when one takes them the window's part of
+    // the drag is over. Whether one took them.
+    bool offer_drag_to_desktop();
     void drop_dragged_items();
     // The rename input over the rename slot the file view last drew (last drawing step).
     void draw_rename_editor(morv_ui::DrawContext& ctx);
@@ -463,13 +557,12 @@ private:
     void paste();
     void confirm_empty_trash();
     bool extract_browsed_archive();
-    void replace_entries(std::vector<FileEntry> entries) {
-        folder_.replace_entries(std::move(entries));
-    }
+    void replace_entries(Listing entries) { folder_.replace_entries(std::move(entries)); }
 
     std::shared_ptr<morv_base::Clock> clock_;
 
     // Location, listing, sort, hidden flag, history and selection
+    std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
     FolderState folder_;
     bool loading_ = false;
     std::optional<std::string> load_error_;
@@ -481,6 +574,21 @@ private:
     std::optional<std::filesystem::path> config_;
     morv_ui::UserDirs user_dirs_;
     morv_base::MonoInstant next_refresh_;
+    // The kernel's change notices for the current folder (none without inotify); whether they
+    // cover it; whether a change waits for the next listing.
+    std::unique_ptr<FolderWatch> watch_;
+    bool watch_active_ = false;
+    bool relist_wanted_ = false;
+    // The listing worker, the ticket of the last request and the request awaited (none when
+    // nothing is under way), and when the next re-listing may start.
+    std::unique_ptr<ListingWorker> listing_worker_;
+    struct AwaitedListing {
+        uint64_t ticket = 0;
+        bool relist = false;
+    };
+    std::optional<AwaitedListing> awaited_;
+    uint64_t listing_ticket_ = 0;
+    std::chrono::steady_clock::time_point relist_not_before_{};
 
     // Selection, editing and clipboard
     std::optional<size_t> rename_target_;
@@ -511,6 +619,17 @@ private:
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
     std::optional<ActivityRequest> activity_request_;
+    // The modal panel's drawing as last recorded, with everything it was drawn from.
+    struct PanelPicture {
+        ModalPanel panel;
+        std::optional<HistoryViewTexts> texts;
+        morv_ui::Rect bounds;
+        morv_ui::Theme theme;
+        const morv_ui::TextRenderer* text = nullptr;
+        double text_probe = 0;
+        morv_ui::Scene scene;
+    };
+    mutable std::optional<PanelPicture> panel_picture_;
     mutable std::optional<HistoryViewTexts> history_texts_;
     mutable std::optional<HistoryPanelState> history_texts_for_;
     mutable IdentityDirectory history_texts_people_;
@@ -530,6 +649,11 @@ private:
     std::optional<morv_ui::Point> last_menu_request_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
+    // The content built by the last layout (owned by the navigation shell; none while the
+    // placeholder shows), and whether the next layout scrolls the cursor into view.
+    morv_ui::Scrollable* content_scroll_ = nullptr;
+    FileView* content_view_ = nullptr;
+    bool reveal_cursor_ = false;
     std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};
 
     // Shared handles and services
@@ -541,6 +665,13 @@ private:
     uint64_t places_generation_ = 0;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
+    std::unique_ptr<RootSearch> search_;
+    std::unique_ptr<SearchPopup> search_popup_;
+    bool search_open_ = false;
+    bool search_saw_scan_finished_ = false;
+    FolderNameIndex search_names_;
+    std::optional<std::filesystem::path> pending_reveal_;
+    DesktopDragStarter start_desktop_drag_;
     RemoteAccountSearchProvider remote_accounts_;
     uint64_t remote_accounts_generation_ = 0;
     std::unordered_map<std::string, std::vector<RemoteEntry>> remote_listings_;
@@ -556,6 +687,9 @@ private:
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;
+    // The bubble's opacity in the last frame, and the theme's reduced-motion flag then.
+    float bubble_drawn_alpha_ = 0;
+    bool reduced_motion_ = false;
     float text_scale_ = 1.0f;
 };
 

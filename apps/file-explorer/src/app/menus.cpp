@@ -104,9 +104,15 @@ void FileExplorerWidget::open_app_menu() {
 menus::ContextMenuInput FileExplorerWidget::context_menu_input() const {
     menus::ContextMenuInput input;
     input.location = menu_location();
-    input.entries = *folder_.entries;
-    input.selected = folder_.selection.selected();
-    input.focus = folder_.selection.cursor();
+    const Listing& listing = *folder_.entries;
+    for (size_t row : folder_.selection.selected()) {
+        if (row < listing.size()) {
+            input.selected.push_back({row, listing[row]});
+        }
+    }
+    if (const auto focus = folder_.selection.cursor(); focus && *focus < listing.size()) {
+        input.focus = menus::RowEntry{*focus, listing[*focus]};
+    }
     input.folder = folder_.location;
     input.folder_is_favourite = is_favourite_place(folder_.location);
     input.clipboard_filled = !clipboard_.paths.empty();

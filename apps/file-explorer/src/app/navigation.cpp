@@ -3,7 +3,6 @@
 #include "archive/archive.hpp"
 #include "desktop/opener.hpp"
 #include "fileops/fileops.hpp"
-#include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
 
 #include <morv_base/path_components.hpp>
@@ -21,8 +20,7 @@ namespace {
 // no per-item records).
 } // namespace
 
-std::expected<std::vector<FileEntry>, std::string>
-list_folder_or_archive(const std::filesystem::path& path) {
+std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path) {
     auto location = archive::find_containing_archive(path);
     if (!location) {
         return list_directory(path);
@@ -35,7 +33,7 @@ list_folder_or_archive(const std::filesystem::path& path) {
         entry.modified.reset();
         entry.mime = entry.is_dir ? "inode/directory" : mime_for_path(entry.path.native());
     }
-    return children;
+    return Listing(*children);
 }
 
 bool FileExplorerWidget::in_trash_folder() const {
@@ -50,7 +48,6 @@ void FileExplorerWidget::note_location() {
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
-    loading_ = true;
     folder_.selection.clear();
     load_error_.reset();
     last_click_.reset();
@@ -66,21 +63,15 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     if (fileops::is_trash_folder(path)) {
         (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
     }
-
-    if (auto listed = folder_.load(path); !listed) {
-        load_error_ =
-            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
+    start_load(path);
+    if (step_record_search().incomplete) {
+        status_message_ = kSearchNeedsRefresh;
     }
-    note_location();
-    if (!load_error_ && containing_archive()) {
-        status_message_ = i18n::message("files-archive-read-only");
-    }
-    loading_ = false;
     // The accounts may have been edited since: publish them again.
     publish_remote_accounts(remote_accounts_, load_remote_accounts(),
                             ++remote_accounts_generation_);
+    mirror_remote_accounts();
     structure_dirty_ = true;
-    trace_current_folder(folder_.location);
 }
 
 void FileExplorerWidget::navigate_to(const std::filesystem::path& path) {
@@ -118,15 +109,6 @@ void FileExplorerWidget::go_up() {
     if (!parent.empty()) {
         navigate_to(parent);
     }
-}
-
-void FileExplorerWidget::refresh_keeping_selection() {
-    if (folder_.relist() != FolderState::Relist::Changed) {
-        return;
-    }
-    // The last click named an index of the old listing; another entry may sit there now.
-    last_click_.reset();
-    structure_dirty_ = true;
 }
 
 std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t index) {
@@ -184,7 +166,7 @@ void FileExplorerWidget::show_shortcuts() {
          {"files-shortcuts-primary", "files-shortcuts-navigate", "files-shortcuts-grid",
           "files-shortcuts-open", "files-shortcuts-location", "files-shortcuts-new-folder",
           "files-shortcuts-edit", "files-shortcuts-hidden", "files-shortcuts-size",
-          "files-shortcuts-context", "files-shortcuts-close"}) {
+          "files-shortcuts-context", "files-shortcuts-search", "files-shortcuts-close"}) {
         panel.lines.push_back(i18n::message(id));
     }
     open_panel(std::move(panel));

@@ -38,8 +38,10 @@ void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
         last_status_shown_ = text;
         status_bubble_.poke(now);
     }
-    if (text.empty())
+    if (text.empty()) {
+        bubble_drawn_alpha_ = bubble_target_alpha(now);
         return;
+    }
     const morv_ui::Size pill = morv_ui::StatusBubble::pill_size(ctx.text, text, 12);
     const double x1 = bounds_.right - 14, y1 = bounds_.bottom - 14;
     const double x0 = x1 - pill.width, y0 = y1 - pill.height;
@@ -49,16 +51,10 @@ void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
                   pointer_.y <= bounds_.bottom;
     }
     status_bubble_.set_hover(hovered, now);
-    float opacity;
-    if (ctx.theme.reduced_motion) {
-        if (!status_bubble_.is_visible(now))
-            return;
-        opacity = 1;
-    } else {
-        opacity = status_bubble_.alpha(now);
-        if (opacity <= 0)
-            return;
-    }
+    const float opacity = bubble_target_alpha(now);
+    bubble_drawn_alpha_ = opacity;
+    if (opacity <= 0)
+        return;
     const morv_ui::Rect rect{x0, y0, x1, y1};
     ctx.scene.push_layer(opacity, morv_ui::Rect{x0 - 12, y0 - 14, x1 + 12, y1 + 14});
     morv_ui::StatusBubble::draw_pill(ctx.scene, ctx.text, ctx.theme, rect, text, 12);
@@ -80,13 +76,38 @@ const HistoryViewTexts& FileExplorerWidget::history_texts() const {
 
 void FileExplorerWidget::draw_modal_panel(morv_ui::DrawContext& ctx) const {
     const ModalPanel& panel = *modal_panel_;
-    const morv_ui::Rect p = draw_panel_frame(ctx.scene, ctx.text, ctx.theme, bounds_, panel);
-    if (panel.history) {
-        draw_history_body(ctx.scene, ctx.text, ctx.theme, p, history_texts());
-    } else {
-        draw_general_body(ctx.scene, ctx.text, ctx.theme, bounds_, panel);
+    draw_panel_scrim(ctx.scene, ctx.theme, bounds_, modal_panel_rect(bounds_, panel));
+    const HistoryViewTexts* texts = panel.history ? &history_texts() : nullptr;
+    // The panel is drawn from its state, the window's bounds, the theme and the text renderer
+    // alone: a frame that finds them as they were copies the commands recorded then instead of
+    // building labels and measuring texts again. The probe tells apart two renderers that came
+    // to live at the same address.
+    const double probe = ctx.text.measure("Wg", ctx.theme.text_body);
+    const PanelPicture* last = panel_picture_ ? &*panel_picture_ : nullptr;
+    const bool same = last != nullptr && last->text == &ctx.text && last->text_probe == probe &&
+                      last->bounds == bounds_ && last->theme == ctx.theme &&
+                      last->texts.has_value() == (texts != nullptr) &&
+                      (texts == nullptr || *last->texts == *texts) && last->panel == panel;
+    if (!same) {
+        PanelPicture picture{panel,     texts ? std::optional(*texts) : std::nullopt,
+                             bounds_,   ctx.theme,
+                             &ctx.text, probe,
+                             {}};
+        morv_ui::Scene& scene = picture.scene;
+        // The panel looks the same until its state changes while the window behind it may
+        // not: the renderer keeps its pixels and leaves out what it hides.
+        scene.push_retained_layer();
+        const morv_ui::Rect p = draw_panel_frame(scene, ctx.text, ctx.theme, bounds_, panel);
+        if (texts != nullptr) {
+            draw_history_body(scene, ctx.text, ctx.theme, p, *texts);
+        } else {
+            draw_general_body(scene, ctx.text, ctx.theme, bounds_, panel);
+        }
+        draw_panel_close_box(scene, ctx.theme, p);
+        scene.pop_layer();
+        panel_picture_ = std::move(picture);
     }
-    draw_panel_close_box(ctx.scene, ctx.theme, p);
+    ctx.scene.append(panel_picture_->scene);
 }
 
 void FileExplorerWidget::draw_drop_highlight(morv_ui::DrawContext& ctx) const {
@@ -141,11 +162,33 @@ void FileExplorerWidget::draw_drag_badge(morv_ui::DrawContext& ctx) const {
                        theme.colors.text_primary);
 }
 
+bool FileExplorerWidget::bubble_can_show() const {
+    // Nothing to count while a listing is under way; the sidebar may cover the corner.
+    return !loading_ && !(shell_->is_compact() && shell_->is_sidebar_shown());
+}
+
+float FileExplorerWidget::bubble_target_alpha(morv_base::MonoInstant now) const {
+    if (!bubble_can_show()) {
+        return 0;
+    }
+    if (reduced_motion_) {
+        return status_bubble_.is_visible(now) ? 1.0f : 0.0f;
+    }
+    return status_bubble_.alpha(now);
+}
+
 void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
+    reduced_motion_ = ctx.theme.reduced_motion;
     toolbar_->draw_overlay(ctx); // the path bar's completion popup
     shell_->draw_overlay(ctx);
-    if (!(shell_->is_compact() && shell_->is_sidebar_shown())) {
+    if (bubble_can_show()) {
         draw_status_bubble(ctx);
+    } else {
+        bubble_drawn_alpha_ = 0;
+    }
+    if (search_open_ && !modal_panel_) {
+        search_popup_->place(bounds_, ctx.theme);
+        search_popup_->draw(ctx);
     }
     if (modal_panel_) {
         draw_modal_panel(ctx);

@@ -9,33 +9,31 @@ namespace file_explorer::menus {
 
 namespace {
 
-// The facts the sections below share, with rows outside the listing left out.
+// The facts the sections below share.
 struct Selection {
     std::vector<const FileEntry*> entries;
-    std::optional<size_t> focus;
+    const RowEntry* focus = nullptr;
     bool single_focused = false;
 };
 
 Selection selection_of(const ContextMenuInput& in) {
     Selection s;
-    for (size_t row : in.selected) {
-        if (row < in.entries.size()) {
-            s.entries.push_back(&in.entries[row]);
-        }
+    for (const RowEntry& selected : in.selected) {
+        s.entries.push_back(&selected.entry);
     }
-    if (in.focus && *in.focus < in.entries.size()) {
-        s.focus = in.focus;
+    if (in.focus) {
+        s.focus = &*in.focus;
     }
-    s.single_focused = s.entries.size() == 1 && s.focus && &in.entries[*s.focus] == s.entries[0];
+    s.single_focused = in.selected.size() == 1 && in.focus && in.selected[0].row == in.focus->row;
     return s;
 }
 
 // Open runs on the selection's focus; without one the item is shown disabled.
-MenuEntry open_entry(const ContextMenuInput& in, const Selection& s) {
+MenuEntry open_entry(const Selection& s) {
     if (!s.focus) {
         return disabled_item("files-menu-open");
     }
-    return item("files-menu-open", cmd::OpenEntry{*s.focus, in.entries[*s.focus].path});
+    return item("files-menu-open", cmd::OpenEntry{s.focus->row, s.focus->entry.path});
 }
 
 // Offline availability: each request is offered only where it would change something.
@@ -71,7 +69,7 @@ void append_availability(const Selection& s, MenuEntries& items) {
 
 // The items about the selected entries, in a normal folder.
 void append_selection_items(const ContextMenuInput& in, const Selection& s, MenuEntries& items) {
-    items.push_back(open_entry(in, s));
+    items.push_back(open_entry(s));
     items.push_back(item("files-menu-rename", cmd::BeginRename{}));
     items.push_back(separator());
     items.push_back(item("files-menu-cut", cmd::Cut{}));
@@ -148,14 +146,14 @@ MenuEntries context_menu_entries(const ContextMenuInput& in) {
     case MenuLocation::Archive:
         // Read-only: open what is inside, or extract the whole archive.
         if (has_selection) {
-            items.push_back(open_entry(in, s));
+            items.push_back(open_entry(s));
             items.push_back(separator());
         }
         items.push_back(item("files-archive-extract", cmd::ExtractBrowsedArchive{}));
         return items;
     case MenuLocation::Trash:
         if (has_selection) {
-            items.push_back(open_entry(in, s));
+            items.push_back(open_entry(s));
             items.push_back(separator());
             items.push_back(item("files-menu-restore", cmd::RestoreFromTrash{}));
             // Inside the trash this asks before deleting for good.

@@ -20,12 +20,18 @@ namespace file_explorer::menus {
 // Where the window is: a normal folder, inside a browsed archive, or the trash folder.
 enum class MenuLocation : uint8_t { Folder, Archive, Trash };
 
+// A listed entry with its row.
+struct RowEntry {
+    size_t row = 0;
+    FileEntry entry;
+};
+
 struct ContextMenuInput {
     MenuLocation location = MenuLocation::Folder;
-    // The listing, the selected rows (in row order) and the selection's focus row.
-    std::span<const FileEntry> entries;
-    std::vector<size_t> selected;
-    std::optional<size_t> focus;
+    // The selected entries in row order, and the selection's focus (none when it is not on a
+    // listed entry). Only what the menu is about is copied out of a listing.
+    std::vector<RowEntry> selected;
+    std::optional<RowEntry> focus;
     // The current folder and whether it is one of the favourite places.
     std::filesystem::path folder;
     bool folder_is_favourite = false;

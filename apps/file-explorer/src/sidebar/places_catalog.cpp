@@ -2,6 +2,8 @@
 #include "sidebar/places_catalog.hpp"
 
 #include "i18n/i18n.hpp"
+#include "search/search_entries.hpp"
+#include "search/search_providers.hpp"
 
 #include <morv_base/digest.hpp>
 #include <morv_base/hex.hpp>
@@ -41,38 +43,9 @@ morv_actions::ActionAddress place_open_binding(const std::filesystem::path& path
     return {place_address(path), "open"};
 }
 
-void PlacesCatalog::upsert(const std::string& key, PlaceSearchEntry entry) {
-    std::unique_lock guard(lock_);
-    entries_.insert_or_assign(key, std::move(entry));
-}
-
-void PlacesCatalog::remove(const std::string& key) {
-    std::unique_lock guard(lock_);
-    entries_.erase(key);
-}
-
-std::optional<PlaceSearchEntry> PlacesCatalog::find(const std::string& key) const {
-    std::shared_lock guard(lock_);
-    auto it = entries_.find(key);
-    if (it == entries_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
-}
-
-size_t PlacesCatalog::size() const {
-    std::shared_lock guard(lock_);
-    return entries_.size();
-}
-
-std::vector<std::pair<std::string, PlaceSearchEntry>> PlacesCatalog::entries() const {
-    std::shared_lock guard(lock_);
-    return {entries_.begin(), entries_.end()};
-}
-
 PlacesSearchProvider build_places_catalog(const std::vector<Favourite>& favourites) {
-    PlacesSearchProvider provider{i18n::message("files-a11y-places"),
-                                  std::make_shared<PlacesCatalog>(),
+    const std::string name = i18n::message("files-a11y-places");
+    PlacesSearchProvider provider{name, morv_ui::SearchCatalog(name),
                                   std::make_shared<PlacesSearchProvider::SharedTable>()};
     publish_places(provider, 0, favourites);
     return provider;
@@ -90,18 +63,23 @@ bool publish_places(const PlacesSearchProvider& provider, uint64_t revision,
     for (const Favourite& favourite : favourites) {
         std::string key = place_address(favourite.path);
         const std::string path_text = morv_base::lossy_utf8(favourite.path.native());
-        PlaceSearchEntry entry{favourite.label, place_open_binding(favourite.path), path_text,
-                               place_icon_code(favourite.kind),
-                               favourite.label + '\x1F' + path_text};
-        provider.catalog->upsert(key, std::move(entry));
+        morv_ui::SearchResult entry =
+            search_entry_with_detail(encode_action_address(provider.name, favourite.label,
+                                                           place_open_binding(favourite.path)),
+                                     path_text);
+        entry.icon = place_icon_code(favourite.kind);
+        (void)upsert_search_entry(provider.catalog, key, favourite.label + '\x1F' + path_text,
+                                  std::move(entry));
         labels.insert_or_assign(std::move(key), favourite.label);
     }
     std::unique_lock guard(provider.table->lock);
+    std::vector<std::string> gone;
     for (const auto& [key, label] : provider.table->table.labels) {
         if (!labels.contains(key)) {
-            provider.catalog->remove(key);
+            gone.push_back(key);
         }
     }
+    (void)provider.catalog.remove(gone);
     provider.table->table.labels = std::move(labels);
     provider.table->table.revision = revision;
     return true;
@@ -134,6 +112,24 @@ std::optional<morv_actions::Resource> place_resource_for(const PlacesSearchProvi
         });
     return morv_actions::Resource{std::string(address), "files.place", std::move(label), {}, {}}
         .with_action(std::move(open));
+}
+
+std::optional<morv_ui::CatalogRecord> published_place(const PlacesSearchProvider& provider,
+                                                      std::string_view address) {
+    auto guard = provider.catalog.read();
+    auto it = guard.state().entries.find(std::string(address));
+    if (it == guard.state().entries.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::shared_ptr<morv_ui::SearchProvider>
+places_search_provider(const PlacesSearchProvider& provider) {
+    CatalogHandle handle(provider.name, provider.catalog, [provider](std::string_view address) {
+        return place_resource_for(provider, address);
+    });
+    return std::make_shared<ResolvingSearchProvider>(handle, "open");
 }
 
 } // namespace file_explorer

@@ -55,11 +55,18 @@ FileEntry file(const char* name, bool is_dir = false) {
 
 struct Listing {
     std::vector<FileEntry> entries = {file("a.txt"), file("b.zip"), file("dir", true)};
+    // The input as the window gives it for these selected rows and this focus row; rows outside
+    // the listing are left out, as the window does.
     ContextMenuInput input(std::vector<size_t> selected, std::optional<size_t> focus) const {
         ContextMenuInput in;
-        in.entries = entries;
-        in.selected = std::move(selected);
-        in.focus = focus;
+        for (size_t row : selected) {
+            if (row < entries.size()) {
+                in.selected.push_back({row, entries[row]});
+            }
+        }
+        if (focus && *focus < entries.size()) {
+            in.focus = RowEntry{*focus, entries[*focus]};
+        }
         in.folder = "/w";
         return in;
     }
@@ -126,8 +133,6 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) { in.folder_is_favourite = true; }),
          concat({"-", "files-menu-new-folder", "-", "files-menu-remove-favourite"}, kFolderTail)},
-        {"rows outside the listing count as nothing", l.input({7}, 7),
-         concat({"-", "files-menu-new-folder"}, kFolderTail)},
         {"inside an archive",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) { in.location = MenuLocation::Archive; }),

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -166,10 +167,69 @@ struct ActionBinding {
 };
 
 // A structured action address: a resource address and the id of one action on it.
+//
+// Text form: the resource, "#", the action, where each part writes "%" as "%25" and "#" as
+// "%23" and nothing else changes. Addresses hold ':' freely ("files.record:<uuid>"); the
+// escaping only keeps the one separator unambiguous, so decode(encode(a)) == a for every
+// address and decode accepts only texts that encode produces.
 struct ActionAddress {
     std::string resource;
     std::string action;
     bool operator==(const ActionAddress&) const = default;
+
+    std::string encode() const {
+        std::string out;
+        out.reserve(resource.size() + action.size() + 1);
+        append_escaped(out, resource);
+        out += '#';
+        append_escaped(out, action);
+        return out;
+    }
+    static std::optional<ActionAddress> decode(std::string_view text) {
+        const size_t sep = text.find('#');
+        if (sep == std::string_view::npos || text.find('#', sep + 1) != std::string_view::npos) {
+            return std::nullopt;
+        }
+        auto resource = unescape(text.substr(0, sep));
+        auto action = unescape(text.substr(sep + 1));
+        if (!resource || !action) {
+            return std::nullopt;
+        }
+        return ActionAddress{std::move(*resource), std::move(*action)};
+    }
+
+private:
+    static void append_escaped(std::string& out, std::string_view part) {
+        for (char c : part) {
+            if (c == '%') {
+                out += "%25";
+            } else if (c == '#') {
+                out += "%23";
+            } else {
+                out += c;
+            }
+        }
+    }
+    static std::optional<std::string> unescape(std::string_view part) {
+        std::string out;
+        out.reserve(part.size());
+        for (size_t i = 0; i < part.size(); ++i) {
+            if (part[i] != '%') {
+                out += part[i];
+                continue;
+            }
+            const std::string_view code = part.substr(i + 1, 2);
+            if (code == "25") {
+                out += '%';
+            } else if (code == "23") {
+                out += '#';
+            } else {
+                return std::nullopt;
+            }
+            i += 2;
+        }
+        return out;
+    }
 };
 
 } // namespace morv_actions
