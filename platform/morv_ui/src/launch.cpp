@@ -5,6 +5,7 @@
 #include "desktop_internal.hpp"
 #include "morv_ui/desktop.hpp"
 #include "morv_ui/event_loop.hpp"
+#include "morv_ui/nearby_host.hpp"
 #include "morv_ui/renderer.hpp"
 #include "morv_ui/scene.hpp"
 #include "morv_ui/sdl_input.hpp"
@@ -13,6 +14,7 @@
 #include "morv_ui/user_dirs.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <runtime_collab/host_link.hpp>
 
 #include <SDL.h>
 
@@ -26,6 +28,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace morv_ui::launch {
@@ -370,6 +373,14 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
     Window window(sdl_window.get(), theme);
     EventLoop loop(*root, morv_base::system_clock(), *text, theme);
     loop.set_after_event(config.after_event);
+    // Nearby send: the root's requests go to the suite's host on a worker of the link, and
+    // the replies come back through the loop's wake-up.
+    NearbySendHost* nearby = root->nearby_send_host();
+    std::optional<runtime_collab::NearbyHostLink> nearby_link;
+    if (nearby != nullptr) {
+        nearby_link.emplace(runtime_collab::HostLinkOptions{runtime_collab::default_host_socket()},
+                            [] { wake_event_loop(); });
+    }
 
     const Uint32 wake_type = SDL_RegisterEvents(1);
     if (wake_type != static_cast<Uint32>(-1)) {
@@ -454,6 +465,13 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         }
         if (!running) {
             break;
+        }
+        if (nearby_link) {
+            for (const auto& message : nearby_link->take_replies()) {
+                nearby->handle_nearby_message(message);
+                loop.wake();
+            }
+            nearby_link->submit(nearby->nearby_tick());
         }
         const auto [logical, scale] = window.viewport();
         loop.set_viewport(logical, scale);

@@ -4,6 +4,7 @@
 // child widgets, and the shared handles through which children push commands.
 #include "commands/availability.hpp"
 #include "commands/command.hpp"
+#include "desktop/startup.hpp"
 #include "folder/folder_state.hpp"
 #include "folder/listing.hpp"
 #include "history/activity.hpp"
@@ -11,6 +12,7 @@
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "menus/menu_builder.hpp"
+#include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "refresh/folder_watch.hpp"
@@ -32,6 +34,7 @@
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
+#include <morv_ui/nearby_host.hpp>
 #include <morv_ui/scrollable.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/spinner.hpp>
@@ -105,7 +108,7 @@ struct ArmedDrag {
 // there when the call returns), or on the window's listing thread.
 enum class ListingThread : uint8_t { Caller, Worker };
 
-class FileExplorerWidget final : public morv_ui::Widget {
+class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
     // Shown when the record index could not be read in full (plain English, not a message id).
@@ -170,6 +173,10 @@ public:
     // --- Loading and navigation ----------------------------------------------------------
     void load_folder(const std::filesystem::path& path);
     void navigate_to(const std::filesystem::path& path);
+    // Opens a location that may be a file: a file (or any entry that is no folder) opens its
+    // containing folder with that entry selected, since listing it as a folder only fails;
+    // anything else is opened as given.
+    void reveal(const std::filesystem::path& path);
     void reload();
     void go_back();
     void go_forward();
@@ -225,6 +232,11 @@ public:
     const std::optional<ActivityRequest>& activity_request() const { return activity_request_; }
     std::optional<ActivityRequest> take_activity_request() {
         return std::exchange(activity_request_, std::nullopt);
+    }
+    // Nearby send: the client, and the file the device chooser sends.
+    const nearby::NearbyClient& nearby() const;
+    const std::optional<std::filesystem::path>& nearby_send_source() const {
+        return nearby_send_source_;
     }
 
     // --- Commands ------------------------------------------------------------------------
@@ -319,8 +331,6 @@ public:
     bool has_open_overlay() const override { return modal_panel_.has_value(); }
     void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
     bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
-    // The open panel as a dialog, else the main region (app/accessibility.cpp).
-    std::optional<morv_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view id,
                                  const morv_ui::SemanticAction& action) override;
     std::optional<morv_ui::ControlInvocation> take_control_invocation() override;
@@ -332,6 +342,13 @@ public:
     void draw_overlay(morv_ui::DrawContext& ctx) override;
     std::optional<morv_ui::FinishedOperation>
     poll_resource_operation(const morv_ui::OperationId& id) override;
+    morv_ui::NearbySendHost* nearby_send_host() override { return this; }
+
+    // --- NearbySendHost (app/nearby.cpp) ---------------------------------------------------
+    // Gives up unanswered requests, queues a status poll when one is due, and hands the host
+    // every queued request.
+    std::vector<runtime_collab::HostMessage> nearby_tick() override;
+    void handle_nearby_message(const runtime_collab::HostMessage& message) override;
 
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
@@ -493,7 +510,7 @@ private:
     bool run(cmd::RevokeShare&);
     // Runs the share command's guards and starts its job; the status says what happened.
     bool start_share_command(const sharing::ShareCommand& command);
-    // Not built yet: each says so (app/unbuilt.cpp).
+    // Nearby send (app/nearby.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);
     bool run(cmd::ShowNearbyDestinations&);
@@ -501,6 +518,11 @@ private:
     bool run(cmd::RetryNearby&);
     bool run(cmd::CancelNearby&);
     bool run(cmd::DeclineNearby&);
+    void apply_nearby_events(std::vector<nearby::NearbyEvent> events);
+    // The device menu of a chooser reply (or the status that no device can receive).
+    void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
+    // The open panel is about to go: an offer dialog among them was not decided.
+    void nearby_panel_leaving();
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
@@ -528,7 +550,6 @@ private:
     // The name field over the remote folder panel, while a name is typed.
     void draw_remote_name_input(morv_ui::DrawContext& ctx);
     bool put_selection_on_clipboard(bool cut);
-    bool report_not_available();
     bool set_offline_policy(bool pin);
     void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
@@ -684,6 +705,11 @@ private:
     // it: the new listing updates the open panel in place and leaves the status message.
     std::optional<std::string> remote_quiet_refresh_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
+    nearby::NearbyClient nearby_{startup::kApplicationId, clock_};
+    std::optional<std::filesystem::path> nearby_send_source_;
+    // The transfer whose offer dialog is open, and where that dialog's button was drawn.
+    std::optional<nearby::NearbyId> offer_panel_;
+    std::optional<morv_ui::Rect> offer_anchor_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;

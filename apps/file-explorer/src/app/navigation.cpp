@@ -82,6 +82,27 @@ void FileExplorerWidget::navigate_to(const std::filesystem::path& path) {
     load_folder(path);
 }
 
+void FileExplorerWidget::reveal(const std::filesystem::path& path) {
+    // Only an entry that is there and is no folder is revealed; a place that is missing
+    // (a share still being mounted) is opened as given, to show why it can't be listed.
+    struct stat st {};
+    const bool entry = ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (!entry || !path.has_relative_path()) {
+        navigate_to(path);
+        return;
+    }
+    navigate_to(path.parent_path());
+    if (load_error_ || !folder_.entries) {
+        return;
+    }
+    const auto& listed = *folder_.entries;
+    const auto found =
+        std::ranges::find_if(listed, [&](const FileEntry& e) { return e.path == path; });
+    if (found != listed.end()) {
+        folder_.selection.select_only(static_cast<size_t>(found - listed.begin()));
+    }
+}
+
 void FileExplorerWidget::reload() {
     load_folder(std::filesystem::path(folder_.location));
 }
