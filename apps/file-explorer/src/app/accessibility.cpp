@@ -30,6 +30,7 @@ const char* confirm_detail_id(ConfirmKind kind) {
         return "files-destructive-eviction-loss";
     case ConfirmKind::PermanentDelete:
     case ConfirmKind::EmptyTrash:
+    case ConfirmKind::RemoteDelete:
         return "files-permanent-delete-loss";
     case ConfirmKind::MergeApply:
         return "files-merge-apply-safe-detail";

@@ -53,7 +53,7 @@ FileEntry file(const char* name, bool is_dir = false) {
     return e;
 }
 
-struct Listing {
+struct Rows {
     std::vector<FileEntry> entries = {file("a.txt"), file("b.zip"), file("dir", true)};
     // The input as the window gives it for these selected rows and this focus row; rows outside
     // the listing are left out, as the window does.
@@ -75,7 +75,7 @@ struct Listing {
 } // namespace
 
 TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
-    const Listing l;
+    const Rows l;
     struct Case {
         const char* what;
         ContextMenuInput in;
@@ -212,7 +212,7 @@ TEST(MenuBuilder, AvailabilityItemsFollowThePolicyOfEachSelectedEntry) {
          {"files-keep-offline", "files-use-automatic-storage", "files-retry-download"}},
     };
     for (const auto& c : cases) {
-        Listing l;
+        Rows l;
         l.entries = c.selected;
         std::vector<size_t> rows(c.selected.size());
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -228,7 +228,7 @@ TEST(MenuBuilder, AvailabilityItemsFollowThePolicyOfEachSelectedEntry) {
         EXPECT_EQ(got, c.expected) << c.what;
     }
     // The availability panel is offered for a single entry with a record.
-    Listing l;
+    Rows l;
     l.entries = {inherited};
     EXPECT_TRUE(offers(context_menu_entries(l.input({0}, 0)), "files-availability-title-short"));
 }
