@@ -27,7 +27,7 @@ const WindowSearchRow* WindowSearchResults::row(size_t index) const {
 }
 
 const std::vector<std::string>&
-FolderNameIndex::names_of(const std::shared_ptr<const std::vector<FileEntry>>& entries) {
+FolderNameIndex::names_of(const std::shared_ptr<const Listing>& entries) {
     if (entries_.lock() != entries) {
         entries_ = entries;
         names_.clear();
@@ -49,8 +49,7 @@ bool name_holds_words(std::string_view normalized_name, const std::vector<std::s
 
 namespace {
 
-WindowSearchGroup folder_group(const std::vector<std::string>& words,
-                               const std::vector<FileEntry>& entries,
+WindowSearchGroup folder_group(const std::vector<std::string>& words, const Listing& entries,
                                const std::vector<std::string>& names, std::string name,
                                size_t per_group) {
     WindowSearchGroup group{std::move(name), {}, 0};
@@ -62,7 +61,7 @@ WindowSearchGroup folder_group(const std::vector<std::string>& words,
             ++group.further;
             continue;
         }
-        const FileEntry& entry = entries[i];
+        const FileEntry entry = entries[i];
         WindowSearchRow row;
         row.title = entry.name; // the group names the folder: no second line
         row.icon = morv_ui::icons::icon_for_path(entry.path, entry.is_dir).code;
@@ -94,10 +93,11 @@ WindowSearchGroup provider_group(const morv_ui::SearchProvider& provider, size_t
 
 } // namespace
 
-WindowSearchResults run_window_search(
-    std::string_view query, const std::shared_ptr<const std::vector<FileEntry>>& entries,
-    FolderNameIndex& names, std::string folder_group_name,
-    const std::vector<std::shared_ptr<morv_ui::SearchProvider>>& providers, size_t per_group) {
+WindowSearchResults
+run_window_search(std::string_view query, const std::shared_ptr<const Listing>& entries,
+                  FolderNameIndex& names, std::string folder_group_name,
+                  const std::vector<std::shared_ptr<morv_ui::SearchProvider>>& providers,
+                  size_t per_group) {
     WindowSearchResults results;
     results.query = std::string(query);
     const std::vector<std::string> words =
