@@ -11,6 +11,7 @@
 #include "history/history_view.hpp"
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
+#include "menus/menu_builder.hpp"
 #include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
@@ -72,10 +73,8 @@ struct FileClipboard {
     bool cut = false;
 };
 
-// The history items of an entry's context menu: the version history, restoring the previous
-// version, and for each open conflict the ways to resolve it (with a merge review for text
-// files). Empty for an entry without a history record.
-std::vector<CommandMenuItem> history_menu_items(const FileEntry& entry);
+// The texts of built menu items, for open_command_menu.
+std::vector<CommandMenuItem> command_menu_items(const menus::MenuEntries& entries);
 
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
@@ -201,6 +200,10 @@ public:
     void open_new_file_menu(morv_ui::Point at);
     // The application menu, at the pointer.
     void open_app_menu();
+    // What the menu builders need to know about the window: where it is, and for the entry
+    // context menu what is listed, selected and on the clipboard.
+    menus::MenuLocation menu_location() const;
+    menus::ContextMenuInput context_menu_input() const;
     // The items of the entry context menu for the current folder and selection.
     std::vector<CommandMenuItem> context_menu_items() const;
     const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
@@ -354,8 +357,6 @@ public:
     bool has_open_overlay() const override { return modal_panel_.has_value(); }
     void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
     bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
-    // The open panel as a dialog, else the main region (app/accessibility.cpp).
-    std::optional<morv_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view id,
                                  const morv_ui::SemanticAction& action) override;
     std::optional<morv_ui::ControlInvocation> take_control_invocation() override;
