@@ -357,6 +357,8 @@ public:
     bool has_open_overlay() const override { return modal_panel_.has_value(); }
     void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
     bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
+    // The open panel as a dialog, else the main region (app/accessibility.cpp).
+    std::optional<morv_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view id,
                                  const morv_ui::SemanticAction& action) override;
     std::optional<morv_ui::ControlInvocation> take_control_invocation() override;
