@@ -293,6 +293,24 @@ void Listing::reorder(const std::vector<uint32_t>& order) {
     rows_ = std::move(sorted);
 }
 
+void Listing::drop_unused_names() {
+    size_t used = 0;
+    for (const Row& r : rows_) {
+        used += r.name_len;
+    }
+    if (names_.size() <= 2 * used + 65536) {
+        return;
+    }
+    std::string names;
+    names.reserve(used);
+    for (Row& r : rows_) {
+        const auto at = static_cast<uint32_t>(names.size());
+        names.append(names_, r.name_at, r.name_len);
+        r.name_at = at;
+    }
+    names_ = std::move(names);
+}
+
 size_t Listing::memory_bytes() const {
     return sizeof(*this) + names_.capacity() + rows_.capacity() * sizeof(Row) +
            extras_.capacity() * sizeof(Extra);

@@ -155,6 +155,9 @@ public:
     }
     // Puts the rows in this order (a permutation of the row numbers).
     void reorder(const std::vector<uint32_t>& order);
+    // Gives back the bytes of names no row holds any more (rows dropped by keep_rows), once
+    // they are most of the block.
+    void drop_unused_names();
     // Bytes the listing holds, for the benchmarks and tests.
     size_t memory_bytes() const;
 
