@@ -379,12 +379,13 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
     EventLoop loop(*root, morv_base::system_clock(), *text, theme);
     loop.set_after_event(config.after_event);
     // Nearby send: the root's requests go to the suite's host on a worker of the link, and
-    // the replies come back through the loop's wake-up.
+    // the replies come back through the loop's wake-up (a sync: the root asks for the frame
+    // when a reply changed something).
     NearbySendHost* nearby = root->nearby_send_host();
     std::optional<runtime_collab::NearbyHostLink> nearby_link;
     if (nearby != nullptr) {
         nearby_link.emplace(runtime_collab::HostLinkOptions{runtime_collab::default_host_socket()},
-                            [] { wake_event_loop(); });
+                            [] { wake_event_loop_to_sync(); });
     }
 
     const Uint32 wake_type = SDL_RegisterEvents(1);
@@ -475,7 +476,6 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         if (nearby_link) {
             for (const auto& message : nearby_link->take_replies()) {
                 nearby->handle_nearby_message(message);
-                loop.wake();
             }
             nearby_link->submit(nearby->nearby_tick());
         }

@@ -163,7 +163,7 @@ TEST(ListingWorker, ClosingStopsAListingUnderWayAndLeavesNoThread) {
         },
         WakeCallback{}, true);
     EXPECT_EQ(thread_count(), before + 1);
-    worker->request({1, "/big", ListingOrder{}, nullptr});
+    worker->request({1, "/big", ListingOrder{}, nullptr, {}});
     ASSERT_TRUE(eventually([&] { return entered.load(); }));
     worker.reset(); // returns only once the thread has ended
     EXPECT_EQ(thread_count(), before);
