@@ -216,6 +216,14 @@ listings_during=$(($(wc -l <"$work/listings") - listings_before))
 echo "scroll-relisting-100k: $frames_during frames, $listings_during listings shown," \
   "frame times (ms, largest): $(tail -n +"$((frames_before + 1))" "$work/frames" |
     awk '{ print $2 * 1000 }' | sort -g | tail -n 5 | tr '\n' ' ')" >&2
+# Which frames were the long ones: those that swapped a listing in, or the others.
+tail -n +"$((listings_before + 1))" "$work/listings" | awk '{ print $1, "L" }' >"$work/marks"
+tail -n +"$((frames_before + 1))" "$work/frames" | awk '{ print $1, "F", $2 }' >>"$work/marks"
+sort -g "$work/marks" | awk '
+  $2 == "L" { swap = 1; next }
+  swap { if ($3 > s) s = $3; swap = 0; next }
+  { if ($3 > o) o = $3 }
+  END { printf "scroll-relisting-100k: longest frame with a listing swapped in %.1f ms, others %.1f ms\n", s * 1000, o * 1000 }' >&2
 report scroll-relisting-100k "$longest" 0.016
 stop_window
 fi
