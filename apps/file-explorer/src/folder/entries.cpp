@@ -257,8 +257,12 @@ void Listing::set_metadata(size_t row, bool is_dir, uint64_t size,
     }
 }
 
+void Listing::set_sync(size_t row, std::optional<SyncState> sync) {
+    rows_[row].sync = sync ? static_cast<uint8_t>(*sync) : kNoSync;
+}
+
 void Listing::set_records(size_t row, ItemRecords records) {
-    rows_[row].sync = records.sync ? static_cast<uint8_t>(*records.sync) : kNoSync;
+    set_sync(row, records.sync);
     if (!records.content_hash && !records.record_id && !records.availability && !records.share &&
         !records.history && !records.metadata) {
         return;

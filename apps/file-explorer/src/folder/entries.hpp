@@ -139,6 +139,9 @@ public:
     void set_metadata(size_t row, bool is_dir, uint64_t size,
                       std::optional<std::pair<int64_t, uint32_t>> modified);
     void set_records(size_t row, ItemRecords records);
+    // Only the sync word of the row: like set_metadata it touches that row alone, so threads
+    // filling distinct rows may call it at once (set_records may add to the shared extras).
+    void set_sync(size_t row, std::optional<SyncState> sync);
     // Replaces the records shown for the row (a record re-read after a change).
     void set_share(size_t row, std::optional<ShareProjection> share);
     void set_history(size_t row, std::optional<HistoryProjection> history);

@@ -79,9 +79,13 @@ void read_item(int dir_fd, Listing& listing, size_t row, bool read_attributes,
     if (read_attributes) {
         // One name-list call per item; only the attributes present are read.
         ItemRecords found = load_item_records(listing.folder() / raw, is_dir);
-        if (found.sync || found.content_hash || found.record_id || found.availability ||
-            found.share || found.history || found.metadata) {
+        if (found.content_hash || found.record_id || found.availability || found.share ||
+            found.history || found.metadata) {
             records.emplace_back(row, std::move(found));
+        } else {
+            // The common case, a sync word alone, goes into the row here: a record of every
+            // item collected first would cost hundreds of bytes each in a large folder.
+            listing.set_sync(row, found.sync);
         }
     }
 }
