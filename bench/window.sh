@@ -14,7 +14,7 @@
 #                       read again), against 16 ms.
 # Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
 # MORV_FILES_LISTING_TRACE); CPU and memory from /proc of the window's process.
-# FE_BENCH_ONLY, a regular expression, runs only the benchmarks whose names it matches.
+# FE_BENCH_ONLY (see common.sh) runs only some of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
@@ -49,7 +49,6 @@ start_xvfb "$work" 1600x1000x24 || {
 xdotool mousemove 0 0 >/dev/null 2>&1 || true
 
 now() { date +%s.%N; }
-wanted() { [[ -z ${FE_BENCH_ONLY:-} || $1 =~ $FE_BENCH_ONLY ]]; }
 later() { (($(echo "$1 > $2" | bc -l))); }
 
 # start_window FOLDER: starts the window on the folder with fresh traces; sets app_pid and
