@@ -744,8 +744,8 @@ private:
     bool status_held_ = false;
     // The bubble's opacity in the last frame, and the theme's reduced-motion flag then.
     float bubble_drawn_alpha_ = 0;
-    // Set when a folder's listing was installed: its count shows in the bubble at once, in the
-    // frame that shows the listing, with no frames after it only to fade the bubble in.
+    // Set when the worker's listing of a folder was installed: its count shows in the bubble at
+    // once, in the frame that shows the listing, with no frames after it only to fade it in.
     bool bubble_at_once_ = false;
     bool reduced_motion_ = false;
     float text_scale_ = 1.0f;

@@ -92,7 +92,10 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
     }
     loading_ = false;
     structure_dirty_ = true;
-    bubble_at_once_ = true;
+    // A listing from the worker comes in a frame of its own: its count shows in that frame,
+    // with no frames after it only to fade the bubble in. (A listing made on the caller's
+    // thread, as in screenshots, keeps the fade: its picture is the instant of the load.)
+    bubble_at_once_ = listing_worker_->background();
     // The schedule counts from this listing: a folder is not listed twice in its first second.
     next_refresh_ = clock_->now() + refresh_interval(folder_.entries->size());
     trace_current_folder(folder_.location);
