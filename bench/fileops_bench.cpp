@@ -3,7 +3,7 @@
 //   fileops_bench move SOURCE DEST_FOLDER
 //   fileops_bench make-file PATH MIB          (fixture: a file of MIB mebibytes)
 //   fileops_bench make-tree PATH FOLDERS FILES (fixture: FOLDERS x FILES small files)
-#include "fileops.hpp"
+#include "fileops/fileops.hpp"
 
 #include <cstdio>
 #include <cstdlib>

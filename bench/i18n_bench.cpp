@@ -1,7 +1,7 @@
 // Costs of message lookup and of size and date formatting on a warm thread, and of building
 // a thread's formatter (both catalogs parsed).
-#include "format.hpp"
-#include "i18n.hpp"
+#include "i18n/format.hpp"
+#include "i18n/i18n.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 //   listing_bench prepare <folder> <count> [sync]   creates <count> empty files (with a
 //                                                   user.morv.sync word when "sync" is given)
 //   listing_bench list <folder>                     lists and sorts by name once
-#include "model.hpp"
+#include "folder/listing.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // How long one periodic re-listing of a 20,000-entry folder keeps the UI thread busy, when
 // nothing changed (the common case) and when one file was added.
-#include "files_app.hpp"
+#include "app/files_app.hpp"
 
 #include <chrono>
 #include <cstdio>

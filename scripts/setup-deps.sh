@@ -11,6 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux
   apache2 apache2-utils openssl curl bc
+  libsystemd-dev dbus-daemon dbus-bin systemd
 )
 
 missing=()

@@ -22,12 +22,12 @@ mkdir -p "$out/corpus"
 # implement but do not announce yet.
 flags=(-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L -O1 -g -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/platform/base/include" -I"$root/platform/collab-types/include"
+       -I"$root/platform/morv_base/include" -I"$root/platform/collab_types/include"
        -I"$root/apps/file-explorer/src")
 srcs=("$root/tests/fuzz/records_fuzz.cpp"
-      "$root"/platform/base/src/{strict_json,uuid,hex,utf8,path_components}.cpp
-      "$root"/platform/collab-types/src/collab_types.cpp
-      "$root"/apps/file-explorer/src/model_records{,_share_history,_availability,_control,_xattr}.cpp
+      "$root"/platform/morv_base/src/{strict_json,uuid,hex,utf8,path_components}.cpp
+      "$root"/platform/collab_types/src/collab_types.cpp
+      "$root"/apps/file-explorer/src/folder/{records,records_share_history,records_availability,records_control,xattr}.cpp
       "$root/tests/fuzz/model_stub.cpp")
 "$cxx" "${flags[@]}" "${srcs[@]}" -lcrypto -o "$out/records_fuzz"
 echo "built $out/records_fuzz"

@@ -1,6 +1,6 @@
 // The fuzz target links the record readers without the rest of the model; the share-control
 // loader's root lookup is not exercised there.
-#include "model.hpp"
+#include "folder/listing.hpp"
 
 namespace file_explorer {
 std::optional<std::filesystem::path> root_containing(const std::filesystem::path&, const Roots&) {

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to every record reader. No input may crash, hang or read out of bounds;
 // whatever a reader accepts must also survive being written back and read again.
-#include "model_records.hpp"
+#include "folder/records.hpp"
 
-#include "base/strict_json.hpp"
 #include "collab_types/collab_types.hpp"
+#include "morv_base/strict_json.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,8 +16,8 @@ home=$(mktemp -d -t fe-nobody-home.XXXXXX)
 trap 'rm -rf "$bin" "$home"' EXIT
 chmod 0755 "$bin"
 chmod 0777 "$home"
-programs=(fileops_transfer_test fileops_rename_test fileops_trash_test fileops_crash_test
-  fileops_templates_test file_commands_test archive_extract_test archive_create_test model_test)
+programs=(transfer_test names_test trash_test crash_test
+  templates_test file_commands_test extract_test zip_writer_test listing_test folder_state_test)
 for p in "${programs[@]}"; do
   cp "$build/$p" "$bin/"
 done

@@ -1,9 +1,9 @@
 // The program's entry: logging, the command line, and the window through the toolkit.
-#include "files_app.hpp"
-#include "i18n.hpp"
-#include "received_shares.hpp"
-#include "screenshot.hpp"
-#include "startup.hpp"
+#include "app/files_app.hpp"
+#include "desktop/startup.hpp"
+#include "i18n/i18n.hpp"
+#include "sharing/received_shares.hpp"
+#include "shots/screenshot.hpp"
 
 #include <morv_ui/launch.hpp>
 #include <morv_ui/user_dirs.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 // Small fixtures shared by the file operation tests: private temporary folders, file
 // helpers, a private tmpfs mount, and running a check as an unprivileged user.
-#include "fileops.hpp"
+#include "fileops/fileops.hpp"
 
 #include <gtest/gtest.h>
 

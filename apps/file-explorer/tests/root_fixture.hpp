@@ -1,8 +1,8 @@
 #pragma once
 // A root widget over a fresh start folder for the command tests: a manual clock, its own
 // configuration folder and a data folder (so the trash) inside the same temporary folder.
-#include "files_app.hpp"
-#include "i18n.hpp"
+#include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

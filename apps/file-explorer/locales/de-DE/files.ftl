@@ -457,6 +457,9 @@ files-properties-summary = Details zu diesem Element
 files-new-folder-default-name = Neuer Ordner
 files-created-folder = Ordner erstellt
 files-new-folder-failed = Ordner konnte nicht erstellt werden: { $error }
+files-open-failed = „{ $name }“ konnte nicht geöffnet werden: { $error }
+files-terminal-failed = Das Terminal konnte nicht geöffnet werden: { $error }
+files-not-available = Das ist in dieser Version nicht verfügbar
 
 files-permanently-deleted =
     { $count ->

@@ -457,6 +457,9 @@ files-properties-summary = Details of this item
 files-new-folder-default-name = New Folder
 files-created-folder = Created folder
 files-new-folder-failed = Could not create folder: { $error }
+files-open-failed = Could not open “{ $name }”: { $error }
+files-terminal-failed = Could not open a terminal: { $error }
+files-not-available = This is not available in this version
 
 files-permanently-deleted =
     { $count ->

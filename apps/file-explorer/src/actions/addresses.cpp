@@ -1,9 +1,9 @@
 // Address forms and the digests behind them.
 #include "actions/addresses.hpp"
 
-#include <base/digest.hpp>
-#include <base/utf8.hpp>
-#include <base/uuid.hpp>
+#include <morv_base/digest.hpp>
+#include <morv_base/utf8.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // of each candidate and comparing texts, so no table of addresses is kept and local paths never
 // appear in an address: a path is reduced to a fixed-length key. All addresses are plain ASCII,
 // and the same object always gives the same address.
-#include "model.hpp"
+#include "folder/listing.hpp"
 
 #include <morv_actions/address.hpp>
 

@@ -6,7 +6,7 @@
 //
 // Everything here runs synchronously on the calling thread. Errors are the texts shown to the
 // user inside a message's $error argument.
-#include "model.hpp"
+#include "folder/listing.hpp"
 
 #include <cstdint>
 #include <expected>

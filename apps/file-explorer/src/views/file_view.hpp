@@ -4,8 +4,8 @@
 // view on every layout pass from a snapshot of its state; the view answers with commands on
 // the shared queue and, while drawing, rewrites the cells it shares with the root (the rename
 // slot, the drop-target rows and the thumbnail table).
-#include "command.hpp"
-#include "model.hpp"
+#include "commands/command.hpp"
+#include "folder/listing.hpp"
 
 #include <morv_ui/image.hpp>
 #include <morv_ui/selection.hpp>
@@ -194,6 +194,9 @@ public:
     double text_scale() const { return text_scale_; }
     size_t columns() const { return columns_; }
     const std::vector<FileEntry>& entries() const { return entries_; }
+    // The path of the entry drawn at this row, so that a command names the entry and not
+    // only a row that a re-listing may give to another entry.
+    std::filesystem::path path_at(std::optional<size_t> row) const;
     const EntrySnapshot& entry_snapshot() const { return snapshot_; }
     const morv_ui::SelectionModel& selection() const { return selection_; }
     std::optional<size_t> hovered() const { return hovered_; }

@@ -4,7 +4,7 @@
 #include "views/file_view.hpp"
 #include "views/file_view_status.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>

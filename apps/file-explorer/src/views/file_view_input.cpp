@@ -3,7 +3,7 @@
 #include "views/file_view.hpp"
 #include "views/file_view_status.hpp"
 
-#include "i18n.hpp"
+#include "i18n/i18n.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +55,10 @@ void FileView::handle_event(const Event& event, EventContext& ctx) {
     }
 }
 
+std::filesystem::path FileView::path_at(std::optional<size_t> row) const {
+    return row && *row < entries_.size() ? entries_[*row].path : std::filesystem::path();
+}
+
 void FileView::handle_pointer_press(const Event& event, EventContext& ctx) {
     pointer_ = event.position();
     if (event.button == PointerButton::Secondary) {
@@ -65,7 +69,7 @@ void FileView::handle_pointer_press(const Event& event, EventContext& ctx) {
             }
             ctx.focus_request = kFocusId;
         }
-        commands_.push(cmd::ContextSelect{hit});
+        commands_.push(cmd::ContextSelect{hit, path_at(hit)});
         return;
     }
     if (event.button != PointerButton::Primary) {
@@ -99,7 +103,7 @@ void FileView::handle_pointer_press(const Event& event, EventContext& ctx) {
     const bool extend = event.modifiers.shift;
     selection_.apply_click(i, toggle, extend);
     ctx.focus_request = kFocusId;
-    commands_.push(cmd::Click{i, toggle, extend});
+    commands_.push(cmd::Click{i, toggle, extend, path_at(i)});
     ctx.handled = true;
     if (toggle || extend || i >= entries_.size()) {
         return;
@@ -137,7 +141,7 @@ void FileView::handle_key(const Event& event, EventContext& ctx) {
     const bool extend = event.modifiers.shift;
     // Keep the copy in step so that a second key before the next rebuild moves on from here.
     selection_.move_to(next, extend);
-    commands_.push(cmd::MoveSelection{next, extend});
+    commands_.push(cmd::MoveSelection{next, extend, path_at(next)});
     ctx.handled = true;
 }
 

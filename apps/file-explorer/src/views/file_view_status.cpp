@@ -1,10 +1,10 @@
 // Collaborative state, size and date texts and file-type categories of the file view.
 #include "views/file_view_status.hpp"
 
-#include "format.hpp"
-#include "i18n.hpp"
+#include "i18n/format.hpp"
+#include "i18n/i18n.hpp"
 
-#include <base/utf8.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <array>
@@ -216,7 +216,7 @@ std::string entry_description(const FileEntry& entry, const ItemStatus& status) 
 // ---- Size and date texts --------------------------------------------------------------------
 
 std::string entry_size_text(const FileEntry& entry) {
-    return i18n::size_text(entry);
+    return i18n::size_text(entry.is_dir, entry.size);
 }
 
 std::string entry_modified_text(const FileEntry& entry) {

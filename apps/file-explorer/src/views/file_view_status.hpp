@@ -3,7 +3,7 @@
 // conflict mark, the accessibility description) and its size and date texts. The records of
 // an entry are read in exactly one place, `entry_status`, so the drawing and the descriptions
 // never look into the record types themselves.
-#include "model.hpp"
+#include "folder/listing.hpp"
 
 #include <cstdint>
 #include <filesystem>

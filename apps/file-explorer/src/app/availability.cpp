@@ -1,0 +1,185 @@
+// Availability commands: keeping items offline, freeing local space, retrying transfers, and
+// the properties and availability panels. Each request is a control-attribute write that the
+// synchronisation layer picks up on its own time; the new state shows on a later listing.
+#include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
+
+namespace file_explorer {
+
+namespace {
+
+std::optional<FileEntry> focused_entry(const std::vector<FileEntry>& entries,
+                                       const morv_ui::SelectionModel& selection) {
+    if (auto focus = selection.cursor(); focus && *focus < entries.size()) {
+        return entries[*focus];
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> eligible_selected(const std::vector<FileEntry>& entries,
+                                                     const morv_ui::SelectionModel& selection,
+                                                     AvailabilityAction action) {
+    std::vector<std::filesystem::path> out;
+    for (size_t i : selection.selected()) {
+        if (i < entries.size() && is_eligible(action, entries[i])) {
+            out.push_back(entries[i].path);
+        }
+    }
+    return out;
+}
+
+// Every write is tried; failures are collected and reported once, joined with "; ".
+struct WriteReport {
+    std::vector<std::string> errors;
+    std::vector<std::filesystem::path> busy; // EBUSY, when the caller treats it apart
+
+    std::string error_list() const {
+        std::string out;
+        for (const auto& e : errors) {
+            if (!out.empty()) {
+                out += "; ";
+            }
+            out += e;
+        }
+        return out;
+    }
+};
+
+// Writes the attribute on every target; EBUSY is set apart when `busy_apart`.
+WriteReport write_all(const ControlAttributeWriter& writer,
+                      const std::optional<std::filesystem::path>& home,
+                      const std::vector<std::filesystem::path>& targets, const char* attribute,
+                      std::string_view value, bool busy_apart) {
+    WriteReport report;
+    for (const auto& path : targets) {
+        auto written =
+            writer ? writer(path, attribute, value) : set_control_attribute(path, attribute, value);
+        if (written) {
+            continue;
+        }
+        // EBUSY on a plain eviction: the layer cannot prove another copy is safe and wants
+        // the user's consent for a destructive one; not a failure.
+        if (busy_apart && written.error() == std::errc::device_or_resource_busy) {
+            report.busy.push_back(path);
+        } else {
+            report.errors.push_back(display_path(path, home) + ": " + written.error().message());
+        }
+    }
+    return report;
+}
+
+} // namespace
+
+// Replaces any open panel and takes the keyboard; with a panel open the root shows no
+// children, so the layout changes.
+void FileExplorerWidget::open_panel(ModalPanel panel) {
+    modal_panel_ = std::move(panel);
+    panel_focused_ = true;
+    structure_dirty_ = true;
+}
+
+bool FileExplorerWidget::run(cmd::KeepOffline&) {
+    return set_offline_policy(true);
+}
+
+bool FileExplorerWidget::run(cmd::UseAutomaticStorage&) {
+    return set_offline_policy(false);
+}
+
+// Pins the eligible selected items, or hands them back to the automatic policy.
+bool FileExplorerWidget::set_offline_policy(bool pin) {
+    const auto targets = eligible_selected(*folder_.entries, folder_.selection,
+                                           pin ? AvailabilityAction::KeepOffline
+                                               : AvailabilityAction::UseAutomaticStorage);
+    if (targets.empty()) {
+        set_status_message(i18n::message(pin ? "files-no-pin-needed" : "files-no-direct-pin"));
+        return true;
+    }
+    const auto report = write_all(control_writer_, home_, targets, kPinAttribute,
+                                  pin ? kPinPinned : kPinAutomatic, false);
+    if (!report.errors.empty()) {
+        set_status_message(i18n::message_with_args("files-offline-policy-failed",
+                                                   {{"errors", report.error_list()}}));
+    } else {
+        set_status_message(
+            i18n::message_with_args(pin ? "files-keeping-offline" : "files-using-automatic",
+                                    {{"count", static_cast<uint64_t>(targets.size())}}));
+    }
+    refresh_keeping_selection();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::FreeLocalSpace&) {
+    const auto targets =
+        eligible_selected(*folder_.entries, folder_.selection, AvailabilityAction::FreeLocalSpace);
+    const auto report = write_all(control_writer_, home_, targets, kAvailabilityControlAttribute,
+                                  kControlEvict, true);
+    if (targets.empty()) {
+        set_status_message(i18n::message("files-no-local-space-releasable"));
+    } else if (!report.errors.empty()) {
+        set_status_message(i18n::message_with_args("files-free-local-space-failed",
+                                                   {{"errors", report.error_list()}}));
+    } else if (!report.busy.empty()) {
+        set_status_message(i18n::message("files-eviction-needs-confirmation"));
+    } else {
+        set_status_message(i18n::message_with_args(
+            "files-freeing-local-space", {{"count", static_cast<uint64_t>(targets.size())}}));
+    }
+    // The confirmation opens even beside errors: the busy items still wait for it.
+    if (!report.busy.empty()) {
+        open_panel(destructive_eviction_panel(report.busy));
+    }
+    refresh_keeping_selection();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::EvictDestructive& c) {
+    const auto report = write_all(control_writer_, home_, c.paths, kAvailabilityControlAttribute,
+                                  kControlEvictDestructive, false);
+    if (report.errors.empty()) {
+        set_status_message(
+            i18n::message_with_args("files-destructive-eviction-started",
+                                    {{"count", static_cast<uint64_t>(c.paths.size())}}));
+    } else {
+        set_status_message(i18n::message_with_args("files-free-local-space-failed",
+                                                   {{"errors", report.error_list()}}));
+    }
+    refresh_keeping_selection();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::RetryTransfers&) {
+    const auto targets =
+        eligible_selected(*folder_.entries, folder_.selection, AvailabilityAction::RetryTransfers);
+    const auto report = write_all(control_writer_, home_, targets, kAvailabilityControlAttribute,
+                                  kControlRetry, false);
+    if (targets.empty()) {
+        set_status_message(i18n::message("files-no-retryable-transfer"));
+    } else if (!report.errors.empty()) {
+        set_status_message(
+            i18n::message_with_args("files-retry-failed", {{"errors", report.error_list()}}));
+    } else {
+        set_status_message(i18n::message_with_args(
+            "files-retrying-transfers", {{"count", static_cast<uint64_t>(targets.size())}}));
+    }
+    refresh_keeping_selection();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ShowProperties&) {
+    if (auto entry = focused_entry(*folder_.entries, folder_.selection)) {
+        open_panel(properties_panel(*entry, home_));
+    }
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ShowAvailability&) {
+    if (auto entry = focused_entry(*folder_.entries, folder_.selection)) {
+        if (auto panel = availability_panel(*entry)) {
+            open_panel(std::move(*panel));
+        }
+    }
+    return true;
+}
+
+} // namespace file_explorer

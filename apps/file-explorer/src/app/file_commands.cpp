@@ -1,0 +1,426 @@
+// File commands: new folder, rename, trash and undo, copy, cut and paste, restore, delete,
+// empty trash, new files from templates, and the archive flows. Each runs synchronously on
+// the UI thread, re-lists the folder where it changed something and ends in one status
+// message.
+#include "app/files_app.hpp"
+#include "archive/archive.hpp"
+#include "fileops/fileops.hpp"
+#include "i18n/i18n.hpp"
+
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
+
+#include <morv_ui/scene.hpp>
+
+#include <algorithm>
+
+namespace file_explorer {
+
+namespace {
+
+std::string failed(std::string_view id, const fileops::Error& error) {
+    return i18n::message_with_args(id, {{"error", error.text}});
+}
+
+std::string flow_text(const archive::FlowStatus& status) {
+    i18n::MessageArgs args;
+    for (const auto& arg : status.args) {
+        std::visit([&](const auto& value) { args.emplace_back(arg.name, value); }, arg.value);
+    }
+    return i18n::message_with_args(status.message_id, args);
+}
+
+} // namespace
+
+// ---- Rename ---------------------------------------------------------------------------------
+
+void FileExplorerWidget::begin_rename() {
+    const auto focus = folder_.selection.cursor();
+    if (!focus || *focus >= folder_.entries->size()) {
+        return;
+    }
+    const FileEntry& entry = (*folder_.entries)[*focus];
+    rename_target_ = *focus;
+    rename_target_path_ = entry.path;
+    rename_text_ = entry.name;
+    rename_text_changed_ = true;
+    select_rename_text_ = true;
+    // Keys go to the editor at once; an edit left from an earlier rename is dropped.
+    (void)rename_input_->take_dirty();
+    rename_input_->set_focus(true);
+    status_message_.reset();
+    structure_dirty_ = true;
+}
+
+bool FileExplorerWidget::commit_rename() {
+    if (!rename_target_) {
+        return false;
+    }
+    const size_t index = *rename_target_;
+    // The index only means the entry it pointed at while that entry is still there: after a
+    // re-listing another item may sit at that index, and it must never be renamed instead.
+    if (index >= folder_.entries->size() ||
+        (rename_target_path_ && (*folder_.entries)[index].path != *rename_target_path_)) {
+        cancel_rename();
+        return false;
+    }
+    const FileEntry entry = (*folder_.entries)[index];
+    const std::string new_name(fileops::trim_white_space(rename_text_));
+    // The shown name of an item whose name is not UTF-8 differs from its real bytes;
+    // committing it unchanged must not rename the item to its display form.
+    if (new_name.empty() || new_name == morv_base::last_component(entry.path.native()) ||
+        new_name == entry.name) {
+        cancel_rename();
+        return false;
+    }
+    auto renamed = fileops::rename_item(entry.path, new_name);
+    if (!renamed) {
+        // Rename mode stays on so the name can be corrected.
+        set_status_message(failed("files-rename-failed", renamed.error()));
+        return true;
+    }
+    cancel_rename();
+    reload();
+    set_status_message(i18n::message("files-renamed"));
+    return true;
+}
+
+void FileExplorerWidget::cancel_rename() {
+    rename_target_.reset();
+    rename_target_path_.reset();
+    rename_text_.clear();
+    rename_text_changed_ = false;
+    select_rename_text_ = false;
+    rename_input_->set_focus(false);
+    (void)rename_input_->take_dirty();
+    file_view_state_.set_rename_rect(std::nullopt);
+}
+
+void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
+    reload();
+    const auto& listed = *folder_.entries;
+    auto found = std::find_if(listed.begin(), listed.end(),
+                              [&](const FileEntry& e) { return e.path == path; });
+    if (found != listed.end()) {
+        folder_.selection.select_only(static_cast<size_t>(found - listed.begin()));
+        begin_rename();
+    }
+}
+
+void FileExplorerWidget::draw_rename_editor(morv_ui::DrawContext& ctx) {
+    if (!rename_target_) {
+        return;
+    }
+    // The file view sets the slot only while it draws the entry under rename in this frame.
+    const auto slot = file_view_state_.rename_rect();
+    if (!slot || slot->width() <= 0 || slot->height() <= 0) {
+        return;
+    }
+    rename_input_->move_to(*slot);
+    // A row scrolled half out of view keeps its editor inside the content area.
+    const morv_ui::Rect area = content_rect();
+    const bool clip = area.width() > 0 && area.height() > 0;
+    if (clip) {
+        ctx.scene.push_layer(1.0f, area);
+    }
+    rename_input_->draw(ctx);
+    if (clip) {
+        ctx.scene.pop_layer();
+    }
+}
+
+// ---- Trash ----------------------------------------------------------------------------------
+
+void FileExplorerWidget::move_selection_to_trash() {
+    auto paths = selected_paths();
+    if (paths.empty()) {
+        return;
+    }
+    if (in_trash_folder()) {
+        ModalPanel panel;
+        panel.title =
+            i18n::message_with_args("files-permanent-delete-title", {{"count", paths.size()}});
+        panel.summary =
+            i18n::message_with_args("files-permanent-delete-summary", {{"count", paths.size()}});
+        panel.lines.push_back(i18n::message("files-permanent-delete-loss"));
+        panel.confirm = ConfirmKind::PermanentDelete;
+        for (const auto& path : paths) {
+            panel.confirm_paths.push_back(path.native());
+        }
+        modal_panel_ = std::move(panel);
+        structure_dirty_ = true;
+        return;
+    }
+    auto trashed = fileops::move_to_trash(paths);
+    if (!trashed) {
+        // Items before the failing one are already in the trash: show what is left.
+        reload();
+        set_status_message(failed("files-delete-failed", trashed.error()));
+        return;
+    }
+    // The trash reports where each item went, so undo restores exactly these items, also
+    // from the trash of another volume, and never an item someone else trashed meanwhile.
+    if (trashed->size() == paths.size()) {
+        undo_record_ = std::move(*trashed);
+    } else {
+        undo_record_.reset();
+    }
+    reload();
+    set_status_message(i18n::message_with_args("files-moved-to-trash", {{"count", paths.size()}}));
+}
+
+void FileExplorerWidget::undo_trash() {
+    if (!undo_record_) {
+        set_status_message(i18n::message("files-undo-trash-unavailable"));
+        return;
+    }
+    const std::vector<std::filesystem::path> record = *undo_record_;
+    auto present = fileops::select_trash_items(record);
+    if (!present || present->size() != record.size()) {
+        undo_record_.reset();
+        set_status_message(i18n::message("files-undo-trash-unavailable"));
+        return;
+    }
+    auto restored = fileops::restore_from_trash(record);
+    if (!restored) {
+        // Some items may have come back before the failure.
+        reload();
+        set_status_message(failed("files-undo-trash-failed", restored.error()));
+        return;
+    }
+    undo_record_.reset();
+    reload();
+    if (*restored == record.size()) {
+        set_status_message(
+            i18n::message_with_args("files-undo-trash-restored", {{"count", *restored}}));
+    } else {
+        set_status_message(i18n::message("files-undo-trash-unavailable"));
+    }
+}
+
+void FileExplorerWidget::confirm_empty_trash() {
+    // Hidden items count: the listing hides them, yet emptying removes them.
+    auto counted = fileops::count_trash_entries();
+    const size_t count = counted ? *counted : folder_.entries->size();
+    if (count == 0) {
+        set_status_message(i18n::message("files-trash-already-empty"));
+        return;
+    }
+    ModalPanel panel;
+    panel.title = i18n::message("files-empty-trash-title");
+    panel.summary = i18n::message_with_args("files-empty-trash-summary", {{"count", count}});
+    panel.lines.push_back(i18n::message("files-permanent-delete-loss"));
+    panel.confirm = ConfirmKind::EmptyTrash;
+    modal_panel_ = std::move(panel);
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::empty_trash() {
+    undo_record_.reset();
+    auto removed = fileops::empty_trash();
+    reload();
+    if (!removed) {
+        set_status_message(failed("files-empty-trash-failed", removed.error()));
+    } else if (*removed == 0) {
+        set_status_message(i18n::message("files-trash-already-empty"));
+    } else {
+        set_status_message(i18n::message_with_args("files-emptied-trash", {{"count", *removed}}));
+    }
+}
+
+// ---- Clipboard ------------------------------------------------------------------------------
+
+void FileExplorerWidget::paste() {
+    if (clipboard_.paths.empty()) {
+        return;
+    }
+    const std::filesystem::path destination = folder_.location;
+    const std::vector<std::filesystem::path> items = clipboard_.paths;
+    const bool cut = clipboard_.cut;
+    const auto outcomes = fileops::transfer_items(items, destination, cut);
+    size_t failures = 0;
+    std::vector<std::filesystem::path> remaining;
+    for (const auto& outcome : outcomes) {
+        if (!outcome.result) {
+            ++failures;
+            remaining.push_back(outcome.source);
+        }
+    }
+    if (cut) {
+        // Moved items are gone from their old place; only the failed ones can be pasted again.
+        clipboard_.paths = std::move(remaining);
+    }
+    reload();
+    if (failures == 0) {
+        set_status_message(i18n::message_with_args("files-pasted", {{"count", items.size()}}));
+    } else {
+        set_status_message(
+            i18n::message_with_args("files-pasted-with-failures",
+                                    {{"count", items.size() - failures}, {"failed", failures}}));
+    }
+}
+
+// ---- Archives -------------------------------------------------------------------------------
+
+bool FileExplorerWidget::extract_browsed_archive() {
+    auto location = archive::find_containing_archive(folder_.location);
+    if (!location) {
+        return false;
+    }
+    folder_.selection.clear();
+    std::filesystem::path destination = morv_base::parent_path(location->archive);
+    if (destination.empty()) {
+        destination = folder_.location;
+    }
+    const auto target =
+        archive::numbered_folder_target(destination, archive::extract_base_name(location->archive));
+    auto extracted = archive::extract_archive(location->archive, target);
+    if (extracted) {
+        set_status_message(
+            i18n::message_with_args("files-archive-extracted", {{"count", extracted->size()}}));
+    } else {
+        set_status_message(i18n::message_with_args("files-archive-extract-failed",
+                                                   {{"error", extracted.error()}}));
+    }
+    return true;
+}
+
+// ---- Handlers, one per command kind ---------------------------------------------------------
+
+bool FileExplorerWidget::run(cmd::NewFolder&) {
+    auto created =
+        fileops::create_folder(folder_.location, i18n::message("files-new-folder-default-name"));
+    if (!created) {
+        set_status_message(failed("files-new-folder-failed", created.error()));
+        return true;
+    }
+    select_and_rename(*created);
+    set_status_message(i18n::message("files-created-folder"));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::BeginRename&) {
+    begin_rename();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::CommitRename&) {
+    commit_rename();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::CancelRename&) {
+    cancel_rename();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::TrashSelection&) {
+    move_selection_to_trash();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::UndoTrash&) {
+    undo_trash();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::Copy&) {
+    return put_selection_on_clipboard(false);
+}
+
+bool FileExplorerWidget::run(cmd::Cut&) {
+    return put_selection_on_clipboard(true);
+}
+
+bool FileExplorerWidget::put_selection_on_clipboard(bool cut) {
+    clipboard_.paths = selected_paths();
+    clipboard_.cut = cut;
+    set_status_message(i18n::message_with_args(cut ? "files-cut" : "files-copied",
+                                               {{"count", clipboard_.paths.size()}}));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::Paste&) {
+    paste();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ExtractSelected&) {
+    const auto status = archive::extract_archives_here(selected_paths(), folder_.location);
+    if (status.reload) {
+        reload();
+    }
+    set_status_message(flow_text(status));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ExtractBrowsedArchive&) {
+    return extract_browsed_archive();
+}
+
+bool FileExplorerWidget::run(cmd::Compress&) {
+    const auto status = archive::compress_here(selected_paths(), folder_.location);
+    if (status.reload) {
+        reload();
+    }
+    set_status_message(flow_text(status));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::NewFileFromTemplate& c) {
+    auto created = fileops::copy_item(c.path, folder_.location);
+    if (!created) {
+        set_status_message(failed("files-new-file-failed", created.error()));
+        return true;
+    }
+    select_and_rename(*created);
+    set_status_message(i18n::message("files-created-file"));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::SetSidebarTarget& c) {
+    sidebar_context_target_ = c.path;
+    return false;
+}
+
+bool FileExplorerWidget::run(cmd::RestoreFromTrash&) {
+    undo_record_.reset();
+    const auto paths = selected_paths();
+    if (paths.empty()) {
+        return true;
+    }
+    auto restored = fileops::restore_from_trash(paths);
+    // Entries before a failing one may be restored already: list what is left.
+    reload();
+    if (restored) {
+        set_status_message(i18n::message_with_args("files-restored", {{"count", *restored}}));
+    } else {
+        set_status_message(failed("files-restore-failed", restored.error()));
+    }
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ConfirmEmptyTrash&) {
+    confirm_empty_trash();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::DeletePermanently& c) {
+    undo_record_.reset();
+    auto removed = fileops::delete_from_trash(c.paths);
+    reload();
+    if (removed) {
+        set_status_message(
+            i18n::message_with_args("files-permanently-deleted", {{"count", *removed}}));
+    } else {
+        set_status_message(failed("files-delete-failed", removed.error()));
+    }
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::EmptyTrash&) {
+    empty_trash();
+    return true;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,155 @@
+#include "app/files_app.hpp"
+
+#include "i18n/i18n.hpp"
+#include "morv_base/utf8.hpp"
+
+#include <atomic_file/atomic_file.hpp>
+#include <morv_ui/desktop.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace file_explorer {
+
+namespace {
+
+constexpr int32_t kZoomMin = -2;
+constexpr int32_t kZoomMax = 6;
+
+int32_t clamp_zoom(int64_t step) {
+    return static_cast<int32_t>(std::clamp<int64_t>(step, kZoomMin, kZoomMax));
+}
+
+} // namespace
+
+std::chrono::milliseconds refresh_interval(size_t entry_count) {
+    using std::chrono::milliseconds;
+    if (entry_count < 512)
+        return milliseconds(750);
+    if (entry_count < 4096)
+        return milliseconds(3000);
+    if (entry_count < 20000)
+        return milliseconds(12000);
+    return milliseconds(30000);
+}
+
+std::optional<std::filesystem::path> config_folder() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return std::filesystem::path(xdg) / "morv-files";
+    }
+    if (auto home = user_home_dir()) {
+        return *home / ".config" / "morv-files";
+    }
+    return std::nullopt;
+}
+
+int32_t load_zoom(const std::filesystem::path& config) {
+    std::ifstream in(config / "zoom", std::ios::binary);
+    if (!in) {
+        return 0;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    size_t b = 0, e = text.size();
+    while (b < e && is_space(text[b]))
+        ++b;
+    while (e > b && is_space(text[e - 1]))
+        --e;
+    std::string_view trimmed(text.data() + b, e - b);
+    if (!trimmed.empty() && trimmed.front() == '+') {
+        trimmed.remove_prefix(1);
+        if (!trimmed.empty() && trimmed.front() == '-')
+            return 0;
+    }
+    int32_t value = 0;
+    auto [ptr, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (ec != std::errc() || ptr != trimmed.data() + trimmed.size() || trimmed.empty()) {
+        return 0;
+    }
+    return clamp_zoom(value);
+}
+
+void save_zoom(const std::filesystem::path& config, int32_t step) {
+    // A failed write only loses the zoom for the next start; nothing to report.
+    (void)atomic_file::write(config / "zoom", std::to_string(clamp_zoom(step)));
+}
+
+Roots record_index_roots() {
+    if (const char* value = std::getenv("MORV_WORKSPACE_ROOTS")) {
+        return parse_root_list(value);
+    }
+    struct stat st {};
+    if (::stat("/var/workspace", &st) == 0) {
+        return {"/var/workspace"};
+    }
+    return {};
+}
+
+std::unique_ptr<FileExplorerWidget> FileExplorerWidget::for_launch() {
+    return with_system_dirs(config_folder(), user_home_dir());
+}
+
+std::unique_ptr<FileExplorerWidget>
+FileExplorerWidget::with_system_dirs(std::optional<std::filesystem::path> config,
+                                     std::optional<std::filesystem::path> home) {
+    return std::make_unique<FileExplorerWidget>(std::move(config), std::move(home),
+                                                morv_ui::UserDirs::from_system());
+}
+
+FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> config,
+                                       std::optional<std::filesystem::path> home,
+                                       morv_ui::UserDirs user_dirs,
+                                       std::shared_ptr<morv_base::Clock> clock)
+    : clock_(std::move(clock)), folder_(&list_folder_or_archive), home_(std::move(home)),
+      config_(std::move(config)), user_dirs_(std::move(user_dirs)),
+      jobs_(&morv_ui::wake_event_loop) {
+    const auto start = start_folder();
+    roots_ = workspace_roots();
+    record_roots_ = record_index_roots();
+    identities_.refresh();
+    multi_click_ = morv_ui::gesture::multi_click_interval();
+    zoom_step_ = config_ ? load_zoom(*config_) : 0;
+
+    if (auto listed = folder_.load(start); !listed) {
+        load_error_ =
+            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
+    }
+
+    next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
+
+    shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
+    shell_->set_compact_threshold(640);
+    shell_->set_sidebar_width(320);
+    shell_->set_overlay_width(200);
+    shell_->set_layout_flag();
+    toolbar_ = std::make_unique<FileToolbar>(queue_);
+    spinner_ = morv_ui::Spinner::with_size(28);
+    context_menu_ = std::make_unique<morv_ui::ContextMenu>();
+    submenu_ = std::make_unique<morv_ui::ContextMenu>();
+    rename_input_ = morv_ui::TextInput::local();
+    rename_input_->with_kind(1).with_id("files.rename_input");
+    rename_input_->with_placeholder(i18n::message("files-new-name-placeholder"));
+    retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
+    // The retry press reaches the root as the button's control invocation; the root runs it
+    // as the refresh command.
+    retry_button_->on_action(
+        [queue = queue_](const morv_ui::ControlInvocation&) { queue.push(cmd::Refresh{}); });
+}
+
+FileExplorerWidget::~FileExplorerWidget() = default;
+
+void FileExplorerWidget::set_status_message(std::string text) {
+    if (morv_base::utf8_length(text) > kStatusMessageLimit) {
+        text = morv_base::utf8_prefix(text, kStatusMessageLimit);
+    }
+    status_message_ = std::move(text);
+    structure_dirty_ = true;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,440 @@
+#pragma once
+// FileExplorerWidget: the root widget of the window and the whole application state — where
+// the user is, what is listed and selected, what is being edited or shown in a panel, the
+// child widgets, and the shared handles through which children push commands.
+#include "commands/availability.hpp"
+#include "commands/command.hpp"
+#include "folder/folder_state.hpp"
+#include "folder/listing.hpp"
+#include "identities/identities.hpp"
+#include "jobs/background_jobs.hpp"
+#include "panels/modal_panel.hpp"
+#include "toolbar/toolbar.hpp"
+#include "views/file_view.hpp"
+
+#include <morv_base/clock.hpp>
+#include <morv_ui/button.hpp>
+#include <morv_ui/context_menu.hpp>
+#include <morv_ui/nav_shell.hpp>
+#include <morv_ui/selection.hpp>
+#include <morv_ui/spinner.hpp>
+#include <morv_ui/status_bubble.hpp>
+#include <morv_ui/text_input.hpp>
+#include <morv_ui/user_dirs.hpp>
+#include <morv_ui/widget.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace file_explorer {
+
+// One entry of a command menu: a label with the command it runs (none: shown disabled) and
+// an optional check mark, or a separator line.
+struct CommandMenuItem {
+    std::string label;
+    std::optional<AppCommand> command;
+    std::optional<bool> checked;
+    bool separator = false;
+    static CommandMenuItem separator_line() { return {{}, std::nullopt, std::nullopt, true}; }
+};
+
+struct FileClipboard {
+    std::vector<std::filesystem::path> paths;
+    bool cut = false;
+};
+
+// The files of the user's templates folder, in menu order; none when the folder is missing.
+std::vector<std::filesystem::path> available_templates();
+
+// Periodic re-listing interval for a folder of `entry_count` entries: large folders are
+// listed less often because each listing costs one metadata read (and attribute reads) per
+// entry.
+std::chrono::milliseconds refresh_interval(size_t entry_count);
+
+// `morv-files` in the user's configuration folder, or none without one.
+std::optional<std::filesystem::path> config_folder();
+// The zoom step stored in the configuration folder, clamped to -2..6 (0 when unreadable).
+int32_t load_zoom(const std::filesystem::path& config);
+// Writes the step (clamped to -2..6) as decimal text without a line end.
+void save_zoom(const std::filesystem::path& config, int32_t step);
+// The roots searched for the record index.
+Roots record_index_roots();
+
+// The general modal panel's rectangle inside the root's bounds.
+morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel);
+
+// The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
+// no per-item records): how the window lists its location.
+std::expected<std::vector<FileEntry>, std::string>
+list_folder_or_archive(const std::filesystem::path& path);
+
+// A drag that may start from an entry pressed at `at` (window coordinates).
+struct ArmedDrag {
+    std::filesystem::path path;
+    morv_ui::Point at;
+    bool is_dir = false;
+};
+
+class FileExplorerWidget final : public morv_ui::Widget {
+public:
+    static constexpr size_t kStatusMessageLimit = 512;
+
+    // Reads the configuration and home folders of the system.
+    static std::unique_ptr<FileExplorerWidget> for_launch();
+    // Reads the system's user folders.
+    static std::unique_ptr<FileExplorerWidget>
+    with_system_dirs(std::optional<std::filesystem::path> config,
+                     std::optional<std::filesystem::path> home);
+    FileExplorerWidget(std::optional<std::filesystem::path> config,
+                       std::optional<std::filesystem::path> home, morv_ui::UserDirs user_dirs,
+                       std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock());
+    ~FileExplorerWidget() override;
+
+    // --- State -------------------------------------------------------------------------
+    std::filesystem::path current_folder() const { return folder_.location; }
+    const std::vector<FileEntry>& entries() const { return *folder_.entries; }
+    const morv_ui::SelectionModel& selection() const { return folder_.selection; }
+    const std::vector<std::filesystem::path>& back_history() const { return folder_.back; }
+    const std::vector<std::filesystem::path>& forward_history() const { return folder_.forward; }
+    const std::optional<std::string>& status_message() const { return status_message_; }
+    const std::optional<std::string>& load_error() const { return load_error_; }
+    bool is_loading() const { return loading_; }
+    bool grid() const { return grid_; }
+    bool show_hidden() const { return folder_.show_hidden; }
+    uint8_t sort_column() const { return folder_.sort_column; }
+    bool descending() const { return folder_.descending; }
+    int32_t zoom_step() const { return zoom_step_; }
+    const std::optional<ModalPanel>& modal_panel() const { return modal_panel_; }
+    const FileClipboard& clipboard() const { return clipboard_; }
+    const std::optional<size_t>& rename_target() const { return rename_target_; }
+    const std::vector<std::filesystem::path>& dragged_paths() const { return dragged_paths_; }
+    const std::optional<ArmedDrag>& armed_drag() const { return armed_drag_; }
+    const std::optional<std::filesystem::path>& pressed_drag_item() const {
+        return pressed_drag_item_;
+    }
+    const std::optional<std::filesystem::path>& hovered_drop_target() const {
+        return hovered_drop_target_;
+    }
+    const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
+    const CommandQueue& command_queue() const { return queue_; }
+    const Roots& roots() const { return roots_; }
+    morv_base::MonoInstant next_refresh() const { return next_refresh_; }
+    // The interval within which a second click on the same entry opens it.
+    void set_multi_click_interval(std::chrono::nanoseconds interval) { multi_click_ = interval; }
+
+    // Keeps the first 512 characters of the text and marks the structure dirty.
+    void set_status_message(std::string text);
+    void mark_structure_dirty() { structure_dirty_ = true; }
+
+    // --- Loading and navigation ----------------------------------------------------------
+    void load_folder(const std::filesystem::path& path);
+    void navigate_to(const std::filesystem::path& path);
+    void reload();
+    void go_back();
+    void go_forward();
+    void go_up();
+    void refresh_keeping_selection();
+    std::optional<std::filesystem::path> click_entry(size_t index);
+    std::vector<std::filesystem::path> selected_paths() const;
+    void set_zoom(int32_t step);
+    void set_sort_key(SortKey key);
+    void flip_sort_direction();
+    void set_sort_direction(bool descending);
+    void show_shortcuts();
+    void show_sort_menu();
+    // Opens the context menu with these items at `at`, kept inside the window; when it would
+    // run past the bottom it ends at `flip_reference` instead.
+    void open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
+                           double flip_reference);
+    // Menus opened by input handling; each records the point where it was asked for.
+    void open_context_menu(morv_ui::Point at);
+    void open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at);
+    void open_new_file_menu(morv_ui::Point at);
+    // The application menu, at the pointer.
+    void open_app_menu();
+    // The items of the entry context menu for the current folder and selection.
+    std::vector<CommandMenuItem> context_menu_items() const;
+    const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
+    const morv_ui::ContextMenu& submenu() const { return *submenu_; }
+    // Opens an item as a double-click does; a failure also becomes the status message.
+    std::expected<void, std::string> open_path(const std::filesystem::path& path);
+    // Starts a terminal in the current folder; a failure also becomes the status message.
+    std::expected<void, std::string> open_terminal();
+    // The folder under the point during a drag: a drawn folder row that is not dragged
+    // itself, else the parent folder when the point is on the toolbar's Up button.
+    std::optional<std::filesystem::path> drop_target_at(morv_ui::Point p) const;
+    // Removes the modal panel.
+    void close_panel();
+    // The command that the open panel's confirm button runs, if any.
+    std::optional<AppCommand> confirm_command() const;
+    bool in_trash_folder() const;
+    // The browsed archive that contains the current folder, if any.
+    std::optional<std::filesystem::path> containing_archive() const;
+
+    // --- Commands ------------------------------------------------------------------------
+    bool drain_commands();
+
+    // --- Background jobs -------------------------------------------------------------------
+    BackgroundJobs& jobs() { return jobs_; }
+    const IdentityDirectory& identities() const { return identities_.directory(); }
+    void poll_share_jobs();
+    void poll_history_jobs();
+    void poll_remote_operation();
+    // The share and history pollers, as input handling runs them first.
+    void poll_jobs();
+    bool run_command(AppCommand command);
+    // Replaces how control attributes are written (the system call by default).
+    void set_control_attribute_writer(ControlAttributeWriter writer) {
+        control_writer_ = std::move(writer);
+    }
+
+    // --- File commands -------------------------------------------------------------------
+    // Starts renaming the focused entry (nothing without a focus on a listed entry).
+    void begin_rename();
+    // Renames the rename target to the trimmed rename text; whether a rename was attempted.
+    bool commit_rename();
+    // Leaves rename mode: the editor is no longer drawn and its pending edit is dropped.
+    void cancel_rename();
+    // Trash the selection, or ask before deleting for good inside the trash folder.
+    void move_selection_to_trash();
+    void undo_trash();
+    void empty_trash();
+    const std::string& rename_text() const { return rename_text_; }
+    const morv_ui::TextInput& rename_input() const { return *rename_input_; }
+    const std::optional<std::vector<std::filesystem::path>>& undo_record() const {
+        return undo_record_;
+    }
+    // The place whose sidebar context menu is open.
+    const std::optional<std::filesystem::path>& sidebar_context_target() const {
+        return sidebar_context_target_;
+    }
+
+    // --- Widget --------------------------------------------------------------------------
+    void sync(morv_ui::State& state) override;
+    morv_ui::NodeId build_layout(morv_ui::LayoutTree& tree,
+                                 const morv_ui::LayoutContext& ctx) override;
+    void apply_layout(const morv_ui::LayoutTree& tree, morv_ui::NodeId node,
+                      morv_ui::Point origin) override;
+    void draw(morv_ui::DrawContext& ctx) override;
+    void handle_event(const morv_ui::Event& event, morv_ui::EventContext& ctx) override;
+    std::vector<const morv_ui::Widget*> children() const override;
+    std::vector<morv_ui::Widget*> children_mut() override;
+    std::string_view widget_type_name() const override { return "FileExplorerWidget"; }
+    morv_ui::Widget* as_any() override { return this; }
+    morv_ui::Rect widget_bounds() const override { return bounds_; }
+    bool is_focusable() const override { return modal_panel_.has_value(); }
+    bool has_open_overlay() const override { return modal_panel_.has_value(); }
+    void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
+    bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
+    bool perform_semantic_action(std::string_view id,
+                                 const morv_ui::SemanticAction& action) override;
+    std::optional<morv_ui::ControlInvocation> take_control_invocation() override;
+    bool needs_idle_sync() const override;
+    bool needs_animation_frame() const override;
+    std::optional<morv_ui::Deadline> next_wake_deadline() const override;
+    bool take_structure_dirty() override;
+    void draw_with_presence(morv_ui::DrawContext& ctx) override;
+    void draw_overlay(morv_ui::DrawContext& ctx) override;
+    std::optional<morv_ui::FinishedOperation>
+    poll_resource_operation(const morv_ui::OperationId& id) override;
+
+    // Placeholder geometry and texts shared by drawing and accessibility.
+    morv_ui::Rect content_rect() const;
+    morv_ui::Button& retry_button() { return *retry_button_; }
+    std::optional<morv_ui::Rect> shell_overlay_rect() const { return shell_->overlay_rect(); }
+    std::string empty_folder_text() const;
+    // The status text shown by the bubble: the status message, else the item count.
+    std::string status_text() const;
+
+private:
+    friend struct FileExplorerTestAccess;
+
+    void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
+    void draw_empty_note(morv_ui::DrawContext& ctx) const;
+    void draw_status_bubble(morv_ui::DrawContext& ctx);
+    void draw_modal_panel(morv_ui::DrawContext& ctx) const;
+    std::unique_ptr<morv_ui::Widget> build_content();
+    // Each runs the kinds of its group and sets `handled`; the result is "changed".
+    // One handler per command kind, chosen by overload: a kind without a handler does not
+    // compile. Each answers whether the window changed.
+    // Navigation, selection and view (app/commands.cpp).
+    bool run(cmd::Navigate&);
+    bool run(cmd::OpenPath&);
+    bool run(cmd::GoUp&);
+    bool run(cmd::GoBack&);
+    bool run(cmd::GoForward&);
+    bool run(cmd::Refresh&);
+    bool run(cmd::Click&);
+    bool run(cmd::ContextSelect&);
+    bool run(cmd::OpenEntry&);
+    bool run(cmd::MoveSelection&);
+    bool run(cmd::SortByColumn&);
+    bool run(cmd::SetViewMode&);
+    bool run(cmd::ShowSortMenu&);
+    bool run(cmd::ShowAppMenu&);
+    bool run(cmd::ShowNewFileMenu&);
+    bool run(cmd::SetSortKey&);
+    bool run(cmd::FlipSortDirection&);
+    bool run(cmd::ShowShortcuts&);
+    bool run(cmd::SetSortDirection&);
+    bool run(cmd::SelectAll&);
+    bool run(cmd::ZoomIn&);
+    bool run(cmd::ZoomOut&);
+    bool run(cmd::ToggleHidden&);
+    bool run(cmd::OpenTerminal&);
+    bool run(cmd::ArmDrag&);
+    bool run(cmd::DragOut&);
+    // File commands (app/file_commands.cpp).
+    bool run(cmd::NewFolder&);
+    bool run(cmd::BeginRename&);
+    bool run(cmd::CommitRename&);
+    bool run(cmd::CancelRename&);
+    bool run(cmd::TrashSelection&);
+    bool run(cmd::UndoTrash&);
+    bool run(cmd::Copy&);
+    bool run(cmd::Cut&);
+    bool run(cmd::Paste&);
+    bool run(cmd::ExtractSelected&);
+    bool run(cmd::ExtractBrowsedArchive&);
+    bool run(cmd::Compress&);
+    bool run(cmd::NewFileFromTemplate&);
+    bool run(cmd::SetSidebarTarget&);
+    bool run(cmd::RestoreFromTrash&);
+    bool run(cmd::ConfirmEmptyTrash&);
+    bool run(cmd::DeletePermanently&);
+    bool run(cmd::EmptyTrash&);
+    // Availability (app/availability.cpp).
+    bool run(cmd::KeepOffline&);
+    bool run(cmd::UseAutomaticStorage&);
+    bool run(cmd::FreeLocalSpace&);
+    bool run(cmd::EvictDestructive&);
+    bool run(cmd::RetryTransfers&);
+    bool run(cmd::ShowProperties&);
+    bool run(cmd::ShowAvailability&);
+    // Not built yet: each says so (app/unbuilt.cpp).
+    bool run(cmd::ShowNearbyDevices&);
+    bool run(cmd::SendNearby&);
+    bool run(cmd::ShowNearbyDestinations&);
+    bool run(cmd::AcceptNearby&);
+    bool run(cmd::RetryNearby&);
+    bool run(cmd::CancelNearby&);
+    bool run(cmd::AddFavourite&);
+    bool run(cmd::RemoveFavourite&);
+    bool run(cmd::MoveFavourite&);
+    bool run(cmd::ShowSharing&);
+    bool run(cmd::CreateOneUseLink&);
+    bool run(cmd::ShareWithPerson&);
+    bool run(cmd::ShareWithOptions&);
+    bool run(cmd::RevokeShare&);
+    bool run(cmd::ShowHistory&);
+    bool run(cmd::PreviewVersion&);
+    bool run(cmd::ToggleCompare&);
+    bool run(cmd::ShowActivity&);
+    bool run(cmd::RestoreVersion&);
+    bool run(cmd::ResolveConflict&);
+    bool run(cmd::ReviewMerge&);
+    bool run(cmd::DeclineNearby&);
+    bool put_selection_on_clipboard(bool cut);
+    bool report_not_available();
+    // Replaces any open panel and gives it the keyboard.
+    void open_panel(ModalPanel panel);
+    bool set_offline_policy(bool pin);
+    void apply_listing(std::vector<FileEntry> listed);
+    // Input (files_app_input.cpp): the layers that may take an event before the children.
+    bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    bool handle_menu_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    bool handle_rename_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    bool run_shortcut(const morv_ui::Event& event);
+    void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Drains the queue; notes a place that the sidebar named for its context menu.
+    bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
+    void open_context_menu_at_focus();
+    // Drag and drop (files_app_drag.cpp).
+    bool arm_drag(ArmedDrag armed);
+    bool drag_out(const std::filesystem::path& path, bool is_dir);
+    void drop_dragged_items();
+    // The rename input over the rename slot the file view last drew (last drawing step).
+    void draw_rename_editor(morv_ui::DrawContext& ctx);
+    // Reloads, then selects the entry with the path and starts renaming it.
+    void select_and_rename(const std::filesystem::path& path);
+    void paste();
+    void confirm_empty_trash();
+    bool extract_browsed_archive();
+    void replace_entries(std::vector<FileEntry> entries) {
+        folder_.replace_entries(std::move(entries));
+    }
+
+    std::shared_ptr<morv_base::Clock> clock_;
+
+    // Location, listing, sort, hidden flag, history and selection
+    FolderState folder_;
+    bool loading_ = false;
+    std::optional<std::string> load_error_;
+    bool grid_ = false;
+    int32_t zoom_step_ = 0;
+    Roots roots_;
+    Roots record_roots_;
+    std::optional<std::filesystem::path> home_;
+    std::optional<std::filesystem::path> config_;
+    morv_ui::UserDirs user_dirs_;
+    morv_base::MonoInstant next_refresh_;
+
+    // Selection, editing and clipboard
+    std::optional<size_t> rename_target_;
+    // The path of the entry under rename: a re-listing can move other entries to its index.
+    std::optional<std::filesystem::path> rename_target_path_;
+    std::string rename_text_;
+    bool rename_text_changed_ = false;
+    bool select_rename_text_ = false;
+    FileClipboard clipboard_;
+    std::optional<std::vector<std::filesystem::path>> undo_record_;
+    std::optional<std::filesystem::path> sidebar_context_target_;
+    std::optional<std::string> status_message_;
+    std::string last_status_shown_;
+
+    // Window parts
+    std::unique_ptr<morv_ui::NavShell> shell_;
+    std::unique_ptr<FileToolbar> toolbar_;
+    std::unique_ptr<morv_ui::Spinner> spinner_;
+    std::unique_ptr<morv_ui::ContextMenu> context_menu_;
+    std::unique_ptr<morv_ui::ContextMenu> submenu_;
+    std::unique_ptr<morv_ui::Button> retry_button_;
+    std::unique_ptr<morv_ui::TextInput> rename_input_;
+    FileViewState file_view_state_;
+    DropTargetRows drop_targets_;
+    morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
+    std::optional<ModalPanel> modal_panel_;
+    bool panel_focused_ = false;
+
+    // Pointer and drag
+    morv_ui::Point pointer_;
+    std::optional<std::pair<size_t, morv_base::MonoInstant>> last_click_;
+    std::optional<std::filesystem::path> pressed_drag_item_;
+    std::vector<std::filesystem::path> dragged_paths_;
+    std::optional<ArmedDrag> armed_drag_;
+    bool dragging_folder_ = false;
+    std::optional<std::filesystem::path> hovered_drop_target_;
+    // The commands of the open menu's items, by item index (none: a separator or a disabled
+    // item); input handling finds the new-file item by it.
+    std::vector<std::optional<AppCommand>> menu_commands_;
+    std::optional<morv_ui::Point> last_menu_request_;
+    morv_ui::Rect bounds_;
+    std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
+    std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};
+
+    // Shared handles and services
+    CommandQueue queue_;
+    BackgroundJobs jobs_;
+    IdentityDirectorySource identities_;
+    ControlAttributeWriter control_writer_ = set_control_attribute;
+    bool structure_dirty_ = false;
+    bool layout_built_ = false;
+    bool status_held_ = false;
+    float text_scale_ = 1.0f;
+};
+
+} // namespace file_explorer

@@ -1,0 +1,254 @@
+// The root widget's frame cycle: sync, layout, drawing and the loop's scheduling answers.
+#include "app/files_app.hpp"
+#include "app/placeholders.hpp"
+#include "i18n/i18n.hpp"
+
+#include <morv_base/path_components.hpp>
+
+#include <morv_ui/column.hpp>
+#include <morv_ui/icons.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/scrollable.hpp>
+#include <morv_ui/spacer.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+
+#include <algorithm>
+
+namespace file_explorer {
+
+using morv_ui::Dimension;
+using morv_ui::NodeStyle;
+
+void FileExplorerWidget::sync(morv_ui::State& state) {
+    const auto now = clock_->now();
+    if (now >= next_refresh_) {
+        next_refresh_ = now + refresh_interval(folder_.entries->size());
+        if (identities_.refresh()) {
+            structure_dirty_ = true;
+        }
+        if (!rename_target_ && !pressed_drag_item_) {
+            refresh_keeping_selection();
+        }
+    }
+    if (rename_text_changed_) {
+        rename_input_->set_text(rename_text_);
+        rename_text_changed_ = false;
+    }
+    rename_input_->sync(state);
+    retry_button_->sync(state);
+    if (select_rename_text_) {
+        if (!rename_input_->text().empty()) {
+            rename_input_->select_all();
+        }
+        select_rename_text_ = false;
+    }
+    shell_->sync(state);
+    if (rename_target_) {
+        if (auto text = rename_input_->take_dirty()) {
+            rename_text_ = std::move(*text);
+        }
+    }
+}
+
+std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
+    if (loading_ || load_error_) {
+        return std::make_unique<morv_ui::Spacer>();
+    }
+    // The listing's view goes into a scrollable column whose offset survives rebuilds.
+    auto scroll = std::make_unique<morv_ui::Scrollable>();
+    scroll->with_persisted_offset(scroll_offset_);
+    const double item_zoom = 1.0 + 0.15 * std::clamp(zoom_step_, -2, 6);
+    const EntrySnapshot snapshot = folder_.entries;
+    std::unique_ptr<FileView> view;
+    if (grid_) {
+        view = build_grid_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
+                                    text_scale_, pointer_, file_view_state_, drop_targets_,
+                                    std::nullopt);
+    } else {
+        view = build_list_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
+                                    text_scale_, pointer_, file_view_state_, drop_targets_,
+                                    std::nullopt, folder_.sort_column, folder_.descending);
+    }
+    scroll->with_child(std::move(view));
+    auto column = std::make_unique<morv_ui::Column>();
+    column->push(std::move(scroll));
+    return column;
+}
+
+morv_ui::NodeId FileExplorerWidget::build_layout(morv_ui::LayoutTree& tree,
+                                                 const morv_ui::LayoutContext& ctx) {
+    text_scale_ = ctx.text_scale;
+    ToolbarState toolbar_state;
+    toolbar_state.current_folder = folder_.location;
+    toolbar_state.home = home_;
+    toolbar_state.roots = roots_;
+    toolbar_state.can_go_back = !folder_.back.empty();
+    toolbar_state.can_go_forward = !folder_.forward.empty();
+    toolbar_state.has_parent = !morv_base::parent_path(folder_.location).empty();
+    toolbar_state.grid = grid_;
+    toolbar_state.in_archive = containing_archive().has_value();
+    toolbar_->set_state(std::move(toolbar_state));
+
+    const double scale_extra = std::max(static_cast<double>(ctx.text_scale) - 1.0, 0.0);
+    shell_->set_compact_threshold(std::max(1.0, 640.0 + 900.0 * scale_extra));
+    shell_->set_layout_flag();
+    layout_built_ = true;
+
+    shell_->set_sidebar(std::make_unique<morv_ui::Spacer>());
+    shell_->set_content(build_content());
+
+    const morv_ui::NodeId toolbar_node = toolbar_->build_layout(tree, ctx);
+    const morv_ui::NodeId shell_node = shell_->build_layout(tree, ctx);
+
+    NodeStyle shell_style;
+    shell_style.size.width = Dimension::percent(1.0f);
+    shell_style.size.height = Dimension::auto_();
+    shell_style.min_size.height = Dimension::points(0);
+    shell_style.flex_grow = 1;
+    shell_style.flex_shrink = 1;
+    shell_style.flex_basis = Dimension::points(0);
+    tree.set_style(shell_node, shell_style);
+
+    NodeStyle root_style;
+    root_style.direction = morv_ui::FlexDirection::Column;
+    root_style.size.width = Dimension::percent(1.0f);
+    root_style.size.height = Dimension::percent(1.0f);
+    root_style.flex_grow = 0;
+    root_style.flex_shrink = 1;
+    return tree.new_with_children(root_style, {toolbar_node, shell_node});
+}
+
+void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::NodeId node,
+                                      morv_ui::Point origin) {
+    bounds_ = tree.layout(node).rect_at(origin);
+    const auto& kids = tree.children(node);
+    if (kids.size() >= 2) {
+        const morv_ui::Point root_origin{bounds_.left, bounds_.top};
+        toolbar_->apply_layout(tree, kids[0], root_origin);
+        shell_->apply_layout(tree, kids[1], root_origin);
+    }
+}
+
+morv_ui::Rect FileExplorerWidget::content_rect() const {
+    return shell_ ? shell_->content_rect() : morv_ui::Rect{};
+}
+
+void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presence) {
+    ctx.scene.fill_rect(bounds_, ctx.theme.colors.window_background);
+    if (!layout_built_ && bounds_.width() > 0 && bounds_.height() > 0) {
+        structure_dirty_ = true;
+    }
+    if (with_presence) {
+        shell_->draw_with_presence(ctx);
+    } else {
+        shell_->draw(ctx);
+    }
+    if (shell_->is_compact() && shell_->is_sidebar_shown()) {
+        ctx.scene.fill_rect(shell_->content_rect(), ctx.theme.colors.scrim);
+    }
+    draw_folder_placeholder(*this, ctx, *spinner_, pointer_);
+    if (with_presence) {
+        toolbar_->draw_with_presence(ctx);
+    } else {
+        toolbar_->draw(ctx);
+    }
+    if (folder_.entries->empty() && !load_error_ && !loading_) {
+        draw_empty_note(ctx);
+    }
+    draw_rename_editor(ctx);
+}
+
+void FileExplorerWidget::draw(morv_ui::DrawContext& ctx) {
+    poll_share_jobs();
+    poll_history_jobs();
+    draw_frame(ctx, false);
+}
+
+void FileExplorerWidget::draw_with_presence(morv_ui::DrawContext& ctx) {
+    poll_remote_operation();
+    draw_frame(ctx, true);
+}
+
+std::string FileExplorerWidget::empty_folder_text() const {
+    return i18n::message(in_trash_folder() ? "files-empty-trash" : "files-empty-folder");
+}
+
+void FileExplorerWidget::draw_empty_note(morv_ui::DrawContext& ctx) const {
+    const morv_ui::Rect area = content_rect();
+    if (area.width() <= 1 || area.height() <= 1) {
+        return;
+    }
+    const double cx = (area.left + area.right) / 2;
+    const double cy = (area.top + area.bottom) / 2;
+    const morv_ui::Color colour = ctx.theme.colors.text_secondary;
+    const uint8_t icon = in_trash_folder() ? morv_ui::icons::kTrash : morv_ui::icons::kFolder;
+    morv_ui::icons::draw_icon(ctx.scene, morv_ui::icons::Icon{icon},
+                              morv_ui::Rect{cx - 20, cy - 50, cx + 20, cy - 10}, colour, 1.5);
+    const std::string text = empty_folder_text();
+    const float size = ctx.theme.base_text_size();
+    const double width = ctx.text.measure(text, size);
+    ctx.text.draw_text(ctx.scene, text, {cx - width / 2, cy - 0.2 * size}, size, colour);
+}
+
+std::vector<const morv_ui::Widget*> FileExplorerWidget::children() const {
+    if (modal_panel_) {
+        return {};
+    }
+    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
+}
+
+std::vector<morv_ui::Widget*> FileExplorerWidget::children_mut() {
+    if (modal_panel_) {
+        return {};
+    }
+    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
+}
+
+bool FileExplorerWidget::take_structure_dirty() {
+    // Every source is asked, so no flag stays set behind a short-circuit.
+    const bool toolbar = toolbar_->take_structure_dirty();
+    const bool own = structure_dirty_;
+    const bool shell = shell_->take_structure_dirty();
+    structure_dirty_ = false;
+    return toolbar || own || shell;
+}
+
+bool FileExplorerWidget::needs_idle_sync() const {
+    return shell_->needs_idle_sync();
+}
+
+bool FileExplorerWidget::needs_animation_frame() const {
+    if (shell_->needs_animation_frame())
+        return true;
+    if (toolbar_->needs_animation_frame())
+        return true;
+    if (loading_ && !spinner_->frames_suppressed())
+        return true;
+    return status_bubble_.needs_frame(clock_->now());
+}
+
+std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const {
+    return morv_ui::Deadline::from_instant(next_refresh_);
+}
+
+std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invocation() {
+    if (auto invocation = retry_button_->take_control_invocation()) {
+        return invocation;
+    }
+    return Widget::take_control_invocation(); // children in order; none while a panel is open
+}
+
+bool FileExplorerWidget::perform_semantic_action(std::string_view id,
+                                                 const morv_ui::SemanticAction& action) {
+    if (id == "files-retry-folder" && action.is(morv_ui::SemanticActionKind::Default)) {
+        if (run_command(cmd::Refresh{})) {
+            structure_dirty_ = true;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,92 @@
+// Taking background job outcomes on the UI thread and applying them to the window's state.
+#include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
+
+#include <morv_ui/desktop.hpp>
+
+namespace file_explorer {
+
+namespace {
+
+std::optional<FileEntry*> entry_with_path(std::vector<FileEntry>& entries,
+                                          const std::filesystem::path& path) {
+    for (auto& e : entries) {
+        if (e.path == path)
+            return &e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void FileExplorerWidget::poll_share_jobs() {
+    auto effect = jobs_.poll_share(identities_.directory());
+    if (!effect)
+        return;
+    if (effect->clipboard_text) {
+        morv_ui::text_selection::clipboard_copy(*effect->clipboard_text);
+    }
+    if (effect->reread_share_of) {
+        if (auto entry = entry_with_path(*folder_.entries, *effect->reread_share_of)) {
+            (*entry)->share = load_share_attribute((*entry)->path);
+        }
+    }
+    set_status_message(std::move(effect->status_message));
+}
+
+void FileExplorerWidget::poll_history_jobs() {
+    // No version-history panel is open in this window yet, so a preview is always stale.
+    (void)jobs_.poll_preview(std::nullopt);
+    if (auto review = jobs_.poll_merge_review()) {
+        if (modal_panel_) {
+            modal_panel_->summary = std::move(review->summary);
+            modal_panel_->lines = std::move(review->lines);
+            modal_panel_->confirm =
+                review->apply ? std::optional(ConfirmKind::MergeApply) : std::nullopt;
+        }
+        structure_dirty_ = true;
+    }
+    if (auto change = jobs_.poll_history_change()) {
+        if (change->reread_history_of) {
+            if (auto entry = entry_with_path(*folder_.entries, *change->reread_history_of)) {
+                (*entry)->history = load_history_attribute((*entry)->path);
+            }
+        }
+        set_status_message(std::move(change->status_message));
+    }
+}
+
+void FileExplorerWidget::poll_remote_operation() {
+    auto result = jobs_.poll_remote();
+    if (!result)
+        return;
+    const auto& value = result->outcome.value;
+    if (const auto* message = std::get_if<RemoteDavOutcome::Message>(&value)) {
+        set_status_message(message->text);
+    } else if (const auto* error = std::get_if<DavError>(&value)) {
+        set_status_message(std::string(error->message()));
+    }
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::poll_jobs() {
+    poll_share_jobs();
+    poll_history_jobs();
+}
+
+std::optional<morv_ui::FinishedOperation>
+FileExplorerWidget::poll_resource_operation(const morv_ui::OperationId& id) {
+    poll_share_jobs();
+    poll_history_jobs();
+    poll_remote_operation();
+    auto finished = jobs_.take_finished_operation(id);
+    if (!finished)
+        return std::nullopt;
+    morv_ui::FinishedOperation out;
+    out.id = finished->id;
+    out.result = finished->failure ? morv_ui::InvokeResult::refuse(finished->failure->text)
+                                   : morv_ui::InvokeResult::done();
+    return out;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,224 @@
+// Loading folders, moving through them, and the selection and view commands.
+#include "app/files_app.hpp"
+#include "archive/archive.hpp"
+#include "desktop/opener.hpp"
+#include "fileops/fileops.hpp"
+#include "folder/trace.hpp"
+#include "i18n/i18n.hpp"
+
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace file_explorer {
+
+namespace {
+
+// The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
+// no per-item records).
+} // namespace
+
+std::expected<std::vector<FileEntry>, std::string>
+list_folder_or_archive(const std::filesystem::path& path) {
+    auto location = archive::find_containing_archive(path);
+    if (!location) {
+        return list_directory(path);
+    }
+    auto children = archive::read_archive_folder(location->archive, location->inner);
+    if (!children) {
+        return std::unexpected(children.error());
+    }
+    for (auto& entry : *children) {
+        entry.modified.reset();
+        entry.mime = entry.is_dir ? "inode/directory" : mime_for_path(entry.path.native());
+    }
+    return children;
+}
+
+bool FileExplorerWidget::in_trash_folder() const {
+    return fileops::is_trash_folder(folder_.location);
+}
+
+std::optional<std::filesystem::path> FileExplorerWidget::containing_archive() const {
+    if (auto location = archive::find_containing_archive(folder_.location)) {
+        return location->archive;
+    }
+    return std::nullopt;
+}
+
+void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
+    loading_ = true;
+    folder_.selection.clear();
+    load_error_.reset();
+    last_click_.reset();
+    if (!pressed_drag_item_) {
+        armed_drag_.reset();
+    }
+    status_message_.reset();
+    drop_targets_.clear();
+    // A rename is tied to an entry of the old listing; the new listing may hold another
+    // entry at that index, so the rename ends here rather than renaming the wrong item.
+    cancel_rename();
+
+    if (fileops::is_trash_folder(path)) {
+        (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
+    }
+
+    if (auto listed = folder_.load(path); !listed) {
+        load_error_ =
+            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
+    }
+    if (!load_error_ && containing_archive()) {
+        status_message_ = i18n::message("files-archive-read-only");
+    }
+    loading_ = false;
+    structure_dirty_ = true;
+    trace_current_folder(folder_.location);
+}
+
+void FileExplorerWidget::navigate_to(const std::filesystem::path& path) {
+    if (path != folder_.location) {
+        folder_.back.push_back(folder_.location);
+        folder_.forward.clear();
+    }
+    load_folder(path);
+}
+
+void FileExplorerWidget::reload() {
+    load_folder(std::filesystem::path(folder_.location));
+}
+
+void FileExplorerWidget::go_back() {
+    if (folder_.back.empty())
+        return;
+    auto target = std::move(folder_.back.back());
+    folder_.back.pop_back();
+    folder_.forward.push_back(folder_.location);
+    load_folder(target);
+}
+
+void FileExplorerWidget::go_forward() {
+    if (folder_.forward.empty())
+        return;
+    auto target = std::move(folder_.forward.back());
+    folder_.forward.pop_back();
+    folder_.back.push_back(folder_.location);
+    load_folder(target);
+}
+
+void FileExplorerWidget::go_up() {
+    auto parent = morv_base::parent_path(folder_.location);
+    if (!parent.empty()) {
+        navigate_to(parent);
+    }
+}
+
+void FileExplorerWidget::refresh_keeping_selection() {
+    if (folder_.relist() != FolderState::Relist::Changed) {
+        return;
+    }
+    // The last click named an index of the old listing; another entry may sit there now.
+    last_click_.reset();
+    structure_dirty_ = true;
+}
+
+std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t index) {
+    if (index >= folder_.entries->size()) {
+        return std::nullopt; // indices from widgets are never trusted
+    }
+    const auto now = clock_->now();
+    if (last_click_ && last_click_->first == index && now - last_click_->second < multi_click_ &&
+        index < folder_.entries->size()) {
+        last_click_.reset();
+        return (*folder_.entries)[index].path;
+    }
+    folder_.selection.select_only(index);
+    last_click_ = std::pair(index, now);
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> FileExplorerWidget::selected_paths() const {
+    return folder_.selected_paths();
+}
+
+void FileExplorerWidget::set_zoom(int32_t step) {
+    step = std::clamp(step, -2, 6);
+    if (step == zoom_step_)
+        return;
+    zoom_step_ = step;
+    if (config_)
+        save_zoom(*config_, step);
+}
+
+// A new order keeps the selection on its entries, and forgets the last click, whose row may
+// now hold another entry.
+void FileExplorerWidget::set_sort_key(SortKey key) {
+    folder_.set_sort(key, folder_.descending);
+    last_click_.reset();
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::flip_sort_direction() {
+    folder_.set_sort(static_cast<SortKey>(folder_.sort_column), !folder_.descending);
+    last_click_.reset();
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::set_sort_direction(bool descending) {
+    if (descending != folder_.descending)
+        flip_sort_direction();
+}
+
+void FileExplorerWidget::show_shortcuts() {
+    ModalPanel panel;
+    panel.title = i18n::message("files-shortcuts-title");
+    panel.summary = i18n::message("files-shortcuts-summary");
+    for (const char* id :
+         {"files-shortcuts-primary", "files-shortcuts-navigate", "files-shortcuts-grid",
+          "files-shortcuts-open", "files-shortcuts-location", "files-shortcuts-new-folder",
+          "files-shortcuts-edit", "files-shortcuts-hidden", "files-shortcuts-size",
+          "files-shortcuts-context", "files-shortcuts-close"}) {
+        panel.lines.push_back(i18n::message(id));
+    }
+    modal_panel_ = std::move(panel);
+    structure_dirty_ = true;
+}
+
+std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesystem::path& path) {
+    auto outcome = open_path_or_document(path);
+    if (!outcome) {
+        set_status_message(i18n::message_with_args(
+            "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},
+                                  {"error", outcome.error()}}));
+        return std::unexpected(outcome.error());
+    }
+    switch (outcome->kind) {
+    case OpenOutcome::Kind::Browse:
+        navigate_to(outcome->browse);
+        break;
+    case OpenOutcome::Kind::Status:
+        set_status_message(std::move(outcome->status));
+        break;
+    case OpenOutcome::Kind::InsideArchive:
+        // Nothing inside an archive is extracted behind the user's back.
+        set_status_message(i18n::message("files-archive-open-after-extract"));
+        break;
+    case OpenOutcome::Kind::Opened:
+        break;
+    }
+    return {};
+}
+
+std::expected<void, std::string> FileExplorerWidget::open_terminal() {
+    auto started = open_terminal_in(folder_.location);
+    if (!started) {
+        set_status_message(
+            i18n::message_with_args("files-terminal-failed", {{"error", started.error()}}));
+    }
+    return started;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,101 @@
+// Handlers of the command kinds whose features are not in this build yet. Each tells the user
+// so instead of doing nothing, and the menus show their items disabled.
+#include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
+
+namespace file_explorer {
+
+bool FileExplorerWidget::report_not_available() {
+    set_status_message(i18n::message("files-not-available"));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ShowNearbyDevices&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::SendNearby&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ShowNearbyDestinations&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::AcceptNearby&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::RetryNearby&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::CancelNearby&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::AddFavourite&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::RemoveFavourite&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::MoveFavourite&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ShowSharing&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::CreateOneUseLink&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ShareWithPerson&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ShareWithOptions&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::RevokeShare&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ShowHistory&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::PreviewVersion&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ToggleCompare&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ShowActivity&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::RestoreVersion&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ResolveConflict&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::ReviewMerge&) {
+    return report_not_available();
+}
+
+bool FileExplorerWidget::run(cmd::DeclineNearby&) {
+    return report_not_available();
+}
+
+} // namespace file_explorer

@@ -1,0 +1,88 @@
+#pragma once
+// Helpers shared by the archive sources: descriptors, system error texts, the rename that never
+// replaces, and a libarchive reader handle.
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <expected>
+#include <filesystem>
+#include <locale.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include <morv_base/unique_fd.hpp>
+
+namespace file_explorer::archive::detail {
+
+inline std::string errno_text(int err) {
+    return std::strerror(err);
+}
+
+using Fd = morv_base::UniqueFd;
+
+// Writes every byte, retrying short writes and interrupted calls.
+std::expected<void, std::string> write_all(int fd, const void* data, size_t size);
+
+// Whether the path exists, following links (a dangling link does not exist).
+bool exists_following(const std::filesystem::path& path);
+
+// Lower-cased extension of a name's last dot-separated part, ASCII only.
+std::string ascii_lower(std::string_view text);
+
+// An open libarchive reader for one archive file, chosen by its extension: the seekable ZIP
+// reader for "zip", else tar, through gzip for "gz" and "tgz".
+struct ReadArchiveDeleter {
+    void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using ReadArchive = std::unique_ptr<struct archive, ReadArchiveDeleter>;
+
+enum class ArchiveKind { Zip, Tar, TarGz };
+ArchiveKind archive_kind(const std::filesystem::path& archive);
+
+std::expected<ReadArchive, std::string> open_archive_reader(const std::filesystem::path& archive,
+                                                            ArchiveKind kind);
+
+// The reader's error text, or `fallback` when it has none.
+std::string reader_error(struct archive* a, std::string_view fallback);
+
+// A ZIP's central directory names, checked for NUL bytes that libarchive's C strings would
+// silently cut off. Unparseable directories are left to libarchive to report.
+std::expected<void, std::string> check_zip_names(const std::filesystem::path& archive);
+
+// libarchive converts stored names to the thread's locale; under the C locale a UTF-8 name
+// (ZIP's UTF-8 flag, a pax path) has no form at all. While alive, this switches the calling
+// thread (only) to C.UTF-8, where such names come through as their UTF-8 bytes and names
+// without a declared charset keep their raw bytes.
+class ScopedUtf8Locale {
+public:
+    ScopedUtf8Locale();
+    ~ScopedUtf8Locale();
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
+
+// One entry as seen by both extraction and listing.
+struct RawEntry {
+    std::string name; // raw bytes as stored
+    uint64_t size = 0;
+    bool is_link = false;    // symbolic link (ZIP mode or tar type 2) or tar hard link
+    bool is_dir = false;     // ZIP: name ends in '/'; tar: type 5
+    bool is_regular = false; // ZIP: any non-folder entry; tar: type 0
+};
+
+// A folder entry naming the archive's top itself ("./", "."): archives made with
+// `tar -cf x.tar .` start with one. It is counted but has nothing to create or list.
+bool is_root_folder_entry(const RawEntry& entry);
+
+// Reads the next header. Returns false at the end; an error text on failure.
+std::expected<bool, std::string> next_entry(struct archive* a, ArchiveKind kind, RawEntry& out);
+
+} // namespace file_explorer::archive::detail

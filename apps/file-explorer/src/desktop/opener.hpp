@@ -1,0 +1,65 @@
+#pragma once
+// Opening an item, one routine for the whole window: folders, archives and folders inside
+// archives are browsed; any other file goes to the document opener that the host registered
+// for this thread, or to the desktop's default application. Also the terminal command.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace file_explorer {
+
+// What opening a path asks of the window: browse a folder (or a folder inside an archive),
+// show the document opener's text, tell the user that a file inside an archive must be
+// extracted first, or nothing more because an application took the file.
+struct OpenOutcome {
+    enum class Kind : uint8_t { Browse, Status, InsideArchive, Opened };
+    Kind kind = Kind::Opened;
+    std::filesystem::path browse;
+    std::string status;
+
+    static OpenOutcome browse_to(std::filesystem::path path) {
+        return {Kind::Browse, std::move(path), {}};
+    }
+    static OpenOutcome status_text(std::string text) { return {Kind::Status, {}, std::move(text)}; }
+    static OpenOutcome opened() { return {}; }
+    static OpenOutcome inside_archive() { return {Kind::InsideArchive, {}, {}}; }
+};
+
+// What a document opener did with a path.
+struct DocumentOpenerAnswer {
+    enum class Kind : uint8_t {
+        NotHandled = 0,      // left to the desktop's default application
+        Handled = 1,         // opened; nothing more to do
+        HandledWithText = 2, // opened; `text` becomes the status message
+    };
+    Kind kind = Kind::NotHandled;
+    std::string text;
+
+    static DocumentOpenerAnswer not_handled() { return {}; }
+    static DocumentOpenerAnswer handled() { return {Kind::Handled, {}}; }
+    static DocumentOpenerAnswer handled_with_text(std::string text) {
+        return {Kind::HandledWithText, std::move(text)};
+    }
+};
+
+using DocumentOpener = std::function<DocumentOpenerAnswer(const std::filesystem::path&)>;
+
+// The opener registered for the current thread (document_opener_hook); an empty function
+// removes it. Without one every file goes to the desktop's default application.
+void set_document_opener(DocumentOpener opener);
+bool has_document_opener();
+
+// Folders and archives come back to be browsed; other files go to the document opener or
+// the default application. Archive read errors and start errors come back as text.
+std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path);
+
+// The desktop's default application for a file, started as `xdg-open <absolute path>`.
+std::expected<void, std::string> open_with_default_application(const std::filesystem::path& path);
+
+// Starts "terminal" in the current folder; the Debian desktop's `x-terminal-emulator` stands
+// in when no "terminal" is on the search path.
+std::expected<void, std::string> open_terminal_in(const std::filesystem::path& folder);
+
+} // namespace file_explorer

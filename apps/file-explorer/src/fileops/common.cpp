@@ -1,0 +1,399 @@
+// Names, probes, messages, logging and removal shared by the file operations.
+#include "fileops/internal.hpp"
+
+#include "i18n/i18n.hpp"
+#include <morv_base/rename.hpp>
+
+#include "morv_base/path_components.hpp"
+#include "morv_base/utf8.hpp"
+#include "morv_base/uuid.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+namespace file_explorer::fileops {
+
+namespace {
+
+std::mutex g_formatter_mutex;
+std::shared_ptr<const MessageFormatter> g_formatter;
+
+} // namespace
+
+void set_message_formatter(MessageFormatter formatter) {
+    std::lock_guard lock(g_formatter_mutex);
+    g_formatter =
+        formatter ? std::make_shared<const MessageFormatter>(std::move(formatter)) : nullptr;
+}
+
+std::string format_message(std::string_view id, const MessageArgs& args) {
+    std::shared_ptr<const MessageFormatter> formatter;
+    {
+        std::lock_guard lock(g_formatter_mutex);
+        formatter = g_formatter;
+    }
+    if (formatter) {
+        return (*formatter)(id, args);
+    }
+    i18n::MessageArgs catalog_args;
+    catalog_args.reserve(args.size());
+    for (const auto& [name, value] : args) {
+        catalog_args.emplace_back(name, value);
+    }
+    return i18n::message_with_args(id, catalog_args);
+}
+
+namespace detail {
+
+std::string system_text(const std::error_code& code) {
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+        char buffer[256];
+        // GNU strerror_r returns the text (possibly a static one).
+        return ::strerror_r(code.value(), buffer, sizeof buffer);
+    }
+    return code.message();
+}
+
+std::string display(const Path& path) {
+    return morv_base::lossy_utf8(path.native());
+}
+
+Error io_error(const std::error_code& code) {
+    Error error;
+    error.kind = code == CopyErrc::TypeChanged ? ErrorKind::TypeChanged : ErrorKind::Io;
+    error.code = code;
+    error.text = system_text(code);
+    return error;
+}
+
+Error plain_error(ErrorKind kind, std::string text) {
+    Error error;
+    error.kind = kind;
+    error.text = std::move(text);
+    return error;
+}
+
+Error message_error(ErrorKind kind, std::string id, MessageArgs args) {
+    Error error;
+    error.kind = kind;
+    error.text = format_message(id, args);
+    error.message_id = std::move(id);
+    error.args = std::move(args);
+    return error;
+}
+
+namespace {
+std::shared_ptr<spdlog::logger> fileops_logger() {
+    constexpr const char* kTarget = "file_explorer::fileops";
+    if (auto existing = spdlog::get(kTarget)) {
+        return existing;
+    }
+    try {
+        auto created = spdlog::default_logger()->clone(kTarget);
+        spdlog::register_logger(created);
+        return created;
+    } catch (...) {
+        // Another thread registered it first.
+        auto existing = spdlog::get(kTarget);
+        return existing ? existing : spdlog::default_logger();
+    }
+}
+} // namespace
+
+void warn(std::string_view message, const Path& path, std::string_view error) {
+    try {
+        fileops_logger()->warn("message=\"{}\" path=\"{}\" error=\"{}\"", message, display(path),
+                               error);
+    } catch (...) {
+        // Logging must never turn a finished file operation into a failure.
+    }
+}
+
+namespace {
+
+// Removes the folder `name` of `parent_fd` with all its contents.
+std::error_code remove_dir_at(int parent_fd, const char* name, bool make_writable) {
+    Fd dir(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir && errno == EACCES && make_writable) {
+        struct stat st {};
+        if (::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            ::fchmodat(parent_fd, name, (st.st_mode & 07777) | S_IRWXU, 0);
+            dir.reset(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+    }
+    if (!dir) {
+        return errno_code();
+    }
+    if (make_writable) {
+        struct stat st {};
+        if (::fstat(dir.get(), &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) {
+            ::fchmod(dir.get(), (st.st_mode & 07777) | S_IRWXU);
+        }
+    }
+    // Collect the names first: removing while reading a folder may skip entries.
+    std::vector<std::pair<std::string, unsigned char>> names;
+    if (auto code = list_folder(dir.get(), names)) {
+        return code;
+    }
+    for (const auto& [entry, type] : names) {
+        bool is_dir = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) {
+                    continue;
+                }
+                return errno_code();
+            }
+            is_dir = S_ISDIR(st.st_mode);
+        }
+        if (is_dir) {
+            if (auto code = remove_dir_at(dir.get(), entry.c_str(), make_writable)) {
+                return code;
+            }
+        } else if (::unlinkat(dir.get(), entry.c_str(), 0) != 0 && errno != ENOENT) {
+            return errno_code();
+        }
+    }
+    dir.reset();
+    if (::unlinkat(parent_fd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        return errno_code();
+    }
+    return {};
+}
+
+std::expected<void, std::error_code> remove_any(const Path& path, bool make_writable) {
+    if (morv_base::has_nul(path.native())) {
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        return std::unexpected(errno_code());
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (auto code = remove_dir_at(AT_FDCWD, path.c_str(), make_writable)) {
+            return std::unexpected(code);
+        }
+        return {};
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return std::unexpected(errno_code());
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<void, std::error_code> remove_own_tree(const Path& path) {
+    return remove_any(path, true);
+}
+
+std::expected<void, std::error_code> rename_noreplace_own(const Path& from, const Path& to) {
+    auto renamed = renameat2_noreplace(from, to);
+    if (renamed || renamed.error() != std::errc::permission_denied) {
+        return renamed;
+    }
+    Fd dir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+        (st.st_mode & S_IWUSR) != 0) {
+        return renamed;
+    }
+    if (::fchmod(dir.get(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+        return renamed;
+    }
+    renamed = renameat2_noreplace(from, to);
+    // The descriptor follows the folder wherever it went.
+    ::fchmod(dir.get(), st.st_mode & 07777);
+    return renamed;
+}
+
+std::string working_name(std::string_view prefix) {
+    return std::string(prefix) + morv_base::uuid_text(morv_base::random_uuid());
+}
+
+} // namespace detail
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+class CopyCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "fileops"; }
+    std::string message(int value) const override {
+        return value == static_cast<int>(CopyErrc::TypeChanged) ? "source type changed during copy"
+                                                                : "file operation error";
+    }
+};
+} // namespace
+
+const std::error_category& fileops_category() {
+    static const CopyCategory category;
+    return category;
+}
+
+std::error_code make_error_code(CopyErrc e) {
+    return {static_cast<int>(e), fileops_category()};
+}
+
+// ---------------------------------------------------------------------------------------
+
+NameParts name_parts(std::string_view name) {
+    NameParts parts;
+    parts.name = std::string(name);
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        parts.stem = parts.name;
+        return parts;
+    }
+    parts.extension = std::string(name.substr(dot + 1));
+    parts.stem = std::string(name.substr(0, dot));
+    return parts;
+}
+
+std::string numbered_name(std::string_view stem, const std::optional<std::string>& extension,
+                          unsigned n) {
+    std::string out(stem);
+    out += ' ';
+    out += std::to_string(n);
+    if (extension) {
+        out += '.';
+        out += *extension;
+    }
+    return out;
+}
+
+std::string candidate_name(const NameParts& parts, unsigned n) {
+    return n <= 1 ? parts.name : numbered_name(parts.stem, parts.extension, n);
+}
+
+Result<bool> inspect_destination(const Path& path) {
+    struct stat st {};
+    int rc = morv_base::has_nul(path.native()) ? (errno = EINVAL, -1) : ::lstat(path.c_str(), &st);
+    if (rc == 0) {
+        return false;
+    }
+    if (errno == ENOENT) {
+        return true;
+    }
+    auto code = errno_code();
+    auto error = message_error(ErrorKind::InspectFailed, "files-destination-inspect-failed",
+                               {{"path", display(path)}, {"error", system_text(code)}});
+    error.code = code;
+    return std::unexpected(std::move(error));
+}
+
+Result<Path> free_destination_name(const Path& folder, std::string_view name) {
+    NameParts parts = name_parts(name);
+    for (unsigned n = 1; n <= 9999; ++n) {
+        Path candidate = folder / candidate_name(parts, n);
+        auto free = inspect_destination(candidate);
+        if (!free) {
+            return std::unexpected(free.error());
+        }
+        if (*free) {
+            return candidate;
+        }
+    }
+    return std::unexpected(
+        message_error(ErrorKind::NamesExhausted, "files-destination-names-exhausted",
+                      {{"name", morv_base::lossy_utf8(name)}, {"path", display(folder)}}));
+}
+
+namespace {
+
+// Decodes one UTF-8 scalar at `at`; returns its length, 0 when invalid.
+size_t utf8_at(std::string_view s, size_t at, char32_t& out) {
+    auto byte = [&](size_t i) {
+        return static_cast<unsigned char>(s[i]);
+    };
+    unsigned char b0 = byte(at);
+    size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (len == 0 || at + len > s.size()) {
+        return 0;
+    }
+    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (size_t i = 1; i < len; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    }
+    out = cp;
+    return len;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+    // Leading: decode forward.
+    size_t begin = 0;
+    while (begin < text.size()) {
+        char32_t c = 0;
+        size_t len = utf8_at(text, begin, c);
+        if (len == 0 || !is_white_space(c)) {
+            break;
+        }
+        begin += len;
+    }
+    // Trailing: step back to the start of each sequence.
+    size_t end = text.size();
+    while (end > begin) {
+        size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
+               end - start < 4) {
+            --start;
+        }
+        char32_t c = 0;
+        size_t len = utf8_at(text, start, c);
+        if (len != end - start || !is_white_space(c)) {
+            break;
+        }
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+Result<std::string> validate_name(std::string_view name) {
+    std::string_view trimmed = trim_white_space(name);
+    if (trimmed.empty()) {
+        return std::unexpected(message_error(ErrorKind::InvalidName, "files-name-empty", {}));
+    }
+    if (trimmed.find('/') != std::string_view::npos || trimmed == "." || trimmed == "..") {
+        return std::unexpected(message_error(ErrorKind::InvalidName, "files-name-slash", {}));
+    }
+    if (morv_base::has_nul(trimmed)) {
+        return std::unexpected(
+            plain_error(ErrorKind::InvalidName, "Name cannot contain a NUL character"));
+    }
+    return std::string(trimmed);
+}
+
+std::expected<void, std::error_code> renameat2_noreplace(const Path& from, const Path& to) {
+    return morv_base::rename_noreplace(from, to);
+}
+
+std::expected<void, std::error_code> remove_path(const Path& path) {
+    return remove_any(path, false);
+}
+
+} // namespace file_explorer::fileops

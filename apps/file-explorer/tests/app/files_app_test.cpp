@@ -1,0 +1,377 @@
+#include "app/files_app.hpp"
+#include "app/placeholders.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <morv_ui/layout.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+
+using namespace file_explorer;
+using namespace std::chrono_literals;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+using test_support::write_file;
+
+namespace file_explorer {
+struct FileExplorerTestAccess {
+    static void set_rename_target(FileExplorerWidget& w, size_t index) {
+        w.rename_target_ = index;
+        w.rename_target_path_ = w.folder_.entries->at(index).path;
+    }
+    static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
+};
+} // namespace file_explorer
+
+namespace {
+
+// A root widget over a fresh folder, with a manual clock and its own configuration folder.
+struct Fixture {
+    TempDir tmp;
+    std::shared_ptr<morv_base::ManualClock> clock = std::make_shared<morv_base::ManualClock>();
+    std::unique_ptr<ScopedEnv> roots;
+    std::unique_ptr<FileExplorerWidget> widget;
+
+    explicit Fixture(std::initializer_list<const char*> files = {}) {
+        std::filesystem::create_directories(tmp / "start");
+        for (const char* f : files)
+            write_file(tmp / "start" / f, "x");
+        roots = std::make_unique<ScopedEnv>("MORV_WORKSPACE_ROOTS", (tmp / "start").c_str());
+        widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
+                                                      morv_ui::UserDirs(), clock);
+    }
+    FileExplorerWidget& w() { return *widget; }
+    // One layout pass at 800 x 600, as the window loop runs it.
+    void layout() {
+        morv_ui::LayoutTree tree;
+        auto text = morv_ui::TextRenderer::fixed_advance();
+        morv_ui::Theme theme = morv_ui::Theme::dark();
+        morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+        auto root = widget->build_layout(tree, ctx);
+        ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
+                                               morv_ui::AvailableSpace::definite(600)}));
+        widget->apply_layout(tree, root, {0, 0});
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : widget->entries())
+            out.push_back(e.name);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(RootWidget, StartsAtTheStartFolderSortedByName) {
+    Fixture f({"b.txt", "A.txt", ".hidden"});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start");
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"A.txt", "b.txt"}));
+    EXPECT_FALSE(f.w().status_message());
+}
+
+TEST(RootWidget, RefreshIntervalGrowsWithTheFolder) {
+    struct Case {
+        size_t count;
+        std::chrono::milliseconds interval;
+    } cases[] = {{0, 750ms},      {511, 750ms},     {512, 3000ms},    {4095, 3000ms},
+                 {4096, 12000ms}, {19999, 12000ms}, {20000, 30000ms}, {1000000, 30000ms}};
+    for (const auto& c : cases)
+        EXPECT_EQ(refresh_interval(c.count), c.interval) << c.count;
+}
+
+TEST(RootWidget, SyncRelistsOnScheduleAndOnlyMarksChanges) {
+    Fixture f({"a.txt"});
+    morv_ui::State state(f.clock);
+    f.layout();
+    f.w().take_structure_dirty();
+    // Not due yet: a new file is not seen.
+    write_file(f.tmp / "start" / "b.txt");
+    f.clock->advance(700ms);
+    f.w().sync(state);
+    EXPECT_EQ(f.w().entries().size(), 1u);
+    f.clock->advance(100ms);
+    f.w().sync(state);
+    EXPECT_EQ(f.w().entries().size(), 2u);
+    EXPECT_TRUE(f.w().take_structure_dirty());
+    f.layout();
+    f.w().take_structure_dirty();
+    // An unchanged folder re-listed does not ask for a new layout.
+    f.clock->advance(1s);
+    f.w().sync(state);
+    EXPECT_FALSE(f.w().take_structure_dirty());
+    EXPECT_EQ(f.w().next_refresh(), f.clock->now() + 750ms);
+}
+
+TEST(RootWidget, RefreshDuringRenameDoesNotRelist) {
+    Fixture f({"a.txt"});
+    morv_ui::State state(f.clock);
+    FileExplorerTestAccess::set_rename_target(f.w(), 0);
+    write_file(f.tmp / "start" / "0-first.txt");
+    f.clock->advance(1s);
+    const auto before = f.w().next_refresh();
+    f.w().sync(state);
+    EXPECT_EQ(f.w().entries().size(), 1u);
+    EXPECT_GT(f.w().next_refresh(), before); // the schedule still moves on
+    // Leaving the folder ends the rename, so it can never apply to another entry.
+    f.w().run_command(cmd::Refresh{});
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_EQ(f.w().entries().size(), 2u);
+}
+
+TEST(RootWidget, TakeStructureDirtyClearsEverySource) {
+    Fixture f;
+    morv_ui::LayoutTree tree;
+    auto text = morv_ui::TextRenderer::fixed_advance();
+    morv_ui::Theme theme = morv_ui::Theme::dark();
+    morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+    f.w().build_layout(tree, ctx);
+    FileExplorerTestAccess::set_own_dirty(f.w());
+    EXPECT_TRUE(f.w().take_structure_dirty());
+    EXPECT_FALSE(f.w().take_structure_dirty());
+}
+
+TEST(RootWidget, HistoryBackTwiceThenNavigate) {
+    Fixture f;
+    for (const char* d : {"A", "B", "C", "D"})
+        std::filesystem::create_directories(f.tmp / d);
+    f.w().navigate_to(f.tmp / "A");
+    f.w().navigate_to(f.tmp / "B");
+    f.w().navigate_to(f.tmp / "C");
+    f.w().run_command(cmd::GoBack{});
+    f.w().run_command(cmd::GoBack{});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "A");
+    f.w().run_command(cmd::Navigate{f.tmp / "D"});
+    EXPECT_EQ(f.w().back_history(),
+              (std::vector<std::filesystem::path>{f.tmp / "start", f.tmp / "A"}));
+    EXPECT_TRUE(f.w().forward_history().empty());
+    // Navigating to the current folder only reloads it.
+    f.w().run_command(cmd::Navigate{f.tmp / "D"});
+    EXPECT_EQ(f.w().back_history().size(), 2u);
+    f.w().run_command(cmd::GoBack{});
+    f.w().run_command(cmd::GoForward{});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "D");
+}
+
+TEST(RootWidget, MissingFolderGivesTheLoadError) {
+    Fixture f;
+    f.w().navigate_to(f.tmp / "missing");
+    EXPECT_TRUE(f.w().entries().empty());
+    ASSERT_TRUE(f.w().load_error());
+    // The system's reason reaches the user inside the message.
+    EXPECT_NE(f.w().load_error()->find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "missing");
+}
+
+TEST(RootWidget, ClicksSelectAndDoubleClicksOpen) {
+    Fixture f;
+    for (const char* d : {"a", "b", "c"})
+        std::filesystem::create_directories(f.tmp / "start" / d);
+    f.w().reload();
+    f.w().set_multi_click_interval(400ms);
+    // Two quick clicks on 1 open it.
+    f.w().run_command(cmd::Click{1});
+    EXPECT_TRUE(f.w().selection().is_selected(1));
+    f.clock->advance(100ms);
+    f.w().run_command(cmd::Click{1});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start" / "b");
+
+    f.w().go_back();
+    // A click on 0 then on 1 selects 1 and opens nothing; a slow second click only selects.
+    f.w().run_command(cmd::Click{0});
+    f.clock->advance(50ms);
+    f.w().run_command(cmd::Click{1});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start");
+    EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{1});
+    f.clock->advance(400ms);
+    f.w().run_command(cmd::Click{1});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start");
+    // Toggle and extend clicks only change the selection.
+    f.w().run_command(cmd::Click{2, true, false});
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{1, 2}));
+    f.w().run_command(cmd::Click{2, true, false});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start");
+}
+
+TEST(RootWidget, SortByColumnTable) {
+    Fixture f({"a", "b"});
+    struct Step {
+        uint8_t column;
+        bool result;
+        uint8_t sort_column;
+        bool descending;
+    } steps[] = {
+        {2, true, 1, false}, // size, ascending
+        {2, true, 1, true},  // same column flips
+        {3, true, 2, true},  // another column keeps the direction
+        {1, true, 0, true},  {1, true, 0, false}, {0, false, 0, false}, {4, false, 0, false},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(f.w().run_command(cmd::SortByColumn{s.column}), s.result) << int(s.column);
+        EXPECT_EQ(f.w().sort_column(), s.sort_column) << int(s.column);
+        EXPECT_EQ(f.w().descending(), s.descending) << int(s.column);
+    }
+}
+
+TEST(RootWidget, ToggleHiddenListsDotFilesAtOnce) {
+    Fixture f({".profile", "visible"});
+    EXPECT_EQ(f.names(), std::vector<std::string>{"visible"});
+    f.w().run_command(cmd::ToggleHidden{});
+    EXPECT_EQ(f.names(), (std::vector<std::string>{".profile", "visible"}));
+}
+
+TEST(RootWidget, ZoomIsClampedAndSaved) {
+    Fixture f;
+    for (int i = 0; i < 10; ++i)
+        f.w().run_command(cmd::ZoomIn{});
+    EXPECT_EQ(f.w().zoom_step(), 6);
+    EXPECT_EQ(test_support::read_file(f.tmp / "config" / "zoom"), "6");
+    std::filesystem::remove(f.tmp / "config" / "zoom");
+    f.w().run_command(cmd::ZoomIn{}); // already at 6: the file is not rewritten
+    EXPECT_FALSE(std::filesystem::exists(f.tmp / "config" / "zoom"));
+    f.w().run_command(cmd::ZoomOut{});
+    EXPECT_EQ(test_support::read_file(f.tmp / "config" / "zoom"), "5");
+}
+
+TEST(RootWidget, ZoomFileParsing) {
+    TempDir tmp;
+    struct Case {
+        const char* text;
+        int32_t step;
+    } cases[] = {{"+3", 3},   {"-9", -2}, {"12", 6},  {"3.5", 0}, {"99999999999", 0},
+                 {" 4\n", 4}, {"", 0},    {"+-1", 0}, {"-1", -1}};
+    for (const auto& c : cases) {
+        write_file(tmp / "zoom", c.text);
+        EXPECT_EQ(load_zoom(tmp.path()), c.step) << c.text;
+    }
+    EXPECT_EQ(load_zoom(tmp / "missing"), 0);
+    save_zoom(tmp.path(), 7);
+    EXPECT_EQ(test_support::read_file(tmp / "zoom"), "6");
+    save_zoom(tmp.path(), -1);
+    EXPECT_EQ(test_support::read_file(tmp / "zoom"), "-1");
+}
+
+TEST(RootWidget, StatusMessageKeeps512Characters) {
+    Fixture f;
+    std::string long_text;
+    for (int i = 0; i < 600; ++i)
+        long_text += "\xC3\xA4"; // two bytes, one character
+    f.w().take_structure_dirty();
+    f.w().set_status_message(long_text);
+    EXPECT_EQ(f.w().status_message()->size(), 1024u);
+    EXPECT_TRUE(f.w().take_structure_dirty());
+}
+
+TEST(RootWidget, DrainRunsInPushOrderAndLaterPushesWait) {
+    Fixture f;
+    std::filesystem::create_directories(f.tmp / "A");
+    EXPECT_FALSE(f.w().drain_commands());
+    f.w().command_queue().push(cmd::Navigate{f.tmp / "A"});
+    f.w().command_queue().push(cmd::GoBack{});
+    EXPECT_TRUE(f.w().drain_commands());
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start");
+    EXPECT_EQ(f.w().forward_history(), std::vector<std::filesystem::path>{f.tmp / "A"});
+}
+
+TEST(RootWidget, ShortcutsPanelHidesChildren) {
+    Fixture f;
+    EXPECT_EQ(f.w().children().size(), 4u); // toolbar, shell, context menu, submenu
+    EXPECT_FALSE(f.w().is_focusable());
+    f.w().run_command(cmd::ShowShortcuts{});
+    ASSERT_TRUE(f.w().modal_panel());
+    EXPECT_EQ(f.w().modal_panel()->lines.size(), 11u);
+    EXPECT_TRUE(f.w().children().empty());
+    EXPECT_TRUE(f.w().is_focusable());
+    EXPECT_FALSE(f.w().take_control_invocation());
+}
+
+TEST(Placeholders, TextsShortenPathsAndErrors) {
+    EXPECT_EQ(shorten_front(std::string(36, 'a'), 36), std::string(36, 'a'));
+    EXPECT_EQ(shorten_front(std::string(37, 'a'), 36), "\xE2\x80\xA6" + std::string(35, 'a'));
+    auto loading = placeholder_texts("/x", true, std::string("stale: error"));
+    ASSERT_TRUE(loading);
+    EXPECT_FALSE(loading->error); // a running listing hides a stored error
+    EXPECT_FALSE(placeholder_texts("/x", false, std::nullopt));
+    auto with_error = [](std::string reason) {
+        return placeholder_texts("/x", false, "prefix: " + reason)->detail;
+    };
+    const std::string r26(26, 'r'), r27(27, 'r');
+    EXPECT_NE(with_error(r26).find(r26), std::string::npos);
+    EXPECT_NE(with_error(r27).find(std::string(25, 'r') + "\xE2\x80\xA6"), std::string::npos);
+    EXPECT_EQ(with_error(r27).find(std::string(26, 'r')), std::string::npos);
+    EXPECT_EQ(with_error(r26).find("prefix"), std::string::npos);
+}
+
+TEST(RootWidget, LayoutFillsTheWindow) {
+    Fixture f;
+    f.w().take_structure_dirty();
+    morv_ui::LayoutTree tree;
+    auto text = morv_ui::TextRenderer::fixed_advance();
+    morv_ui::Theme theme = morv_ui::Theme::dark();
+    morv_ui::Scene scene;
+    morv_ui::DrawContext ctx{scene, *text, theme};
+    morv_ui::LayoutContext lctx{1.0f, text.get(), &theme};
+    auto root = f.w().build_layout(tree, lctx);
+    ASSERT_TRUE(tree.compute_layout(
+        root, {morv_ui::AvailableSpace::definite(800), morv_ui::AvailableSpace::definite(600)}));
+    f.w().apply_layout(tree, root, {0, 0});
+    EXPECT_EQ(f.w().widget_bounds().width(), 800);
+    EXPECT_EQ(f.w().content_rect().bottom, 600);
+}
+
+TEST(RootWidget, SortMenuMarksTheCurrentKeyAndDirection) {
+    Fixture f({"a"});
+    f.layout();
+    f.w().run_command(cmd::SetSortKey{SortKey::Size});
+    f.w().run_command(cmd::ShowSortMenu{});
+    const auto& menu = f.w().context_menu();
+    ASSERT_TRUE(menu.is_open());
+    ASSERT_EQ(menu.items().size(), 7u);
+    std::vector<std::optional<bool>> checks;
+    for (const auto& item : menu.items())
+        checks.push_back(item.separator ? std::nullopt : item.checked());
+    EXPECT_EQ(checks, (std::vector<std::optional<bool>>{false, true, false, false, std::nullopt,
+                                                        true, false}));
+    // Choosing "descending" pushes its command; the next drain runs it.
+    const_cast<morv_ui::ContextMenu&>(menu).activate(6);
+    EXPECT_TRUE(f.w().drain_commands());
+    EXPECT_TRUE(f.w().descending());
+    EXPECT_EQ(f.w().sort_column(), 1);
+}
+
+TEST(RootWidget, RelistingKeepsSelectionAnchoredOnTheFocusAndForgetsTheLastClick) {
+    Fixture f;
+    for (const char* d : {"b", "c", "d"})
+        std::filesystem::create_directories(f.tmp / "start" / d);
+    f.w().reload();
+    f.w().set_multi_click_interval(400ms);
+    morv_ui::State state(f.clock);
+    f.w().run_command(cmd::Click{2});
+    f.w().run_command(cmd::Click{0, false, true}); // b..d, cursor on b
+    // A new entry sorts first: every index moves by one.
+    std::filesystem::create_directories(f.tmp / "start" / "a");
+    f.clock->advance(1s);
+    f.w().sync(state);
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{1, 2, 3}));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(1));
+    EXPECT_EQ(f.w().selection().anchor(), std::optional<size_t>(1));
+
+    // A click just before a re-listing and one just after on the same index are two entries.
+    f.w().run_command(cmd::Click{1});
+    std::filesystem::create_directories(f.tmp / "start" / "0");
+    f.clock->advance(1s);
+    f.w().sync(state);
+    f.w().set_multi_click_interval(10s);
+    f.w().run_command(cmd::Click{1});
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "start");
+}
+
+TEST(RootWidget, OutOfRangeClicksChangeNothing) {
+    Fixture f({"a", "b"});
+    f.w().run_command(cmd::Click{0});
+    EXPECT_FALSE(f.w().run_command(cmd::Click{7}));
+    EXPECT_FALSE(f.w().run_command(cmd::Click{7, true, false}));
+    EXPECT_FALSE(f.w().run_command(cmd::ContextSelect{9}));
+    EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{0});
+}

@@ -1,0 +1,543 @@
+// The root widget's input handling: shortcut matching, the keys of the file list, Control with
+// the scroll wheel, the modal panel's keys and clicks, the start and the drop of a drag.
+#include "app/files_app.hpp"
+#include "archive_fixtures.hpp"
+#include "i18n/i18n.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <morv_ui/layout.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+
+using namespace file_explorer;
+using morv_ui::Event;
+using morv_ui::Key;
+using morv_ui::Modifiers;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+
+namespace file_explorer {
+struct FileExplorerTestAccess {
+    static void set_drop_rows(FileExplorerWidget& w, std::vector<DropTargetRow> rows) {
+        w.drop_targets_.replace(std::move(rows));
+    }
+    static void clear_status(FileExplorerWidget& w) { w.status_message_.reset(); }
+    static morv_ui::NavShell& shell(FileExplorerWidget& w) { return *w.shell_; }
+};
+} // namespace file_explorer
+
+namespace {
+
+const Modifiers kNone{};
+const Modifiers kCtrl{.control = true};
+const Modifiers kSuper{.super = true};
+const Modifiers kShift{.shift = true};
+const Modifiers kCtrlShift{.control = true, .shift = true};
+
+// A printable key as the window delivers it: with the primary modifier held the key comes
+// with its bare text; without it, as typed text.
+Event text_key(std::string_view key, Modifiers m = kNone) {
+    Event e = Event::text_press(std::string(key), m);
+    if (m.primary()) {
+        e.unmodified = std::string(key);
+        for (char& c : e.unmodified)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        e.text = m.shift && e.unmodified.size() == 1 && std::isalpha(e.unmodified[0])
+                     ? std::string(1, static_cast<char>(std::toupper(e.unmodified[0])))
+                     : e.unmodified;
+    }
+    return e;
+}
+
+// A root widget over a fresh start folder, laid out at 800 x 600.
+struct Fixture {
+    TempDir tmp;
+    std::shared_ptr<morv_base::ManualClock> clock = std::make_shared<morv_base::ManualClock>();
+    std::unique_ptr<ScopedEnv> roots;
+    std::unique_ptr<FileExplorerWidget> widget;
+
+    explicit Fixture(std::initializer_list<const char*> files = {},
+                     std::initializer_list<const char*> folders = {}) {
+        std::filesystem::create_directories(tmp / "start");
+        for (const char* f : files)
+            test_support::write_file(tmp / "start" / f, "x");
+        for (const char* d : folders)
+            std::filesystem::create_directories(tmp / "start" / d);
+        roots = std::make_unique<ScopedEnv>("MORV_WORKSPACE_ROOTS", (tmp / "start").c_str());
+        widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
+                                                      morv_ui::UserDirs(), clock);
+        layout();
+    }
+    FileExplorerWidget& w() { return *widget; }
+    std::filesystem::path start() const { return tmp / "start"; }
+    void layout(float width = 800) {
+        morv_ui::LayoutTree tree;
+        auto text = morv_ui::TextRenderer::fixed_advance();
+        morv_ui::Theme theme = morv_ui::Theme::dark();
+        morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+        auto root = widget->build_layout(tree, ctx);
+        ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
+                                               morv_ui::AvailableSpace::definite(600)}));
+        widget->apply_layout(tree, root, {0, 0});
+        widget->take_structure_dirty();
+    }
+    // Sends the event; the result is the handled flag.
+    bool send(const Event& e) {
+        morv_ui::EventContext ctx;
+        widget->handle_event(e, ctx);
+        return ctx.handled;
+    }
+    size_t index_of(std::string_view name) const {
+        const auto& entries = widget->entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].name == name)
+                return i;
+        ADD_FAILURE() << "no entry " << name;
+        return 0;
+    }
+};
+
+TEST(Shortcuts, TableOfKeysAndWhatTheyDo) {
+    struct Case {
+        const char* what;
+        Event event;
+        bool handled;
+        // Checked after the event; an empty check only asserts the handled flag.
+        std::function<bool(FileExplorerWidget&)> check;
+    };
+    const Case cases[] = {
+        {"? shows the shortcuts", text_key("?", kShift), true,
+         [](auto& w) {
+             return w.modal_panel().has_value();
+         }},
+        {"F1 shows the shortcuts", Event::key_press(Key::F1), true,
+         [](auto& w) {
+             return w.modal_panel().has_value();
+         }},
+        {"Control+A selects all", text_key("a", kCtrl), true,
+         [](auto& w) {
+             return w.selection().count() == w.entries().size();
+         }},
+        {"Super+A selects all too", text_key("a", kSuper), true,
+         [](auto& w) {
+             return w.selection().count() == w.entries().size();
+         }},
+        {"plain a is no shortcut", text_key("a"), false,
+         [](auto& w) {
+             return w.selection().empty();
+         }},
+        {"Control+H shows hidden items", text_key("h", kCtrl), true,
+         [](auto& w) {
+             return w.show_hidden() && w.entries().size() == 4;
+         }},
+        {"Control+Shift+H too (either case)", text_key("h", kCtrlShift), true,
+         [](auto& w) {
+             return w.show_hidden();
+         }},
+        {"Control+= zooms in", text_key("=", kCtrl), true,
+         [](auto& w) {
+             return w.zoom_step() == 1;
+         }},
+        {"Control++ zooms in", text_key("+", kCtrl), true,
+         [](auto& w) {
+             return w.zoom_step() == 1;
+         }},
+        {"Control+- zooms out", text_key("-", kCtrl), true,
+         [](auto& w) {
+             return w.zoom_step() == -1;
+         }},
+        {"Control+_ zooms out", text_key("_", kCtrl), true,
+         [](auto& w) {
+             return w.zoom_step() == -1;
+         }},
+        {"Control+Shift+N makes a folder", text_key("n", kCtrlShift), true, {}},
+        {"Control+N does nothing", text_key("n", kCtrl), false, {}},
+        {"Control+C copies", text_key("c", kCtrl), true, {}},
+        {"Control+X cuts", text_key("x", kCtrl), true, {}},
+        {"Control+V pastes", text_key("v", kCtrl), true, {}},
+        {"Control+Z undoes", text_key("z", kCtrl), true, {}},
+        {"Control+Q is nothing", text_key("q", kCtrl), false, {}},
+        {"Delete trashes", Event::key_press(Key::Delete), true, {}},
+        {"F2 renames", Event::key_press(Key::F2), true, {}},
+        {"Backspace goes up", Event::key_press(Key::Backspace), true,
+         [](auto& w) {
+             return w.current_folder() == w.back_history().back().parent_path();
+         }},
+        {"Down focuses the first entry", Event::key_press(Key::Down), true,
+         [](auto& w) {
+             return w.selection().cursor() == std::optional<size_t>(0);
+         }},
+        {"Up focuses the first entry", Event::key_press(Key::Up), true,
+         [](auto& w) {
+             return w.selection().cursor() == std::optional<size_t>(0);
+         }},
+        {"End focuses the last entry", Event::key_press(Key::End), true,
+         [](auto& w) {
+             return w.selection().cursor() == std::optional<size_t>(2);
+         }},
+        {"Escape without a selection passes on", Event::key_press(Key::Escape), false, {}},
+        {"the menu key without a selection passes on", Event::key_press(Key::Menu), false,
+         [](auto& w) {
+             return !w.last_menu_request().has_value();
+         }},
+        {"Tab is nobody's here", Event::key_press(Key::Tab), false, {}},
+        {"a key release is no shortcut", Event::key_release(Key::F5), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f({"a.txt", "b.txt", ".hidden"}, {"dir"});
+        EXPECT_EQ(f.send(c.event), c.handled);
+        if (c.check) {
+            EXPECT_TRUE(c.check(f.w()));
+        }
+    }
+}
+
+// Inside a browsed archive the file commands are refused with a message: the message shows
+// that the shortcut reached the executor with the kind the guard refuses.
+TEST(Shortcuts, FileCommandShortcutsReachTheExecutor) {
+    Fixture f;
+    const auto zip = f.start() / "Report.zip";
+    {
+        std::ofstream out(zip, std::ios::binary);
+        out << archive_test::raw_zip({{"docs/a.txt", "hello"}});
+    }
+    f.w().navigate_to(zip);
+    ASSERT_EQ(f.w().entries().size(), 1u);
+    f.w().run_command(cmd::MoveSelection{0, false});
+    const std::string refused = i18n::message("files-archive-read-only");
+    const Event keys[] = {text_key("n", kCtrlShift),     text_key("c", kCtrl),
+                          text_key("x", kCtrl),          text_key("v", kCtrl),
+                          Event::key_press(Key::Delete), Event::key_press(Key::F2)};
+    for (const auto& e : keys) {
+        FileExplorerTestAccess::clear_status(f.w());
+        EXPECT_TRUE(f.send(e));
+        EXPECT_EQ(f.w().status_message(), std::optional<std::string>(refused));
+    }
+    // Control+N is no command at all: nothing reaches the executor.
+    FileExplorerTestAccess::clear_status(f.w());
+    EXPECT_FALSE(f.send(text_key("n", kCtrl)));
+    EXPECT_FALSE(f.w().status_message());
+}
+
+TEST(Shortcuts, ListKeysMoveTheFocusAndShiftExtends) {
+    Fixture f({"a", "b", "c"});
+    f.send(Event::key_press(Key::Down));
+    f.send(Event::key_press(Key::Down));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(1));
+    f.send(Event::key_press(Key::Down, kShift));
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{1, 2}));
+    // On the last entry Down keeps it.
+    f.send(Event::key_press(Key::Down));
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{2}));
+    f.send(Event::key_press(Key::Home));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(0));
+    // On the first entry Up keeps it.
+    f.send(Event::key_press(Key::Up));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(0));
+    f.send(Event::key_press(Key::End, kShift));
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{0, 1, 2}));
+    // Escape clears a selection and is consumed.
+    EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+    EXPECT_TRUE(f.w().selection().empty());
+}
+
+TEST(Shortcuts, EmptyFolderConsumesEnterButNotTheArrows) {
+    Fixture f;
+    ASSERT_TRUE(f.w().entries().empty());
+    for (Key k : {Key::Down, Key::Up, Key::Home, Key::End}) {
+        EXPECT_FALSE(f.send(Event::key_press(k))) << static_cast<int>(k);
+    }
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    EXPECT_TRUE(f.w().back_history().empty());
+}
+
+TEST(Shortcuts, EnterOpensTheFocusedFolderAndBackspaceGoesUp) {
+    Fixture f({"file.txt"}, {"inner"});
+    // Without a focus Enter does nothing (but is consumed).
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    f.send(Event::key_press(Key::Down)); // folders sort first
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_EQ(f.w().current_folder(), f.start() / "inner");
+    EXPECT_TRUE(f.send(Event::key_press(Key::Backspace)));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    // F5 lists again: a file made meanwhile shows up.
+    test_support::write_file(f.start() / "new.txt", "n");
+    EXPECT_TRUE(f.send(Event::key_press(Key::F5)));
+    EXPECT_EQ(f.w().entries().size(), 3u);
+}
+
+TEST(Shortcuts, BackspaceAtTheRootStays) {
+    Fixture f;
+    f.w().navigate_to("/");
+    EXPECT_TRUE(f.send(Event::key_press(Key::Backspace)));
+    EXPECT_EQ(f.w().current_folder(), std::filesystem::path("/"));
+}
+
+TEST(Shortcuts, ZoomStaysWithinItsLimits) {
+    Fixture f;
+    struct Step {
+        Event event;
+        int32_t zoom;
+    } steps[] = {
+        {Event::scroll(10, 10, 0, -40, kCtrl), 1}, // wheel away from the user: in
+        {Event::scroll(10, 10, 0, 40, kCtrl), 0},
+        {Event::scroll(10, 10, 0, 0, kCtrl), 0},
+        {text_key("=", kCtrl), 1},
+        {text_key("0", kCtrl), 0},
+    };
+    for (const auto& s : steps) {
+        f.send(s.event);
+        EXPECT_EQ(f.w().zoom_step(), s.zoom);
+    }
+    for (int i = 0; i < 10; ++i)
+        f.send(Event::scroll(10, 10, 0, -40, kCtrl));
+    EXPECT_EQ(f.w().zoom_step(), 6);
+    EXPECT_EQ(test_support::read_file(f.tmp / "config" / "zoom"), "6");
+    f.send(text_key("+", kCtrl));
+    EXPECT_EQ(f.w().zoom_step(), 6);
+    for (int i = 0; i < 12; ++i)
+        f.send(text_key("-", kCtrl));
+    EXPECT_EQ(f.w().zoom_step(), -2);
+    f.send(Event::scroll(10, 10, 0, 40, kSuper));
+    EXPECT_EQ(f.w().zoom_step(), -2);
+    // Without the primary modifier the wheel scrolls and never zooms.
+    f.send(Event::scroll(10, 10, 0, -40));
+    EXPECT_EQ(f.w().zoom_step(), -2);
+}
+
+TEST(Shortcuts, MenuKeyAndSecondaryPressAskForTheEntryMenu) {
+    Fixture f({"a.txt", "b.txt"});
+    f.send(Event::key_press(Key::Down));
+    f.send(Event::key_press(Key::Down));
+    f.layout();
+    const auto row = morv_ui::find_anchor_by_id(f.w(), "file_row:b.txt");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(f.send(Event::key_press(Key::Menu)));
+    EXPECT_EQ(f.w().last_menu_request(), (morv_ui::Point{row->left + 24, row->top + 24}));
+    // The open menu takes the next key or press: Escape closes it first.
+    EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+    EXPECT_FALSE(f.w().context_menu().is_open());
+
+    EXPECT_TRUE(f.send(Event::pointer_press(600, 500, morv_ui::PointerButton::Secondary)));
+    EXPECT_EQ(f.w().last_menu_request(), (morv_ui::Point{600, 500}));
+    // The press on the empty area cleared the selection (ContextSelect without an index).
+    EXPECT_TRUE(f.w().selection().empty());
+}
+
+TEST(Shortcuts, EnterOrSpaceRetriesAFolderThatFailedToList) {
+    Fixture f;
+    const auto later = f.start() / "later";
+    f.w().navigate_to(later);
+    ASSERT_TRUE(f.w().load_error());
+    // A modified Space is no retry.
+    EXPECT_FALSE(f.send(Event::key_press(Key::Space, kCtrl)));
+    std::filesystem::create_directories(later);
+    test_support::write_file(later / "x.txt", "x");
+    EXPECT_TRUE(f.send(Event::key_press(Key::Space)));
+    EXPECT_FALSE(f.w().load_error());
+    EXPECT_EQ(f.w().entries().size(), 1u);
+    std::filesystem::remove_all(later);
+    f.w().reload();
+    ASSERT_TRUE(f.w().load_error());
+    std::filesystem::create_directories(later);
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_FALSE(f.w().load_error());
+}
+
+TEST(Menus, AnOpenMenuTakesKeysAndPressesAndRunsTheChosenItem) {
+    Fixture f({"a.txt", "b.txt"});
+    f.send(Event::pointer_move(500, 200));
+    f.w().run_command(cmd::ShowSortMenu{});
+    ASSERT_TRUE(f.w().context_menu().is_open());
+    // Keys go to the menu, not to the shortcuts.
+    EXPECT_TRUE(f.send(text_key("a", kCtrl)));
+    EXPECT_TRUE(f.w().selection().empty());
+    f.send(Event::key_press(Key::Down));
+    f.send(Event::key_press(Key::Down));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_FALSE(f.w().context_menu().is_open());
+    EXPECT_EQ(f.w().sort_column(), static_cast<uint8_t>(SortKey::Size));
+
+    // A press on an item chooses it: the last item sorts descending.
+    f.w().run_command(cmd::ShowSortMenu{});
+    const auto& menu = f.w().context_menu();
+    const morv_ui::Rect last = menu.item_rect(menu.items().size() - 1);
+    EXPECT_TRUE(
+        f.send(Event::pointer_press((last.left + last.right) / 2, (last.top + last.bottom) / 2)));
+    EXPECT_FALSE(menu.is_open());
+    EXPECT_TRUE(f.w().descending());
+
+    // A press beside the menu only closes it.
+    f.w().run_command(cmd::ShowSortMenu{});
+    const morv_ui::Rect r = menu.rect();
+    EXPECT_TRUE(f.send(Event::pointer_press(r.right + 40, r.top + 5)));
+    EXPECT_FALSE(menu.is_open());
+    EXPECT_TRUE(f.w().descending());
+    EXPECT_TRUE(f.w().selection().empty());
+}
+
+TEST(OverlaySidebar, TakesRoutedPointerEventsAndClosesWhenTheFolderChanges) {
+    Fixture f({"a.txt"}, {"dir"});
+    f.layout(500); // narrower than the compact threshold
+    auto& shell = FileExplorerTestAccess::shell(f.w());
+    ASSERT_TRUE(shell.is_compact());
+    shell.set_overlay_open(true);
+    ASSERT_TRUE(shell.is_sidebar_shown());
+    // A press beside the overlay, routed into the window's parts, closes it and nothing else
+    // sees it: the file view's selection stays as it was.
+    f.send(Event::key_press(Key::Down));
+    morv_ui::EventContext ctx;
+    ctx.routing = {"FileExplorerWidget", "NavShell"};
+    f.w().handle_event(Event::pointer_press(450, 300, morv_ui::PointerButton::Secondary), ctx);
+    EXPECT_TRUE(ctx.handled);
+    EXPECT_FALSE(shell.is_sidebar_shown());
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{0}));
+    EXPECT_FALSE(f.w().last_menu_request());
+
+    // Keys carry no routing: they reach the shortcuts, and a new folder closes the overlay.
+    shell.set_overlay_open(true);
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_EQ(f.w().current_folder(), f.start() / "dir");
+    EXPECT_FALSE(shell.is_sidebar_shown());
+}
+
+TEST(Rename, ControlShiftNMakesAFolderWhoseNameIsTypedAndEntered) {
+    Fixture f({"a.txt"});
+    morv_ui::State state(f.clock);
+    EXPECT_FALSE(f.send(text_key("n", kCtrl)));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(f.send(text_key("n", kCtrlShift)));
+    EXPECT_TRUE(std::filesystem::is_directory(f.start() / "New Folder"));
+    ASSERT_TRUE(f.w().rename_target());
+    f.w().sync(state); // the name goes into the editor, selected whole
+    // While renaming, keys edit the name: typing replaces the selection, Backspace deletes a
+    // character instead of going up, Control+A selects the name instead of every entry.
+    EXPECT_TRUE(f.send(Event::text_press("Reportsx")));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Backspace)));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    EXPECT_EQ(f.w().rename_text(), "Reports");
+    EXPECT_TRUE(f.send(text_key("a", kCtrl)));
+    EXPECT_EQ(f.w().selection().count(), 1u);
+    EXPECT_TRUE(f.send(Event::text_press("Plans")));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(std::filesystem::is_directory(f.start() / "Plans"));
+    EXPECT_FALSE(std::filesystem::exists(f.start() / "New Folder"));
+}
+
+TEST(Rename, EscapeCancelsAndAPressElsewhereCommitsFirst) {
+    Fixture f({"a.txt", "b.txt"});
+    morv_ui::State state(f.clock);
+    f.send(Event::key_press(Key::Down));
+    EXPECT_TRUE(f.send(Event::key_press(Key::F2)));
+    ASSERT_EQ(f.w().rename_target(), std::optional<size_t>(0));
+    f.w().sync(state);
+    f.send(Event::text_press("zzz.txt"));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(std::filesystem::exists(f.start() / "a.txt"));
+    // Escape ended the rename only: the selection is still there for the next Escape.
+    EXPECT_EQ(f.w().selection().count(), 1u);
+
+    f.send(Event::key_press(Key::F2));
+    f.w().sync(state);
+    f.send(Event::text_press("c.txt"));
+    // The editor has no drawn slot here, so any press lies outside it: the rename is
+    // committed and the press goes on to the window below.
+    f.send(Event::pointer_press(600, 500));
+    EXPECT_FALSE(f.w().rename_target());
+    EXPECT_TRUE(std::filesystem::exists(f.start() / "c.txt"));
+    EXPECT_FALSE(std::filesystem::exists(f.start() / "a.txt"));
+}
+
+TEST(ModalPanel, TakesEveryEventAndClosesOnEscapeOrOutside) {
+    Fixture f({"a.txt"});
+    f.send(Event::key_press(Key::F1));
+    ASSERT_TRUE(f.w().modal_panel());
+    // Keys that would be shortcuts are swallowed by the panel.
+    EXPECT_TRUE(f.send(text_key("a", kCtrl)));
+    EXPECT_TRUE(f.w().selection().empty());
+    EXPECT_TRUE(f.send(Event::pointer_move(400, 300)));
+    ASSERT_TRUE(f.w().modal_panel());
+    EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+    EXPECT_FALSE(f.w().modal_panel());
+
+    const morv_ui::Rect bounds{0, 0, 800, 600};
+    f.send(Event::key_press(Key::F1));
+    const morv_ui::Rect panel = modal_panel_rect(bounds, *f.w().modal_panel());
+    // Inside the panel, away from the close box: stays.
+    f.send(Event::pointer_press(panel.left + 30, panel.top + 100));
+    EXPECT_TRUE(f.w().modal_panel());
+    // The close box, 48 to 8 left of the right edge, 6 to 46 below the top.
+    f.send(Event::pointer_press(panel.right - 20, panel.top + 20));
+    EXPECT_FALSE(f.w().modal_panel());
+
+    f.send(Event::key_press(Key::F1));
+    f.send(Event::pointer_press(panel.left - 5, panel.top + 100));
+    EXPECT_FALSE(f.w().modal_panel());
+    // Enter on a panel without a confirmation just closes it.
+    f.send(Event::key_press(Key::F1));
+    f.send(Event::key_press(Key::Enter));
+    EXPECT_FALSE(f.w().modal_panel());
+}
+
+TEST(Drag, BeginsOnlyBeyondSixUnits) {
+    Fixture f({"a.txt"});
+    const auto path = f.start() / "a.txt";
+    f.w().run_command(cmd::ArmDrag{path, 100, 100, false});
+    f.send(Event::pointer_move(106.0, 100));
+    EXPECT_FALSE(f.w().pressed_drag_item());
+    EXPECT_TRUE(f.w().armed_drag());
+    f.send(Event::pointer_move(106.1, 100));
+    // The desktop does not take drags from this window, so the drag stays inside it.
+    EXPECT_EQ(f.w().pressed_drag_item(), std::optional<std::filesystem::path>(path));
+    EXPECT_FALSE(f.w().armed_drag());
+    EXPECT_EQ(f.w().dragged_paths(), (std::vector<std::filesystem::path>{path}));
+}
+
+TEST(Drag, DropOnAFolderRowMovesTheItems) {
+    Fixture f({"a.txt", "b.txt"}, {"box"});
+    const auto a = f.start() / "a.txt";
+    const auto box = f.start() / "box";
+    FileExplorerTestAccess::set_drop_rows(f.w(), {{box, {0, 300, 400, 330}}});
+    f.w().run_command(cmd::ArmDrag{a, 10, 10, false});
+    f.send(Event::pointer_move(50, 50));
+    ASSERT_TRUE(f.w().pressed_drag_item());
+    EXPECT_TRUE(f.send(Event::pointer_move(100, 310)));
+    EXPECT_EQ(f.w().hovered_drop_target(), std::optional<std::filesystem::path>(box));
+    EXPECT_TRUE(f.send(Event::pointer_release(100, 310)));
+    EXPECT_FALSE(f.w().pressed_drag_item());
+    EXPECT_TRUE(std::filesystem::exists(box / "a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(a));
+    EXPECT_EQ(f.w().status_message(),
+              std::optional<std::string>(i18n::message_with_args(
+                  "files-moved-to-folder", {{"count", 1}, {"destination", std::string("box")}})));
+
+    // A folder dropped onto itself moves nothing.
+    FileExplorerTestAccess::set_drop_rows(f.w(), {{box, {0, 300, 400, 330}}});
+    f.w().run_command(cmd::ArmDrag{box, 10, 10, true});
+    f.send(Event::pointer_move(50, 50));
+    f.send(Event::pointer_release(100, 310));
+    EXPECT_TRUE(std::filesystem::is_directory(box));
+    // The row of the dragged folder itself is no target: nothing is hovered, nothing moves.
+    EXPECT_FALSE(f.w().pressed_drag_item());
+}
+
+} // namespace
+
+TEST(Drag, AReleaseDisarmsSoALaterMoveCarriesNothing) {
+    Fixture f({"a.txt"});
+    const auto path = f.start() / "a.txt";
+    f.w().run_command(cmd::ArmDrag{path, 100, 100, false});
+    f.send(Event::pointer_release(100, 100, morv_ui::PointerButton::Primary));
+    EXPECT_FALSE(f.w().armed_drag());
+    f.send(Event::pointer_move(300, 300));
+    EXPECT_FALSE(f.w().pressed_drag_item());
+    EXPECT_TRUE(f.w().dragged_paths().empty());
+}

@@ -1,0 +1,134 @@
+// The window lists its location one way whether it starts, navigates, reloads or refreshes
+// on its schedule; and commands that name an entry act on that entry, never on whatever a
+// changed listing put at its row.
+#include "archive_fixtures.hpp"
+#include "desktop/opener.hpp"
+#include "root_fixture.hpp"
+
+#include <morv_ui/context.hpp>
+
+namespace root_test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace cmd = file_explorer::cmd;
+
+std::vector<std::string> entry_names(const FileExplorerWidget& w) {
+    std::vector<std::string> out;
+    for (const auto& e : w.entries()) {
+        out.push_back(e.name);
+    }
+    return out;
+}
+
+struct OpenerRecorder {
+    std::vector<fs::path> opened;
+    OpenerRecorder() {
+        file_explorer::set_document_opener([this](const fs::path& p) {
+            opened.push_back(p);
+            return file_explorer::DocumentOpenerAnswer::handled();
+        });
+    }
+    ~OpenerRecorder() { file_explorer::set_document_opener({}); }
+};
+
+TEST(RootListing, StartNavigationReloadAndRefreshListAlike) {
+    TempDir tmp;
+    const fs::path start = tmp / "start";
+    write_file(start / "visible.txt", "v");
+    write_file(start / ".hidden", "h");
+    write_file(start / "B.txt", "b");
+    write_file(start / "pack.zip",
+               archive_test::raw_zip({{"docs/readme.txt", "r"}, {".secret", "s"}, {"z.txt", "z"}}));
+    fs::create_directories(start / "other");
+    ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
+    ScopedEnv roots{"MORV_WORKSPACE_ROOTS", start.c_str()};
+    auto clock = std::make_shared<morv_base::ManualClock>();
+    FileExplorerWidget w(tmp / "config", tmp / "home", morv_ui::UserDirs(), clock);
+    morv_ui::State state(clock);
+
+    const auto at_start = entry_names(w);
+    EXPECT_EQ(at_start, (std::vector<std::string>{"B.txt", "other", "pack.zip", "visible.txt"}));
+    w.run_command(cmd::Navigate{start / "other"});
+    w.run_command(cmd::GoBack{});
+    EXPECT_EQ(entry_names(w), at_start);
+    w.run_command(cmd::Refresh{});
+    EXPECT_EQ(entry_names(w), at_start);
+    clock->advance(40s);
+    w.sync(state);
+    EXPECT_EQ(entry_names(w), at_start);
+
+    // Inside an archive, the periodic refresh lists the archive too, not the file system.
+    w.run_command(cmd::Navigate{start / "pack.zip"});
+    const auto in_archive = entry_names(w);
+    EXPECT_EQ(in_archive, (std::vector<std::string>{"docs", "z.txt"}));
+    EXPECT_FALSE(w.load_error());
+    clock->advance(40s);
+    w.sync(state);
+    EXPECT_EQ(entry_names(w), in_archive);
+    EXPECT_FALSE(w.load_error());
+    w.run_command(cmd::Refresh{});
+    EXPECT_EQ(entry_names(w), in_archive);
+}
+
+// Commands made from one listing and run after another: the view's row commands carry the
+// path they showed.
+TEST(RootCommands, QueuedRowCommandsActOnlyOnTheirEntry) {
+    struct Case {
+        const char* name;
+        file_explorer::AppCommand command;
+        bool opens_payload;
+    };
+    RootFixture f({"a.txt"});
+    fs::create_directories(f.start() / "inner");
+    write_file(f.start() / "inner" / "payload.sh", "#!/bin/sh\n");
+    const fs::path seen = f.start() / "a.txt"; // what the user saw at row 0 of the old listing
+    const Case cases[] = {
+        {"double-click", cmd::Click{0, false, false, seen}, false},
+        {"open", cmd::OpenEntry{0, seen}, false},
+        {"fresh double-click", cmd::Click{0, false, false, f.start() / "inner" / "payload.sh"},
+         true},
+    };
+    for (const auto& c : cases) {
+        OpenerRecorder recorder;
+        f.w().run_command(cmd::Navigate{f.start() / "inner"});
+        ASSERT_EQ(f.names(), (std::vector<std::string>{"payload.sh"}));
+        f.w().run_command(c.command);
+        f.w().run_command(c.command);
+        EXPECT_EQ(!recorder.opened.empty(), c.opens_payload) << c.name;
+        EXPECT_TRUE(f.w().selection().empty() || c.opens_payload) << c.name;
+        f.w().run_command(cmd::GoBack{});
+    }
+}
+
+TEST(RootCommands, MenuOpenAcrossARelistingOpensTheFocusedEntry) {
+    RootFixture f({"m.txt", "n.txt"});
+    f.select({"n.txt"});
+    const auto items = f.w().context_menu_items();
+    const auto open = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item.label == msg("files-menu-open");
+    });
+    ASSERT_NE(open, items.end());
+    ASSERT_TRUE(open->command);
+    // A download lands ahead of the entry while the menu is open.
+    write_file(f.start() / "a-download.bin", "x");
+    f.w().run_command(cmd::Refresh{});
+    OpenerRecorder recorder;
+    f.w().run_command(*open->command);
+    ASSERT_EQ(recorder.opened.size(), 1u);
+    EXPECT_EQ(recorder.opened[0], f.start() / "n.txt");
+}
+
+TEST(RootCommands, SortThenTrashTrashesTheChosenFile) {
+    RootFixture f({"a-keep.txt", "b-junk.txt"});
+    f.select({"a-keep.txt"});
+    f.w().run_command(cmd::FlipSortDirection{});
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"b-junk.txt", "a-keep.txt"}));
+    f.w().run_command(cmd::TrashSelection{});
+    EXPECT_TRUE(fs::exists(f.start() / "b-junk.txt"));
+    EXPECT_FALSE(fs::exists(f.start() / "a-keep.txt"));
+    EXPECT_TRUE(fs::exists(f.trash() / "a-keep.txt"));
+}
+
+} // namespace
+} // namespace root_test

@@ -1,0 +1,104 @@
+#include "morv_base/utf8.hpp"
+
+namespace morv_base {
+namespace {
+
+// Length of the valid sequence starting at i, or the length of the maximal invalid
+// subpart (at least 1) negated.
+long sequence_at(std::string_view s, size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        return 1;
+    }
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+    } else if (b0 == 0xE0) {
+        need = 2;
+        lo = 0xA0;
+    } else if (b0 >= 0xE1 && b0 <= 0xEC) {
+        need = 2;
+    } else if (b0 == 0xED) {
+        need = 2;
+        hi = 0x9F;
+    } else if (b0 >= 0xEE && b0 <= 0xEF) {
+        need = 2;
+    } else if (b0 == 0xF0) {
+        need = 3;
+        lo = 0x90;
+    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
+        need = 3;
+    } else if (b0 == 0xF4) {
+        need = 3;
+        hi = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) {
+            return -k;
+        }
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        const unsigned char l = (k == 1) ? lo : 0x80;
+        const unsigned char h = (k == 1) ? hi : 0xBF;
+        if (b < l || b > h) {
+            return -k;
+        }
+    }
+    return need + 1;
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        long n = sequence_at(bytes, i);
+        if (n < 0) {
+            return false;
+        }
+        i += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        long n = sequence_at(bytes, i);
+        if (n > 0) {
+            out.append(bytes.substr(i, static_cast<size_t>(n)));
+            i += static_cast<size_t>(n);
+        } else {
+            out.append("\xEF\xBF\xBD");
+            i += static_cast<size_t>(-n);
+        }
+    }
+    return out;
+}
+
+size_t utf8_length(std::string_view text) {
+    size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::string utf8_prefix(std::string_view text, size_t count) {
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == count) {
+                return std::string(text.substr(0, i));
+            }
+            ++seen;
+        }
+    }
+    return std::string(text);
+}
+
+} // namespace morv_base

@@ -1,0 +1,64 @@
+#include "morv_base/digest.hpp"
+#include "morv_base/hex.hpp"
+#include "morv_base/path_components.hpp"
+#include "morv_base/utf8.hpp"
+#include "morv_base/uuid.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace morv_base;
+
+TEST(PathComponents, ComparesWholeComponents) {
+    EXPECT_TRUE(is_same_or_under("/a/b", "/a/b"));
+    EXPECT_TRUE(is_same_or_under("/a/b/c", "/a/b/"));
+    EXPECT_FALSE(is_same_or_under("/a/bc", "/a/b"));
+    EXPECT_FALSE(is_same_or_under("/a", "/a/b"));
+    EXPECT_TRUE(same_path("/a//b/./", "/a/b"));
+    EXPECT_FALSE(same_path("a/b", "/a/b"));
+    EXPECT_EQ(last_component("/x/y/"), "y");
+    EXPECT_EQ(last_component("/"), "");
+    EXPECT_EQ(parent_path("/x/y").native(), "/x");
+    EXPECT_EQ(parent_path("/x").native(), "/");
+    EXPECT_EQ(parent_path("/").native(), "");
+}
+
+TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"abc", "abc"},
+        {"a\xff"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"}, // truncated three-byte sequence: one U+FFFD
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate: three
+        {"\xC3\xA4", "\xC3\xA4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
+        EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
+    }
+    EXPECT_EQ(utf8_length("a\xC3\xA4z"), 3u);
+    EXPECT_EQ(utf8_prefix("a\xC3\xA4z", 2), "a\xC3\xA4");
+}
+
+TEST(Uuid, ParsesOnlyTheHyphenatedForm) {
+    auto id = parse_uuid("123E4567-e89b-12d3-a456-426614174000");
+    ASSERT_TRUE(id);
+    EXPECT_EQ(uuid_text(*id), "123e4567-e89b-12d3-a456-426614174000");
+    EXPECT_EQ(uuid_hex(*id), "123e4567e89b12d3a456426614174000");
+    EXPECT_FALSE(parse_uuid("123e4567e89b12d3a456426614174000"));
+    EXPECT_FALSE(parse_uuid(std::string("123e4567-e89b-12d3-a456-426614174000\0", 37)));
+    EXPECT_FALSE(parse_uuid("123e4567-e89b-12d3-a456-42661417400g"));
+}
+
+TEST(Digest, KnownValues) {
+    EXPECT_EQ(to_hex(sha256("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Accessibility keys hash the id followed by one 0xFF byte.
+    EXPECT_EQ(fnv1a64(std::string("abc\xff")), 0xfc182483ee0806dcULL);
+    EXPECT_EQ(fnv1a64(std::string("\xff")), 0xaf64724c8602eb6eULL);
+    EXPECT_EQ(from_hex("0aFf"), (std::vector<uint8_t>{0x0a, 0xff}));
+    EXPECT_FALSE(from_hex("0g"));
+}
