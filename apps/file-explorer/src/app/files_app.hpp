@@ -2,6 +2,8 @@
 // FileExplorerWidget: the root widget of the window and the whole application state — where
 // the user is, what is listed and selected, what is being edited or shown in a panel, the
 // child widgets, and the shared handles through which children push commands.
+#include "actions/resource_state.hpp"
+#include "actions/services.hpp"
 #include "commands/availability.hpp"
 #include "commands/command.hpp"
 #include "folder/folder_state.hpp"
@@ -25,6 +27,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -242,6 +245,32 @@ public:
     std::optional<morv_ui::FinishedOperation>
     poll_resource_operation(const morv_ui::OperationId& id) override;
 
+    // --- Published resources and actions (app/published.cpp, app/invoke.cpp) ---------------
+    // The services the published actions reach beyond this widget's own state.
+    void set_published_services(actions::PublishedServices services) {
+        services_ = std::move(services);
+    }
+    actions::ResourceState resource_state() const;
+    morv_actions::Resource build_folder_resource() const;
+    // One invocation: handled (true), not one this window acts on (false), or the refusal.
+    std::expected<bool, std::string> invoke_action(uint8_t operation_type, std::string_view id,
+                                                   std::string_view payload);
+    const std::map<std::string, std::vector<RemoteEntry>>& remote_listings() const {
+        return remote_listings_;
+    }
+    const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_sending_; }
+    std::vector<std::string> handled_action_ids() const override;
+    std::vector<morv_actions::Resource>
+    resources(const morv_actions::ActionContext& ctx) const override;
+    std::optional<morv_ui::FolderResourceAnswer> folder_resource(uint64_t request_a,
+                                                                 uint64_t request_b) const override;
+    std::optional<morv_actions::Resource> resource_for(const morv_actions::ActionContext& ctx,
+                                                       std::string_view address) const override;
+    morv_ui::InvokeAnswer
+    invoke_resource_operation(bool descend, const morv_ui::ResourceInvocation& inv) override;
+    morv_ui::StartOutcome start_resource_operation(const morv_ui::OperationId& id,
+                                                   const morv_ui::ResourceInvocation& inv) override;
+
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
     morv_ui::Button& retry_button() { return *retry_button_; }
@@ -252,6 +281,7 @@ public:
 
 private:
     friend struct FileExplorerTestAccess;
+    friend struct ActionDispatch; // app/invoke.cpp
 
     void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
     void draw_empty_note(morv_ui::DrawContext& ctx) const;
@@ -431,6 +461,11 @@ private:
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
+    actions::PublishedServices services_;
+    // The last browse of each remote account, by account id: its entries are published.
+    std::map<std::string, std::vector<RemoteEntry>> remote_listings_;
+    // The file that an invoked nearby send queued last.
+    std::optional<std::filesystem::path> nearby_sending_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;

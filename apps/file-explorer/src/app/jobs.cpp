@@ -61,7 +61,11 @@ void FileExplorerWidget::poll_remote_operation() {
     if (!result)
         return;
     const auto& value = result->outcome.value;
-    if (const auto* message = std::get_if<RemoteDavOutcome::Message>(&value)) {
+    if (const auto* listing = std::get_if<RemoteDavOutcome::Listing>(&value)) {
+        remote_listings_[result->account_id] = listing->entries;
+    } else if (const auto* message = std::get_if<RemoteDavOutcome::Message>(&value)) {
+        // The account changed: its entries are published again after the next browse.
+        remote_listings_.erase(result->account_id);
         set_status_message(message->text);
     } else if (const auto* error = std::get_if<DavError>(&value)) {
         set_status_message(std::string(error->message()));
@@ -79,6 +83,7 @@ FileExplorerWidget::poll_resource_operation(const morv_ui::OperationId& id) {
     poll_share_jobs();
     poll_history_jobs();
     poll_remote_operation();
+    (void)jobs_.expire_running_operation(clock_->now());
     auto finished = jobs_.take_finished_operation(id);
     if (!finished)
         return std::nullopt;
