@@ -3,8 +3,9 @@
 #   bench <name> ours=<seconds> peer=<seconds> ratio=<ours/peer>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup-deps.sh"
-FE_BUILD_TYPE=Release FE_BUILD_DIR=${FE_BUILD_DIR:-$root/build-release} bash "$root/scripts/build.sh"
+# Only the bench lines go to standard output: installing and building report on stderr.
+bash "$root/scripts/setup-deps.sh" >&2
+FE_BUILD_TYPE=Release FE_BUILD_DIR=${FE_BUILD_DIR:-$root/build-release} bash "$root/scripts/build.sh" >&2
 export FE_BUILD_DIR=${FE_BUILD_DIR:-$root/build-release}
 for b in "$root"/bench/*.sh; do
   [[ -e $b ]] || continue

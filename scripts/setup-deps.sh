@@ -9,7 +9,7 @@ packages=(
   libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libpugixml-dev
   libarchive-dev zlib1g-dev libssl-dev libpng-dev libjpeg-dev
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux
+  xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux xdg-utils
   apache2 apache2-utils openssl curl bc
   libsystemd-dev dbus-daemon dbus-bin systemd
 )

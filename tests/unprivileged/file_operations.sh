@@ -17,7 +17,8 @@ trap 'rm -rf "$bin" "$home"' EXIT
 chmod 0755 "$bin"
 chmod 0777 "$home"
 programs=(transfer_test names_test trash_test crash_test
-  templates_test file_commands_test extract_test zip_writer_test listing_test folder_state_test)
+  templates_test file_commands_test extract_test zip_writer_test listing_test folder_state_test
+  share_client_test)
 for p in "${programs[@]}"; do
   cp "$build/$p" "$bin/"
 done

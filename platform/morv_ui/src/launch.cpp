@@ -248,6 +248,10 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
     // Keep the desktop compositor on; a file manager is no game.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Frames are drawn with cairo into memory and only copied to the window: a plain software
+    // surface does that. Without this SDL backs the surface with GL, which without a GPU is a
+    // software rasteriser of its own: about 100 MB, a score of threads and a second of CPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     // Without a display SDL falls back to drivers that show nothing (offscreen, dummy): the
     // window would run unseen forever. Only an explicit SDL_VIDEODRIVER may ask for those.

@@ -8,14 +8,6 @@ namespace file_explorer {
 
 namespace {
 
-std::optional<FileEntry> focused_entry(const std::vector<FileEntry>& entries,
-                                       const morv_ui::SelectionModel& selection) {
-    if (auto focus = selection.cursor(); focus && *focus < entries.size()) {
-        return entries[*focus];
-    }
-    return std::nullopt;
-}
-
 std::vector<std::filesystem::path> eligible_selected(const std::vector<FileEntry>& entries,
                                                      const morv_ui::SelectionModel& selection,
                                                      AvailabilityAction action) {
@@ -69,14 +61,6 @@ WriteReport write_all(const ControlAttributeWriter& writer,
 }
 
 } // namespace
-
-// Replaces any open panel and takes the keyboard; with a panel open the root shows no
-// children, so the layout changes.
-void FileExplorerWidget::open_panel(ModalPanel panel) {
-    modal_panel_ = std::move(panel);
-    panel_focused_ = true;
-    structure_dirty_ = true;
-}
 
 bool FileExplorerWidget::run(cmd::KeepOffline&) {
     return set_offline_policy(true);
@@ -167,14 +151,14 @@ bool FileExplorerWidget::run(cmd::RetryTransfers&) {
 }
 
 bool FileExplorerWidget::run(cmd::ShowProperties&) {
-    if (auto entry = focused_entry(*folder_.entries, folder_.selection)) {
+    if (auto entry = focused_entry()) {
         open_panel(properties_panel(*entry, home_));
     }
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::ShowAvailability&) {
-    if (auto entry = focused_entry(*folder_.entries, folder_.selection)) {
+    if (auto entry = focused_entry()) {
         if (auto panel = availability_panel(*entry)) {
             open_panel(std::move(*panel));
         }

@@ -147,8 +147,7 @@ void FileExplorerWidget::move_selection_to_trash() {
         for (const auto& path : paths) {
             panel.confirm_paths.push_back(path.native());
         }
-        modal_panel_ = std::move(panel);
-        structure_dirty_ = true;
+        open_panel(std::move(panel));
         return;
     }
     auto trashed = fileops::move_to_trash(paths);
@@ -211,8 +210,7 @@ void FileExplorerWidget::confirm_empty_trash() {
     panel.summary = i18n::message_with_args("files-empty-trash-summary", {{"count", count}});
     panel.lines.push_back(i18n::message("files-permanent-delete-loss"));
     panel.confirm = ConfirmKind::EmptyTrash;
-    modal_panel_ = std::move(panel);
-    structure_dirty_ = true;
+    open_panel(std::move(panel));
 }
 
 void FileExplorerWidget::empty_trash() {

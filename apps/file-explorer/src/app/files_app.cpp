@@ -120,6 +120,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
         load_error_ =
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
     }
+    note_location();
 
     next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
 

@@ -8,9 +8,13 @@
 #include "commands/command.hpp"
 #include "folder/folder_state.hpp"
 #include "folder/listing.hpp"
+#include "history/activity.hpp"
+#include "history/history_view.hpp"
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "panels/modal_panel.hpp"
+#include "panels/panel_geometry.hpp"
+#include "sharing/share_commands.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -31,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace file_explorer {
@@ -50,6 +55,11 @@ struct FileClipboard {
     bool cut = false;
 };
 
+// The history items of an entry's context menu: the version history, restoring the previous
+// version, and for each open conflict the ways to resolve it (with a merge review for text
+// files). Empty for an entry without a history record.
+std::vector<CommandMenuItem> history_menu_items(const FileEntry& entry);
+
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
 
@@ -66,9 +76,6 @@ int32_t load_zoom(const std::filesystem::path& config);
 void save_zoom(const std::filesystem::path& config, int32_t step);
 // The roots searched for the record index.
 Roots record_index_roots();
-
-// The general modal panel's rectangle inside the root's bounds.
-morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel);
 
 // The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
 // no per-item records): how the window lists its location.
@@ -170,13 +177,24 @@ public:
     // The folder under the point during a drag: a drawn folder row that is not dragged
     // itself, else the parent folder when the point is on the toolbar's Up button.
     std::optional<std::filesystem::path> drop_target_at(morv_ui::Point p) const;
-    // Removes the modal panel.
+    // Replaces any open panel (a merge review waiting for its outcome is forgotten) and gives
+    // it the keyboard.
+    void open_panel(ModalPanel panel);
+    // Removes the modal panel; a merge review waiting for its outcome is forgotten.
     void close_panel();
     // The command that the open panel's confirm button runs, if any.
     std::optional<AppCommand> confirm_command() const;
     bool in_trash_folder() const;
-    // The browsed archive that contains the current folder, if any.
-    std::optional<std::filesystem::path> containing_archive() const;
+    // The browsed archive that contains the current folder, if any; found when the folder is
+    // loaded, so asking costs nothing.
+    std::optional<std::filesystem::path> containing_archive() const { return containing_archive_; }
+    // A copy of the entry at the selection's focus, when it lies in the listing.
+    std::optional<FileEntry> focused_entry() const;
+    // The latest request to show a version's activity, until someone takes it.
+    const std::optional<ActivityRequest>& activity_request() const { return activity_request_; }
+    std::optional<ActivityRequest> take_activity_request() {
+        return std::exchange(activity_request_, std::nullopt);
+    }
 
     // --- Commands ------------------------------------------------------------------------
     bool drain_commands();
@@ -287,6 +305,16 @@ private:
     void draw_empty_note(morv_ui::DrawContext& ctx) const;
     void draw_status_bubble(morv_ui::DrawContext& ctx);
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
+    void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
+    void draw_drag_badge(morv_ui::DrawContext& ctx) const;
+    // The history panel's texts, built again only when the panel or the people changed.
+    const HistoryViewTexts& history_texts() const;
+    // Selects a row of the open history panel as a click on it does.
+    void select_history_row(size_t row);
+    // Runs a history change for the selected version of the open history panel.
+    void restore_selected_version();
+    // Finds the archive around the current folder again (after the location changed).
+    void note_location();
     std::unique_ptr<morv_ui::Widget> build_content();
     // Each runs the kinds of its group and sets `handled`; the result is "changed".
     // One handler per command kind, chosen by overload: a kind without a handler does not
@@ -345,6 +373,14 @@ private:
     bool run(cmd::RetryTransfers&);
     bool run(cmd::ShowProperties&);
     bool run(cmd::ShowAvailability&);
+    // Sharing (app/sharing.cpp).
+    bool run(cmd::ShowSharing&);
+    bool run(cmd::CreateOneUseLink&);
+    bool run(cmd::ShareWithPerson&);
+    bool run(cmd::ShareWithOptions&);
+    bool run(cmd::RevokeShare&);
+    // Runs the share command's guards and starts its job; the status says what happened.
+    bool start_share_command(const sharing::ShareCommand& command);
     // Not built yet: each says so (app/unbuilt.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);
@@ -355,11 +391,8 @@ private:
     bool run(cmd::AddFavourite&);
     bool run(cmd::RemoveFavourite&);
     bool run(cmd::MoveFavourite&);
-    bool run(cmd::ShowSharing&);
-    bool run(cmd::CreateOneUseLink&);
-    bool run(cmd::ShareWithPerson&);
-    bool run(cmd::ShareWithOptions&);
-    bool run(cmd::RevokeShare&);
+    bool run(cmd::DeclineNearby&);
+    // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
     bool run(cmd::ToggleCompare&);
@@ -367,15 +400,13 @@ private:
     bool run(cmd::RestoreVersion&);
     bool run(cmd::ResolveConflict&);
     bool run(cmd::ReviewMerge&);
-    bool run(cmd::DeclineNearby&);
     bool put_selection_on_clipboard(bool cut);
     bool report_not_available();
-    // Replaces any open panel and gives it the keyboard.
-    void open_panel(ModalPanel panel);
     bool set_offline_policy(bool pin);
     void apply_listing(std::vector<FileEntry> listed);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    bool handle_history_panel_event(const morv_ui::Event& event);
     bool handle_menu_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_rename_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool run_shortcut(const morv_ui::Event& event);
@@ -439,6 +470,11 @@ private:
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
+    std::optional<ActivityRequest> activity_request_;
+    mutable std::optional<HistoryViewTexts> history_texts_;
+    mutable std::optional<HistoryPanelState> history_texts_for_;
+    mutable IdentityDirectory history_texts_people_;
+    std::optional<std::filesystem::path> containing_archive_;
 
     // Pointer and drag
     morv_ui::Point pointer_;

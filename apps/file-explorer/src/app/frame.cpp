@@ -166,6 +166,10 @@ void FileExplorerWidget::draw(morv_ui::DrawContext& ctx) {
 }
 
 void FileExplorerWidget::draw_with_presence(morv_ui::DrawContext& ctx) {
+    // The window loop draws through here after a worker's wake-up, with no input event: the
+    // share and history outcomes must be taken here too, or they wait for the next keypress.
+    poll_share_jobs();
+    poll_history_jobs();
     poll_remote_operation();
     draw_frame(ctx, true);
 }

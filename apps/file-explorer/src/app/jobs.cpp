@@ -2,6 +2,7 @@
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
 
+#include <morv_base/uuid.hpp>
 #include <morv_ui/desktop.hpp>
 
 namespace file_explorer {
@@ -35,14 +36,35 @@ void FileExplorerWidget::poll_share_jobs() {
 }
 
 void FileExplorerWidget::poll_history_jobs() {
-    // No version-history panel is open in this window yet, so a preview is always stale.
-    (void)jobs_.poll_preview(std::nullopt);
+    // A preview counts only for the version selected in the open history panel now.
+    HistoryPanelState* history =
+        modal_panel_ && modal_panel_->history ? &*modal_panel_->history : nullptr;
+    std::optional<std::string> selected_id;
+    if (history != nullptr) {
+        if (const HistoryVersion* version = history->selected_version()) {
+            if (auto id = morv_base::parse_uuid(version->id)) {
+                selected_id = morv_base::uuid_text(*id);
+            }
+        }
+    }
+    if (auto preview = jobs_.poll_preview(selected_id); preview && history != nullptr) {
+        history->preview_version = history->selected_version()->id;
+        history->preview_text = std::move(preview->text);
+        history->preview_loading = false;
+        structure_dirty_ = true;
+    }
     if (auto review = jobs_.poll_merge_review()) {
-        if (modal_panel_) {
+        // Only the merge-review panel takes it: any other panel open now keeps its content
+        // and, above all, gets no merge button.
+        if (modal_panel_ && modal_panel_->merge_review) {
             modal_panel_->summary = std::move(review->summary);
             modal_panel_->lines = std::move(review->lines);
-            modal_panel_->confirm =
-                review->apply ? std::optional(ConfirmKind::MergeApply) : std::nullopt;
+            modal_panel_->confirm.reset();
+            if (review->apply) {
+                modal_panel_->confirm = ConfirmKind::MergeApply;
+                modal_panel_->confirm_id = review->apply->conflict_id;
+                modal_panel_->confirm_version = review->apply->version_id;
+            }
         }
         structure_dirty_ = true;
     }

@@ -6,10 +6,29 @@
 #include "commands/availability.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "sharing/share_menu.hpp"
 
 #include <algorithm>
 
 namespace file_explorer {
+
+namespace {
+
+// The window's command for a sharing item.
+AppCommand share_item_command(const sharing::ShareCommand& share) {
+    if (const auto* person = std::get_if<sharing::PersonShareCommand>(&share)) {
+        return cmd::ShareWithPerson{person->person};
+    }
+    if (const auto* options = std::get_if<sharing::OptionsShareCommand>(&share)) {
+        return cmd::ShareWithOptions{options->keys, options->options};
+    }
+    if (const auto* revoke = std::get_if<sharing::RevokeCommand>(&share)) {
+        return cmd::RevokeShare{revoke->grant_id};
+    }
+    return cmd::CreateOneUseLink{};
+}
+
+} // namespace
 
 void FileExplorerWidget::open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
                                            double flip_reference) {
@@ -219,14 +238,23 @@ std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
         if (selected.size() == 1 && focus == selected.front()) {
             const FileEntry& e = (*folder_.entries)[selected.front()];
             items.push_back(item("files-menu-properties", cmd::ShowProperties{}));
+            const bool share_service = load_share_control(e.path, roots_).has_value();
+            for (auto& share : sharing::share_menu_items(e, share_service, identities())) {
+                items.push_back(
+                    {std::move(share.label), share_item_command(share.command), std::nullopt});
+            }
             if (e.share.has_value()) {
                 items.push_back(item("files-sharing-access", cmd::ShowSharing{}));
             }
             if (e.availability.has_value()) {
                 items.push_back(item("files-availability-title-short", cmd::ShowAvailability{}));
             }
-            if (e.history.has_value()) {
-                items.push_back(item("files-version-history", cmd::ShowHistory{}));
+            for (auto& revoke : sharing::revoke_menu_items(e, share_service, identities())) {
+                items.push_back(
+                    {std::move(revoke.label), share_item_command(revoke.command), std::nullopt});
+            }
+            for (CommandMenuItem& history_item : history_menu_items(e)) {
+                items.push_back(std::move(history_item));
             }
         }
     }

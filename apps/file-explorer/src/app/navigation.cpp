@@ -42,11 +42,11 @@ bool FileExplorerWidget::in_trash_folder() const {
     return fileops::is_trash_folder(folder_.location);
 }
 
-std::optional<std::filesystem::path> FileExplorerWidget::containing_archive() const {
-    if (auto location = archive::find_containing_archive(folder_.location)) {
-        return location->archive;
-    }
-    return std::nullopt;
+void FileExplorerWidget::note_location() {
+    // Frames, menus and commands ask for the containing archive many times per second; the
+    // stat calls that find it run once per loaded folder instead.
+    auto location = archive::find_containing_archive(folder_.location);
+    containing_archive_ = location ? std::optional(location->archive) : std::nullopt;
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
@@ -71,6 +71,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         load_error_ =
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
     }
+    note_location();
     if (!load_error_ && containing_archive()) {
         status_message_ = i18n::message("files-archive-read-only");
     }
@@ -183,8 +184,7 @@ void FileExplorerWidget::show_shortcuts() {
           "files-shortcuts-context", "files-shortcuts-close"}) {
         panel.lines.push_back(i18n::message(id));
     }
-    modal_panel_ = std::move(panel);
-    structure_dirty_ = true;
+    open_panel(std::move(panel));
 }
 
 std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesystem::path& path) {

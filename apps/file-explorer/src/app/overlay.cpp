@@ -1,7 +1,15 @@
-// Everything painted above the widgets: the status bubble and the modal panel.
+// Everything painted above the widgets, in one fixed order of layers: the path bar's completion
+// popup, the navigation shell's overlay, the status bubble, the modal panel, the context menus,
+// the highlight of the folder under a drag and the badge that follows the pointer. Each frame
+// is drawn from the current state; nothing here reads the file system.
 #include "app/files_app.hpp"
+#include "history/history_view.hpp"
 #include "i18n/i18n.hpp"
+#include "panels/panel_draw.hpp"
+#include "panels/panel_geometry.hpp"
 
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
@@ -21,22 +29,6 @@ std::string FileExplorerWidget::status_text() const {
     }
     return i18n::message_with_args("files-selected-count",
                                    {{"base", base}, {"count", folder_.selection.count()}});
-}
-
-morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel) {
-    const double avail_w = bounds.width();
-    const double avail_h = bounds.height();
-    const double width = std::clamp(avail_w, 320.0, 680.0) - 32;
-    double height =
-        panel.lines.empty()
-            ? 143.0
-            : 116.0 + 27.0 * static_cast<double>(std::min<size_t>(panel.lines.size(), 14));
-    if (panel.confirm)
-        height += 58;
-    height = std::max(std::min(height, avail_h - 32), 180.0);
-    const double x0 = bounds.left + (avail_w - width) / 2;
-    const double y0 = bounds.top + (avail_h - height) / 2;
-    return {x0, y0, x0 + width, y0 + height};
 }
 
 void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
@@ -73,49 +65,84 @@ void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
     ctx.scene.pop_layer();
 }
 
+const HistoryViewTexts& FileExplorerWidget::history_texts() const {
+    // The texts change only with the panel or the people who name its versions; a frame that
+    // finds both as they were reuses them (no message formatting, no diff).
+    if (!history_texts_ || !history_texts_for_ ||
+        !(*history_texts_for_ == *modal_panel_->history) ||
+        history_texts_people_ != identities_.directory()) {
+        history_texts_ = history_view_texts(*modal_panel_, identities_.directory());
+        history_texts_for_ = *modal_panel_->history;
+        history_texts_people_ = identities_.directory();
+    }
+    return *history_texts_;
+}
+
 void FileExplorerWidget::draw_modal_panel(morv_ui::DrawContext& ctx) const {
     const ModalPanel& panel = *modal_panel_;
-    const auto& colors = ctx.theme.colors;
-    morv_ui::Color scrim = colors.scrim;
-    scrim.a = static_cast<uint8_t>(scrim.a * 0.72);
-    ctx.scene.fill_rect(bounds_, scrim);
-    const morv_ui::Rect p = modal_panel_rect(bounds_, panel);
-    const double w = p.width();
-    ctx.scene.fill_rounded_rect(p, ctx.theme.radius_panel, colors.surface_raised);
-    ctx.scene.stroke_rounded_rect(p, ctx.theme.radius_panel, colors.border, 1);
-    ctx.text.draw_text(ctx.scene, panel.title, {p.left + 24, p.top + 23}, ctx.theme.text_title,
-                       colors.text_primary, w - 80);
-    ctx.text.draw_text(ctx.scene, panel.summary, {p.left + 24, p.top + 53}, ctx.theme.text_body,
-                       colors.text_secondary, w - 48);
-    double y = p.top + 88;
-    for (size_t i = 0; i < panel.lines.size() && i < 14; ++i) {
-        if (y > p.bottom - 26)
-            break;
-        ctx.scene.fill_rect({p.left + 24, y + 5, p.left + 29, y + 10}, colors.accent);
-        ctx.text.draw_text(ctx.scene, panel.lines[i], {p.left + 38, y}, ctx.theme.text_body,
-                           colors.text_primary, w - 62);
-        y += 27;
+    const morv_ui::Rect p = draw_panel_frame(ctx.scene, ctx.text, ctx.theme, bounds_, panel);
+    if (panel.history) {
+        draw_history_body(ctx.scene, ctx.text, ctx.theme, p, history_texts());
+    } else {
+        draw_general_body(ctx.scene, ctx.text, ctx.theme, bounds_, panel);
     }
-    if (panel.confirm) {
-        const morv_ui::Rect b{p.left + 24, p.bottom - 50, p.right - 24, p.bottom - 14};
-        const bool destructive = static_cast<uint8_t>(*panel.confirm) <= 2;
-        const morv_ui::Color colour = destructive ? colors.danger : colors.accent;
-        const double radius = std::min(std::min(b.width(), b.height()) / 2, 8.0);
-        morv_ui::Color fill = colour;
-        fill.a = static_cast<uint8_t>(fill.a * 0.14);
-        ctx.scene.fill_rounded_rect(b, radius, fill);
-        ctx.scene.stroke_rounded_rect(b, radius, colour, 1.5);
-        const std::string label = i18n::message(confirm_message_id(*panel.confirm));
-        const double lw = ctx.text.measure(label, ctx.theme.text_body);
-        ctx.text.draw_text(ctx.scene, label, {b.left + (b.width() - lw) / 2, b.top + 9},
-                           ctx.theme.text_body, colour, b.width() - 24);
+    draw_panel_close_box(ctx.scene, ctx.theme, p);
+}
+
+void FileExplorerWidget::draw_drop_highlight(morv_ui::DrawContext& ctx) const {
+    if (!hovered_drop_target_) {
+        return;
     }
-    morv_ui::icons::draw_icon(ctx.scene, morv_ui::icons::Icon{morv_ui::icons::kClose},
-                              {p.right - 42, p.top + 12, p.right - 14, p.top + 40},
-                              colors.text_secondary, 1.5);
+    std::optional<morv_ui::Rect> target;
+    {
+        const DropTargetRows::Borrow rows = drop_targets_.borrow();
+        for (const DropTargetRow& row : rows.rows()) {
+            if (row.path == *hovered_drop_target_) {
+                target = row.rect;
+                break;
+            }
+        }
+    }
+    if (!target &&
+        morv_base::same_path(*hovered_drop_target_, morv_base::parent_path(folder_.location))) {
+        target = toolbar_->up_button_bounds();
+    }
+    if (!target) {
+        return;
+    }
+    const morv_ui::Rect r = target->inset(6, 2);
+    const double radius = std::min(std::min(r.width(), r.height()) / 2, 8.0);
+    ctx.scene.fill_rounded_rect(r, radius, ctx.theme.colors.accent.scale_alpha(0.25f));
+    ctx.scene.stroke_rounded_rect(r, radius, ctx.theme.colors.accent, 2);
+}
+
+void FileExplorerWidget::draw_drag_badge(morv_ui::DrawContext& ctx) const {
+    if (!pressed_drag_item_ || dragged_paths_.empty()) {
+        return;
+    }
+    const std::filesystem::path& first = dragged_paths_.front();
+    std::string label;
+    if (dragged_paths_.size() < 2) {
+        const std::string name = morv_base::last_component(first.native());
+        label = morv_base::lossy_utf8(name.empty() ? first.native() : name);
+    } else {
+        label = i18n::message_with_args("files-drag-items", {{"count", dragged_paths_.size()}});
+    }
+    const auto& theme = ctx.theme;
+    const float size = theme.text_heading;
+    const double width = ctx.text.measure(label, size);
+    const double x0 = pointer_.x + 14, y0 = pointer_.y + 6;
+    const morv_ui::Rect badge{x0, y0, x0 + width + 34 + 10, y0 + 30};
+    ctx.scene.fill_rounded_rect(badge, theme.radius_badge, theme.colors.surface_raised);
+    ctx.scene.stroke_rounded_rect(badge, theme.radius_badge, theme.colors.border, 1);
+    morv_ui::icons::draw_icon(ctx.scene, morv_ui::icons::icon_for_path(first, dragging_folder_),
+                              {x0 + 10, y0 + 7, x0 + 26, y0 + 23}, theme.colors.text_primary, 1.5);
+    ctx.text.draw_text(ctx.scene, label, {x0 + 34, y0 + (30 - size) / 2 - 0.2 * size}, size,
+                       theme.colors.text_primary);
 }
 
 void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
+    toolbar_->draw_overlay(ctx); // the path bar's completion popup
     shell_->draw_overlay(ctx);
     if (!(shell_->is_compact() && shell_->is_sidebar_shown())) {
         draw_status_bubble(ctx);
@@ -129,6 +156,8 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     if (submenu_->is_open()) {
         submenu_->draw(ctx);
     }
+    draw_drop_highlight(ctx);
+    draw_drag_badge(ctx);
 }
 
 } // namespace file_explorer

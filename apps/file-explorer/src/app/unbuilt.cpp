@@ -46,54 +46,6 @@ bool FileExplorerWidget::run(cmd::MoveFavourite&) {
     return report_not_available();
 }
 
-bool FileExplorerWidget::run(cmd::ShowSharing&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::CreateOneUseLink&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ShareWithPerson&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ShareWithOptions&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::RevokeShare&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ShowHistory&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::PreviewVersion&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ToggleCompare&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ShowActivity&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::RestoreVersion&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ResolveConflict&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::ReviewMerge&) {
-    return report_not_available();
-}
-
 bool FileExplorerWidget::run(cmd::DeclineNearby&) {
     return report_not_available();
 }

@@ -275,62 +275,50 @@ struct ShowAvailability {
     bool operator==(const ShowAvailability&) const = default;
 }; // 59
 struct ShowSharing {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ShowSharing&) const = default;
 }; // 60
 struct CreateOneUseLink {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const CreateOneUseLink&) const = default;
 }; // 61
 struct ShareWithPerson {
-    static constexpr bool kNotBuiltYet = true;
     PersonKey key{};
     bool operator==(const ShareWithPerson&) const = default;
 }; // 62
 struct ShareWithOptions {
-    static constexpr bool kNotBuiltYet = true;
     std::vector<PersonKey> keys;
     ShareOptions options;
     bool operator==(const ShareWithOptions&) const = default;
 }; // 63
 struct RevokeShare {
-    static constexpr bool kNotBuiltYet = true;
     Id16 grant_id{};
     bool operator==(const RevokeShare&) const = default;
 }; // 64
 struct ShowHistory {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ShowHistory&) const = default;
 }; // 65
 struct PreviewVersion {
-    static constexpr bool kNotBuiltYet = true;
     Id16 version_id{};
     bool operator==(const PreviewVersion&) const = default;
 }; // 66
 struct ToggleCompare {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ToggleCompare&) const = default;
 }; // 67
 struct ShowActivity {
-    static constexpr bool kNotBuiltYet = true;
     std::filesystem::path path;
     Id16 version_id{};
     bool operator==(const ShowActivity&) const = default;
 }; // 68
 struct RestoreVersion {
-    static constexpr bool kNotBuiltYet = true;
     Id16 version_id{};
     bool operator==(const RestoreVersion&) const = default;
 }; // 69
 struct ResolveConflict {
-    static constexpr bool kNotBuiltYet = true;
     uint8_t strategy = 0;
     Id16 conflict_id{};
     Id16 version_id{};
     bool operator==(const ResolveConflict&) const = default;
 }; // 70
 struct ReviewMerge {
-    static constexpr bool kNotBuiltYet = true;
     PersonKey other_device_key{};
     Id16 conflict_id{};
     Id16 version_id{};

@@ -112,6 +112,8 @@ public:
         return history_success_message_;
     }
     const std::optional<MergeReviewKey>& pending_merge_review() const { return pending_merge_; }
+    // The merge-review panel went away: a late outcome of its review is dropped.
+    void forget_merge_review() { pending_merge_.reset(); }
     const std::optional<std::string>& remote_operation() const { return remote_marker_; }
 
     // ---- The long-running resource operation (one at a time). ----

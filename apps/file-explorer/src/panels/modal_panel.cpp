@@ -1,4 +1,7 @@
+// Small answers about a modal panel's content that drawing, input and the commands share.
 #include "panels/modal_panel.hpp"
+
+#include <algorithm>
 
 namespace file_explorer {
 
@@ -18,6 +21,31 @@ const char* confirm_message_id(ConfirmKind kind) {
         return "files-nearby-retry";
     }
     return "files-destructive-eviction-confirm";
+}
+
+bool HistoryPanelState::is_current(const HistoryVersion& version) const {
+    return std::find(heads.begin(), heads.end(), version.id) != heads.end();
+}
+
+const HistoryVersion* HistoryPanelState::selected_version() const {
+    if (!selected || *selected >= versions.size()) {
+        return nullptr;
+    }
+    return &versions[*selected];
+}
+
+const std::string* HistoryPanelState::selected_text() const {
+    const HistoryVersion* version = selected_version();
+    if (version == nullptr) {
+        return nullptr;
+    }
+    if (is_current(*version)) {
+        return current_text ? &*current_text : nullptr;
+    }
+    if (preview_version == version->id && preview_text) {
+        return &*preview_text;
+    }
+    return nullptr;
 }
 
 } // namespace file_explorer

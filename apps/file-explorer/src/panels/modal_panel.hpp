@@ -1,7 +1,13 @@
 #pragma once
 // The root widget's single optional modal panel: properties, availability, sharing, history,
-// merge review and the confirmations. Opening one replaces the one shown.
+// merge review and the confirmations. Opening one replaces the one shown. The panel is plain
+// data: the root fills it from its commands and job outcomes, the overlay draws it afresh
+// every frame and input handling hits its parts through the same geometry.
+#include "folder/records.hpp"
+
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +24,41 @@ enum class ConfirmKind : uint8_t {
     NearbyFailed = 5,
 };
 
+// The kinds whose button removes data; they are drawn in the danger colour.
+inline bool is_destructive(ConfirmKind kind) {
+    return static_cast<uint8_t>(kind) <= 2;
+}
+
+// The version-history part of the panel: one file's versions as its record lists them, which
+// row is selected, whether the comparison with the current version is shown, and the texts
+// being compared.
+struct HistoryPanelState {
+    // The file the history belongs to.
+    std::filesystem::path path;
+    std::vector<HistoryVersion> versions;
+    std::vector<std::string> heads;
+    // None until the user picks a row.
+    std::optional<size_t> selected;
+    bool compare = false;
+    // A preview job for `preview_version` is in flight.
+    bool preview_loading = false;
+    // The version whose preview was asked for last (its id as the record stores it), and its
+    // text once loaded (none: missing, unreadable, or not text).
+    std::optional<std::string> preview_version;
+    std::optional<std::string> preview_text;
+    // The file's own content when it passed the text check as the panel opened.
+    std::optional<std::string> current_text;
+
+    // Whether the version with this id is one of the current heads.
+    bool is_current(const HistoryVersion& version) const;
+    // The selected version, when the selection lies inside the list.
+    const HistoryVersion* selected_version() const;
+    // The text of the selected version to compare: its loaded preview, or the current text
+    // when the selected version is itself current (its content is the file's).
+    const std::string* selected_text() const;
+    bool operator==(const HistoryPanelState&) const = default;
+};
+
 struct ModalPanel {
     std::string title;
     std::string summary;
@@ -25,6 +66,14 @@ struct ModalPanel {
     std::optional<ConfirmKind> confirm;
     // The paths a confirmation acts on (eviction, permanent delete).
     std::vector<std::string> confirm_paths;
+    // Merge apply: the conflict and the version to merge. Nearby transfers: the transfer id
+    // in the first.
+    std::array<uint8_t, 16> confirm_id{};
+    std::array<uint8_t, 16> confirm_version{};
+    // Present for the version-history panel.
+    std::optional<HistoryPanelState> history;
+    // The merge-review panel: only it takes the outcome of the review it started.
+    bool merge_review = false;
 };
 
 // The message id of a confirmation's action button.

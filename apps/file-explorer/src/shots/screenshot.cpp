@@ -1,5 +1,7 @@
 #include "shots/screenshot.hpp"
 
+#include "shots/fixture_folder.hpp"
+
 #include "app/files_app.hpp"
 #include "desktop/startup.hpp"
 #include "folder/listing.hpp"
@@ -74,21 +76,7 @@ bool is_known_scenario(std::string_view name) {
     return false;
 }
 
-// A demonstration folder in the temporary folder, emptied and made again. Failures of the
-// removal and of the creation are left to show up later as an empty or missing listing.
-std::filesystem::path fresh_fixture_folder(std::string_view name) {
-    std::error_code ec;
-    auto base = std::filesystem::temp_directory_path(ec);
-    if (ec) {
-        base = "/tmp";
-    }
-    auto folder = base / std::string(name);
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::create_directories(folder, ec);
-    return folder;
-}
-
-std::filesystem::path build_sync_fixture() {
+std::expected<std::filesystem::path, std::string> build_sync_fixture() {
     struct Item {
         const char* name;
         const char* state;
@@ -99,16 +87,22 @@ std::filesystem::path build_sync_fixture() {
                                                     {"architecture.pdf", "projected"},
                                                     {"launch-video.mp4", "downloading"},
                                                     {"dataset.parquet", "downloading"}}};
-    auto folder = fresh_fixture_folder("morv-files-sync-demo");
+    auto folder = shots::fresh_fixture_folder("sync-demo");
+    if (!folder) {
+        return folder;
+    }
     for (const auto& item : kItems) {
-        const auto path = folder / item.name;
-        { std::ofstream(path, std::ios::binary | std::ios::trunc); }
-        const std::string_view state(item.state);
-        // A file system without user attributes still shows the files, just without states.
-        (void)::setxattr(path.c_str(), "user.morv.sync", state.data(), state.size(), 0);
+        const auto path = *folder / item.name;
+        if (auto made = shots::create_fixture_file(path, {}); !made) {
+            return std::unexpected(made.error());
+        }
+        shots::set_fixture_attribute(path, "user.morv.sync", item.state);
     }
     std::error_code ec;
-    std::filesystem::create_directories(folder / "shared-assets", ec);
+    std::filesystem::create_directory(*folder / "shared-assets", ec);
+    if (ec) {
+        return std::unexpected((*folder / "shared-assets").string() + ": " + ec.message());
+    }
     return folder;
 }
 
@@ -120,7 +114,11 @@ prepare_scenario(const std::optional<std::string>& scenario) {
         return std::optional<std::filesystem::path>{};
     }
     if (*scenario == "sync") {
-        return std::optional<std::filesystem::path>{build_sync_fixture()};
+        auto folder = build_sync_fixture();
+        if (!folder) {
+            return std::unexpected(Error{"the screenshot fixture could not be made: " + folder.error()});
+        }
+        return std::optional<std::filesystem::path>{std::move(*folder)};
     }
     return std::unexpected(
         Error{"the screenshot scenario \"" + *scenario + "\" is not available in this build"});

@@ -25,7 +25,7 @@ struct ItemAvailability {
     bool pin_inherited = false;
     // Known replica evidence: whether at least one other copy is stored durably. None when the
     // evidence is unknown.
-    std::optional<bool> durably_replicated;
+    std::optional<bool> durably_replicated = std::nullopt;
     bool operator==(const ItemAvailability&) const = default;
 };
 

@@ -310,7 +310,6 @@ TEST(RootWidget, LayoutFillsTheWindow) {
     auto text = morv_ui::TextRenderer::fixed_advance();
     morv_ui::Theme theme = morv_ui::Theme::dark();
     morv_ui::Scene scene;
-    morv_ui::DrawContext ctx{scene, *text, theme};
     morv_ui::LayoutContext lctx{1.0f, text.get(), &theme};
     auto root = f.w().build_layout(tree, lctx);
     ASSERT_TRUE(tree.compute_layout(
@@ -355,7 +354,8 @@ TEST(RootWidget, RelistingKeepsSelectionAnchoredOnTheFocusAndForgetsTheLastClick
     f.w().sync(state);
     EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{1, 2, 3}));
     EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(1));
-    EXPECT_EQ(f.w().selection().anchor(), std::optional<size_t>(1));
+    // The extend anchor stays on its own entry (d), which moved down one row too.
+    EXPECT_EQ(f.w().selection().anchor(), std::optional<size_t>(3));
 
     // A click just before a re-listing and one just after on the same index are two entries.
     f.w().run_command(cmd::Click{1});

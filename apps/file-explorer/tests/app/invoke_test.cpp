@@ -164,7 +164,7 @@ TEST(Invoke, AnswersByTypeIdAndPayload) {
         {1, "files.nearby-cancel", kZeroId, refused("nearby transfer is not cancellable")},
         {1, "files.nearby-retry", "[256,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]", kAnyRefusal},
         {1, "files.share-link", json_text(kGone), refused(kNotVisible)},
-        {1, "files.share-link", json_text(a), refused(msg("files-not-available"))},
+        {1, "files.share-link", json_text(a), refused(msg("files-sharing-unavailable"))},
         // Control presses that no control answers.
         {1, "morv.ui.control.invoke", json_text("files.nothing"), kUnhandled},
     };
@@ -330,7 +330,7 @@ TEST(Invoke, AShareLinkCountsOnlyWhenThisCallStartedTheJob) {
         return ShareJobOutcome{ShareJobOutcome::Link{"https://example.invalid/x"}};
     }));
     EXPECT_EQ(f.invoke(1, "files.share-link", json_text(f.address("a.txt"))),
-              Answer(std::unexpected(msg("files-not-available"))));
+              Answer(std::unexpected(msg("files-share-link-pending"))));
 }
 
 TEST(Invoke, TheRetryButtonIsPressedThroughItsControl) {

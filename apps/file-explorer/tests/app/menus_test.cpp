@@ -22,10 +22,18 @@ std::vector<std::string> labels(const morv_ui::ContextMenu& menu) {
     return out;
 }
 
+// Ids ending in "!" name items shown disabled: their features are not in this build yet.
 std::vector<std::string> msgs(std::initializer_list<const char*> ids) {
     std::vector<std::string> out;
     for (const char* id : ids) {
-        out.push_back(std::string_view(id) == "-" ? "-" : msg(id));
+        std::string_view v(id);
+        if (v == "-") {
+            out.push_back("-");
+        } else if (v.ends_with('!')) {
+            out.push_back(msg(v.substr(0, v.size() - 1)) + " (disabled)");
+        } else {
+            out.push_back(msg(v));
+        }
     }
     return out;
 }
@@ -75,7 +83,7 @@ TEST(Menus, ContextMenuItemsByLocationAndSelection) {
     f.select({"a.txt"});
     EXPECT_EQ(open_context(f.w()),
               concat(msgs({"files-menu-open", "files-menu-rename", "-", "files-menu-cut",
-                           "files-menu-copy", "files-menu-send-nearby", "files-archive-compress",
+                           "files-menu-copy", "files-menu-send-nearby!", "files-archive-compress",
                            "files-menu-properties", "-", "files-menu-new-folder", "-",
                            "files-menu-move-trash"}),
                      msgs(kBackgroundTail)));
@@ -91,10 +99,12 @@ TEST(Menus, ContextMenuItemsByLocationAndSelection) {
                            "files-menu-new-folder", "-", "files-menu-move-trash"}),
                      msgs(kBackgroundTail)));
 
-    // A single selected folder can be added to the favourites.
+    // A single selected folder is offered to the favourites (shown disabled until the
+    // favourites are in this build).
     f.select({"folder"});
     const auto folder_menu = open_context(f.w());
-    EXPECT_NE(std::ranges::find(folder_menu, msg("files-menu-add-favourite")), folder_menu.end());
+    EXPECT_NE(std::ranges::find(folder_menu, msg("files-menu-add-favourite") + " (disabled)"),
+              folder_menu.end());
 
     // Inside the archive: Open (with a selection) and Extract only.
     f.w().run_command(cmd::Navigate{f.start() / "data.zip"});

@@ -48,7 +48,7 @@ TEST(RootListing, StartNavigationReloadAndRefreshListAlike) {
     morv_ui::State state(clock);
 
     const auto at_start = entry_names(w);
-    EXPECT_EQ(at_start, (std::vector<std::string>{"B.txt", "other", "pack.zip", "visible.txt"}));
+    EXPECT_EQ(at_start, (std::vector<std::string>{"other", "B.txt", "pack.zip", "visible.txt"}));
     w.run_command(cmd::Navigate{start / "other"});
     w.run_command(cmd::GoBack{});
     EXPECT_EQ(entry_names(w), at_start);

@@ -224,7 +224,7 @@ TEST(Opener, FilesGoToTheDefaultApplicationAsOneAbsoluteArgument) {
     EXPECT_EQ(read_record(f.bin() / "record").argv.at(1), (f.start() / "-h").string());
 }
 
-TEST(Opener, FoldersAreEnteredAndOpenPathDropsErrors) {
+TEST(Opener, FoldersAreEnteredAndFailuresAreShown) {
     Fixture f; // no xdg-open on PATH
     fs::create_directories(f.start() / "inner");
     test_support::write_file(f.start() / "file.txt", "x");
@@ -233,9 +233,10 @@ TEST(Opener, FoldersAreEnteredAndOpenPathDropsErrors) {
     auto failed = f.w().open_path(f.start() / "file.txt");
     ASSERT_FALSE(failed);
     EXPECT_NE(failed.error().find("xdg-open"), std::string::npos);
-    // The window's open drops the error and shows nothing.
-    f.w().open_path(f.start() / "file.txt");
-    EXPECT_FALSE(f.w().status_message());
+    // The window shows why the file did not open.
+    ASSERT_TRUE(f.w().status_message());
+    EXPECT_NE(f.w().status_message()->find("file.txt"), std::string::npos);
+    EXPECT_NE(f.w().status_message()->find("xdg-open"), std::string::npos);
     EXPECT_EQ(f.w().current_folder(), f.start() / "inner");
 }
 

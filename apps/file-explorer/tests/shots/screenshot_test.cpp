@@ -221,11 +221,12 @@ TEST(ScreenshotRun, ScenarioWithoutSetUpInThisBuildIsAnError) {
 
 TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
     TempDir dir;
-    const char* old = std::getenv("TMPDIR");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("TMPDIR", dir.path.c_str(), 1);
-    const auto fixture = dir.path / "morv-files-sync-demo";
+    ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    const auto fixture = dir.path / "morv-files-shots" / "sync-demo";
     std::filesystem::create_directories(fixture);
+    std::filesystem::permissions(dir.path / "morv-files-shots", std::filesystem::perms::owner_all);
     std::ofstream(fixture / "stale.txt") << "left from an earlier run";
     Options o;
     o.output = dir.path / "shot.png";
@@ -234,9 +235,9 @@ TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
     o.start_path = dir.path / "does-not-exist";
     auto r = run(o);
     if (saved) {
-        ::setenv("TMPDIR", saved->c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
     } else {
-        ::unsetenv("TMPDIR");
+        ::unsetenv("XDG_RUNTIME_DIR");
     }
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_TRUE(std::filesystem::exists(o.output));
@@ -255,3 +256,30 @@ TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
 }
 
 } // namespace
+
+// The fixture folder is private: a link planted where it would go is refused, and nothing is
+// written through it.
+TEST(ScreenshotRun, RefusesAFixtureFolderPlantedAsALink) {
+    TempDir dir;
+    const auto victim = dir.path / "victim";
+    std::filesystem::create_directories(victim / "sync-demo");
+    std::ofstream(victim / "sync-demo" / "keep.txt") << "precious";
+    std::filesystem::create_directory_symlink(victim, dir.path / "morv-files-shots");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    Options o;
+    o.output = dir.path / "shot.png";
+    o.size = {320, 240};
+    o.scenario = "sync";
+    auto r = run(o);
+    if (saved) {
+        ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("private folder"), std::string::npos) << r.error().message;
+    EXPECT_TRUE(std::filesystem::exists(victim / "sync-demo" / "keep.txt"));
+    EXPECT_FALSE(std::filesystem::exists(o.output));
+}

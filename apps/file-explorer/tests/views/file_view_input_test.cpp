@@ -38,7 +38,7 @@ TEST(FileViewInput, PlainPressClicksAndArmsADrag) {
     const auto s = send(*v, q, Event::pointer_press(50, 70));
     EXPECT_TRUE(s.handled);
     EXPECT_EQ(s.focus, "file_view");
-    EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::Click{1, false, false},
+    EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::Click{1, false, false, "/data/Docs"},
                                                    cmd::ArmDrag{"/data/Docs", 50, 70, true}}));
     EXPECT_TRUE(v->selection().is_selected(1));
     EXPECT_TRUE(v->drag_armed());
@@ -71,7 +71,7 @@ TEST(FileViewInput, ScaledPointerPositions) {
     auto v = make_view(fv_test::files(3), Rect{0, 0, 400, 400}, q);
     const auto s = send(*v, q, Event::pointer_press(100, 140, PointerButton::Primary, {}, 2.0));
     ASSERT_EQ(s.commands.size(), 2u);
-    EXPECT_EQ(s.commands[0], AppCommand(cmd::Click{1, false, false}));
+    EXPECT_EQ(s.commands[0], AppCommand(cmd::Click{1, false, false, "/data/file1.txt"}));
     EXPECT_EQ(s.commands[1], AppCommand(cmd::ArmDrag{"/data/file1.txt", 50, 70, false}));
 }
 
@@ -93,7 +93,7 @@ TEST(FileViewInput, ModifiedClicksSelectButNeverArm) {
         auto v = make_view(fv_test::files(4), Rect{0, 0, 400, 400}, q, o);
         const auto s = send(*v, q, Event::pointer_press(50, 110, PointerButton::Primary, c.mods));
         EXPECT_TRUE(s.handled);
-        EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::Click{2, c.toggle, c.extend}}));
+        EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::Click{2, c.toggle, c.extend, "/data/file2.txt"}}));
         EXPECT_FALSE(v->drag_armed());
         EXPECT_TRUE(send(*v, q, Event::pointer_move(150, 150)).commands.empty());
         EXPECT_TRUE(v->selection().is_selected(2));
@@ -123,12 +123,12 @@ TEST(FileViewInput, RightClick) {
     EXPECT_EQ(v->selection().selected(), (std::vector<size_t>{0, 1}));
     // On a selected entry: the selection stays.
     s = send(*v, q, Event::pointer_press(50, 40, PointerButton::Secondary));
-    EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::ContextSelect{0}}));
+    EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::ContextSelect{0, "/data/file0.txt"}}));
     EXPECT_EQ(s.focus, "file_view");
     EXPECT_EQ(v->selection().selected(), (std::vector<size_t>{0, 1}));
     // On an unselected one: it alone.
     s = send(*v, q, Event::pointer_press(50, 120, PointerButton::Secondary));
-    EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::ContextSelect{2}}));
+    EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::ContextSelect{2, "/data/file2.txt"}}));
     EXPECT_EQ(v->selection().selected(), (std::vector<size_t>{2}));
     EXPECT_FALSE(v->drag_armed());
     // Other buttons do nothing.
@@ -182,14 +182,14 @@ TEST(FileViewInput, HeaderFollowsTheVisibleAreaAndIsOnlyInTheList) {
     // The band's bottom edge is not part of it: the row there is clicked.
     const auto s = send(*v, q, Event::pointer_press(100, 530));
     ASSERT_FALSE(s.commands.empty());
-    EXPECT_EQ(s.commands[0], AppCommand(cmd::Click{14, false, false}));
+    EXPECT_EQ(s.commands[0], AppCommand(cmd::Click{14, false, false, "/data/file14.txt"}));
 
     fv_test::Options o;
     o.grid = true;
     auto g = make_view(fv_test::files(4), Rect{0, 0, 800, 400}, q, o);
     const auto gs = send(*g, q, Event::pointer_press(50, 15));
     ASSERT_FALSE(gs.commands.empty());
-    EXPECT_EQ(gs.commands[0], AppCommand(cmd::Click{0, false, false}));
+    EXPECT_EQ(gs.commands[0], AppCommand(cmd::Click{0, false, false, "/data/file0.txt"}));
 }
 
 TEST(FileViewInput, HoverFollowsThePointer) {
@@ -236,7 +236,7 @@ TEST(FileViewInput, GridArrowKeys) {
         v->set_focus(true);
         const auto s = send(*v, q, Event::key_press(c.key, Modifiers{.shift = c.shift}));
         EXPECT_TRUE(s.handled);
-        EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::MoveSelection{c.want, c.shift}}))
+        EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::MoveSelection{c.want, c.shift, "/data/file" + std::to_string(c.want) + ".txt"}}))
             << (c.cursor ? *c.cursor : 999) << " key " << int(c.key);
     }
 }

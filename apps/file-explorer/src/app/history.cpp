@@ -1,0 +1,280 @@
+// The version-history commands of the root: opening the history panel for the focused entry,
+// moving through its versions, comparing, showing a version's activity, and starting the
+// restore, resolve, preview and merge-review jobs. Every refusal is one status message and
+// changes nothing else; job outcomes come back through the history poller.
+#include "app/files_app.hpp"
+#include "history/history_jobs.hpp"
+#include "history/history_labels.hpp"
+#include "history/history_panel.hpp"
+#include "i18n/i18n.hpp"
+
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
+#include <morv_base/uuid.hpp>
+
+#include <algorithm>
+
+namespace file_explorer {
+
+namespace {
+
+// The row of the version whose id reads as `id`.
+std::optional<size_t> row_of_version(const HistoryPanelState& history, const Id16& id) {
+    for (size_t i = 0; i < history.versions.size(); ++i) {
+        if (morv_base::parse_uuid(history.versions[i].id) == id) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Merge review is offered where the layer can merge line by line.
+bool offers_merge_review(const std::filesystem::path& path) {
+    std::string extension = morv_base::last_component(path.native());
+    const size_t dot = extension.rfind('.');
+    if (dot == std::string::npos || !morv_base::is_valid_utf8(extension)) {
+        return false;
+    }
+    extension = extension.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + ('a' - 'A'));
+        }
+    }
+    return extension == "txt" || extension == "zvel";
+}
+
+// The items that resolve one open conflict: none unless exactly one of its versions has the
+// entry's content (the local one).
+void append_conflict_items(const FileEntry& entry, const HistoryProjection& history,
+                           const collab_types::FileConflictV1& conflict,
+                           std::vector<CommandMenuItem>& items) {
+    std::vector<const HistoryVersion*> versions;
+    for (const Uuid& id : conflict.versions) {
+        for (const HistoryVersion& version : history.versions) {
+            if (morv_base::parse_uuid(version.id) == id) {
+                versions.push_back(&version);
+                break;
+            }
+        }
+    }
+    const HistoryVersion* local = nullptr;
+    size_t locals = 0;
+    for (const HistoryVersion* version : versions) {
+        if (version->content_hash == entry.content_hash) {
+            local = version;
+            ++locals;
+        }
+    }
+    const std::optional<Uuid> local_id = local ? morv_base::parse_uuid(local->id) : std::nullopt;
+    if (locals != 1 || !local_id) {
+        return;
+    }
+    const std::string short_id = uuid_simple_text(conflict.id);
+    auto strategy = [](collab_types::ConflictStrategy s) {
+        return static_cast<uint8_t>(s);
+    };
+    items.push_back(
+        {i18n::message_with_args("files-resolve-keep-current", {{"conflict", short_id}}),
+         cmd::ResolveConflict{strategy(collab_types::ConflictStrategy::KeepCurrent), conflict.id,
+                              *local_id},
+         std::nullopt});
+    const bool merge = offers_merge_review(entry.path);
+    for (const HistoryVersion* other : versions) {
+        const std::optional<Uuid> id = morv_base::parse_uuid(other->id);
+        if (other->id == local->id || !id) {
+            continue;
+        }
+        const std::string device = digest_hex(other->actor.device);
+        items.push_back({i18n::message_with_args("files-resolve-use-other",
+                                                 {{"conflict", short_id}, {"device", device}}),
+                         cmd::ResolveConflict{strategy(collab_types::ConflictStrategy::UseOther),
+                                              conflict.id, *id},
+                         std::nullopt});
+        if (merge) {
+            items.push_back({i18n::message("files-merge-review-menu") + " · " + device,
+                             cmd::ReviewMerge{other->actor.device, conflict.id, *id},
+                             std::nullopt});
+        }
+        items.push_back(
+            {i18n::message(conflict_strategy_message_id(collab_types::ConflictStrategy::KeepBoth)) +
+                 " · " + device,
+             cmd::ResolveConflict{strategy(collab_types::ConflictStrategy::KeepBoth), conflict.id,
+                                  *id},
+             std::nullopt});
+    }
+}
+
+} // namespace
+
+std::vector<CommandMenuItem> history_menu_items(const FileEntry& entry) {
+    std::vector<CommandMenuItem> items;
+    if (!entry.history) {
+        return items;
+    }
+    const HistoryProjection& history = *entry.history;
+    items.push_back({i18n::message("files-version-history"), cmd::ShowHistory{}, std::nullopt});
+    for (auto it = history.versions.rbegin(); it != history.versions.rend(); ++it) {
+        const bool current =
+            std::find(history.heads.begin(), history.heads.end(), it->id) != history.heads.end();
+        const std::optional<Uuid> id = morv_base::parse_uuid(it->id);
+        if (!current && it->content_hash && id) {
+            items.push_back(
+                {i18n::message("files-restore-previous"), cmd::RestoreVersion{*id}, std::nullopt});
+            break;
+        }
+    }
+    if (entry.content_hash) {
+        for (const collab_types::FileConflictV1& conflict : history.conflicts) {
+            if (conflict.status == collab_types::ConflictStatus::Open) {
+                append_conflict_items(entry, history, conflict, items);
+            }
+        }
+    }
+    return items;
+}
+
+std::optional<FileEntry> FileExplorerWidget::focused_entry() const {
+    const auto cursor = folder_.selection.cursor();
+    if (!cursor || *cursor >= folder_.entries->size()) {
+        return std::nullopt;
+    }
+    return (*folder_.entries)[*cursor];
+}
+
+bool FileExplorerWidget::run(cmd::ShowHistory&) {
+    const std::optional<FileEntry> entry = focused_entry();
+    if (!entry || !entry->history) {
+        return false;
+    }
+    open_panel(history_panel(*entry, *entry->history, read_current_text(entry->path)));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::PreviewVersion& c) {
+    if (!modal_panel_ || !modal_panel_->history) {
+        return false;
+    }
+    HistoryPanelState& history = *modal_panel_->history;
+    const std::optional<size_t> row = row_of_version(history, c.version_id);
+    if (!row) {
+        return false;
+    }
+    history.selected = row;
+    history.compare = false;
+    const HistoryVersion& version = history.versions[*row];
+    if (history.is_current(version)) {
+        // Its text is the file's own: nothing to load, and a preview asked for another row
+        // no longer applies.
+        history.preview_version.reset();
+        history.preview_text.reset();
+        history.preview_loading = false;
+    } else if (history.preview_version != version.id) {
+        history.preview_version = version.id;
+        history.preview_text.reset();
+        history.preview_loading = true;
+        jobs_.start_preview(
+            morv_base::uuid_text(c.version_id),
+            [path = history.path, id = c.version_id] { return history_preview_job(path, id); });
+    }
+    structure_dirty_ = true;
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ToggleCompare&) {
+    if (!modal_panel_ || !modal_panel_->history) {
+        return false;
+    }
+    modal_panel_->history->compare = !modal_panel_->history->compare;
+    structure_dirty_ = true;
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ShowActivity& c) {
+    if (!modal_panel_ || !modal_panel_->history) {
+        return false;
+    }
+    const HistoryPanelState& history = *modal_panel_->history;
+    const std::string id_text = morv_base::uuid_text(c.version_id);
+    for (const HistoryVersion& version : history.versions) {
+        if (version.id == id_text) {
+            activity_request_ = file_explorer::activity_request(version, c.path, c.version_id,
+                                                                identities_.directory());
+            close_panel();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileExplorerWidget::run(cmd::RestoreVersion& c) {
+    if (jobs_.pending_history_target()) {
+        set_status_message(i18n::message("files-history-change-pending"));
+        return true;
+    }
+    const std::optional<FileEntry> entry = focused_entry();
+    if (!entry || !entry->history) {
+        set_status_message(i18n::message("files-select-file-with-history"));
+        return true;
+    }
+    set_status_message(i18n::message("files-restoring-version"));
+    (void)jobs_.start_history_change(
+        entry->path, i18n::message("files-version-restored"),
+        [path = entry->path, id = c.version_id] { return restore_version_job(path, id); },
+        restore_failed);
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ResolveConflict& c) {
+    if (jobs_.pending_history_target()) {
+        set_status_message(i18n::message("files-history-change-pending"));
+        return true;
+    }
+    const std::optional<FileEntry> entry = focused_entry();
+    if (!entry || !entry->history) {
+        set_status_message(i18n::message("files-select-file-with-history"));
+        return true;
+    }
+    if (c.strategy > static_cast<uint8_t>(collab_types::ConflictStrategy::Merge)) {
+        set_status_message(i18n::message("files-conflict-strategy-unsupported"));
+        return true;
+    }
+    const auto strategy = static_cast<collab_types::ConflictStrategy>(c.strategy);
+    switch (strategy) {
+    case collab_types::ConflictStrategy::KeepCurrent:
+        set_status_message(i18n::message("files-keeping-current"));
+        break;
+    case collab_types::ConflictStrategy::UseOther:
+        set_status_message(i18n::message("files-applying-other"));
+        break;
+    case collab_types::ConflictStrategy::KeepBoth:
+        set_status_message(i18n::message(conflict_strategy_message_id(strategy)));
+        break;
+    case collab_types::ConflictStrategy::Merge:
+        set_status_message(i18n::message("files-merging-versions"));
+        break;
+    }
+    (void)jobs_.start_history_change(
+        entry->path, i18n::message("files-conflict-resolved-signed"),
+        [path = entry->path, conflict = c.conflict_id, version = c.version_id, strategy] {
+            return resolve_conflict_job(path, conflict, version, strategy);
+        },
+        resolve_failed);
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ReviewMerge& c) {
+    const std::optional<FileEntry> entry = focused_entry();
+    if (!entry || !entry->history) {
+        set_status_message(i18n::message("files-select-file-with-history"));
+        return true;
+    }
+    open_panel(merge_review_panel(entry->name, c.other_device_key));
+    // After opening: opening a panel forgets any review in flight.
+    const MergeReviewKey key{c.conflict_id, c.version_id};
+    jobs_.start_merge_review(key,
+                             [path = entry->path, key] { return merge_review_job(path, key); });
+    return true;
+}
+
+} // namespace file_explorer

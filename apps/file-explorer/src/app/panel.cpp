@@ -1,0 +1,174 @@
+// The modal panel on the root: opening and closing it, the command its confirm button runs, and
+// its input. While a panel is open it receives every event; its parts are hit through the same
+// geometry that draws them.
+#include "app/files_app.hpp"
+
+#include <morv_base/uuid.hpp>
+
+namespace file_explorer {
+
+using morv_ui::Event;
+using morv_ui::EventContext;
+using morv_ui::Key;
+using morv_ui::Point;
+using morv_ui::PointerButton;
+
+void FileExplorerWidget::open_panel(ModalPanel panel) {
+    jobs_.forget_merge_review();
+    modal_panel_ = std::move(panel);
+    panel_focused_ = true;
+    // With a panel open the root shows no children, so the layout changes.
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::close_panel() {
+    jobs_.forget_merge_review();
+    modal_panel_.reset();
+    panel_focused_ = false;
+    structure_dirty_ = true;
+}
+
+std::optional<AppCommand> FileExplorerWidget::confirm_command() const {
+    if (!modal_panel_ || !modal_panel_->confirm) {
+        return std::nullopt;
+    }
+    const ModalPanel& panel = *modal_panel_;
+    std::vector<std::filesystem::path> paths(panel.confirm_paths.begin(),
+                                             panel.confirm_paths.end());
+    switch (*panel.confirm) {
+    case ConfirmKind::DestructiveEviction:
+        return cmd::EvictDestructive{std::move(paths)};
+    case ConfirmKind::PermanentDelete:
+        return cmd::DeletePermanently{std::move(paths)};
+    case ConfirmKind::EmptyTrash:
+        return cmd::EmptyTrash{};
+    case ConfirmKind::MergeApply:
+        return cmd::ResolveConflict{static_cast<uint8_t>(collab_types::ConflictStrategy::Merge),
+                                    panel.confirm_id, panel.confirm_version};
+    case ConfirmKind::NearbyIncoming:
+        return cmd::ShowNearbyDestinations{panel.confirm_id};
+    case ConfirmKind::NearbyFailed:
+        return cmd::RetryNearby{panel.confirm_id};
+    }
+    return std::nullopt;
+}
+
+void FileExplorerWidget::select_history_row(size_t row) {
+    HistoryPanelState& history = *modal_panel_->history;
+    if (row >= history.versions.size()) {
+        return;
+    }
+    if (auto id = morv_base::parse_uuid(history.versions[row].id)) {
+        run_command(cmd::PreviewVersion{*id});
+        return;
+    }
+    // An id that is not a UUID has no preview to ask for; the row is still shown.
+    history.selected = row;
+    history.compare = false;
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::restore_selected_version() {
+    const HistoryPanelState& history = *modal_panel_->history;
+    const HistoryVersion* version = history.selected_version();
+    if (version == nullptr || history.is_current(*version)) {
+        return;
+    }
+    if (auto id = morv_base::parse_uuid(version->id)) {
+        run_command(cmd::RestoreVersion{*id});
+    }
+}
+
+// The history panel's own keys and buttons; whether the event meant something to it.
+bool FileExplorerWidget::handle_history_panel_event(const Event& event) {
+    HistoryPanelState& history = *modal_panel_->history;
+    const size_t count = history.versions.size();
+    if (event.is_key_press(Key::Down) || event.is_key_press(Key::Up)) {
+        if (count == 0) {
+            return true;
+        }
+        size_t row = 0;
+        if (history.selected && *history.selected < count) {
+            const size_t at = *history.selected;
+            row =
+                event.is_key_press(Key::Down) ? std::min(at + 1, count - 1) : (at > 0 ? at - 1 : 0);
+        }
+        select_history_row(row);
+        return true;
+    }
+    if (event.is_key_press(Key::Enter)) {
+        restore_selected_version();
+        return true;
+    }
+    if (event.kind == morv_ui::EventKind::KeyPress && !event.key && event.text == "c" &&
+        !event.modifiers.primary()) {
+        run_command(cmd::ToggleCompare{});
+        return true;
+    }
+    if (!event.is_press(PointerButton::Primary)) {
+        return false;
+    }
+    const Point p = event.position();
+    for (size_t row = 0; row < count; ++row) {
+        const std::optional<morv_ui::Rect> rect = history_row_rect(bounds_, modal_panel_, row);
+        if (!rect) {
+            break;
+        }
+        if (rect->contains(p)) {
+            select_history_row(row);
+            return true;
+        }
+    }
+    if (auto compare = history_button_rect_compare(bounds_, modal_panel_);
+        compare && compare->contains(p)) {
+        run_command(cmd::ToggleCompare{});
+        return true;
+    }
+    if (auto restore = history_button_rect_restore(bounds_, modal_panel_);
+        restore && restore->contains(p)) {
+        restore_selected_version();
+        return true;
+    }
+    if (auto activity = history_button_rect_activity(bounds_, modal_panel_);
+        activity && activity->contains(p)) {
+        if (const HistoryVersion* version = history.selected_version()) {
+            if (auto id = morv_base::parse_uuid(version->id)) {
+                run_command(cmd::ShowActivity{history.path, *id});
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ctx) {
+    // Every event belongs to the panel while it is open.
+    ctx.handled = true;
+    const morv_ui::Rect panel = modal_panel_rect(bounds_, *modal_panel_);
+    const Point p = event.position();
+    const bool primary_press = event.is_press(PointerButton::Primary);
+
+    if (event.is_key_press(Key::Escape) || (primary_press && !panel.contains(p)) ||
+        (primary_press && panel_close_box_rect(panel).contains(p))) {
+        close_panel();
+        return true;
+    }
+    if (modal_panel_->history) {
+        if (handle_history_panel_event(event)) {
+            structure_dirty_ = true;
+        }
+        return true;
+    }
+    const std::optional<morv_ui::Rect> button = panel_action_button_rect(bounds_, modal_panel_);
+    if ((primary_press && button && button->contains(p)) || event.is_key_press(Key::Enter)) {
+        std::optional<AppCommand> command = confirm_command();
+        close_panel();
+        if (command && run_command(std::move(*command))) {
+            structure_dirty_ = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,107 @@
+// The modal panel's frame, general body and close box.
+#include "panels/panel_draw.hpp"
+
+#include "i18n/i18n.hpp"
+#include "panels/panel_geometry.hpp"
+
+#include <morv_ui/icons.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace file_explorer {
+
+namespace {
+
+constexpr size_t kMaxGeneralRows = 14;
+
+// The scrim over the whole window, as four bands around the panel's opaque middle: the panel
+// covers that middle anyway, and blending a translucent colour over most of the window is the
+// largest part of the cost of a frame with a panel. The corner zones (the panel's radius) stay
+// scrimmed, so the rounded corners show the darkened window behind them. Inner band edges lie
+// on whole pixels, so the bands neither overlap nor leave a seam.
+void fill_scrim_around(morv_ui::Scene& scene, const morv_ui::Rect& bounds, const morv_ui::Rect& p,
+                       double radius, morv_ui::Color colour) {
+    const double top = std::clamp(std::ceil(p.top + radius), bounds.top, bounds.bottom);
+    const double bottom = std::clamp(std::floor(p.bottom - radius), top, bounds.bottom);
+    const double left = std::clamp(std::floor(p.left), bounds.left, bounds.right);
+    const double right = std::clamp(std::ceil(p.right), left, bounds.right);
+    if (bottom <= top || right <= left) {
+        scene.fill_rect(bounds, colour);
+        return;
+    }
+    scene.fill_rect({bounds.left, bounds.top, bounds.right, top}, colour);
+    scene.fill_rect({bounds.left, bottom, bounds.right, bounds.bottom}, colour);
+    scene.fill_rect({bounds.left, top, left, bottom}, colour);
+    scene.fill_rect({right, top, bounds.right, bottom}, colour);
+}
+
+} // namespace
+
+morv_ui::Rect draw_panel_frame(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
+                               const morv_ui::Theme& theme, const morv_ui::Rect& bounds,
+                               const ModalPanel& panel) {
+    const auto& colors = theme.colors;
+    const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    fill_scrim_around(scene, bounds, p, theme.radius_panel, colors.scrim.scale_alpha(0.72f));
+    const double w = p.width();
+    scene.fill_rounded_rect(p, theme.radius_panel, colors.surface_raised);
+    scene.stroke_rounded_rect(p, theme.radius_panel, colors.border, 1);
+    text.draw_text(scene, panel.title, {p.left + 24, p.top + 23}, theme.text_title,
+                   colors.text_primary, w - 80);
+    text.draw_text(scene, panel.summary, {p.left + 24, p.top + 53}, theme.text_body,
+                   colors.text_secondary, w - 48);
+    return p;
+}
+
+void draw_general_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
+                       const morv_ui::Theme& theme, const morv_ui::Rect& bounds,
+                       const ModalPanel& panel) {
+    const auto& colors = theme.colors;
+    const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    const double w = p.width();
+    double y = p.top + 88;
+    for (size_t i = 0; i < panel.lines.size() && i < kMaxGeneralRows; ++i) {
+        if (y > p.bottom - 26) {
+            break;
+        }
+        scene.fill_rect({p.left + 24, y + 5, p.left + 29, y + 10}, colors.accent);
+        text.draw_text(scene, panel.lines[i], {p.left + 38, y}, theme.text_body,
+                       colors.text_primary, w - 62);
+        y += 27;
+    }
+    const std::optional<morv_ui::Rect> button = panel_action_button_rect(bounds, panel);
+    if (!button || !panel.confirm) {
+        return;
+    }
+    const morv_ui::Rect b = *button;
+    const morv_ui::Color colour = is_destructive(*panel.confirm) ? colors.danger : colors.accent;
+    const double radius = std::min(std::min(b.width(), b.height()) / 2, 8.0);
+    scene.fill_rounded_rect(b, radius, colour.scale_alpha(0.14f));
+    scene.stroke_rounded_rect(b, radius, colour, 1.5);
+    const std::string label = i18n::message(confirm_message_id(*panel.confirm));
+    const double lw = text.measure(label, theme.text_body);
+    text.draw_text(scene, label, {b.left + (b.width() - lw) / 2, b.top + 9}, theme.text_body,
+                   colour, b.width() - 24);
+}
+
+void draw_panel_close_box(morv_ui::Scene& scene, const morv_ui::Theme& theme,
+                          const morv_ui::Rect& panel_rect) {
+    const auto& colors = theme.colors;
+    const morv_ui::Rect box = panel_close_box_rect(panel_rect);
+    scene.fill_rounded_rect(box, 8, colors.text_secondary.scale_alpha(0.08f));
+    scene.stroke_rounded_rect(box, 8, colors.border, 1);
+    morv_ui::icons::draw_icon(scene, morv_ui::icons::Icon{morv_ui::icons::kClose},
+                              panel_close_icon_rect(panel_rect), colors.text_secondary, 1.5);
+}
+
+std::vector<morv_ui::AccessNode> panel_row_access_nodes(const ModalPanel& panel) {
+    std::vector<morv_ui::AccessNode> nodes;
+    nodes.reserve(panel.lines.size());
+    for (const std::string& line : panel.lines) {
+        nodes.push_back(morv_ui::AccessNode(morv_ui::Role::StaticText).with_label(line));
+    }
+    return nodes;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,126 @@
+// The modal panel's geometry: one set of numbers for drawing and for hit testing.
+#include "panels/panel_geometry.hpp"
+
+#include <algorithm>
+
+namespace file_explorer {
+
+namespace {
+
+constexpr size_t kMaxGeneralRows = 14;
+constexpr double kNarrowBelow = 620;
+constexpr double kRowHeight = 52;
+constexpr double kRowPitch = 58;
+
+std::optional<HistoryLayout> open_history_layout(const morv_ui::Rect& bounds,
+                                                 const std::optional<ModalPanel>& panel) {
+    if (!panel || !panel->history) {
+        return std::nullopt;
+    }
+    return history_layout(modal_panel_rect(bounds, *panel));
+}
+
+} // namespace
+
+morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel) {
+    const double avail_w = bounds.width();
+    const double avail_h = bounds.height();
+    double width = 0;
+    double height = 0;
+    if (panel.history) {
+        width = std::clamp(avail_w - 32, 280.0, 888.0);
+        height = std::clamp(avail_h - 32, 360.0, 648.0);
+    } else {
+        width = std::clamp(avail_w, 320.0, 680.0) - 32;
+        const size_t rows = std::min(panel.lines.size(), kMaxGeneralRows);
+        height = rows == 0 ? 143.0 : 116.0 + 27.0 * static_cast<double>(rows);
+        if (panel.confirm) {
+            height += 58;
+        }
+        height = std::max(std::min(height, avail_h - 32), 180.0);
+    }
+    const double x0 = bounds.left + (avail_w - width) / 2;
+    const double y0 = bounds.top + (avail_h - height) / 2;
+    return {x0, y0, x0 + width, y0 + height};
+}
+
+std::optional<morv_ui::Rect> panel_action_button_rect(const morv_ui::Rect& bounds,
+                                                      const std::optional<ModalPanel>& panel) {
+    if (!panel || !panel->confirm) {
+        return std::nullopt;
+    }
+    const morv_ui::Rect p = modal_panel_rect(bounds, *panel);
+    return morv_ui::Rect{p.left + 24, p.bottom - 50, p.right - 24, p.bottom - 14};
+}
+
+morv_ui::Rect panel_close_box_rect(const morv_ui::Rect& p) {
+    return {p.right - 48, p.top + 6, p.right - 8, p.top + 46};
+}
+
+morv_ui::Rect panel_close_icon_rect(const morv_ui::Rect& p) {
+    return {p.right - 42, p.top + 12, p.right - 14, p.top + 40};
+}
+
+HistoryLayout history_layout(const morv_ui::Rect& p) {
+    HistoryLayout out;
+    const double w = p.width();
+    out.narrow = w < kNarrowBelow;
+    if (out.narrow) {
+        out.timeline = {p.left + 20, p.top + 78, p.right - 20,
+                        std::min(p.top + 198, p.bottom - 230)};
+        out.detail_x = p.left + 20;
+    } else {
+        out.timeline = {p.left + 20, p.top + 88, p.left + 0.44 * w, p.bottom - 22};
+        out.detail_x = p.left + 0.48 * w;
+    }
+    out.detail_width = p.right - out.detail_x - 20;
+    const double right = p.right - 20;
+    out.activity = {out.detail_x, p.bottom - 142, right, p.bottom - 106};
+    out.compare = {out.detail_x, p.bottom - 98, right, p.bottom - 62};
+    out.restore = {out.detail_x, p.bottom - 54, right, p.bottom - 18};
+    return out;
+}
+
+std::optional<morv_ui::Rect> history_row_in(const morv_ui::Rect& timeline, size_t index) {
+    // Rows stop at the first that would end below the area; the list never holds more than a
+    // record's few versions, so the index stays small.
+    const double top = timeline.top + kRowPitch * static_cast<double>(index);
+    const double bottom = top + kRowHeight;
+    if (bottom > timeline.bottom) {
+        return std::nullopt;
+    }
+    return morv_ui::Rect{timeline.left, top, timeline.right, bottom};
+}
+
+std::optional<morv_ui::Rect> history_timeline_rect(const morv_ui::Rect& bounds,
+                                                   const std::optional<ModalPanel>& panel) {
+    auto layout = open_history_layout(bounds, panel);
+    return layout ? std::optional(layout->timeline) : std::nullopt;
+}
+
+std::optional<morv_ui::Rect> history_row_rect(const morv_ui::Rect& bounds,
+                                              const std::optional<ModalPanel>& panel,
+                                              size_t index) {
+    auto layout = open_history_layout(bounds, panel);
+    return layout ? history_row_in(layout->timeline, index) : std::nullopt;
+}
+
+std::optional<morv_ui::Rect> history_button_rect_activity(const morv_ui::Rect& bounds,
+                                                          const std::optional<ModalPanel>& panel) {
+    auto layout = open_history_layout(bounds, panel);
+    return layout ? std::optional(layout->activity) : std::nullopt;
+}
+
+std::optional<morv_ui::Rect> history_button_rect_compare(const morv_ui::Rect& bounds,
+                                                         const std::optional<ModalPanel>& panel) {
+    auto layout = open_history_layout(bounds, panel);
+    return layout ? std::optional(layout->compare) : std::nullopt;
+}
+
+std::optional<morv_ui::Rect> history_button_rect_restore(const morv_ui::Rect& bounds,
+                                                         const std::optional<ModalPanel>& panel) {
+    auto layout = open_history_layout(bounds, panel);
+    return layout ? std::optional(layout->restore) : std::nullopt;
+}
+
+} // namespace file_explorer

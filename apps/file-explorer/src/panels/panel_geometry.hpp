@@ -1,0 +1,55 @@
+#pragma once
+// Where the modal panel and its parts lie inside the root's bounds. Drawing and input handling
+// both ask these functions, so a part is always hit exactly where it is drawn: the panel, its
+// close box, the general panel's action button, and the version-history panel's timeline,
+// rows, detail column and buttons. Every rectangle is in window coordinates.
+#include "panels/modal_panel.hpp"
+
+#include <morv_ui/geometry.hpp>
+
+#include <cstddef>
+#include <optional>
+
+namespace file_explorer {
+
+// The panel's rectangle, centred in `bounds`. A history panel takes most of the window (at most
+// 888 x 648); a general panel grows with its rows (at most 14 shown) and its action button.
+morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel);
+
+// The general panel's action button: none without an open panel or a confirmation kind.
+std::optional<morv_ui::Rect> panel_action_button_rect(const morv_ui::Rect& bounds,
+                                                      const std::optional<ModalPanel>& panel);
+
+// The close box: 48 to 8 units left of the panel's right edge, 6 to 46 below its top. A press
+// inside closes the panel, and the box is drawn over exactly this area.
+morv_ui::Rect panel_close_box_rect(const morv_ui::Rect& panel_rect);
+// The close icon's square, centred in the close box.
+morv_ui::Rect panel_close_icon_rect(const morv_ui::Rect& panel_rect);
+
+// The parts of a history panel, given the panel's rectangle.
+struct HistoryLayout {
+    bool narrow = false;     // the panel is narrower than 620
+    morv_ui::Rect timeline;  // the area of the version rows
+    double detail_x = 0;     // left edge of the detail column
+    double detail_width = 0; // its width
+    morv_ui::Rect activity;  // the three buttons of the detail column
+    morv_ui::Rect compare;
+    morv_ui::Rect restore;
+};
+HistoryLayout history_layout(const morv_ui::Rect& panel_rect);
+// Row i of a timeline area: 52 high with a pitch of 58; none when it does not end inside it.
+std::optional<morv_ui::Rect> history_row_in(const morv_ui::Rect& timeline, size_t index);
+
+// The same for the root's state: none unless a panel with a history part is open.
+std::optional<morv_ui::Rect> history_timeline_rect(const morv_ui::Rect& bounds,
+                                                   const std::optional<ModalPanel>& panel);
+std::optional<morv_ui::Rect> history_row_rect(const morv_ui::Rect& bounds,
+                                              const std::optional<ModalPanel>& panel, size_t index);
+std::optional<morv_ui::Rect> history_button_rect_activity(const morv_ui::Rect& bounds,
+                                                          const std::optional<ModalPanel>& panel);
+std::optional<morv_ui::Rect> history_button_rect_compare(const morv_ui::Rect& bounds,
+                                                         const std::optional<ModalPanel>& panel);
+std::optional<morv_ui::Rect> history_button_rect_restore(const morv_ui::Rect& bounds,
+                                                         const std::optional<ModalPanel>& panel);
+
+} // namespace file_explorer

@@ -1,0 +1,172 @@
+// What the window paints above its widgets, read from a recorded scene: the order of the
+// layers, the modal panel's frame and close box, the drop highlight, the drag badge, the status
+// bubble's hover rule, and the containing archive found once per folder.
+#include "archive_fixtures.hpp"
+#include "history_fixture.hpp"
+
+#include <morv_ui/icons.hpp>
+
+using namespace file_explorer;
+using namespace history_test;
+
+namespace {
+
+struct Frame {
+    morv_ui::Scene scene;
+    std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance();
+    morv_ui::Theme theme = morv_ui::Theme::dark().with_reduced_motion(true);
+
+    explicit Frame(FileExplorerWidget& w) {
+        morv_ui::DrawContext ctx{scene, *text, theme};
+        w.draw_overlay(ctx);
+    }
+    // The index of the first command that is a text run starting with `text`, or -1.
+    long text_at(const std::string& text) const {
+        const auto& commands = scene.commands();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (auto* run = std::get_if<morv_ui::TextRun>(&commands[i])) {
+                if (run->text.rfind(text, 0) == 0) {
+                    return static_cast<long>(i);
+                }
+            }
+        }
+        return -1;
+    }
+    template <typename T, typename Pred> long first(Pred pred) const {
+        const auto& commands = scene.commands();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            if (auto* c = std::get_if<T>(&commands[i]); c && pred(*c)) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST(Overlay, LayersComeInTheirOrder) {
+    HistoryRoot r;
+    const fs::path box = r.tmp / "ws" / "box";
+    fs::create_directories(box);
+    r.w().run_command(cmd::Refresh{});
+    r.select("plain.txt");
+    r.w().set_status_message("Status for the bubble");
+    FileExplorerTestAccess::hold_status(r.w());
+    r.w().run_command(cmd::ShowShortcuts{});
+    r.w().open_context_menu({40, 40});
+    const std::string menu_label = i18n::message("files-menu-open");
+    FileExplorerTestAccess::start_drag(r.w(), {r.tmp / "ws" / "plain.txt"}, box,
+                                       {{box, {0, 300, 400, 330}}});
+
+    Frame f(r.w());
+    const long bubble = f.text_at("Status for the bubble");
+    const long panel = f.text_at(i18n::message("files-shortcuts-title"));
+    const long menu = f.text_at(menu_label);
+    const auto accent = f.theme.colors.accent;
+    const long highlight = f.first<morv_ui::FillRoundedRect>([&](const auto& c) {
+        return c.rect == morv_ui::Rect{6, 302, 394, 328} && c.color == accent.scale_alpha(0.25f);
+    });
+    const long badge = f.text_at("plain.txt");
+    ASSERT_GE(bubble, 0);
+    EXPECT_LT(bubble, panel);
+    EXPECT_LT(panel, menu);
+    EXPECT_LT(menu, highlight);
+    EXPECT_LT(highlight, badge);
+}
+
+TEST(Overlay, PanelFrameScrimAndCloseBox) {
+    HistoryRoot r;
+    r.select("plain.txt");
+    r.w().navigate_to(r.tmp / "data");
+    // A confirmation panel: permanent delete asks before anything is removed.
+    ModalPanel panel;
+    panel.title = "Delete permanently?";
+    panel.summary = "One item";
+    panel.lines = {"This cannot be undone."};
+    panel.confirm = ConfirmKind::PermanentDelete;
+    FileExplorerTestAccess::panel(r.w()) = panel;
+
+    Frame f(r.w());
+    const morv_ui::Rect bounds{0, 0, 800, 600};
+    const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    // The scrim darkens the whole window around the panel's opaque middle: every point outside
+    // the panel, and the panel's rounded corners, lie under exactly one band of it.
+    std::vector<const morv_ui::FillRect*> scrim;
+    for (const auto* fill : f.scene.all<morv_ui::FillRect>()) {
+        if (fill->color == f.theme.colors.scrim.scale_alpha(0.72f) && fill->color.a > 0) {
+            scrim.push_back(fill);
+        }
+    }
+    ASSERT_FALSE(scrim.empty());
+    auto layers_at = [&](morv_ui::Point q) {
+        return std::count_if(scrim.begin(), scrim.end(),
+                             [&](const auto* band) { return band->rect.contains(q); });
+    };
+    for (morv_ui::Point q :
+         {morv_ui::Point{0, 0}, morv_ui::Point{799.5, 599.5},
+          morv_ui::Point{p.left - 0.5, p.center().y}, morv_ui::Point{p.right + 0.5, p.center().y},
+          morv_ui::Point{p.center().x, p.top - 0.5}, morv_ui::Point{p.center().x, p.bottom + 0.5},
+          morv_ui::Point{p.left + 1, p.top + 1}, morv_ui::Point{p.right - 1, p.bottom - 1}}) {
+        EXPECT_EQ(layers_at(q), 1) << q.x << "," << q.y;
+    }
+    EXPECT_EQ(layers_at(p.center()), 0);
+    const long scrim_index =
+        f.first<morv_ui::FillRect>([&](const auto& c) { return &c == scrim[0]; });
+    // The close box is drawn over the area a press closes the panel in, with the icon inside,
+    // after the panel's own surface.
+    const morv_ui::Rect box = panel_close_box_rect(p);
+    const long surface =
+        f.first<morv_ui::FillRoundedRect>([&](const auto& c) { return c.rect == p; });
+    const long outline =
+        f.first<morv_ui::StrokeRoundedRect>([&](const auto& c) { return c.rect == box; });
+    const long icon = f.first<morv_ui::DrawIcon>([&](const auto& c) {
+        return c.icon == morv_ui::icons::Icon{morv_ui::icons::kClose} &&
+               c.box == panel_close_icon_rect(p);
+    });
+    EXPECT_LT(scrim_index, surface);
+    EXPECT_LT(surface, outline);
+    EXPECT_LT(outline, icon);
+    // The destructive button: danger colour, its fill visible but light.
+    const morv_ui::Rect button = *panel_action_button_rect(bounds, r.w().modal_panel());
+    const long fill = f.first<morv_ui::FillRoundedRect>([&](const auto& c) {
+        return c.rect == button && c.color == f.theme.colors.danger.scale_alpha(0.14f);
+    });
+    EXPECT_GE(fill, 0);
+    const auto* label = f.scene.find_text(i18n::message("files-permanent-delete-confirm"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->color, f.theme.colors.danger);
+}
+
+TEST(Overlay, DragBadgeNamesOneItemOrCountsSeveral) {
+    HistoryRoot r;
+    const fs::path a = r.tmp / "ws" / "plain.txt";
+    const fs::path b = r.tmp / "ws" / "notes.txt";
+    r.send(morv_ui::Event::pointer_move(200, 150));
+    FileExplorerTestAccess::start_drag(r.w(), {a}, std::nullopt, {});
+    Frame one(r.w());
+    const auto* name = one.scene.find_text("plain.txt");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->origin.x, 200 + 14 + 34);
+
+    FileExplorerTestAccess::start_drag(r.w(), {a, b, r.tmp / "ws"}, std::nullopt, {});
+    Frame three(r.w());
+    EXPECT_NE(three.scene.find_text(i18n::message_with_args("files-drag-items", {{"count", 3}})),
+              nullptr);
+    EXPECT_EQ(three.scene.find_text("plain.txt"), nullptr);
+}
+
+TEST(Overlay, TheContainingArchiveIsFoundOncePerFolder) {
+    HistoryRoot r;
+    const fs::path zip = r.tmp / "ws" / "trip.zip";
+    archive_test::write_file(zip, archive_test::raw_zip({{"Read me.txt", "hello"}}));
+    r.w().navigate_to(zip);
+    ASSERT_EQ(r.w().containing_archive(), std::optional<fs::path>(zip));
+    // Frames ask again and again without looking at the disk: the answer belongs to the folder
+    // as it was loaded, until the next load.
+    fs::remove(zip);
+    Frame f(r.w());
+    EXPECT_EQ(r.w().containing_archive(), std::optional<fs::path>(zip));
+    r.w().navigate_to(r.tmp / "ws");
+    EXPECT_FALSE(r.w().containing_archive());
+}

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The version-history panel in the real window under Xvfb. A workspace file carries a history
+# record with two versions (the older one created, the newer one edited and current) and an
+# open conflict between them. The keyboard focuses the file and opens its context menu, whose
+# "Version History…" item opens the panel (recognised in the drawn frame by its width); a click
+# chooses the older version and a click on the restore button restores it. The request written
+# to the file's user.morv.history-control attribute is then read back and compared byte for
+# byte.
+# $1 is the built binary. With E2E_SHOTS_DIR set, the frame with the panel open is kept there.
+set -euo pipefail
+
+binary=${1:?usage: history_panel.sh BUILT_BINARY}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d -t files-e2e-history.XXXXXX)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export LANG=C.UTF-8 LANGUAGE=en-US LC_ALL=C.UTF-8 TZ=UTC
+export MORV_TRUSTED_IDENTITIES=$work/no-identities.json
+
+ws=$work/workspace
+mkdir -p "$ws"
+file=$ws/notes.txt
+printf 'Ship: Monday\n' >"$file"
+export MORV_WORKSPACE_ROOTS=$ws
+
+record=0b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c
+older=11111111-1111-4111-8111-111111111111
+newer=22222222-2222-4222-8222-222222222222
+conflict=33333333-3333-4333-8333-333333333333
+key() { # 32 copies of one number, as a JSON array
+  local out="" i
+  for ((i = 0; i < 32; i++)); do out+="${out:+,}$1"; done
+  printf '[%s]' "$out"
+}
+version() { # id parents provenance timestamp person content
+  printf '{"id":"%s","record_id":"%s","parents":%s,"actor":{"person":%s,"device":%s},' \
+    "$1" "$record" "$2" "$(key "$5")" "$(key 2)"
+  printf '"timestamp_ms":%s,"content_hash":%s,"metadata_hash":%s,"provenance":"%s"}' \
+    "$4" "$(key "$6")" "$(key 4)" "$3"
+}
+history=$(printf '{"schema_version":1,"record_id":"%s","total_versions":2,' "$record"
+  printf '"versions_truncated":false,"heads":["%s"],"versions":[%s,%s],' "$newer" \
+    "$(version "$older" '[]' Create 1700000000000 1 3)" \
+    "$(version "$newer" "[\"$older\"]" Edit 1700086400000 5 7)"
+  printf '"conflicts_truncated":false,"conflicts":[{"id":"%s","record_id":"%s",' "$conflict" \
+    "$record"
+  printf '"versions":["%s","%s"],"status":"Open","resolution":null}]}' "$older" "$newer")
+if ! setfattr -n user.morv.history -v "$history" "$file" 2>"$work/setfattr.err"; then
+  echo "SKIP: user attributes are not available here: $(cat "$work/setfattr.err")"
+  exit 0
+fi
+
+trace=$work/trace.txt
+frame=$work/frame.png
+stderr_log=$work/app.err
+python=$(command -v /usr/bin/python3 || command -v python3)
+pixel() { "$python" "$here/lib/png_pixel.py" "$@"; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- folder trace:" >&2
+  cat "$trace" >&2 2>/dev/null || true
+  echo "--- stderr:" >&2
+  cat "$stderr_log" >&2 2>/dev/null || true
+  exit 1
+}
+
+source "$here/lib/xvfb.sh"
+start_xvfb "$work" 1600x1000x24 || fail "Xvfb reported no display"
+
+MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" "$ws" 2>"$stderr_log" &
+app_pid=$!
+
+for _ in $(seq 600); do
+  [[ -s $frame ]] && break
+  sleep 0.05
+done
+[[ -s $frame ]] || fail "no frame written"
+
+win=""
+for _ in $(seq 100); do
+  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
+    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
+      win=$candidate
+    fi
+  done
+  [[ -n $win ]] && break
+  sleep 0.1
+done
+[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
+
+for _ in $(seq 400); do
+  [[ -s $trace && $(tail -n 1 "$trace") == "$ws" ]] && break
+  sleep 0.05
+done
+[[ $(tail -n 1 "$trace") == "$ws" ]] || fail "the window never listed $ws"
+
+# The panel's geometry in this window: a history panel is up to 888 x 648, centred.
+read -r width height < <(pixel "$frame" size)
+geometry=$("$python" - "$width" "$height" <<'EOF'
+import sys
+w, h = float(sys.argv[1]), float(sys.argv[2])
+pw, ph = min(max(w - 32, 280), 888), min(max(h - 32, 360), 648)
+x0, y0 = (w - pw) / 2, (h - ph) / 2
+assert pw >= 620, "the window is too small for the wide history layout"
+t_left, t_top, t_right = x0 + 20, y0 + 88, x0 + 0.44 * pw
+row0 = ((t_left + t_right) / 2, t_top + 26)
+detail = x0 + 0.48 * pw
+restore = ((detail + x0 + pw - 20) / 2, y0 + ph - 36)
+# A point inside the history panel that a narrower general panel (at most 648 wide) leaves out.
+probe = (x0 + 10, y0 + ph / 2)
+print(*(round(v) for v in (*row0, *restore, *probe)))
+EOF
+)
+read -r row_x row_y restore_x restore_y probe_x probe_y <<<"$geometry"
+
+# Keys reach the window once the pointer is over it; the pointer rests away from the panel.
+xdotool mousemove --window "$win" 20 "$((height - 20))"
+sleep 0.2
+brightness() { pixel "$frame" "$probe_x" "$probe_y" | awk '{print $1 + $2 + $3}'; }
+before=$(brightness)
+
+# Down focuses the only entry; the context-menu key opens its menu at the row. The items that
+# can be chosen for a plain collaborative file: Open, Rename, Cut, Copy, Compress, Properties,
+# then Version History (sending nearby is not offered in this build).
+xdotool key Down
+sleep 0.3
+xdotool key Menu
+sleep 0.3
+xdotool key Down Down Down Down Down Down Down Return
+
+# The history panel is open once its surface covers the probe point.
+opened=""
+for _ in $(seq 100); do
+  sleep 0.1
+  now=$(brightness)
+  if ((now > before + 30)); then
+    opened=yes
+    break
+  fi
+done
+[[ -n $opened ]] || fail "the history panel did not open from the context menu"
+if [[ -n ${E2E_SHOTS_DIR:-} ]]; then
+  mkdir -p "$E2E_SHOTS_DIR"
+  cp "$frame" "$E2E_SHOTS_DIR/e2e-history-panel.png"
+fi
+
+# The older version is the first row; then the restore button.
+xdotool mousemove --window "$win" "$row_x" "$row_y" click 1
+sleep 0.4
+xdotool mousemove --window "$win" "$restore_x" "$restore_y" click 1
+
+expected=$work/expected.json
+printf '{"schema_version":1,"operation":{"operation":"restore","version_id":"%s"}}' "$older" \
+  >"$expected"
+written=$work/written.json
+for _ in $(seq 200); do
+  if getfattr --only-values -n user.morv.history-control "$file" >"$written" 2>/dev/null; then
+    break
+  fi
+  sleep 0.05
+done
+[[ -s $written ]] || fail "no restore request was written"
+cmp "$expected" "$written" || fail "the request differs: $(cat "$written")"
+[[ $(cat "$file") == "Ship: Monday" ]] || fail "the file's content changed"
+if [[ -n ${E2E_SHOTS_DIR:-} ]]; then
+  sleep 0.3
+  cp "$frame" "$E2E_SHOTS_DIR/e2e-history-restored.png"
+fi
+
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+
+echo "history panel window: all checks passed"
