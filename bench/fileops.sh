@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Copy and move against cp and mv: one 1 GiB file, a tree of 20,000 small files, and that tree
-# moved from a tmpfs to the disk. Each side runs warm, alternating, best of 3.
+# moved from a tmpfs to the disk. Each side runs warm, alternating, best of 3. The move syncs
+# the destination file system before it removes the source, so its peer is mv followed by
+# sync -f on the destination.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FE_BUILD_DIR:-$root/build-release}
@@ -88,7 +90,7 @@ unshare -m bash -c '
       sync
       t0=$(now)
       if [[ $side == ours ]]; then "$bin" move "$tmpfs_dir/tree" "$work/dest-ours"
-      else mv "$tmpfs_dir/tree" "$work/dest-peer/"; fi
+      else mv "$tmpfs_dir/tree" "$work/dest-peer/" && sync -f "$work/dest-peer"; fi
       t1=$(now)
       keep_best "$side" "$(awk -v a="$t0" -v b="$t1" "BEGIN { printf \"%.6f\", b - a }")"
       [[ ! -e $tmpfs_dir/tree && -d $work/dest-$side/tree ]] || { echo "move failed" >&2; exit 1; }

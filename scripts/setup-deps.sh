@@ -10,7 +10,7 @@ packages=(
   libarchive-dev zlib1g-dev libssl-dev libpng-dev libjpeg-dev
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux xdg-utils
-  apache2 apache2-utils openssl curl bc
+  apache2 apache2-utils openssl curl bc python3
   libsystemd-dev dbus-daemon dbus-bin systemd
 )
 

@@ -16,19 +16,26 @@ home=$(mktemp -d -t fe-nobody-home.XXXXXX)
 trap 'rm -rf "$bin" "$home"' EXIT
 chmod 0755 "$bin"
 chmod 0777 "$home"
-programs=(transfer_test names_test trash_test crash_test
-  templates_test file_commands_test extract_test zip_writer_test listing_test folder_state_test
-  share_client_test)
-for p in "${programs[@]}"; do
-  cp "$build/$p" "$bin/"
+# Each run: a test program and the test suites of it that touch files and permissions.
+runs=(
+  "fileops_tests:*"
+  "archive_tests:ArchiveExtract.*:ArchiveLimits.*:ArchiveSanitize.*:ArchiveCreate.*:ArchiveHostile.*:ZipWriterBoundary.*"
+  "folder_tests:ListEntries.*:Mime.*:PathHelpers.*:SortEntries.*:WorkspaceRoots.*:FolderState.*:ListingReadError.*"
+  "sharing_tests:ShareClient.*"
+  "app_tests:FileCommands.*"
+)
+for run in "${runs[@]}"; do
+  cp "$build/${run%%:*}" "$bin/"
 done
 
 failed=0
-for p in "${programs[@]}"; do
+for run in "${runs[@]}"; do
+  p=${run%%:*}
+  filter=${run#*:}
   if (cd "$home" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
       env -i PATH="$PATH" HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
       XDG_STATE_HOME="$home/state" TMPDIR="$home" TZ=UTC LANG=C.UTF-8 "$bin/$p" \
-      >"$home/$p.log" 2>&1); then
+      --gtest_filter="$filter" >"$home/$p.log" 2>&1); then
     echo "nobody: $p passed"
   else
     echo "nobody: $p FAILED"

@@ -1,5 +1,6 @@
 #include "app/files_app.hpp"
 
+#include "fileops/transfer_recovery.hpp"
 #include "i18n/i18n.hpp"
 #include "morv_base/utf8.hpp"
 
@@ -116,6 +117,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
 
+    // Items that an interrupted transfer left hidden here come back before the first listing.
+    (void)fileops::recover_interrupted_transfers(start);
     if (auto listed = folder_.load(start); !listed) {
         load_error_ =
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});

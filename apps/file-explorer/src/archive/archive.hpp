@@ -26,6 +26,11 @@ namespace file_explorer::archive {
 inline constexpr uint64_t kMaxArchiveEntries = 99'999;
 // The total of declared uncompressed sizes may not exceed 16 GiB.
 inline constexpr uint64_t kMaxArchiveTotalBytes = 17'179'869'184ULL;
+// Folders one extraction may make, folder entries and the folders that deeper names imply
+// together: a few thousand short, deep names could otherwise make millions of folders.
+inline constexpr uint64_t kMaxExtractedFolders = 100'000;
+// The entry paths that one listing or extraction keeps may not exceed 64 MiB in total.
+inline constexpr uint64_t kMaxEntryNameBytes = 64ULL << 20;
 
 // ---- creation and extraction --------------------------------------------------------------
 

@@ -19,11 +19,6 @@ std::expected<std::vector<ArchiveEntry>, std::string>
 read_archive_entries(const std::filesystem::path& archive) {
     const detail::ArchiveKind kind = detail::archive_kind(archive);
     detail::ScopedUtf8Locale utf8_names;
-    if (kind == detail::ArchiveKind::Zip) {
-        if (auto r = detail::check_zip_names(archive); !r) {
-            return std::unexpected(r.error());
-        }
-    }
     auto reader = detail::open_archive_reader(archive, kind);
     if (!reader) {
         return std::unexpected(reader.error());
@@ -32,6 +27,7 @@ read_archive_entries(const std::filesystem::path& archive) {
     entries.reserve(4096);
     uint64_t total = 0;
     uint64_t count = 0;
+    uint64_t names = 0;
     detail::RawEntry raw;
     for (;;) {
         auto more = detail::next_entry(reader->get(), kind, raw);
@@ -56,6 +52,9 @@ read_archive_entries(const std::filesystem::path& archive) {
         }
         if (!path) {
             return std::unexpected(path.error());
+        }
+        if (auto fits = detail::check_entry_path(0, path->native(), names); !fits) {
+            return std::unexpected(fits.error());
         }
         entries.push_back(ArchiveEntry{std::move(*path), raw.size, raw.is_dir});
     }

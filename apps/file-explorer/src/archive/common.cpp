@@ -102,24 +102,84 @@ std::string reader_error(struct archive* a, std::string_view fallback) {
     return out.empty() ? std::string(fallback) : out;
 }
 
-std::expected<ReadArchive, std::string> open_archive_reader(const std::filesystem::path& archive,
-                                                            ArchiveKind kind) {
-    ReadArchive a(archive_read_new());
-    if (!a) {
+std::expected<Fd, std::string> open_archive_file(const std::filesystem::path& archive) {
+    if (morv_base::has_nul(archive.native())) {
+        return std::unexpected("the archive path has a NUL byte");
+    }
+    // A link to an archive opens the archive it names; what is opened is then the item
+    // itself, checked before and after opening.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(archive, ec);
+    if (ec) {
+        return std::unexpected(ec.message());
+    }
+    struct stat seen {};
+    if (::lstat(real.c_str(), &seen) != 0) {
+        return std::unexpected(errno_text(errno));
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        return std::unexpected("the archive is not a regular file");
+    }
+    Fd fd(::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        return std::unexpected(errno_text(errno));
+    }
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) {
+        return std::unexpected(errno_text(errno));
+    }
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) {
+        return std::unexpected("the archive is not a regular file");
+    }
+    // Regular files never block; reads go on in the ordinary way.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return std::unexpected(errno_text(errno));
+    }
+    return fd;
+}
+
+std::expected<ArchiveReader, std::string> open_archive_reader(const std::filesystem::path& archive,
+                                                              ArchiveKind kind) {
+    auto fd = open_archive_file(archive);
+    if (!fd) {
+        return std::unexpected(fd.error());
+    }
+    if (kind == ArchiveKind::Zip) {
+        if (auto checked = check_zip_names(fd->get()); !checked) {
+            return std::unexpected(checked.error());
+        }
+    }
+    ArchiveReader out{std::move(*fd), ReadArchive(archive_read_new())};
+    struct archive* a = out.get();
+    if (a == nullptr) {
         return std::unexpected("out of memory");
     }
     if (kind == ArchiveKind::Zip) {
-        archive_read_support_format_zip_seekable(a.get());
+        archive_read_support_format_zip_seekable(a);
     } else {
-        archive_read_support_format_tar(a.get());
+        archive_read_support_format_tar(a);
         if (kind == ArchiveKind::TarGz) {
-            archive_read_support_filter_gzip(a.get());
+            archive_read_support_filter_gzip(a);
         }
     }
-    if (archive_read_open_filename(a.get(), archive.c_str(), 256 * 1024) != ARCHIVE_OK) {
-        return std::unexpected(reader_error(a.get(), "could not open the archive"));
+    if (archive_read_open_fd(a, out.fd.get(), 256 * 1024) != ARCHIVE_OK) {
+        return std::unexpected(reader_error(a, "could not open the archive"));
     }
-    return a;
+    return out;
+}
+
+std::expected<void, std::string> check_entry_path(size_t prefix_bytes, std::string_view path,
+                                                  uint64_t& names_total) {
+    const size_t full = prefix_bytes == 0 ? path.size() : prefix_bytes + 1 + path.size();
+    if (full > kMaxPathBytes) {
+        return std::unexpected("archive entry path is nested deeper than the system allows");
+    }
+    names_total += path.size();
+    if (names_total > kMaxEntryNameBytes) {
+        return std::unexpected("archive entry names exceed the safety limit");
+    }
+    return {};
 }
 
 bool is_root_folder_entry(const RawEntry& entry) {

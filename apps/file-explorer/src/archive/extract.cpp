@@ -3,6 +3,7 @@
 #include "archive/archive.hpp"
 #include "archive/internal.hpp"
 
+#include <morv_base/remove_tree.hpp>
 #include <morv_base/rename.hpp>
 
 #include "morv_base/path_components.hpp"
@@ -18,64 +19,106 @@ namespace {
 
 constexpr size_t kCopyBuffer = 256 * 1024;
 
-// Removes the temporary folder with everything in it unless it became the destination.
+// Removes the temporary folder with everything in it unless it became the destination. The
+// removal walks without recursion and keeps one folder open at a time, so even a tree as deep
+// as the system allows goes away.
 struct TempFolderGuard {
     std::filesystem::path path;
     bool kept = false;
     ~TempFolderGuard() {
         if (!kept && !path.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
+            (void)morv_base::remove_tree(path, true);
         }
     }
 };
 
-// Creates the folders of relative paths below the root, remembering what exists so that a
-// thousand files in one folder cost one mkdir. Only this code writes below the root, and it
-// never creates links, so every existing component is one of our own folders or files.
+// Creates the folders of relative paths below the root folder without recursion. Each folder
+// made is remembered by a hash of its relative path, and a path's folders are looked up from
+// the deepest up, so a name of any depth costs one lookup once its folder exists. Missing
+// levels are made one below the other through folder handles, so each costs the same however
+// deep it lies. Only this code writes below the root and it never creates links, so every
+// existing component is one of our own folders or files. (Two paths with the same hash would
+// make a later create fail with "not found": an error, never a write elsewhere.)
 class FolderMaker {
 public:
-    explicit FolderMaker(std::filesystem::path root) : root_(std::move(root)) {}
+    explicit FolderMaker(int root) : root_(root) {}
 
-    std::expected<void, std::string> make(const std::string& relative) {
-        if (relative.empty() || known_.contains(relative)) {
+    std::expected<void, std::string> make(std::string_view relative) {
+        if (relative.empty()) {
             return {};
         }
-        size_t slash = relative.rfind('/');
-        if (slash != std::string::npos) {
-            if (auto r = make(relative.substr(0, slash)); !r) {
-                return r;
+        // The hash of every prefix that ends a component, in one pass (FNV-1a, 64 bits).
+        boundaries_.clear();
+        uint64_t hash = 0xcbf29ce484222325ULL;
+        for (size_t i = 0; i < relative.size(); ++i) {
+            if (relative[i] == '/') {
+                boundaries_.emplace_back(i, hash);
             }
+            hash = (hash ^ static_cast<unsigned char>(relative[i])) * 0x100000001b3ULL;
         }
-        std::filesystem::path full = root_ / relative;
-        if (::mkdir(full.c_str(), 0777) != 0) {
-            int err = errno;
-            struct stat st {};
-            if (err != EEXIST || ::lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                return std::unexpected(detail::errno_text(err));
+        boundaries_.emplace_back(relative.size(), hash);
+        size_t known = boundaries_.size();
+        while (known > 0 && !made_.contains(boundaries_[known - 1].second)) {
+            --known;
+        }
+        if (known == boundaries_.size()) {
+            return {};
+        }
+        // The deepest existing folder, then one level at a time below it.
+        detail::Fd parent;
+        size_t start = 0;
+        if (known > 0) {
+            const size_t end = boundaries_[known - 1].first;
+            parent.reset(::openat(root_, std::string(relative.substr(0, end)).c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!parent) {
+                return std::unexpected(detail::errno_text(errno));
             }
+            start = end + 1;
         }
-        known_.insert(relative);
+        for (size_t k = known; k < boundaries_.size(); ++k) {
+            const size_t end = boundaries_[k].first;
+            const std::string name(relative.substr(start, end - start));
+            const int at = parent ? parent.get() : root_;
+            if (::mkdirat(at, name.c_str(), 0777) == 0) {
+                if (++made_count_ > kMaxExtractedFolders) {
+                    return std::unexpected("archive creates too many folders");
+                }
+            } else if (errno != EEXIST) {
+                return std::unexpected(detail::errno_text(errno));
+            }
+            detail::Fd next(
+                ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next) {
+                // An existing file where a folder should be.
+                return std::unexpected(detail::errno_text(errno == ENOTDIR ? EEXIST : errno));
+            }
+            parent = std::move(next);
+            made_.insert(boundaries_[k].second);
+            start = end + 1;
+        }
         return {};
     }
 
-    std::expected<void, std::string> make_parent_of(const std::string& relative) {
+    std::expected<void, std::string> make_parent_of(std::string_view relative) {
         size_t slash = relative.rfind('/');
-        return slash == std::string::npos ? std::expected<void, std::string>{}
-                                          : make(relative.substr(0, slash));
+        return slash == std::string_view::npos ? std::expected<void, std::string>{}
+                                               : make(relative.substr(0, slash));
     }
 
 private:
-    std::filesystem::path root_;
-    std::unordered_set<std::string> known_;
+    int root_;
+    std::unordered_set<uint64_t> made_;
+    uint64_t made_count_ = 0;
+    std::vector<std::pair<size_t, uint64_t>> boundaries_;
 };
 
 // Copies at most `limit` bytes of the current entry into a new file; returns the count.
-std::expected<uint64_t, std::string> write_entry_data(struct archive* a,
-                                                      const std::filesystem::path& output,
-                                                      uint64_t limit, std::vector<char>& buffer) {
+std::expected<uint64_t, std::string> write_entry_data(struct archive* a, int root,
+                                                      const std::string& output, uint64_t limit,
+                                                      std::vector<char>& buffer) {
     detail::Fd fd(
-        ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        ::openat(root, output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) {
         return std::unexpected(detail::errno_text(errno));
     }
@@ -148,14 +191,14 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
     if (guard.path.empty()) {
         return std::unexpected("could not reserve a temporary extraction folder");
     }
+    // Everything below is made relative to the temporary folder's handle.
+    detail::Fd root(::open(guard.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root) {
+        return std::unexpected(detail::errno_text(errno));
+    }
 
     const detail::ArchiveKind kind = detail::archive_kind(archive);
     detail::ScopedUtf8Locale utf8_names;
-    if (kind == detail::ArchiveKind::Zip) {
-        if (auto r = detail::check_zip_names(archive); !r) {
-            return std::unexpected(r.error());
-        }
-    }
     auto reader = detail::open_archive_reader(archive, kind);
     if (!reader) {
         return std::unexpected(reader.error());
@@ -163,11 +206,12 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
     struct archive* a = reader->get();
 
     std::vector<std::filesystem::path> written;
-    FolderMaker folders(guard.path);
+    FolderMaker folders(root.get());
     std::vector<char> buffer(kCopyBuffer);
     detail::RawEntry entry;
     uint64_t count = 0;
     uint64_t total = 0;
+    uint64_t names = 0;
     for (;;) {
         auto more = detail::next_entry(a, kind, entry);
         if (!more) {
@@ -193,6 +237,9 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
             return std::unexpected(relative.error());
         }
         const std::string& rel = relative->native();
+        if (auto fits = detail::check_entry_path(destination.native().size(), rel, names); !fits) {
+            return std::unexpected(fits.error());
+        }
         if (entry.is_dir) {
             if (auto r = folders.make(rel); !r) {
                 return std::unexpected(r.error());
@@ -205,7 +252,7 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
         if (auto r = folders.make_parent_of(rel); !r) {
             return std::unexpected(r.error());
         }
-        auto copied = write_entry_data(a, guard.path / rel, entry.size, buffer);
+        auto copied = write_entry_data(a, root.get(), rel, entry.size, buffer);
         if (!copied) {
             return std::unexpected(copied.error());
         }

@@ -41,18 +41,49 @@ struct ReadArchiveDeleter {
 };
 using ReadArchive = std::unique_ptr<struct archive, ReadArchiveDeleter>;
 
+// The reader together with the descriptor it reads (the reader goes first).
+struct ArchiveReader {
+    Fd fd;
+    ReadArchive reader;
+    struct archive* get() const {
+        return reader.get();
+    }
+};
+
 enum class ArchiveKind { Zip, Tar, TarGz };
 ArchiveKind archive_kind(const std::filesystem::path& archive);
 
-std::expected<ReadArchive, std::string> open_archive_reader(const std::filesystem::path& archive,
-                                                            ArchiveKind kind);
+// Opens an archive file for reading without ever blocking or following a link: links are
+// resolved first, then only what lstat says is a regular file is opened (O_NONBLOCK,
+// O_NOFOLLOW), and the opened object must be that same regular file. A named pipe or a
+// device with an archive's name is refused instead of waiting for a writer forever.
+std::expected<Fd, std::string> open_archive_file(const std::filesystem::path& archive);
+
+// Opens the archive (see open_archive_file) and, for a ZIP, checks its central directory
+// names first (check_zip_names).
+std::expected<ArchiveReader, std::string> open_archive_reader(const std::filesystem::path& archive,
+                                                              ArchiveKind kind);
 
 // The reader's error text, or `fallback` when it has none.
 std::string reader_error(struct archive* a, std::string_view fallback);
 
-// A ZIP's central directory names, checked for NUL bytes that libarchive's C strings would
-// silently cut off. Unparseable directories are left to libarchive to report.
-std::expected<void, std::string> check_zip_names(const std::filesystem::path& archive);
+// A ZIP's central directory, read in bounded pieces from the open file `fd`: names are
+// checked for NUL bytes that libarchive's C strings would silently cut off, a directory that
+// does not read as one is refused ("the ZIP central directory is damaged"), and so is one
+// holding more entries than extraction and listing accept, before the reader loads it whole.
+// Nothing is allocated from a size read off the file. A file without a ZIP end record is left
+// to libarchive to report.
+std::expected<void, std::string> check_zip_names(int fd);
+
+// Entry paths whose name at the destination could not be made by the system (PATH_MAX
+// counts the terminating NUL) are refused.
+inline constexpr size_t kMaxPathBytes = 4095;
+
+// Checks one sanitised entry path that will be kept: `prefix_bytes` plus a slash plus the
+// path must fit in kMaxPathBytes ("archive entry path is nested deeper than the system
+// allows"), and `names_total`, which it adds to, must stay within kMaxEntryNameBytes.
+std::expected<void, std::string> check_entry_path(size_t prefix_bytes, std::string_view path,
+                                                  uint64_t& names_total);
 
 // libarchive converts stored names to the thread's locale; under the C locale a UTF-8 name
 // (ZIP's UTF-8 flag, a pax path) has no form at all. While alive, this switches the calling

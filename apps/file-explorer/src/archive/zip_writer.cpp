@@ -27,7 +27,6 @@ constexpr uint16_t kMadeByUnix = 3 << 8;
 // (with the MS-DOS folder bit for readers that only look at that).
 constexpr uint32_t kFileAttributes = 0100644u << 16;
 constexpr uint32_t kFolderAttributes = (040755u << 16) | 0x10;
-constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kInputSize = 256 * 1024;
 
 struct Bytes {
@@ -70,7 +69,8 @@ struct DirCloser {
 
 } // namespace
 
-ZipWriter::ZipWriter(int fd) : fd_(fd), buffer_(kBufferSize), input_(kInputSize) {
+ZipWriter::ZipWriter(int fd, size_t buffer_size)
+    : fd_(fd), buffer_(std::max<size_t>(buffer_size, 1)), input_(kInputSize) {
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
         out_dev_ = st.st_dev;
@@ -116,9 +116,14 @@ std::expected<void, std::string> ZipWriter::put(const void* data, size_t size) {
 
 std::expected<void, std::string> ZipWriter::patch(uint64_t offset, const unsigned char* bytes,
                                                   size_t size) {
-    if (offset >= buffer_start_) {
-        std::memcpy(buffer_.data() + (offset - buffer_start_), bytes, size);
-        return {};
+    // The bytes may straddle the buffer's start: the part from there on is still in the
+    // buffer (a write to the file would be overwritten when the buffer is flushed), the part
+    // before it is already in the file.
+    if (offset + size > buffer_start_) {
+        const size_t skip =
+            offset >= buffer_start_ ? 0 : static_cast<size_t>(buffer_start_ - offset);
+        std::memcpy(buffer_.data() + (offset + skip - buffer_start_), bytes + skip, size - skip);
+        size = skip;
     }
     while (size > 0) {
         ssize_t n = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));

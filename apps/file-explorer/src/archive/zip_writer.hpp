@@ -16,8 +16,12 @@ namespace file_explorer::archive {
 
 class ZipWriter {
 public:
-    // `fd` stays owned by the caller and must be positioned at offset 0.
-    explicit ZipWriter(int fd);
+    // Bytes gathered before one write to the file.
+    static constexpr size_t kDefaultBufferSize = size_t{1} << 20;
+
+    // `fd` stays owned by the caller and must be positioned at offset 0. Tests choose a small
+    // buffer to put its boundary where they want it.
+    explicit ZipWriter(int fd, size_t buffer_size = kDefaultBufferSize);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;

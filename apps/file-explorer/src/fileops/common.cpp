@@ -2,6 +2,7 @@
 #include "fileops/internal.hpp"
 
 #include "i18n/i18n.hpp"
+#include <morv_base/remove_tree.hpp>
 #include <morv_base/rename.hpp>
 
 #include "morv_base/path_components.hpp"
@@ -119,57 +120,6 @@ void warn(std::string_view message, const Path& path, std::string_view error) {
 
 namespace {
 
-// Removes the folder `name` of `parent_fd` with all its contents.
-std::error_code remove_dir_at(int parent_fd, const char* name, bool make_writable) {
-    Fd dir(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir && errno == EACCES && make_writable) {
-        struct stat st {};
-        if (::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-            ::fchmodat(parent_fd, name, (st.st_mode & 07777) | S_IRWXU, 0);
-            dir.reset(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        }
-    }
-    if (!dir) {
-        return errno_code();
-    }
-    if (make_writable) {
-        struct stat st {};
-        if (::fstat(dir.get(), &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) {
-            ::fchmod(dir.get(), (st.st_mode & 07777) | S_IRWXU);
-        }
-    }
-    // Collect the names first: removing while reading a folder may skip entries.
-    std::vector<std::pair<std::string, unsigned char>> names;
-    if (auto code = list_folder(dir.get(), names)) {
-        return code;
-    }
-    for (const auto& [entry, type] : names) {
-        bool is_dir = type == DT_DIR;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(dir.get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) {
-                    continue;
-                }
-                return errno_code();
-            }
-            is_dir = S_ISDIR(st.st_mode);
-        }
-        if (is_dir) {
-            if (auto code = remove_dir_at(dir.get(), entry.c_str(), make_writable)) {
-                return code;
-            }
-        } else if (::unlinkat(dir.get(), entry.c_str(), 0) != 0 && errno != ENOENT) {
-            return errno_code();
-        }
-    }
-    dir.reset();
-    if (::unlinkat(parent_fd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        return errno_code();
-    }
-    return {};
-}
-
 std::expected<void, std::error_code> remove_any(const Path& path, bool make_writable) {
     if (morv_base::has_nul(path.native())) {
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
@@ -182,7 +132,7 @@ std::expected<void, std::error_code> remove_any(const Path& path, bool make_writ
         return std::unexpected(errno_code());
     }
     if (S_ISDIR(st.st_mode)) {
-        if (auto code = remove_dir_at(AT_FDCWD, path.c_str(), make_writable)) {
+        if (auto code = morv_base::remove_tree(path, make_writable)) {
             return std::unexpected(code);
         }
         return {};

@@ -4,9 +4,15 @@
 // never loses data and never leaves a partial item under a visible name.
 #include "fileops/copy.hpp"
 
+#include "fileops/transfer_journal.hpp"
+#include "fileops/transfer_recovery.hpp"
+
 #include "morv_base/path_components.hpp"
 #include "morv_base/utf8.hpp"
 
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace file_explorer::fileops {
@@ -17,8 +23,8 @@ namespace {
 
 constexpr unsigned kMaxCandidates = 9999;
 constexpr int kMaxWorkingNameTries = 32;
-constexpr std::string_view kStagingPrefix = ".morv-transfer-";
-constexpr std::string_view kQuarantinePrefix = ".morv-transfer-source-";
+using journal::Phase;
+using journal::WorkingKind;
 
 // The staging folder of one transfer; removes it when the transfer ends without having
 // dealt with it (an early return or an exception on the way out).
@@ -33,12 +39,23 @@ public:
     const Path& staging() const { return staging_; }
     const Path& payload() const { return payload_; }
     void set_done() { done_ = true; }
+    // A move's record beside its source, removed with the staging.
+    void set_source_record(Path record) { source_record_ = std::move(record); }
+    // Drops the records first: a crash from here on leaves nothing that recovery would act
+    // on (the staged copy is then no longer complete in its eyes).
+    void drop_records() {
+        (void)remove_path(staging_ / journal::kReadyName);
+        if (!source_record_.empty()) {
+            (void)remove_path(source_record_);
+        }
+    }
 
 private:
     void report_staging_cleanup_failure() {
         if (done_) {
             return;
         }
+        drop_records();
         if (auto removed = remove_own_tree(staging_); !removed) {
             warn("Files transfer staging cleanup failed during unwinding", staging_,
                  system_text(removed.error()));
@@ -47,6 +64,7 @@ private:
 
     Path staging_;
     Path payload_;
+    Path source_record_;
     bool done_ = false;
 };
 
@@ -57,6 +75,7 @@ Error with_suffix(Error error, std::string_view suffix) {
 
 // Step 13: drop the staging folder after a failure; says where data stayed if that fails.
 Error discard_staging(StagingGuard& guard, Error error) {
+    guard.drop_records();
     auto removed = remove_own_tree(guard.staging());
     guard.set_done();
     if (!removed) {
@@ -113,9 +132,7 @@ Path parent_or_dot(const Path& path) {
     return parent;
 }
 
-} // namespace
-
-Result<Path> transfer(const Path& given_source, const Path& destination, bool move) {
+Result<Path> transfer_one(const Path& given_source, const Path& destination, bool move) {
     if (morv_base::has_nul(given_source.native()) || morv_base::has_nul(destination.native())) {
         return std::unexpected(io_error(std::make_error_code(std::errc::invalid_argument)));
     }
@@ -188,14 +205,17 @@ Result<Path> transfer(const Path& given_source, const Path& destination, bool mo
             }
         }
     }
-    // 7. A private staging folder in the destination.
+    // 7. A private staging folder in the destination, named with this process's tag so a
+    // later transfer can tell whether it is still at work.
+    journal::Tag tag;
     Path staging;
     for (int attempt = 0;; ++attempt) {
         if (attempt == kMaxWorkingNameTries) {
             return std::unexpected(
                 plain_error(ErrorKind::Staging, "could not allocate private transfer staging"));
         }
-        staging = destination / working_name(kStagingPrefix);
+        tag = journal::fresh_tag();
+        staging = destination / journal::working_name(WorkingKind::Staging, tag);
         if (::mkdir(staging.c_str(), 0700) == 0) {
             break;
         }
@@ -203,7 +223,12 @@ Result<Path> transfer(const Path& given_source, const Path& destination, bool mo
             return std::unexpected(io_error(errno_code()));
         }
     }
-    const Path payload = staging / "payload";
+    // Held while the transfer runs: a recovery in another process never acts on it.
+    Fd staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (staging_fd) {
+        (void)::flock(staging_fd.get(), LOCK_EX | LOCK_NB);
+    }
+    const Path payload = staging / journal::kPayloadName;
     // 8. The copy.
     CopyContext context;
     DeferredMode deferred;
@@ -216,9 +241,26 @@ Result<Path> transfer(const Path& given_source, const Path& destination, bool mo
         }
         return std::unexpected(std::move(error));
     }
-    // 9. From here on the staging folder is guarded.
+    // 9. From here on the staging folder is guarded. The record says the copy is complete.
     StagingGuard guard(staging, payload);
+    std::error_code ignored;
+    journal::Record record;
+    record.move = move;
+    record.source = std::filesystem::absolute(source, ignored);
+    record.staging = std::filesystem::absolute(staging, ignored);
+    record.dev = st.st_dev;
+    record.ino = st.st_ino;
+    record.mode = st.st_mode & 07777;
+    record.folder = S_ISDIR(st.st_mode);
+    if (auto code = staging_fd
+                        ? journal::write_record(staging_fd.get(), journal::kReadyName, record)
+                        : errno_code(EBADF)) {
+        deferred.fd.reset();
+        return std::unexpected(discard_staging(guard, io_error(code)));
+    }
+    journal::reached(Phase::Copied);
     // 10. A move sets the source aside under a hidden name, then removes it.
+    Fd source_record_lock;
     if (move) {
         Path parent = morv_base::parent_path(source);
         if (parent.empty() && !source.is_absolute()) {
@@ -228,26 +270,51 @@ Result<Path> transfer(const Path& given_source, const Path& destination, bool mo
             return std::unexpected(discard_staging(
                 guard, plain_error(ErrorKind::NoParent, "source has no parent directory")));
         }
-        Path quarantine;
-        for (int attempt = 0;; ++attempt) {
-            if (attempt == kMaxWorkingNameTries) {
-                return std::unexpected(discard_staging(
-                    guard, plain_error(ErrorKind::Staging,
-                                       "could not allocate private source quarantine")));
-            }
-            quarantine = parent / working_name(kQuarantinePrefix);
-            auto renamed = renameat2_noreplace(source, quarantine);
-            if (renamed) {
-                break;
-            }
-            if (renamed.error() != std::errc::file_exists) {
-                return std::unexpected(discard_staging(guard, io_error(renamed.error())));
-            }
+        // The copy must be on disk before the source goes: a power cut must not lose both.
+        if (::syncfs(staging_fd.get()) != 0) {
+            return std::unexpected(discard_staging(guard, io_error(errno_code())));
         }
-        if (auto removed = remove_own_tree(quarantine); !removed) {
+        const Path source_record = parent / journal::working_name(WorkingKind::Record, tag);
+        if (auto code = journal::write_record(AT_FDCWD, source_record.c_str(), record)) {
+            return std::unexpected(discard_staging(guard, io_error(code)));
+        }
+        guard.set_source_record(source_record);
+        // Held like the staging folder's lock: the source side is ours while this runs, even
+        // for a recovery that cannot see our process or reach our staging.
+        source_record_lock.reset(::open(source_record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (source_record_lock) {
+            (void)::flock(source_record_lock.get(), LOCK_EX | LOCK_NB);
+        }
+        journal::reached(Phase::Recorded);
+        const Path set_aside = parent / journal::working_name(WorkingKind::SetAside, tag);
+        if (auto renamed = renameat2_noreplace(source, set_aside); !renamed) {
+            return std::unexpected(discard_staging(
+                guard, renamed.error() == std::errc::file_exists
+                           ? plain_error(ErrorKind::Staging,
+                                         "could not allocate private source quarantine")
+                           : io_error(renamed.error())));
+        }
+        journal::reached(Phase::SetAside);
+        // Renamed before its removal starts, so a partly removed source is never mistaken
+        // for a whole one.
+        const Path discard = parent / journal::working_name(WorkingKind::Discard, tag);
+        if (auto claimed = renameat2_noreplace(set_aside, discard); !claimed) {
+            Error error = io_error(claimed.error());
+            if (auto back = renameat2_noreplace(set_aside, source); !back) {
+                guard.set_done();
+                error.text += "; source set aside at " + display(set_aside) + ": " +
+                              system_text(back.error()) + "; staged data retained at " +
+                              display(payload);
+                return std::unexpected(std::move(error));
+            }
+            return std::unexpected(discard_staging(guard, std::move(error)));
+        }
+        journal::reached(Phase::Discarding);
+        if (auto removed = remove_own_tree(discard); !removed) {
             return std::unexpected(
-                restore_source(guard, source, deferred, quarantine, io_error(removed.error())));
+                restore_source(guard, source, deferred, discard, io_error(removed.error())));
         }
+        journal::reached(Phase::SourceRemoved);
     }
     // 11. Placement under the first free name; a name taken meanwhile is skipped.
     auto fail_placement = [&](Error error) -> Result<Path> {
@@ -258,6 +325,12 @@ Result<Path> transfer(const Path& given_source, const Path& destination, bool mo
         deferred.fd.reset();
         return std::unexpected(discard_staging(guard, std::move(error)));
     };
+    // The top folder's own mode (it may be read-only) before it is placed, so a crash right
+    // after placement leaves nothing to finish; placing a folder its owner may not write
+    // lends it write permission for the rename.
+    if (auto code = apply_deferred(deferred)) {
+        warn("Files transfer could not apply the folder's permissions", payload, system_text(code));
+    }
     std::optional<Path> placed;
     for (unsigned n = 1; n <= kMaxCandidates && !placed; ++n) {
         Path candidate = destination / candidate_name(parts, n);
@@ -268,7 +341,7 @@ Result<Path> transfer(const Path& given_source, const Path& destination, bool mo
         if (!*free) {
             continue;
         }
-        auto renamed = renameat2_noreplace(payload, candidate);
+        auto renamed = rename_noreplace_own(payload, candidate);
         if (renamed) {
             placed = candidate;
         } else if (renamed.error() != std::errc::file_exists) {
@@ -280,17 +353,27 @@ Result<Path> transfer(const Path& given_source, const Path& destination, bool mo
             message_error(ErrorKind::NamesExhausted, "files-destination-names-exhausted",
                           {{"name", morv_base::lossy_utf8(name)}, {"path", display(destination)}}));
     }
-    // The top folder's own mode (it may be read-only) once it sits in its place.
-    if (auto code = apply_deferred(deferred)) {
-        warn("Files transfer could not apply the folder's permissions", *placed, system_text(code));
-    }
-    // 12. The staging folder is empty now.
+    journal::reached(Phase::Placed);
+    // 12. The staging folder holds only its record now.
+    guard.drop_records();
+    staging_fd.reset();
     if (auto removed = remove_path(staging); !removed) {
         warn("empty Files transfer staging container could not be removed", staging,
              system_text(removed.error()));
     }
     guard.set_done();
     return *placed;
+}
+
+} // namespace
+
+Result<Path> transfer(const Path& source, const Path& destination, bool move) {
+    if (!morv_base::has_nul(source.native()) && !morv_base::has_nul(destination.native())) {
+        // Working items of interrupted transfers in either folder are dealt with first.
+        (void)recover_interrupted_transfers(destination);
+        (void)recover_interrupted_transfers(parent_or_dot(source));
+    }
+    return transfer_one(source, destination, move);
 }
 
 Result<Path> copy_item(const Path& source, const Path& destination) {
@@ -303,10 +386,21 @@ Result<Path> move_item(const Path& source, const Path& destination) {
 
 std::vector<ItemOutcome> transfer_items(const std::vector<Path>& sources, const Path& destination,
                                         bool move) {
+    // One look for interrupted transfers per folder, not per item.
+    if (!morv_base::has_nul(destination.native())) {
+        (void)recover_interrupted_transfers(destination);
+    }
+    std::set<std::string> source_folders;
+    for (const auto& source : sources) {
+        Path folder = parent_or_dot(source);
+        if (!morv_base::has_nul(folder.native()) && source_folders.insert(folder.native()).second) {
+            (void)recover_interrupted_transfers(folder);
+        }
+    }
     std::vector<ItemOutcome> outcomes;
     outcomes.reserve(sources.size());
     for (const auto& source : sources) {
-        outcomes.push_back({source, transfer(source, destination, move)});
+        outcomes.push_back({source, transfer_one(source, destination, move)});
     }
     return outcomes;
 }

@@ -6,6 +6,7 @@
 // chose, by the trash folder they lie in, and never puts an item outside the volume of a
 // per-volume trash nor replaces an existing item.
 #include "fileops/copy.hpp"
+#include "fileops/transfer_journal.hpp"
 
 #include "morv_base/path_components.hpp"
 #include "morv_base/utf8.hpp"
@@ -491,7 +492,10 @@ Result<void> prepare_parent(const TrashEntry& entry) {
 // Moves a home-trash item back to another file system: staged copy, no-replace placement.
 Result<void> restore_by_copy(const TrashEntry& entry) {
     Path parent = morv_base::parent_path(entry.original_path);
-    Path staging = parent / working_name(".morv-transfer-");
+    // Tagged like a transfer's staging: left behind by a crash, it is removed by the next
+    // transfer there (the trashed item stays until its copy is in place).
+    Path staging =
+        parent / journal::working_name(journal::WorkingKind::Staging, journal::fresh_tag());
     if (::mkdir(staging.c_str(), 0700) != 0) {
         return std::unexpected(io_error(errno_code()));
     }

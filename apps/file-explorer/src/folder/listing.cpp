@@ -188,9 +188,15 @@ std::expected<std::vector<FileEntry>, std::string> list_entries(const std::files
     // Names first, so the entries are built in place without moving them as the list grows.
     std::vector<std::string> names;
     while (true) {
+        errno = 0;
         struct dirent* item = ::readdir(dir.get());
         if (item == nullptr) {
-            break; // the end, or an entry the system could not read: both stop the walk
+            // The end, or a read error: a listing cut short is the folder's load error, never
+            // a partial list shown as if complete.
+            if (errno != 0) {
+                return std::unexpected(std::string(std::strerror(errno)));
+            }
+            break;
         }
         const char* raw = item->d_name;
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) {
@@ -229,7 +235,8 @@ Roots parse_root_list(std::string_view text) {
             j = text.size();
         }
         std::string piece(text.substr(i, j - i));
-        if (!piece.empty() && path_exists(piece)) {
+        // A relative root would depend on whichever folder the program was started in.
+        if (!piece.empty() && piece.front() == '/' && path_exists(piece)) {
             roots.emplace_back(piece);
         }
         i = j + 1;

@@ -170,3 +170,48 @@ TEST(Overlay, TheContainingArchiveIsFoundOncePerFolder) {
     r.w().navigate_to(r.tmp / "ws");
     EXPECT_FALSE(r.w().containing_archive());
 }
+
+TEST(Overlay, TheStatusBubbleStaysWhileHoveredOrInsideAnArchive) {
+    HistoryRoot r;
+    r.w().run_command(cmd::ContextSelect{std::nullopt});
+    const std::string text = "Saved";
+    r.w().set_status_message(text);
+    auto shown = [&] {
+        return Frame(r.w()).scene.find_text(text) != nullptr;
+    };
+    auto pointer = [&](double x, double y) {
+        r.send(morv_ui::Event::pointer_move(x, y));
+    };
+    pointer(10, 10);
+    EXPECT_TRUE(shown());
+    r.clock->advance(std::chrono::seconds(3));
+    EXPECT_FALSE(shown()); // its time is over
+
+    // Within 40 units left of it and 24 above it, it stays.
+    r.w().set_status_message(text + "!");
+    const auto fixed = morv_ui::TextRenderer::fixed_advance();
+    const morv_ui::Size pill = morv_ui::StatusBubble::pill_size(*fixed, text + "!", 12);
+    const double x0 = 800 - 14 - pill.width, y0 = 600 - 14 - pill.height;
+    pointer(x0 - 40, y0 - 24);
+    auto shown_now = [&] {
+        return Frame(r.w()).scene.find_text(text + "!") != nullptr;
+    };
+    EXPECT_TRUE(shown_now());
+    r.clock->advance(std::chrono::seconds(10));
+    EXPECT_TRUE(shown_now());
+    pointer(x0 - 41, y0 - 24);
+    EXPECT_TRUE(shown_now()); // leaving restarts its time
+    r.clock->advance(std::chrono::seconds(3));
+    EXPECT_FALSE(shown_now());
+
+    // Inside a browsed archive the read-only notice stays.
+    const fs::path zip = r.tmp / "ws" / "trip.zip";
+    archive_test::write_file(zip, archive_test::raw_zip({{"Read me.txt", "hello"}}));
+    r.w().navigate_to(zip);
+    const std::string notice = i18n::message("files-archive-read-only");
+    ASSERT_EQ(r.w().status_message(), std::optional<std::string>(notice));
+    pointer(10, 10);
+    ASSERT_NE(Frame(r.w()).scene.find_text(notice), nullptr);
+    r.clock->advance(std::chrono::seconds(30));
+    EXPECT_NE(Frame(r.w()).scene.find_text(notice), nullptr);
+}

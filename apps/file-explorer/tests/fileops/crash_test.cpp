@@ -1,5 +1,7 @@
 // A copy or move killed with SIGKILL in the middle: the destination shows no partial item
-// under a visible name and the source is intact.
+// under a visible name, the source is intact, and the next transfer or recovery there removes
+// what the killed process left.
+#include "fileops/transfer_recovery.hpp"
 #include "fileops_test_util.hpp"
 
 #include <sys/stat.h>
@@ -96,13 +98,18 @@ void check_interrupted(const Path& source, const Path& dest_base, bool move,
         }
         EXPECT_TRUE(visible_names_in(dest).empty()) << "a partial item became visible";
         EXPECT_EQ(tree_listing(source.parent_path()), expected_source) << "source changed";
-        // The next transfer into the same folder still works and is not confused by the
-        // hidden leftover.
+        // The next transfer into the same folder still works, is not confused by the hidden
+        // leftover of the killed process, and removes it.
         if (!move) {
             auto again = fo::copy_item(source, dest);
             ASSERT_TRUE(again) << again.error().text;
             EXPECT_EQ(visible_names_in(dest), std::vector<std::string>{source.filename().string()});
+        } else {
+            fo::recover_interrupted_transfers(dest);
+            fo::recover_interrupted_transfers(source.parent_path());
+            EXPECT_EQ(tree_listing(source.parent_path()), expected_source);
         }
+        EXPECT_EQ(names_in(dest), visible_names_in(dest)) << "a working item stayed behind";
     }
     EXPECT_TRUE(landed) << "the transfer always finished before it could be interrupted";
 }

@@ -52,6 +52,26 @@ TEST(WorkspaceRoots, RootListDropsEmptyAndMissingPieces) {
     EXPECT_TRUE(parse_root_list("").empty());
 }
 
+TEST(WorkspaceRoots, RelativePiecesAreIgnoredEvenWhereTheyExist) {
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "a");
+    std::filesystem::create_directories(tmp / "home");
+    std::error_code ec;
+    const auto previous = std::filesystem::current_path(ec);
+    std::filesystem::current_path(tmp.path());
+    // "a", "./a" and "home/../a" exist from here, but only as the current folder says.
+    Roots roots = parse_root_list("a:./a:home/../a:" + (tmp / "a").string() + ":.");
+    {
+        ScopedEnv home("HOME", (tmp / "home").c_str());
+        ScopedEnv override_home("MORV_HOME", nullptr);
+        ScopedEnv only_relative("MORV_WORKSPACE_ROOTS", "a:./a");
+        EXPECT_TRUE(workspace_roots().empty());
+        EXPECT_EQ(start_folder(), tmp / "home");
+    }
+    std::filesystem::current_path(previous, ec);
+    EXPECT_EQ(roots, Roots{tmp / "a"});
+}
+
 TEST(WorkspaceRoots, StartFolderFollowsTheEnvironment) {
     TempDir tmp;
     std::filesystem::create_directories(tmp / "root");
