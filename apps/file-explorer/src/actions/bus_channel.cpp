@@ -4,6 +4,7 @@
 
 #include <morv_actions/describe.hpp>
 #include <morv_base/utf8.hpp>
+#include <morv_ui/search.hpp>
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -92,6 +93,30 @@ Reply invoke_reply(morv_ui::Widget& root, morv_ui::ResourceInvocation inv) {
 
 Reply search_reply(morv_ui::Widget& root, std::string_view text) {
     nlohmann::ordered_json hits = nlohmann::ordered_json::array();
+    // The window's search catalogs first, with what each hit carries.
+    for (const auto& provider : root.search_providers()) {
+        if (provider == nullptr) {
+            continue;
+        }
+        for (auto& found : provider->search_limited(text, kMaxSearchHits - hits.size())) {
+            auto address = found.action_address();
+            if (!address) {
+                continue;
+            }
+            nlohmann::ordered_json hit;
+            hit["title"] = found.title;
+            hit["catalog"] = provider->name();
+            hit["address"] = address->resource;
+            hit["action"] = address->encode();
+            hit["detail"] = found.detail ? nlohmann::ordered_json(*found.detail) : nullptr;
+            hit["icon"] = found.icon ? nlohmann::ordered_json(*found.icon) : nullptr;
+            hits.push_back(std::move(hit));
+        }
+        if (hits.size() >= kMaxSearchHits) {
+            break;
+        }
+    }
+    // Then the published resources whose title holds the text, with their first action.
     const std::string needle = lower_ascii(text);
     if (!needle.empty()) {
         // The tree is the window's own and shallow; walk it with an explicit list all the same.

@@ -17,7 +17,8 @@
 //   Start(ay operation_id, y type, s action_id, s payload) -> (s outcome, s text)
 //       outcome "completed", "started", "unhandled" or "refused"
 //   Poll(ay operation_id) -> (b finished, b succeeded, s text)
-//   Search(s text) -> s                        published resources whose title holds the text
+//   Search(s text) -> s                        hits of the window's search catalogs, then the
+//                                              published resources whose title holds the text
 // Only callers running as the same user (or root) are answered.
 #include <morv_ui/widget.hpp>
 

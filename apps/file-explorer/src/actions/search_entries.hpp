@@ -1,12 +1,12 @@
 #pragma once
-// Search entries as plain data: what a search catalog stores for one hit (its title, the text
-// it was filed under, the action text that says what choosing it does, and its icon), and the
-// rule a catalog applies before it takes an entry under a key. The entry's action text carries
-// an action address (the marker 0x01 "action" 0x1F, then the address's text form); the key an
-// entry is filed under is the resource part of that address, so a catalog compares the key with
-// the resource, never with the whole address text (which also names the action and would match
-// no key at all).
+// The window's side of search catalogs: entries built around an action address, and filing an
+// entry under a key. An entry's action text carries an action address (the marker 0x01
+// "action" 0x1F, then the address's text form); the key an entry is filed under is the
+// resource part of that address, so the upsert compares the key with the resource, never with
+// the whole address text (which also names the action and would match no key, leaving every
+// catalog empty). Entries carry their icon in the toolkit's icon field.
 #include <morv_actions/address.hpp>
+#include <morv_ui/search.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -15,28 +15,30 @@
 
 namespace file_explorer::actions {
 
-struct SearchEntry {
-    std::string title;
-    std::string second;
-    std::string action_text;
-    std::optional<std::string> detail;
-    std::optional<std::string> icon;
-    uint32_t rank = 0;
-    std::optional<uint8_t> flags;
-    bool operator==(const SearchEntry&) const = default;
+// The entry with that title and a copy of `subtitle`, whose action text encodes the address.
+morv_ui::SearchResult encode_action_address(std::string subtitle, std::string title,
+                                            const morv_actions::ActionAddress& address);
+morv_ui::SearchResult search_entry_with_detail(morv_ui::SearchResult entry, std::string detail);
+morv_ui::SearchResult search_entry_with_icon(morv_ui::SearchResult entry, std::string icon);
+
+// The outcome of an upsert, one byte.
+enum class UpsertOutcome : uint8_t {
+    EmptyKey = 0,
+    NoActionAddress = 1,
+    KeyIsNotTheResource = 2,
+    GenerationOverflow = 3,
+    DocumentsExhausted = 4,
+    Done = 0xFF, // inserted, replaced or unchanged
 };
 
-// The entry with that title and text, whose action text encodes the address.
-SearchEntry encode_action_address(std::string second, std::string title,
-                                  const morv_actions::ActionAddress& address);
-SearchEntry search_entry_with_detail(SearchEntry entry, std::string detail);
-SearchEntry search_entry_with_icon(SearchEntry entry, std::string icon);
-// The address an entry's action text carries, or none.
-std::optional<morv_actions::ActionAddress> search_entry_address(const SearchEntry& entry);
+// Whether an entry may be filed under `key`: the outcome of the checks made before the
+// catalog is touched, or none when it may.
+std::optional<UpsertOutcome> check_search_key(std::string_view key,
+                                              const morv_ui::SearchResult& entry);
 
-// Whether a catalog may file `entry` under `key`: the outcome codes of an upsert's first
-// checks (0 empty key, 1 no action address, 2 the key is not the address's resource), or none
-// when the entry may be filed.
-std::optional<uint8_t> check_search_key(std::string_view key, const SearchEntry& entry);
+// Files `entry` under `key`, indexed by `search_text`, replacing what the key held; an entry
+// equal in every field and text to the one held changes nothing (not even the generation).
+UpsertOutcome upsert_search_entry(const morv_ui::SearchCatalog& catalog, std::string key,
+                                  std::string search_text, morv_ui::SearchResult entry);
 
 } // namespace file_explorer::actions

@@ -3,7 +3,10 @@
 // on the serving thread, and each answer must come back in the shape the interface promises.
 #include "actions/bus_channel.hpp"
 
+#include "actions/search_entries.hpp"
+
 #include <morv_actions/builders.hpp>
+#include <morv_ui/search.hpp>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -120,6 +123,19 @@ public:
         }
         return std::nullopt;
     }
+    std::shared_ptr<morv_ui::SearchCatalog> catalog = [] {
+        auto c = std::make_shared<morv_ui::SearchCatalog>("places");
+        (void)upsert_search_entry(
+            *c, "test.place:1", "Quarterly archive",
+            search_entry_with_icon(
+                encode_action_address("archive", "Quarterly archive", {"test.place:1", "open"}),
+                "folder"));
+        return c;
+    }();
+    std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override {
+        note();
+        return {catalog};
+    }
     std::vector<std::string> payloads;
     morv_ui::InvokeAnswer
     invoke_resource_operation(bool, const morv_ui::ResourceInvocation& inv) override {
@@ -229,6 +245,11 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
                              "final.txt"));
         out.push_back(c.call("InvokeAction", "ssa{sv}", "test.folder:1", "missing", 0));
         out.push_back(c.call("Search", "s", "quarterly"));
+        // What a caller may not hand over: over-long texts, argument kinds no action takes.
+        const std::string huge(70 * 1024, 'x');
+        out.push_back(c.call("Invoke", "yss", uint8_t{1}, "test.echo", huge.c_str()));
+        out.push_back(
+            c.call("InvokeAction", "ssa{sv}", "test.folder:1", "rename", 1, "value", "ay", 0));
         out.push_back(c.call("ListResources", ""));
         const uint8_t id[16] = {7};
         auto read_pair = [](sd_bus_message* reply) {
@@ -259,7 +280,7 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
         (*channel)->serve(root);
     }
     const auto out = calls.get();
-    ASSERT_EQ(out.size(), 11u);
+    ASSERT_EQ(out.size(), 13u);
     using Strings = std::vector<std::string>;
     EXPECT_EQ(out[0].first, (Strings{"handled", ""}));
     EXPECT_EQ(out[1].first, (Strings{"refused", "not now"}));
@@ -269,12 +290,18 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
     EXPECT_EQ(root.payloads, (Strings{"\"p\"", "final.txt"}));
     EXPECT_EQ(out[5].first[0], "refused");
     const auto hits = nlohmann::json::parse(out[6].first.at(0));
-    ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0]["action"], "test.folder:1#refresh");
-    EXPECT_EQ(nlohmann::json::parse(out[7].first.at(0))[0]["address"], "test.folder:1");
-    EXPECT_EQ(out[8].first, (Strings{"started", ""}));
-    EXPECT_EQ(out[9].second, "org.freedesktop.DBus.Error.InvalidArgs"); // not 16 bytes
-    EXPECT_EQ(out[10].first, (Strings{"1", "0", "it failed"}));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0]["catalog"], "places"); // the catalog's hit first, with its icon
+    EXPECT_EQ(hits[0]["action"], "test.place:1#open");
+    EXPECT_EQ(hits[0]["icon"], "folder");
+    EXPECT_EQ(hits[1]["action"], "test.folder:1#refresh");
+    EXPECT_EQ(out[7].second, "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(out[8].second, "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(root.payloads.size(), 2u); // neither reached the root
+    EXPECT_EQ(nlohmann::json::parse(out[9].first.at(0))[0]["address"], "test.folder:1");
+    EXPECT_EQ(out[10].first, (Strings{"started", ""}));
+    EXPECT_EQ(out[11].second, "org.freedesktop.DBus.Error.InvalidArgs"); // not 16 bytes
+    EXPECT_EQ(out[12].first, (Strings{"1", "0", "it failed"}));
     EXPECT_EQ(root.off_thread_calls.load(), 0);
     EXPECT_GT(wakes.load(), 0);
 }
