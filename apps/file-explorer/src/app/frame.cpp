@@ -4,6 +4,7 @@
 #include "i18n/i18n.hpp"
 
 #include <morv_base/path_components.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <morv_ui/column.hpp>
 #include <morv_ui/icons.hpp>
@@ -245,14 +246,53 @@ std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invoc
 
 bool FileExplorerWidget::perform_semantic_action(std::string_view id,
                                                  const morv_ui::SemanticAction& action) {
-    if (id == "files-retry-folder" && action.is(morv_ui::SemanticActionKind::Default)) {
-        if (run_command(cmd::Refresh{})) {
+    using Kind = morv_ui::SemanticActionKind;
+    const bool is_default = action.is(Kind::Default);
+    if (id == "files-retry-folder") {
+        if (is_default && run_command(cmd::Refresh{})) {
             structure_dirty_ = true;
             return true;
         }
         return false;
     }
-    return false;
+    // A version row of the history timeline: activating, focusing or selecting it previews
+    // that version. The id comes from an accessibility client, so anything but a UUID after
+    // the prefix does nothing.
+    constexpr std::string_view kVersionPrefix = "files-history-version:";
+    if (id.starts_with(kVersionPrefix)) {
+        auto version = morv_base::parse_uuid(id.substr(kVersionPrefix.size()));
+        if (!version || !(is_default || action.is(Kind::Focus) || action.is(Kind::Select))) {
+            return false;
+        }
+        return run_command(cmd::PreviewVersion{*version});
+    }
+    // The history panel's three buttons act on the selected version, while there is one.
+    const bool activity = id == "files-history-show-activity";
+    const bool compare = id == "files-history-compare";
+    const bool restore = id == "files-history-restore";
+    if (!(activity || compare || restore) || !is_default || !modal_panel_ ||
+        !modal_panel_->history) {
+        return false;
+    }
+    const HistoryPanelState& history = *modal_panel_->history;
+    const HistoryVersion* selected = history.selected_version();
+    if (selected == nullptr) {
+        return false;
+    }
+    auto version = morv_base::parse_uuid(selected->id);
+    if (!version) {
+        return false;
+    }
+    if (activity) {
+        return run_command(cmd::ShowActivity{history.path, *version});
+    }
+    if (compare) {
+        return run_command(cmd::ToggleCompare{});
+    }
+    if (history.is_current(*selected)) {
+        return false;
+    }
+    return run_command(cmd::RestoreVersion{*version});
 }
 
 } // namespace file_explorer
