@@ -141,6 +141,12 @@ TEST(Invoke, AnswersByTypeIdAndPayload) {
         {2, "files.new-folder", json_text("Reports"), kUnhandled},
         {1, "files.new-from-template", json_text("files.template:00"),
          refused("the template is no longer available")},
+        // Hostile payloads: deep nesting, bytes that are not UTF-8, a NUL inside a name.
+        {1, "files.entry-command", std::string(100000, '['), kAnyRefusal},
+        {2, "files.open", "\"\xff\"", kAnyRefusal},
+        {1, "files.new-folder", "\"a\\u0000b\"", kAnyRefusal},
+        {1, "files.new-folder", json_text(".."), kAnyRefusal},
+        {1, "files.rename", list({a, "../escape.txt"}), kAnyRefusal},
         // Paste with nothing copied.
         {1, "files.paste", "\"ignored\"", refused("The clipboard is empty")},
         // Records, accounts, nearby and sharing without those services in this window.
