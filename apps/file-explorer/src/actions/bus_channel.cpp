@@ -29,6 +29,7 @@ namespace {
 constexpr size_t kMaxText = 64 * 1024;
 constexpr size_t kMaxArguments = 64;
 constexpr size_t kMaxSearchHits = 100;
+constexpr size_t kMaxWaitingCalls = 256;
 constexpr const char* kErrorUnknownResource = "io.morv.FileExplorer.Error.UnknownResource";
 constexpr const char* kErrorFailed = "io.morv.FileExplorer.Error.Failed";
 
@@ -234,6 +235,10 @@ struct BusChannel::State {
     std::deque<Call> calls;
     int calls_fd = -1;
     int bus_fd = -1;
+    // Set while the UI thread reads the connection itself between the calls of a burst; the
+    // bus thread then leaves the connection alone, so a call is read, answered and replied to
+    // on one thread without a hand-over.
+    std::atomic<bool> ui_reading{false};
 
     ~State() {
         for (auto& c : calls) {
@@ -284,24 +289,36 @@ struct BusChannel::State {
         return allowed;
     }
 
-    // Bus thread: queues the call for the UI thread and wakes the window loop.
-    int enqueue(sd_bus_message* m, Call call) {
-        call.message = sd_bus_message_ref(m);
+    // Queues the call for the UI thread and wakes the window loop. A window that stopped
+    // answering (a long operation on the UI thread) keeps a bounded queue: callers beyond it
+    // are told so at once instead of piling up.
+    int enqueue(sd_bus_message* m, Call call, sd_bus_error* error) {
         {
             std::lock_guard lock(mutex);
+            if (calls.size() >= kMaxWaitingCalls) {
+                return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED,
+                                        "the window has too many calls waiting");
+            }
+            call.message = sd_bus_message_ref(m);
             calls.push_back(std::move(call));
             waiting.store(calls.size());
         }
         const uint64_t one = 1;
         ssize_t ignored = ::write(calls_fd, &one, sizeof one);
         (void)ignored;
+        if (!ui_reading.load()) { // else the UI thread is serving and sees the call
+            wake_window();
+        }
+        return 1; // answered later
+    }
+
+    void wake_window() const {
         if (wake) {
             try {
                 wake();
             } catch (...) {
             }
         }
-        return 1; // answered later
     }
 
     // UI thread: sends the answers to their calls, then lets the bus thread know when the
@@ -340,32 +357,58 @@ struct BusChannel::State {
 
     // UI thread, between calls of a burst: a caller that waits for each answer sends its next
     // call right away, so the UI thread reads the connection itself for up to `linger`
-    // instead of waiting for the bus thread to pass the call on. Whichever thread reads a call
-    // queues it; the UI thread answers it either way.
+    // instead of waiting for the bus thread to pass the call on. The caller of this has set
+    // `ui_reading`, so the bus thread is not reading meanwhile.
     void read_while_lingering(std::chrono::microseconds linger) {
         const auto until = std::chrono::steady_clock::now() + linger;
-        while (waiting.load() == 0) {
+        for (;;) {
+            // Wait for input only when the connection has nothing read and queued already
+            // (its timeout is then not "now"); then read until a call is queued.
+            short events = POLLIN;
+            bool ready = false;
             {
-                std::unique_lock lock(bus_mutex, std::try_to_lock);
-                if (lock.owns_lock()) {
-                    while (sd_bus_process(bus, nullptr) > 0) {
-                    }
+                std::lock_guard lock(bus_mutex);
+                uint64_t timeout_usec = 0;
+                ready = sd_bus_get_timeout(bus, &timeout_usec) >= 0 && timeout_usec == 0;
+                const int wanted = sd_bus_get_events(bus);
+                if (wanted > 0) {
+                    events = static_cast<short>(wanted);
+                }
+            }
+            if (!ready) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= until) {
+                    return;
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
+                const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                                       static_cast<long>(left.count() % 1000000000)};
+                pollfd in[2] = {{bus_fd, events, 0}, {calls_fd, POLLIN, 0}};
+                if (::ppoll(in, 2, &timeout, nullptr) <= 0) {
+                    return;
+                }
+            }
+            {
+                std::lock_guard lock(bus_mutex);
+                while (waiting.load() == 0 && sd_bus_process(bus, nullptr) > 0) {
                 }
             }
             if (waiting.load() != 0) {
                 return;
             }
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= until) {
-                return;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now);
-            const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                                   static_cast<long>(left.count() % 1000000000)};
-            pollfd in[2] = {{bus_fd, POLLIN, 0}, {calls_fd, POLLIN, 0}};
-            if (::ppoll(in, 2, &timeout, nullptr) <= 0) {
-                return;
-            }
+        }
+    }
+
+    // UI thread: takes the connection over for a burst, or hands it back to the bus thread
+    // (which then looks at it again at once).
+    void set_ui_reading(bool on) {
+        if (ui_reading.exchange(on) == on) {
+            return;
+        }
+        signal_bus_thread();
+        // A call the bus thread queued as the UI thread was letting go would not wake it.
+        if (!on && waiting.load() != 0) {
+            wake_window();
         }
     }
 
@@ -387,7 +430,7 @@ struct BusChannel::State {
         while (!stop.load()) {
             pollfd fds[2] = {{-1, 0, 0}, {wake_fd, POLLIN, 0}};
             int timeout_ms = -1;
-            {
+            if (!ui_reading.load()) {
                 std::lock_guard lock(bus_mutex);
                 int r = 0;
                 while ((r = sd_bus_process(bus, nullptr)) > 0) {
@@ -530,7 +573,7 @@ int on_list(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!state->caller_allowed(m)) {
         return refuse_caller(error);
     }
-    return state->enqueue(m, Call{Method::List});
+    return state->enqueue(m, Call{Method::List}, error);
 }
 
 int on_resource(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -547,7 +590,7 @@ int on_resource(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     }
     Call call{Method::Resource};
     call.first = address;
-    return state->enqueue(m, std::move(call));
+    return state->enqueue(m, std::move(call), error);
 }
 
 int on_invoke(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -568,7 +611,7 @@ int on_invoke(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     call.type = type;
     call.first = id;
     call.second = payload;
-    return state->enqueue(m, std::move(call));
+    return state->enqueue(m, std::move(call), error);
 }
 
 int on_invoke_action(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -590,7 +633,7 @@ int on_invoke_action(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (int r = read_arguments(m, call.args, error); r < 0 || sd_bus_error_is_set(error)) {
         return r;
     }
-    return state->enqueue(m, std::move(call));
+    return state->enqueue(m, std::move(call), error);
 }
 
 int on_start(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -612,7 +655,7 @@ int on_start(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     }
     call.first = id;
     call.second = payload;
-    return state->enqueue(m, std::move(call));
+    return state->enqueue(m, std::move(call), error);
 }
 
 int on_poll(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -624,7 +667,7 @@ int on_poll(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (int r = read_operation_id(m, call.id, error); r < 0 || sd_bus_error_is_set(error)) {
         return r;
     }
-    return state->enqueue(m, std::move(call));
+    return state->enqueue(m, std::move(call), error);
 }
 
 int on_search(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -641,7 +684,7 @@ int on_search(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     }
     Call call{Method::Search};
     call.first = text;
-    return state->enqueue(m, std::move(call));
+    return state->enqueue(m, std::move(call), error);
 }
 
 const sd_bus_vtable kVtable[] = {
@@ -738,9 +781,15 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
     State& st = *state_;
     const auto started = std::chrono::steady_clock::now();
     size_t served = 0;
+    // However serve ends, the connection goes back to the bus thread.
+    struct HandBack {
+        State& st;
+        ~HandBack() { st.set_ui_reading(false); }
+    } hand_back{st};
     for (;;) {
         if (served > 0 && linger.count() > 0 && st.waiting.load() == 0 &&
             std::chrono::steady_clock::now() - started < budget) {
+            st.set_ui_reading(true);
             st.read_while_lingering(linger);
         }
         std::deque<Call> calls;

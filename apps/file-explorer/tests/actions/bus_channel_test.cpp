@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <future>
+#include <map>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -328,6 +330,53 @@ TEST(BusChannel, ClosingAnswersCallsThatWereNeverServed) {
     queued.get_future().wait();
     channel->reset(); // the window closes before serving
     EXPECT_EQ(call.get().second, "io.morv.FileExplorer.Error.Failed");
+}
+
+TEST(BusChannel, AWindowThatIsNotServingQueuesABoundedNumberOfCalls) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    auto channel = BusChannel::open({kBusName, [] {}, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    constexpr int kCalls = 300;
+    struct Replies {
+        std::mutex mutex;
+        std::map<std::string, int> by_error;
+        std::atomic<int> count{0};
+    } replies;
+    auto on_reply = [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
+        auto* r = static_cast<Replies*>(userdata);
+        const sd_bus_error* e = sd_bus_message_get_error(m);
+        std::lock_guard lock(r->mutex);
+        ++r->by_error[e != nullptr && e->name != nullptr ? e->name : "none"];
+        ++r->count;
+        return 0;
+    };
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        Client c(daemon.address());
+        for (int i = 0; i < kCalls; ++i) {
+            sd_bus_call_method_async(c.bus, nullptr, kBusName, kBusPath, kBusInterface,
+                                     "ListResources", on_reply, &replies, "");
+        }
+        while (replies.count.load() < kCalls) {
+            while (sd_bus_process(c.bus, nullptr) > 0) {
+            }
+            sd_bus_wait(c.bus, 100000);
+        }
+        done = true;
+    });
+    // The calls beyond the bound are refused at once; the others wait for the window.
+    for (int i = 0; i < 2000 && replies.count.load() < kCalls - 256; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(replies.count.load(), kCalls - 256);
+    channel->reset(); // closing answers the queued ones
+    client.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(replies.by_error["org.freedesktop.DBus.Error.LimitsExceeded"], kCalls - 256);
+    EXPECT_EQ(replies.by_error["io.morv.FileExplorer.Error.Failed"], 256);
 }
 
 } // namespace
