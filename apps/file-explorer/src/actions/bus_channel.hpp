@@ -3,8 +3,9 @@
 // actions over the session D-Bus. A thread of its own reads each call from the connection; the
 // call waits in a queue, the window loop is woken (the toolkit's wake), and the UI thread
 // answers it from the root widget's resource operations and sends the reply (serve). The two
-// threads take turns on the connection under one lock; the root widget is touched on the UI
-// thread only.
+// threads take turns on the connection under one lock; during a burst of calls the UI thread
+// reads the connection itself and the bus thread stands aside. The root widget is touched on
+// the UI thread only, and at most 256 calls wait for it.
 //
 // Bus name io.morv.FileExplorer, object /io/morv/FileExplorer, interface
 // io.morv.FileExplorer.Actions:
