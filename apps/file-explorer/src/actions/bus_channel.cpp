@@ -33,6 +33,9 @@ constexpr size_t kMaxWaitingCalls = 256;
 constexpr const char* kErrorUnknownResource = "io.morv.FileExplorer.Error.UnknownResource";
 constexpr const char* kErrorFailed = "io.morv.FileExplorer.Error.Failed";
 
+// Set on the UI thread while it serves: calls it reads itself need no signal to reach it.
+thread_local bool t_serving = false;
+
 enum class Method : uint8_t { List, Resource, Invoke, InvokeAction, Start, Poll, Search };
 
 // A call waiting for the UI thread. `message` is referenced and only ever touched on the bus
@@ -234,6 +237,8 @@ struct BusChannel::State {
     std::atomic<size_t> waiting{0};
     std::deque<Call> calls;
     int calls_fd = -1;
+    // Whether `calls_fd` was written since the UI thread last emptied it.
+    std::atomic<bool> calls_signalled{false};
     int bus_fd = -1;
     // Set while the UI thread reads the connection itself between the calls of a burst; the
     // bus thread then leaves the connection alone, so a call is read, answered and replied to
@@ -303,6 +308,10 @@ struct BusChannel::State {
             calls.push_back(std::move(call));
             waiting.store(calls.size());
         }
+        if (t_serving) {
+            return 1; // read by the serving UI thread itself, which answers it next
+        }
+        calls_signalled.store(true);
         const uint64_t one = 1;
         ssize_t ignored = ::write(calls_fd, &one, sizeof one);
         (void)ignored;
@@ -784,7 +793,11 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
     // However serve ends, the connection goes back to the bus thread.
     struct HandBack {
         State& st;
-        ~HandBack() { st.set_ui_reading(false); }
+        HandBack(State& s) : st(s) { t_serving = true; }
+        ~HandBack() {
+            t_serving = false;
+            st.set_ui_reading(false);
+        }
     } hand_back{st};
     for (;;) {
         if (served > 0 && linger.count() > 0 && st.waiting.load() == 0 &&
@@ -797,9 +810,11 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
             std::lock_guard lock(st.mutex);
             calls.swap(st.calls);
             st.waiting.store(0);
-            uint64_t count = 0;
-            ssize_t ignored = ::read(st.calls_fd, &count, sizeof count);
-            (void)ignored;
+            if (st.calls_signalled.exchange(false)) {
+                uint64_t count = 0;
+                ssize_t ignored = ::read(st.calls_fd, &count, sizeof count);
+                (void)ignored;
+            }
         }
         if (calls.empty()) {
             return served;
