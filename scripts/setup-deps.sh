@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux xdg-utils
   apache2 apache2-utils openssl curl bc python3
   libsystemd-dev dbus-daemon dbus-bin systemd
+  libpoppler-cpp-dev imagemagick
 )
 
 missing=()

@@ -121,18 +121,22 @@ t_left, t_top, t_right = x0 + 20, y0 + 88, x0 + 0.44 * pw
 row0 = ((t_left + t_right) / 2, t_top + 26)
 detail = x0 + 0.48 * pw
 restore = ((detail + x0 + pw - 20) / 2, y0 + ph - 36)
-# A point inside the history panel that a narrower general panel (at most 648 wide) leaves out.
-probe = (x0 + 10, y0 + ph / 2)
-print(*(round(v) for v in (*row0, *restore, *probe)))
+# Two points 10 units either side of the history panel's left edge, where a narrower general
+# panel (at most 648 wide) would leave both in the scrim. Whatever lies beneath them (the
+# sidebar, the list), the panel is open when the inner one is clearly the brighter.
+inside, outside = (x0 + 10, y0 + ph / 2), (x0 - 10, y0 + ph / 2)
+print(*(round(v) for v in (*row0, *restore, *inside, *outside)))
 EOF
 )
-read -r row_x row_y restore_x restore_y probe_x probe_y <<<"$geometry"
+read -r row_x row_y restore_x restore_y in_x in_y out_x out_y <<<"$geometry"
 
 # Keys reach the window once the pointer is over it; the pointer rests away from the panel.
 xdotool mousemove --window "$win" 20 "$((height - 20))"
 sleep 0.2
-brightness() { pixel "$frame" "$probe_x" "$probe_y" | awk '{print $1 + $2 + $3}'; }
-before=$(brightness)
+brightness() { pixel "$frame" "$1" "$2" | awk '{print $1 + $2 + $3}'; }
+edge_contrast() { echo $(($(brightness "$in_x" "$in_y") - $(brightness "$out_x" "$out_y"))); }
+before=$(edge_contrast)
+((before <= 30)) || fail "the frame shows a panel edge before the menu was used ($before)"
 
 # Down focuses the only entry; the context-menu key opens its menu at the row. The items that
 # can be chosen for a plain collaborative file: Open, Rename, Cut, Copy, Compress, Properties,
@@ -147,8 +151,7 @@ xdotool key Down Down Down Down Down Down Down Return
 opened=""
 for _ in $(seq 100); do
   sleep 0.1
-  now=$(brightness)
-  if ((now > before + 30)); then
+  if (($(edge_contrast) > 30)); then
     opened=yes
     break
   fi

@@ -6,6 +6,7 @@
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
 #include "records_fixtures.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,24 +19,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static void use_jobs(FileExplorerWidget& w, ThreadStarter starter) {
-        w.jobs_ = BackgroundJobs({}, std::move(starter));
-    }
-    static std::optional<ModalPanel>& panel(FileExplorerWidget& w) { return w.modal_panel_; }
-    static void start_drag(FileExplorerWidget& w, std::vector<std::filesystem::path> paths,
-                           std::optional<std::filesystem::path> hovered,
-                           std::vector<DropTargetRow> rows) {
-        w.pressed_drag_item_ = paths.front();
-        w.dragged_paths_ = std::move(paths);
-        w.hovered_drop_target_ = std::move(hovered);
-        w.drop_targets_.replace(std::move(rows));
-    }
-    static void hold_status(FileExplorerWidget& w) { w.status_held_ = true; }
-};
-} // namespace file_explorer
 
 namespace history_test {
 

@@ -3,6 +3,7 @@
 // configuration folder and a data folder (so the trash) inside the same temporary folder.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static morv_ui::TextInput& rename_input(FileExplorerWidget& w) { return *w.rename_input_; }
-    static void set_status(FileExplorerWidget& w, std::string text) {
-        w.status_message_ = std::move(text);
-    }
-    static void draw_rename_editor(FileExplorerWidget& w, morv_ui::DrawContext& ctx) {
-        w.draw_rename_editor(ctx);
-    }
-    static FileViewState& file_view_state(FileExplorerWidget& w) { return w.file_view_state_; }
-};
-} // namespace file_explorer
 
 namespace root_test {
 
@@ -85,6 +73,23 @@ struct RootFixture {
         }
     }
     std::string status() const { return widget->status_message().value_or("<none>"); }
+    // Lays the window out as the window loop does: again while the structure is reported
+    // dirty (the toolbar starts compact and reports the change of its first wide layout).
+    void lay_out(float width = 1000, float height = 600) {
+        auto text = morv_ui::TextRenderer::fixed_advance();
+        const morv_ui::Theme theme = morv_ui::Theme::dark();
+        for (int pass = 0; pass < 3; ++pass) {
+            morv_ui::LayoutTree tree;
+            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+            auto root = widget->build_layout(tree, ctx);
+            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
+                                                   morv_ui::AvailableSpace::definite(height)}));
+            widget->apply_layout(tree, root, {0, 0});
+            if (!widget->take_structure_dirty()) {
+                return;
+            }
+        }
+    }
 };
 
 // The names in a folder on disk, hidden ones included.

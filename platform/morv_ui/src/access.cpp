@@ -45,6 +45,10 @@ AccessNode AccessNode::with_selected(bool flag) && {
     selected = flag;
     return std::move(*this);
 }
+AccessNode AccessNode::with_current(bool flag) && {
+    current = flag;
+    return std::move(*this);
+}
 AccessNode AccessNode::with_state_flag(bool flag) && {
     state_flag = flag;
     return std::move(*this);

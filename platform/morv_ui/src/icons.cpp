@@ -69,13 +69,13 @@ Icon icon_for_path(const std::filesystem::path& path, bool is_dir) {
     };
     if (any({"png", "jpg", "jpeg", "gif", "webp", "bmp", "svg", "tif", "tiff", "heic", "avif",
              "ico"})) {
-        return {kPictures};
+        return {kImageFile};
     }
     if (any({"mp4", "mkv", "webm", "avi", "mov", "m4v", "mpg", "mpeg", "ogv"})) {
-        return {kVideos};
+        return {kVideoFile};
     }
     if (any({"mp3", "flac", "ogg", "oga", "wav", "m4a", "aac", "opus", "wma"})) {
-        return {kMusic};
+        return {kAudioFile};
     }
     if (any({"zip", "tar", "gz", "tgz", "bz2", "xz", "zst", "7z", "rar", "jar"})) {
         return {kArchive};
@@ -194,6 +194,9 @@ bool is_known_code(uint8_t code) {
     case kHistory:
     case kTemplates:
     case kPublic:
+    case kImageFile:
+    case kAudioFile:
+    case kVideoFile:
     case kEmpty:
         return true;
     default:
@@ -252,6 +255,20 @@ void folder(cairo_t* cr) {
     poly(cr, {{3, 6.5}, {3, 5}, {9, 5}, {11, 7}, {21, 7}, {21, 19}, {3, 19}}, true);
     ln(cr, 3, 9.5, 21, 9.5);
 }
+// Emblems drawn filled inside the folder's body (below its tab line, x 3-21, y 9.5-19), so
+// they still read at the list's smallest size, where the body is about five pixels high.
+void emblem_note(cairo_t* cr) {
+    circle(cr, 10.6, 16.4, 2.0);
+    cairo_fill(cr);
+    ln(cr, 12.3, 16.4, 12.3, 11.2);
+    ln(cr, 12.3, 11.2, 15.2, 12.4);
+}
+void emblem_landscape(cairo_t* cr) {
+    poly(cr, {{7, 17.3}, {10.5, 12.2}, {13, 15.2}, {14.5, 13.8}, {17, 17.3}}, true);
+    cairo_fill(cr);
+    circle(cr, 15.4, 11.6, 1.2);
+    cairo_fill(cr);
+}
 void page(cairo_t* cr) {
     poly(cr, {{6, 3}, {14, 3}, {19, 8}, {19, 21}, {6, 21}}, true);
     poly(cr, {{14, 3}, {14, 8}, {19, 8}}, false);
@@ -295,25 +312,45 @@ void shape(cairo_t* cr, uint8_t code) {
         poly(cr, {{10, 20}, {10, 14}, {14, 14}, {14, 20}}, false);
         break;
     case kDesktop:
-        rrect(cr, 3, 4, 18, 12, 1.5);
-        ln(cr, 12, 16, 12, 20);
-        ln(cr, 8, 20, 16, 20);
+        folder(cr);
+        rrect(cr, 8.5, 11.5, 7, 4.5, 0.8);
+        ln(cr, 12, 16, 12, 17.3);
         break;
     case kMusic:
+        folder(cr);
+        cairo_stroke(cr);
+        emblem_note(cr);
+        break;
+    case kAudioFile:
         poly(cr, {{9, 17}, {9, 5}, {19, 3}, {19, 15}}, false);
         circle(cr, 6.5, 17, 2.5);
         circle(cr, 16.5, 15, 2.5);
         break;
     case kPictures:
+        folder(cr);
+        cairo_stroke(cr);
+        emblem_landscape(cr);
+        break;
+    case kImageFile:
         rrect(cr, 3, 4, 18, 16, 2);
         poly(cr, {{3, 17}, {9, 11}, {14, 16}, {16.5, 13.5}, {21, 18}}, false);
         circle(cr, 16, 8.5, 1.6);
         break;
     case kVideos:
+        folder(cr);
+        cairo_stroke(cr);
+        poly(cr, {{10, 11.2}, {10, 17.3}, {15.4, 14.25}}, true);
+        cairo_fill(cr);
+        break;
+    case kVideoFile:
         rrect(cr, 3, 5, 13, 14, 2);
         poly(cr, {{16, 10}, {21, 7}, {21, 17}, {16, 14}}, true);
         break;
     case kDocuments:
+        folder(cr);
+        ln(cr, 8, 12.75, 16, 12.75);
+        ln(cr, 8, 16, 13.5, 16);
+        break;
     case kFileText:
         page(cr);
         ln(cr, 9, 12, 16, 12);
@@ -350,12 +387,12 @@ void shape(cairo_t* cr, uint8_t code) {
         ln(cr, 12.5, 16.5, 12.5, 18.5);
         break;
     case kTemplates:
-        page(cr);
+        folder(cr);
         cairo_stroke(cr);
         {
             const double dashes[] = {1.5, 1.5};
             cairo_set_dash(cr, dashes, 2, 0);
-            rrect(cr, 8.5, 11, 8, 7, 0.5);
+            rrect(cr, 8.5, 11.5, 7, 5.5, 0.5);
             cairo_stroke(cr);
             cairo_set_dash(cr, nullptr, 0, 0);
         }

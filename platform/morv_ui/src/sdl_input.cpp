@@ -63,6 +63,8 @@ std::optional<Key> named_key_from_sdl(SDL_Keycode sym) {
         return Key::F5;
     case SDLK_F6:
         return Key::F6;
+    case SDLK_F9:
+        return Key::F9;
     case SDLK_F10:
         return Key::F10;
     default:

@@ -248,6 +248,11 @@ InvokeOutcome ToggleGroup::invoke_resource_operation_v2(bool descend,
         const auto payload = nlohmann::json::parse(inv.payload, nullptr, false);
         if (payload.is_object() && payload.contains("control") && payload["control"].is_string() &&
             payload["control"].get<std::string>() == *key_) {
+            if (!available_) {
+                return {InvokeOutcome::Kind::Handled,
+                        InvokeResult::refuse("the control is disabled"),
+                        {}};
+            }
             const auto& index = payload.contains("index") ? payload["index"] : nlohmann::json();
             if (!index.is_number_integer() || index.get<int64_t>() < 0 ||
                 static_cast<uint64_t>(index.get<int64_t>()) >= segments_.size()) {

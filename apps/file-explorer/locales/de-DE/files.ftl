@@ -512,6 +512,7 @@ files-created-file = Datei erstellt
 files-new-file-failed = Datei konnte nicht erstellt werden: { $error }
 files-added-favourite = Zu Favoriten hinzugefügt
 files-removed-favourite = Aus Favoriten entfernt
+files-favourite-path-unsupported = Dieser Ordner kann kein Favorit sein: Sein Pfad enthält einen Zeilenumbruch, Leerzeichen am Ende oder Bytes, die kein Text sind
 files-moved-with-failures = { $moved } nach „{ $destination }“ verschoben ({ $failed } fehlgeschlagen)
 
 files-moved-to-folder =

@@ -512,6 +512,7 @@ files-created-file = Created file
 files-new-file-failed = Could not create file: { $error }
 files-added-favourite = Added to Favourites
 files-removed-favourite = Removed from Favourites
+files-favourite-path-unsupported = This folder can’t be a favourite: its path holds a line break, spaces at its end or bytes that are not text
 files-moved-with-failures = Moved { $moved } to “{ $destination }” ({ $failed } failed)
 
 files-moved-to-folder =

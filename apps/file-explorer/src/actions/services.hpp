@@ -1,6 +1,6 @@
 #pragma once
 // The services the published actions reach beyond the root widget's own state: the nearby-send
-// client, the favourites, the remote accounts with their worker and details dialog, and the
+// client, the remote accounts with their worker and details dialog, and the
 // collaborative records that the records search indexed. The root holds one PublishedServices; each
 // member that is not set stands for a service this window does not offer, and every action that
 // needs it answers with its refusal ("remote account is no longer available", "collaborative record
@@ -56,7 +56,6 @@ struct PublishedServices {
     std::function<NearbyLists()> nearby;
     // Queues a request for the nearby-send host; the failure text when it cannot.
     std::function<std::expected<void, std::string>(const NearbyRequest&)> queue_nearby;
-    std::function<std::vector<PublishedFavourite>()> favourites;
     std::function<std::vector<PublishedAccount>()> remote_accounts;
     RemoteWorker remote_worker;
     // Opens the account's details dialog, with the sign-in hint or without.

@@ -1,6 +1,7 @@
 #include "app/files_app.hpp"
 
 #include "fileops/transfer_recovery.hpp"
+#include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
 #include "morv_base/utf8.hpp"
 
@@ -116,6 +117,14 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     identities_.refresh();
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
+    // Without a home folder there are no favourites: the sidebar shows the system places.
+    std::vector<Favourite> favourites;
+    if (home_) {
+        favourites = config_ ? favorites::load(*config_, *home_, user_dirs_)
+                             : favorites::default_places(*home_, user_dirs_);
+    }
+    places_ = build_places_catalog(favourites);
+    sidebar_ = std::make_shared<SidebarState>(std::move(favourites));
 
     // Items that an interrupted transfer left hidden here come back before the first listing.
     (void)fileops::recover_interrupted_transfers(start);
@@ -124,7 +133,9 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
             i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
     }
     note_location();
+    trace_current_folder(folder_.location);
 
+    thumbnails_ = open_root_thumbnails(config_);
     next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
@@ -142,7 +153,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
     // The retry press reaches the root as the button's control invocation; the root runs it
     // as the refresh command.
-    retry_button_->on_action(
+    retry_button_->with_control(
         [queue = queue_](const morv_ui::ControlInvocation&) { queue.push(cmd::Refresh{}); });
 }
 

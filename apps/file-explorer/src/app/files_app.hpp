@@ -15,6 +15,9 @@
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "sharing/share_commands.hpp"
+#include "sidebar/places_catalog.hpp"
+#include "sidebar/sidebar_state.hpp"
+#include "thumbnails/thumbnail_service.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -131,6 +134,8 @@ public:
     }
     const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
     const CommandQueue& command_queue() const { return queue_; }
+    // The thumbnail service, none when it could not be opened (the window then draws icons).
+    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const { return thumbnails_; }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
     // The interval within which a second click on the same entry opens it.
@@ -229,6 +234,17 @@ public:
     const std::optional<std::vector<std::filesystem::path>>& undo_record() const {
         return undo_record_;
     }
+    // --- Favourites (app/favourites.cpp) ---------------------------------------------------
+    const std::vector<Favourite>& favourites() const { return sidebar_->favourites; }
+    const SharedSidebarState& sidebar_state() const { return sidebar_; }
+    const PlacesSearchProvider& places() const { return places_; }
+    uint64_t places_generation() const { return places_generation_; }
+    // Writes the favourites into the configuration folder (nothing without one).
+    void save_favourites();
+    // Publishes the favourites again under a new generation.
+    void republish_places();
+    bool is_favourite_place(const std::filesystem::path& path) const;
+    const FileToolbar& toolbar() const { return *toolbar_; }
     // The place whose sidebar context menu is open.
     const std::optional<std::filesystem::path>& sidebar_context_target() const {
         return sidebar_context_target_;
@@ -373,6 +389,10 @@ private:
     bool run(cmd::RetryTransfers&);
     bool run(cmd::ShowProperties&);
     bool run(cmd::ShowAvailability&);
+    // Favourites (app/favourites.cpp).
+    bool run(cmd::AddFavourite&);
+    bool run(cmd::RemoveFavourite&);
+    bool run(cmd::MoveFavourite&);
     // Sharing (app/sharing.cpp).
     bool run(cmd::ShowSharing&);
     bool run(cmd::CreateOneUseLink&);
@@ -388,9 +408,6 @@ private:
     bool run(cmd::AcceptNearby&);
     bool run(cmd::RetryNearby&);
     bool run(cmd::CancelNearby&);
-    bool run(cmd::AddFavourite&);
-    bool run(cmd::RemoveFavourite&);
-    bool run(cmd::MoveFavourite&);
     bool run(cmd::DeclineNearby&);
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
@@ -413,6 +430,8 @@ private:
     void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
+    // Where the sidebar's menu opens for the context-menu key: beside the keyboard's row.
+    morv_ui::Point sidebar_menu_point() const;
     void open_context_menu_at_focus();
     // Drag and drop (files_app_drag.cpp).
     bool arm_drag(ArmedDrag armed);
@@ -467,6 +486,8 @@ private:
     std::unique_ptr<morv_ui::TextInput> rename_input_;
     FileViewState file_view_state_;
     DropTargetRows drop_targets_;
+    std::optional<ThumbnailServiceHandle> thumbnails_;
+    ThumbnailTable thumbnail_table_;
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
@@ -494,6 +515,11 @@ private:
 
     // Shared handles and services
     CommandQueue queue_;
+    // The favourites with the sidebar's current row, focus and reorder drag; shared with the
+    // sidebar built at each layout.
+    SharedSidebarState sidebar_;
+    PlacesSearchProvider places_;
+    uint64_t places_generation_ = 0;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
     ControlAttributeWriter control_writer_ = set_control_attribute;

@@ -1,7 +1,9 @@
 // The root widget's frame cycle: sync, layout, drawing and the loop's scheduling answers.
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
+#include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "sidebar/places_sidebar.hpp"
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/uuid.hpp>
@@ -15,6 +17,7 @@
 #include <morv_ui/theme.hpp>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace file_explorer {
 
@@ -61,15 +64,19 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
     scroll->with_persisted_offset(scroll_offset_);
     const double item_zoom = 1.0 + 0.15 * std::clamp(zoom_step_, -2, 6);
     const EntrySnapshot snapshot = folder_.entries;
+    std::optional<ThumbnailAccess> thumbnails;
+    if (thumbnails_) {
+        thumbnails = ThumbnailAccess{*thumbnails_, thumbnail_table_};
+    }
     std::unique_ptr<FileView> view;
     if (grid_) {
         view = build_grid_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
                                     text_scale_, pointer_, file_view_state_, drop_targets_,
-                                    std::nullopt);
+                                    std::move(thumbnails));
     } else {
         view = build_list_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
                                     text_scale_, pointer_, file_view_state_, drop_targets_,
-                                    std::nullopt, folder_.sort_column, folder_.descending);
+                                    std::move(thumbnails), folder_.sort_column, folder_.descending);
     }
     scroll->with_child(std::move(view));
     auto column = std::make_unique<morv_ui::Column>();
@@ -96,7 +103,17 @@ morv_ui::NodeId FileExplorerWidget::build_layout(morv_ui::LayoutTree& tree,
     shell_->set_layout_flag();
     layout_built_ = true;
 
-    shell_->set_sidebar(std::make_unique<morv_ui::Spacer>());
+    // The sidebar is made anew at each layout; what lasts is in the shared sidebar state. The
+    // Trash is listed while its folder exists.
+    std::optional<std::filesystem::path> trash = fileops::trash_files_dir();
+    struct stat st {};
+    if (trash && (::stat(trash->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        trash.reset();
+    }
+    auto sidebar = PlacesSidebar::system_place_rows(sidebar_, folder_.location, queue_,
+                                                    std::move(trash), pointer_);
+    sidebar->add_workspace_roots(roots_);
+    shell_->set_sidebar(std::move(sidebar));
     shell_->set_content(build_content());
 
     const morv_ui::NodeId toolbar_node = toolbar_->build_layout(tree, ctx);

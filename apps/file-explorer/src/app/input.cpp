@@ -129,12 +129,23 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
 
     const std::filesystem::path folder_before = folder_.location;
     route_shell_event(event, ctx);
+    // A press on the list's empty space gives the list the keyboard, so the arrows move
+    // through its entries rather than through the sidebar or the path that had them before.
+    if (event.is_press(PointerButton::Primary) && !ctx.handled && !ctx.focus_request &&
+        shell_->content_rect().contains(pointer_)) {
+        ctx.focus_request = std::string(FileView::kWidgetKey);
+    }
 
     if (event.kind == EventKind::KeyPress && !ctx.handled && !ctx.from_text_field &&
         !rename_target_) {
         if (run_shortcut(event)) {
             ctx.handled = true;
             structure_dirty_ = true;
+            if (toolbar_->path_bar().is_editing()) {
+                // Primary+L: the typed keys go to the field, and the list and the sidebar show
+                // that they no longer have them.
+                ctx.focus_request = std::string(PathBar::kWidgetKey);
+            }
         }
     } else if (event.kind == EventKind::Scroll && !ctx.handled && event.modifiers.primary()) {
         // The toolkit's positive vertical delta scrolls towards the end (the wheel turned
@@ -152,12 +163,18 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     if (drain_noting_sidebar_target(sidebar_target)) {
         structure_dirty_ = true;
     }
-    if (event.is_press(PointerButton::Secondary) && !ctx.handled) {
-        if (sidebar_target) {
-            open_sidebar_menu(*sidebar_target, pointer_);
-        } else {
-            open_context_menu(pointer_);
+    if (sidebar_target) {
+        // The sidebar claims the secondary press or the context-menu key on a favourite and
+        // names it; its menu opens at the pointer, or for the key beside the keyboard's row.
+        morv_ui::Point at = pointer_;
+        if (event.kind == EventKind::KeyPress) {
+            at = sidebar_menu_point();
         }
+        open_sidebar_menu(*sidebar_target, at);
+        ctx.handled = true;
+        structure_dirty_ = true;
+    } else if (event.is_press(PointerButton::Secondary) && !ctx.handled) {
+        open_context_menu(pointer_);
         ctx.handled = true;
         structure_dirty_ = true;
     }
@@ -173,6 +190,16 @@ void FileExplorerWidget::route_shell_event(const Event& event, EventContext& ctx
     if (!ctx.handled) {
         shell_->handle_event(event, ctx);
     }
+}
+
+morv_ui::Point FileExplorerWidget::sidebar_menu_point() const {
+    const auto& geometry = sidebar_->favourite_geometry;
+    const auto row = sidebar_->current_row;
+    if (geometry && row && *row < geometry->count) {
+        return {geometry->left + 24,
+                geometry->first_top + geometry->row_height * static_cast<double>(*row) + 24};
+    }
+    return {bounds_.left + 24, bounds_.top + 72};
 }
 
 bool FileExplorerWidget::drain_noting_sidebar_target(
@@ -407,6 +434,11 @@ bool FileExplorerWidget::run_shortcut(const Event& event) {
         return run(cmd::BeginRename{});
     case Key::F5:
         return run(cmd::Refresh{});
+    case Key::F9:
+        // The places sidebar on and off; in a narrow window it lies over the list, and this
+        // is the way to reach it.
+        shell_->toggle_sidebar();
+        return true;
     case Key::Menu:
         if (folder_.selection.empty()) {
             return false;

@@ -237,8 +237,8 @@ struct ActionDispatch {
             return refuse(address.error());
         }
         std::optional<std::filesystem::path> target = find_entry(*address);
-        if (!target && w.services_.favourites) {
-            for (const auto& place : w.services_.favourites()) {
+        if (!target) {
+            for (const Favourite& place : w.favourites()) {
                 if (actions::place_address(place.path) == *address) {
                     target = place.path;
                     break;

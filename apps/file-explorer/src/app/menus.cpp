@@ -83,8 +83,10 @@ void FileExplorerWidget::show_sort_menu() {
         {i18n::message("files-sort-ascending"), cmd::SetSortDirection{false}, !folder_.descending},
         {i18n::message("files-sort-descending"), cmd::SetSortDirection{true}, folder_.descending},
     };
-    // The toolbar has no sort button to anchor at yet: the menu opens at the pointer.
-    open_command_menu(std::move(items), pointer_, pointer_.y);
+    // Under the sort button; a menu that must open upwards ends just above it.
+    const morv_ui::Point anchor = toolbar_->sort_menu_anchor();
+    const auto button = toolbar_->sort_button_bounds();
+    open_command_menu(std::move(items), anchor, button ? button->top - 2.0 : anchor.y);
 }
 
 namespace {
@@ -107,12 +109,23 @@ std::vector<std::filesystem::path> available_templates() {
 }
 
 void FileExplorerWidget::open_app_menu() {
-    // The toolbar has no options button to anchor at yet (so no compact layout that folds
-    // Forward and the view choices into this menu either): the menu opens at the pointer.
     std::vector<CommandMenuItem> items;
     auto sep = [&] {
         items.push_back(CommandMenuItem::separator_line());
     };
+    // The compact toolbar leaves Forward, the view switch and the sort button out: they are
+    // offered here instead.
+    if (toolbar_->is_compact()) {
+        if (toolbar_->forward_folded()) {
+            items.push_back(item("files-forward", cmd::GoForward{}));
+            sep();
+        }
+        items.push_back({i18n::message("files-view-list"), cmd::SetViewMode{false}, !grid_});
+        items.push_back({i18n::message("files-view-grid"), cmd::SetViewMode{true}, grid_});
+        sep();
+        items.push_back(item("files-sort-by", cmd::ShowSortMenu{}));
+        sep();
+    }
     if (containing_archive()) {
         items.push_back(item("files-archive-extract", cmd::ExtractBrowsedArchive{}));
     } else {
@@ -136,8 +149,10 @@ void FileExplorerWidget::open_app_menu() {
         sep();
         items.push_back(item("files-shortcuts-title", cmd::ShowShortcuts{}));
     }
-    last_menu_request_ = pointer_;
-    open_command_menu(std::move(items), pointer_, pointer_.y);
+    const morv_ui::Point anchor = toolbar_->options_menu_anchor();
+    const auto button = toolbar_->options_button_bounds();
+    last_menu_request_ = anchor;
+    open_command_menu(std::move(items), anchor, button ? button->top - 2.0 : anchor.y);
 }
 
 std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
@@ -271,12 +286,16 @@ std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
         sep();
         items.push_back(item("files-menu-move-trash", cmd::TrashSelection{}));
     }
-    // There is no store of favourite places yet, so the current folder is never offered for
-    // removal; a single selected folder can always be added (adding twice changes nothing).
+    // A single selected folder can always be added (adding twice changes nothing); otherwise
+    // a current folder that is a favourite can be removed.
     if (selected.size() == 1 && (*folder_.entries)[selected.front()].is_dir) {
         sep();
         items.push_back(item("files-menu-add-favourite",
                              cmd::AddFavourite{(*folder_.entries)[selected.front()].path}));
+    } else if (is_favourite_place(folder_.location)) {
+        sep();
+        items.push_back(
+            item("files-menu-remove-favourite", cmd::RemoveFavourite{folder_.location}));
     }
     sep();
     items.push_back(item(folder_.show_hidden ? "files-menu-hide-hidden" : "files-menu-show-hidden",
@@ -299,10 +318,16 @@ void FileExplorerWidget::open_context_menu(morv_ui::Point at) {
     context_menu_->open_at(at);
 }
 
-void FileExplorerWidget::open_sidebar_menu(const std::filesystem::path& /*place*/,
-                                           morv_ui::Point at) {
-    // The places sidebar is not built yet: the request is only recorded.
+void FileExplorerWidget::open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at) {
+    std::vector<CommandMenuItem> items;
+    items.push_back(item("files-menu-open", cmd::Navigate{place}));
+    if (is_favourite_place(place)) {
+        items.push_back(CommandMenuItem::separator_line());
+        items.push_back(item("files-menu-remove-favourite", cmd::RemoveFavourite{place}));
+    }
     last_menu_request_ = at;
+    submenu_->close();
+    open_command_menu(std::move(items), at, at.y);
 }
 
 void FileExplorerWidget::open_new_file_menu(morv_ui::Point at) {

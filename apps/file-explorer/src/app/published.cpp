@@ -14,8 +14,8 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
     state.current_folder = folder_.location;
     state.entries = *folder_.entries;
     state.in_trash = in_trash_folder();
-    if (services_.favourites) {
-        state.favourites = services_.favourites();
+    for (const Favourite& favourite : favourites()) {
+        state.favourites.push_back({favourite.label, favourite.path});
     }
     state.clipboard_empty = clipboard_.paths.empty();
     state.has_undo_record = undo_record_.has_value();

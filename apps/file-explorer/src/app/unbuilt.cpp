@@ -34,18 +34,6 @@ bool FileExplorerWidget::run(cmd::CancelNearby&) {
     return report_not_available();
 }
 
-bool FileExplorerWidget::run(cmd::AddFavourite&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::RemoveFavourite&) {
-    return report_not_available();
-}
-
-bool FileExplorerWidget::run(cmd::MoveFavourite&) {
-    return report_not_available();
-}
-
 bool FileExplorerWidget::run(cmd::DeclineNearby&) {
     return report_not_available();
 }

@@ -215,17 +215,14 @@ struct DragOut {
     bool operator==(const DragOut&) const = default;
 }; // 42
 struct AddFavourite {
-    static constexpr bool kNotBuiltYet = true;
     std::filesystem::path path;
     bool operator==(const AddFavourite&) const = default;
 }; // 43
 struct RemoveFavourite {
-    static constexpr bool kNotBuiltYet = true;
     std::filesystem::path path;
     bool operator==(const RemoveFavourite&) const = default;
 }; // 44
 struct MoveFavourite {
-    static constexpr bool kNotBuiltYet = true;
     size_t from = 0;
     size_t to = 0;
     bool operator==(const MoveFavourite&) const = default;

@@ -6,6 +6,8 @@
 // slot, the drop-target rows and the thumbnail table).
 #include "commands/command.hpp"
 #include "folder/listing.hpp"
+#include "thumbnails/picture_cache.hpp"
+#include "thumbnails/thumbnail_service.hpp"
 
 #include <morv_ui/image.hpp>
 #include <morv_ui/selection.hpp>
@@ -84,22 +86,9 @@ private:
     std::shared_ptr<Borrow::Inner> inner_;
 };
 
-// The background thumbnail library's service. It is not part of this program yet: handles are
-// always empty until it arrives, and the view then draws icons and file-type tiles.
-class ThumbnailService;
-using ThumbnailServiceHandle = std::shared_ptr<ThumbnailService>;
-
-// The root's table of thumbnails already wrapped as images, keyed by the thumbnail key's text;
+// The root's table of thumbnails already wrapped as images, keyed by their thumbnail key;
 // copies share one table.
-class ThumbnailTable {
-public:
-    ThumbnailTable()
-        : map_(std::make_shared<std::unordered_map<std::string, morv_ui::ImageRef>>()) {}
-    std::unordered_map<std::string, morv_ui::ImageRef>& map() const { return *map_; }
-
-private:
-    std::shared_ptr<std::unordered_map<std::string, morv_ui::ImageRef>> map_;
-};
+using ThumbnailTable = ThumbnailPictures;
 
 // The thumbnail service with the root's table, as handed to each view.
 struct ThumbnailAccess {
@@ -137,6 +126,8 @@ size_t saturating_index(double value);
 
 class FileView final : public morv_ui::Widget {
 public:
+    static constexpr std::string_view kWidgetKey = "file_view";
+
     FileView(EntrySnapshot entries, const morv_ui::SelectionModel& selection,
              const CommandQueue& commands);
     FileView(std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
@@ -179,7 +170,7 @@ public:
     void handle_event(const morv_ui::Event& event, morv_ui::EventContext& ctx) override;
     void sync(morv_ui::State&) override {}
     std::string_view widget_type_name() const override { return "FileView"; }
-    std::optional<std::string> widget_key() const override { return std::string("file_view"); }
+    std::optional<std::string> widget_key() const override { return std::string(kWidgetKey); }
     morv_ui::Widget* as_any() override { return this; }
     std::vector<morv_ui::ElementAnchor> element_anchors() const override;
     morv_ui::Rect widget_bounds() const override { return bounds_; }

@@ -5,6 +5,7 @@
 #include "views/file_view_status.hpp"
 
 #include "i18n/i18n.hpp"
+#include "thumbnails/entry_thumbnail.hpp"
 
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>
@@ -42,6 +43,7 @@ struct FileView::Paint {
     float fs; // item text size
     double stroke;
     const morv_ui::Colors& colors;
+    Roots roots; // the workspace roots, read once per frame when thumbnails are drawn
 
     void icon(const FileEntry& e, const Rect& box, Color color) const {
         ctx.scene.icon(morv_ui::icons::icon_for_path(e.path, e.is_dir), box, color, stroke);
@@ -90,12 +92,20 @@ struct FileView::Paint {
         }
     }
 
-    // The finished thumbnail of a file, when the service has one. The thumbnail library is
-    // not part of the program yet, so no service ever exists and nothing is ready; requests
-    // (by content hash or by path and metadata, with the item's stored thumbnail first for
-    // local workspace items) go here once it arrives.
-    std::optional<morv_ui::ImageRef> ready_thumbnail(const FileEntry&) const {
-        return std::nullopt;
+    // The finished thumbnail of a file: from the picture cache, else asked of the service
+    // (which answers at once; a pending picture shows on a later frame) and wrapped once.
+    std::optional<morv_ui::ImageRef> ready_thumbnail(const FileEntry& e) const {
+        const ThumbnailAccess& access = *view.thumbnails_;
+        const thumbnail::ThumbKey key = thumb_key_for(e, access.service->picture_size());
+        if (auto wrapped = access.table.find(key)) {
+            return wrapped;
+        }
+        const bool in_workspace = is_under_any_root(e.path, roots);
+        const auto state = request_entry_thumbnail(*access.service, e, key, in_workspace);
+        if (state.kind != thumbnail::SlotKind::Ready || !state.picture) {
+            return std::nullopt;
+        }
+        return access.table.insert(key, *state.picture);
     }
 
     void badge(const FileEntry& e, const Rect& b) const {
@@ -262,7 +272,8 @@ void FileView::draw(morv_ui::DrawContext& ctx) {
                       z,
                       static_cast<float>(z * ctx.theme.base_text_size()),
                       1.5 * std::max(z, 1.0),
-                      ctx.theme.colors};
+                      ctx.theme.colors,
+                      thumbnails_ && thumbnails_->service ? workspace_roots() : Roots{}};
     for (size_t i = range.begin; i < range.end; ++i) {
         if (culled(item_rect(i))) {
             continue;

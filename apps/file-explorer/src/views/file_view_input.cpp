@@ -18,7 +18,6 @@ using morv_ui::PointerButton;
 namespace {
 // A press turns into a drag once the pointer has moved further than this from it.
 constexpr double kDragThreshold = 6.0;
-const char* const kFocusId = "file_view";
 } // namespace
 
 void FileView::handle_event(const Event& event, EventContext& ctx) {
@@ -67,7 +66,7 @@ void FileView::handle_pointer_press(const Event& event, EventContext& ctx) {
             if (!selection_.is_selected(*hit)) {
                 selection_.select_only(*hit);
             }
-            ctx.focus_request = kFocusId;
+            ctx.focus_request = std::string(kWidgetKey);
         }
         commands_.push(cmd::ContextSelect{hit, path_at(hit)});
         return;
@@ -102,7 +101,7 @@ void FileView::handle_pointer_press(const Event& event, EventContext& ctx) {
     const bool toggle = event.modifiers.control || event.modifiers.super;
     const bool extend = event.modifiers.shift;
     selection_.apply_click(i, toggle, extend);
-    ctx.focus_request = kFocusId;
+    ctx.focus_request = std::string(kWidgetKey);
     commands_.push(cmd::Click{i, toggle, extend, path_at(i)});
     ctx.handled = true;
     if (toggle || extend || i >= entries_.size()) {

@@ -6,6 +6,7 @@
 
 #include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
+#include <thumbnail/key.hpp>
 
 #include <array>
 #include <string_view>
@@ -227,15 +228,6 @@ std::string entry_modified_text(const FileEntry& entry) {
 
 namespace {
 
-std::string lower_ascii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return s;
-}
-
 // The extension of the last component, without its dot (a leading dot names a hidden file,
 // not an extension).
 std::string raw_extension(const std::filesystem::path& path) {
@@ -249,39 +241,9 @@ std::string raw_extension(const std::filesystem::path& path) {
 
 } // namespace
 
-// Categories of the file-type tiles, until the thumbnail library that owns them arrives:
-// 0 image, 1 video, 2 audio, 3 PDF, 4 archive, 5 document, 6 spreadsheet, 7 presentation,
-// 8 e-book, 9 code, 10 plain text, 11 font or design file, 12 anything else.
+// The category of a file-type tile is the thumbnail library's.
 uint8_t file_category(const std::filesystem::path& path) {
-    struct Ext {
-        std::string_view ext;
-        uint8_t category;
-    };
-    static constexpr Ext kTable[] = {
-        {"png", 0},   {"jpg", 0},    {"jpeg", 0}, {"gif", 0},  {"webp", 0}, {"bmp", 0},
-        {"tif", 0},   {"tiff", 0},   {"heic", 0}, {"avif", 0}, {"ico", 0},  {"mp4", 1},
-        {"mkv", 1},   {"webm", 1},   {"mov", 1},  {"avi", 1},  {"m4v", 1},  {"mp3", 2},
-        {"flac", 2},  {"ogg", 2},    {"opus", 2}, {"wav", 2},  {"m4a", 2},  {"aac", 2},
-        {"pdf", 3},   {"zip", 4},    {"tar", 4},  {"gz", 4},   {"tgz", 4},  {"xz", 4},
-        {"bz2", 4},   {"7z", 4},     {"zst", 4},  {"rar", 4},  {"doc", 5},  {"docx", 5},
-        {"odt", 5},   {"rtf", 5},    {"xls", 6},  {"xlsx", 6}, {"ods", 6},  {"csv", 6},
-        {"ppt", 7},   {"pptx", 7},   {"odp", 7},  {"key", 7},  {"epub", 8}, {"mobi", 8},
-        {"c", 9},     {"h", 9},      {"cpp", 9},  {"hpp", 9},  {"cc", 9},   {"rs", 9},
-        {"py", 9},    {"js", 9},     {"ts", 9},   {"go", 9},   {"java", 9}, {"sh", 9},
-        {"json", 9},  {"toml", 9},   {"yaml", 9}, {"yml", 9},  {"html", 9}, {"css", 9},
-        {"xml", 9},   {"txt", 10},   {"md", 10},  {"log", 10}, {"ttf", 11}, {"otf", 11},
-        {"woff", 11}, {"woff2", 11}, {"svg", 11}, {"psd", 11}, {"xcf", 11}, {"kra", 11},
-    };
-    const std::string ext = lower_ascii(raw_extension(path));
-    if (ext.empty()) {
-        return 12;
-    }
-    for (const auto& e : kTable) {
-        if (e.ext == ext) {
-            return e.category;
-        }
-    }
-    return 12;
+    return thumbnail::category_for_path(path);
 }
 
 uint32_t category_color(uint8_t category) {

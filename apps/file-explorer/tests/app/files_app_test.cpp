@@ -1,5 +1,6 @@
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,6 @@ using namespace std::chrono_literals;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::write_file;
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static void set_rename_target(FileExplorerWidget& w, size_t index) {
-        w.rename_target_ = index;
-        w.rename_target_path_ = w.folder_.entries->at(index).path;
-    }
-    static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
-};
-} // namespace file_explorer
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "app/files_app.hpp"
 #include "archive_fixtures.hpp"
 #include "i18n/i18n.hpp"
+#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ using morv_ui::Key;
 using morv_ui::Modifiers;
 using test_support::ScopedEnv;
 using test_support::TempDir;
-
-namespace file_explorer {
-struct FileExplorerTestAccess {
-    static void set_drop_rows(FileExplorerWidget& w, std::vector<DropTargetRow> rows) {
-        w.drop_targets_.replace(std::move(rows));
-    }
-    static void clear_status(FileExplorerWidget& w) { w.status_message_.reset(); }
-    static morv_ui::NavShell& shell(FileExplorerWidget& w) { return *w.shell_; }
-};
-} // namespace file_explorer
 
 namespace {
 

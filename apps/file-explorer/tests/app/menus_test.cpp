@@ -99,12 +99,10 @@ TEST(Menus, ContextMenuItemsByLocationAndSelection) {
                            "files-menu-new-folder", "-", "files-menu-move-trash"}),
                      msgs(kBackgroundTail)));
 
-    // A single selected folder is offered to the favourites (shown disabled until the
-    // favourites are in this build).
+    // A single selected folder is offered to the favourites.
     f.select({"folder"});
     const auto folder_menu = open_context(f.w());
-    EXPECT_NE(std::ranges::find(folder_menu, msg("files-menu-add-favourite") + " (disabled)"),
-              folder_menu.end());
+    EXPECT_NE(std::ranges::find(folder_menu, msg("files-menu-add-favourite")), folder_menu.end());
 
     // Inside the archive: Open (with a selection) and Extract only.
     f.w().run_command(cmd::Navigate{f.start() / "data.zip"});
@@ -173,6 +171,8 @@ TEST(Menus, NewFileSubmenuListsTheTemplates) {
 
 TEST(Menus, AppMenuFollowsTheLocation) {
     MenuFixture f({"a.txt"});
+    // A wide window: the toolbar shows its own view controls, so the menu repeats none.
+    f.lay_out(1000);
     f.w().run_command(cmd::ShowAppMenu{});
     ASSERT_TRUE(f.w().context_menu().is_open());
     EXPECT_EQ(labels(f.w().context_menu()),

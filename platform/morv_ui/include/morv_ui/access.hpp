@@ -62,6 +62,8 @@ struct AccessNode {
     std::optional<Rect> bounds;
     bool focused = false;
     bool selected = false;
+    // The node stands for where the user is now (the current folder, the current breadcrumb).
+    bool current = false;
     bool state_flag = false; // error/invalid state (meaning by role)
     bool modal = false;
     bool focusable = false;
@@ -84,6 +86,7 @@ struct AccessNode {
     AccessNode with_bounds(Rect r) &&;
     AccessNode with_focused(bool flag) &&;
     AccessNode with_selected(bool flag) &&;
+    AccessNode with_current(bool flag) &&;
     AccessNode with_state_flag(bool flag) &&;
     AccessNode with_position(size_t position_1based, size_t size) &&;
     AccessNode with_children(std::vector<AccessNode> nodes) &&;

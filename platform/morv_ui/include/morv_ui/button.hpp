@@ -24,6 +24,10 @@ public:
     }
 
     Button& with_icon(icons::Icon icon);
+    // Publishes the button as a control: the resource "morv.control:<id>" with one "invoke"
+    // action (effect) whose payload is the id, the invoke binding as its click action, and the
+    // callback that runs its presses. Each part replaces an earlier one.
+    Button& with_control(ControlCallback callback);
     // A fixed size in logical pixels; without one the button measures its content.
     Button& with_size(double width, double height);
     Button& with_accessible_name(std::string name);

@@ -17,13 +17,13 @@ namespace icons {
 
 // Icon codes used by the file manager.
 inline constexpr uint8_t kCloudDone = 0x0B; // durably replicated
-inline constexpr uint8_t kMusic = 0x17;     // music folder / audio file
+inline constexpr uint8_t kMusic = 0x17;     // music folder (a folder with a note)
 inline constexpr uint8_t kHome = 0x1B;
 inline constexpr uint8_t kFolder = 0x1E;
 inline constexpr uint8_t kWarning = 0x1F;   // load error
-inline constexpr uint8_t kPictures = 0x21;  // pictures folder / image file
-inline constexpr uint8_t kVideos = 0x22;    // videos folder / video file
-inline constexpr uint8_t kDocuments = 0x23; // documents folder / document
+inline constexpr uint8_t kPictures = 0x21;  // pictures folder (a folder with a landscape)
+inline constexpr uint8_t kVideos = 0x22;    // videos folder (a folder with a play mark)
+inline constexpr uint8_t kDocuments = 0x23; // documents folder (a folder with text lines)
 inline constexpr uint8_t kBack = 0x26;
 inline constexpr uint8_t kForward = 0x27;
 inline constexpr uint8_t kUp = 0x28;
@@ -60,6 +60,10 @@ inline constexpr uint8_t kShare = 0x70;
 inline constexpr uint8_t kHistory = 0x71;
 inline constexpr uint8_t kTemplates = 0x72;
 inline constexpr uint8_t kPublic = 0x73;
+// Files by what they hold (the folder icons above carry the same pictures as emblems).
+inline constexpr uint8_t kImageFile = 0x74;
+inline constexpr uint8_t kAudioFile = 0x75;
+inline constexpr uint8_t kVideoFile = 0x76;
 inline constexpr uint8_t kEmpty = 0x00; // draws nothing
 
 struct Icon {

@@ -26,6 +26,14 @@ public:
     // the availability flag set.
     ToggleGroup& with_binding(morv_actions::ActionBinding binding);
     ToggleGroup& with_resource(morv_actions::Resource resource);
+    // Publishes the group as a segmented control under the id: the key, the resource
+    // "morv.control:<id>" with one "select" action (view) taking the integer "index", its
+    // binding, the availability reset to available, and the callback that runs a choice.
+    ToggleGroup& with_segmented_control(std::string control_id, ControlCallback callback);
+    // The "select" payload for an invocation's arguments: {"control": id, "index": n}, the
+    // index 0 when the argument is missing or not an integer.
+    static std::string segmented_payload(const std::string& control_id,
+                                         const morv_actions::ActionArgs& args);
 
     const std::vector<std::string>& segments() const { return segments_; }
     size_t selected() const { return selected_; }

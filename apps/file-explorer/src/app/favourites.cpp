@@ -1,0 +1,93 @@
+// The favourites commands: add, remove and reorder the user's favourite folders, each change
+// saved to the configuration folder and published again as searchable places.
+#include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
+
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace file_explorer {
+
+namespace {
+
+// A favourites file that cannot be written keeps the change for this session only; the
+// reason goes to the log, as file operations report theirs.
+void warn_not_saved(const std::filesystem::path& config, const std::string& error) {
+    try {
+        constexpr const char* kTarget = "file_explorer::favorites";
+        auto logger = spdlog::get(kTarget);
+        if (!logger) {
+            logger = spdlog::default_logger()->clone(kTarget);
+            spdlog::register_logger(logger);
+        }
+        logger->warn("message=\"favourites not saved\" path=\"{}\" error=\"{}\"",
+                     morv_base::lossy_utf8(config.native()), error);
+    } catch (...) {
+        // Logging must never turn a kept change into a failure.
+    }
+}
+
+} // namespace
+
+void FileExplorerWidget::save_favourites() {
+    if (!config_) {
+        return;
+    }
+    if (auto saved = favorites::save(*config_, sidebar_->favourites); !saved) {
+        warn_not_saved(*config_, saved.error());
+    }
+}
+
+void FileExplorerWidget::republish_places() {
+    ++places_generation_;
+    publish_places(places_, places_generation_, sidebar_->favourites);
+}
+
+bool FileExplorerWidget::is_favourite_place(const std::filesystem::path& path) const {
+    const auto& list = sidebar_->favourites;
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Favourite& f) { return morv_base::same_path(f.path, path); });
+}
+
+bool FileExplorerWidget::run(cmd::AddFavourite& c) {
+    auto added = favorites::add(sidebar_->favourites, c.path, home_, user_dirs_);
+    if (!added) {
+        set_status_message(i18n::message("files-favourite-path-unsupported"));
+        return true;
+    }
+    if (!*added) {
+        return false; // already a favourite: nothing changes, nothing to say
+    }
+    save_favourites();
+    republish_places();
+    set_status_message(i18n::message("files-added-favourite"));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::RemoveFavourite& c) {
+    if (!favorites::remove(sidebar_->favourites, c.path)) {
+        return false;
+    }
+    // The rows moved up: a current row past the end would point at another place.
+    sidebar_->current_row.reset();
+    save_favourites();
+    republish_places();
+    set_status_message(i18n::message("files-removed-favourite"));
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::MoveFavourite& c) {
+    favorites::move_item(sidebar_->favourites, c.from, c.to);
+    if (c.from < sidebar_->favourites.size() && c.to < sidebar_->favourites.size()) {
+        sidebar_->current_row = c.to; // the keyboard stays on the moved place
+    }
+    save_favourites();
+    republish_places();
+    return true;
+}
+
+} // namespace file_explorer

@@ -1,0 +1,49 @@
+// The bounded picture cache.
+#include "thumbnails/picture_cache.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace file_explorer {
+
+ThumbnailPictures::ThumbnailPictures(size_t limit) : inner_(std::make_shared<Inner>()) {
+    inner_->limit = std::max<size_t>(limit, 2);
+}
+
+std::optional<morv_ui::ImageRef> ThumbnailPictures::find(const thumbnail::ThumbKey& key) const {
+    auto it = inner_->map.find(key);
+    if (it == inner_->map.end()) {
+        return std::nullopt;
+    }
+    it->second.used = ++inner_->clock;
+    return it->second.image;
+}
+
+std::optional<morv_ui::ImageRef>
+ThumbnailPictures::insert(const thumbnail::ThumbKey& key,
+                          const thumbnail::RgbaThumb& picture) const {
+    std::shared_ptr<const morv_ui::Image> image =
+        morv_ui::Image::from_rgba(picture.width, picture.height, picture.rgba);
+    if (!image) {
+        return std::nullopt;
+    }
+    if (inner_->map.size() >= inner_->limit) {
+        trim();
+    }
+    inner_->map[key] = Entry{image, ++inner_->clock};
+    return image;
+}
+
+void ThumbnailPictures::trim() const {
+    std::vector<uint64_t> uses;
+    uses.reserve(inner_->map.size());
+    for (const auto& [key, entry] : inner_->map) {
+        uses.push_back(entry.used);
+    }
+    auto middle = uses.begin() + static_cast<ptrdiff_t>(uses.size() / 2);
+    std::nth_element(uses.begin(), middle, uses.end());
+    const uint64_t cut = *middle;
+    std::erase_if(inner_->map, [cut](const auto& item) { return item.second.used < cut; });
+}
+
+} // namespace file_explorer

@@ -1,0 +1,60 @@
+#pragma once
+// Shared by the tests of the window's chrome (sidebar, path bar, toolbar): lays a widget out
+// in a rectangle through the real layout engine, draws it with the fixed-advance text
+// renderer (every character 0.5 x size wide) and feeds it events.
+#include <morv_ui/layout.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+#include <morv_ui/widget.hpp>
+
+#include <memory>
+
+namespace chrome_test {
+
+// Lays `widget` out as the only child of a box of the rectangle's size at its origin.
+inline void place(morv_ui::Widget& widget, const morv_ui::Rect& rect,
+                  const morv_ui::TextRenderer* text = nullptr) {
+    morv_ui::LayoutTree tree;
+    morv_ui::LayoutContext ctx;
+    ctx.text = text;
+    static const morv_ui::Theme theme;
+    ctx.theme = &theme;
+    const morv_ui::NodeId child = widget.build_layout(tree, ctx);
+    morv_ui::NodeStyle style;
+    style.size = {morv_ui::Dimension::points(static_cast<float>(rect.width())),
+                  morv_ui::Dimension::points(static_cast<float>(rect.height()))};
+    style.align_items = morv_ui::Align::FlexStart;
+    const morv_ui::NodeId root = tree.new_with_children(style, {child});
+    morv_ui::AvailableSize available{
+        morv_ui::AvailableSpace::definite(static_cast<float>(rect.width())),
+        morv_ui::AvailableSpace::definite(static_cast<float>(rect.height()))};
+    (void)tree.compute_layout(root, available);
+    widget.apply_layout(tree, child, rect.origin());
+}
+
+struct Frame {
+    morv_ui::Scene scene;
+    std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance(0.5);
+    morv_ui::Theme theme;
+
+    const morv_ui::Scene& draw(morv_ui::Widget& widget) {
+        scene.clear();
+        morv_ui::DrawContext ctx{scene, *text, theme};
+        widget.draw(ctx);
+        return scene;
+    }
+};
+
+// Sends one event; whether a widget marked it handled.
+inline bool send(morv_ui::Widget& widget, const morv_ui::Event& event,
+                 morv_ui::EventContext* out = nullptr) {
+    morv_ui::EventContext ctx;
+    widget.handle_event(event, ctx);
+    if (out != nullptr) {
+        *out = ctx;
+    }
+    return ctx.handled;
+}
+
+} // namespace chrome_test

@@ -1,0 +1,128 @@
+// Controls: a button or a segmented group published as a "morv.control:" resource, the
+// payloads their actions encode, and a second build replacing the first.
+#include "morv_ui/button.hpp"
+#include "morv_ui/toggle_group.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace morv_ui;
+
+namespace {
+
+// Runs what the window loop would run after an event.
+void run_all(Widget& w) {
+    while (auto inv = w.take_control_invocation()) {
+        inv->run();
+    }
+}
+
+} // namespace
+
+TEST(Control, ButtonPublishesItsInvokeAction) {
+    auto button = Button::create("files.up", "Up");
+    std::vector<std::string> pressed;
+    button->with_control([&](const ControlInvocation& inv) { pressed.push_back(inv.control_id); });
+    ASSERT_TRUE(button->resource());
+    const morv_actions::Resource& r = *button->resource();
+    EXPECT_EQ(r.address, "morv.control:files.up");
+    EXPECT_EQ(r.kind, "morv.control");
+    EXPECT_EQ(r.title, "Up");
+    ASSERT_EQ(r.actions.size(), 1u);
+    const morv_actions::ActionSpec& invoke = r.actions[0];
+    EXPECT_EQ(invoke.name, "invoke");
+    EXPECT_EQ(invoke.title, "Up");
+    EXPECT_EQ(invoke.operation_type, morv_actions::OperationType::Effect);
+    EXPECT_EQ(invoke.action_id, "morv.ui.control.invoke");
+    auto encoded = (*invoke.encoder)(morv_actions::ActionArgs{}.set("ignored", int64_t{3}));
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoded->payload, "\"files.up\"");
+    EXPECT_EQ(encoded->action_id, "morv.ui.control.invoke");
+    EXPECT_EQ(button->binding(), (morv_actions::ActionBinding{"morv.control:files.up", "invoke",
+                                                              morv_actions::OperationType::Effect,
+                                                              "morv.ui.control.invoke"}));
+
+    // The published action reaches the callback through the pending invocation.
+    const ResourceInvocation inv{1, "morv.ui.control.invoke", encoded->payload, {}};
+    EXPECT_EQ(button->invoke_resource_operation_v2(false, inv).kind, InvokeOutcome::Kind::Handled);
+    run_all(*button);
+    EXPECT_EQ(pressed, std::vector<std::string>{"files.up"});
+
+    // Built twice: only the second callback and resource remain.
+    std::vector<std::string> second;
+    button->set_label("Parent");
+    button->with_control([&](const ControlInvocation& inv) { second.push_back(inv.control_id); });
+    EXPECT_EQ(button->resource()->title, "Parent");
+    EXPECT_EQ(button->resource()->actions.size(), 1u);
+    button->press();
+    run_all(*button);
+    EXPECT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(second, std::vector<std::string>{"files.up"});
+
+    // A disabled control is refused, not pressed.
+    button->with_enabled(false);
+    const auto refused = button->invoke_resource_operation_v2(false, inv);
+    ASSERT_TRUE(refused.result);
+    EXPECT_TRUE(refused.result->refused);
+    EXPECT_FALSE(button->take_control_invocation());
+}
+
+TEST(Control, SegmentedPayloadsAndSelection) {
+    auto group = ToggleGroup::create({"List", "Grid"}, 0);
+    std::vector<int64_t> chosen;
+    group->set_available(false);
+    group->with_segmented_control("files.view-mode", [&](const ControlInvocation& inv) {
+        chosen.push_back(inv.segment.value_or(-99));
+    });
+    EXPECT_TRUE(group->is_enabled()); // the availability is reset with the binding
+    EXPECT_EQ(group->widget_key(), std::optional<std::string>("files.view-mode"));
+    ASSERT_TRUE(group->accessibility()->action);
+    EXPECT_EQ(group->accessibility()->action->action_name, "select");
+
+    const auto resources = group->resources({});
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].address, "morv.control:files.view-mode");
+    EXPECT_EQ(resources[0].kind, "morv.control.segmented");
+    EXPECT_EQ(resources[0].title, "files.view-mode");
+    const morv_actions::ActionSpec* select = resources[0].find_action("select");
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->title, "Select");
+    EXPECT_EQ(select->operation_type, morv_actions::OperationType::ViewOrNavigation);
+
+    struct Case {
+        morv_actions::ActionArgs args;
+        std::string payload;
+    };
+    const std::vector<Case> cases = {
+        {{}, R"({"control":"files.view-mode","index":0})"},
+        {morv_actions::ActionArgs{}.set("index", int64_t{1}),
+         R"({"control":"files.view-mode","index":1})"},
+        {morv_actions::ActionArgs{}.set("index", int64_t{-3}),
+         R"({"control":"files.view-mode","index":-3})"},
+        {morv_actions::ActionArgs{}.set("index", std::string("1")),
+         R"({"control":"files.view-mode","index":0})"},
+    };
+    for (const auto& c : cases) {
+        auto encoded = (*select->encoder)(c.args);
+        ASSERT_TRUE(encoded);
+        EXPECT_EQ(encoded->payload, c.payload);
+        EXPECT_EQ(encoded->operation_type, morv_actions::OperationType::ViewOrNavigation);
+        EXPECT_EQ(encoded->action_id, "morv.ui.segmented.select");
+    }
+
+    // Invoked: a segment inside the group is chosen, one outside it is refused.
+    auto invoke = [&](const std::string& payload) {
+        const ResourceInvocation inv{2, "morv.ui.segmented.select", payload, {}};
+        auto outcome = group->invoke_resource_operation_v2(false, inv);
+        run_all(*group);
+        return outcome;
+    };
+    EXPECT_FALSE(invoke(cases[1].payload).result->refused);
+    EXPECT_EQ(group->selected(), 1u);
+    EXPECT_TRUE(invoke(cases[2].payload).result->refused);
+    EXPECT_TRUE(invoke(R"({"control":"files.view-mode","index":2})").result->refused);
+    EXPECT_EQ(chosen, std::vector<int64_t>{1});
+    EXPECT_EQ(group->selected(), 1u);
+    group->set_available(false);
+    EXPECT_TRUE(invoke(R"({"control":"files.view-mode","index":0})").result->refused);
+    EXPECT_EQ(group->selected(), 1u);
+}
