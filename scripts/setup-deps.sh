@@ -13,6 +13,7 @@ packages=(
   apache2 apache2-utils openssl curl bc python3
   libsystemd-dev dbus-daemon dbus-bin systemd
   libpoppler-cpp-dev imagemagick
+  libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-daemon
 )
 
 missing=()

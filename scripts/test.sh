@@ -19,4 +19,4 @@ export TZ=UTC LANG=C.UTF-8 LC_ALL= LANGUAGE= HOME="$sandbox/home" \
 unset MORV_WORKSPACE_ROOTS MORV_TRUSTED_IDENTITIES VOKRA_APP_ID MORV_USER_ID DISPLAY
 
 cd "${FE_BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${FE_JOBS:-$(nproc)}" "$@"

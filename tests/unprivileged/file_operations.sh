@@ -23,6 +23,7 @@ runs=(
   "folder_tests:ListEntries.*:Mime.*:PathHelpers.*:SortEntries.*:WorkspaceRoots.*:FolderState.*:ListingReadError.*"
   "sharing_tests:ShareClient.*"
   "app_tests:FileCommands.*"
+  "remote_tests:RemoteWorker.*"
 )
 for run in "${runs[@]}"; do
   cp "$build/${run%%:*}" "$bin/"

@@ -558,6 +558,7 @@ files-menu-sort-size = Nach Größe sortieren
 files-menu-sort-type = Nach Typ sortieren
 files-menu-sort-date = Nach Datum sortieren
 files-menu-open-terminal = Terminal hier öffnen
+files-menu-remote-files = Entfernte Dateien
 files-sort-name = Name
 files-sort-size = Größe
 files-sort-type = Typ

@@ -558,6 +558,7 @@ files-menu-sort-size = Sort by Size
 files-menu-sort-type = Sort by Type
 files-menu-sort-date = Sort by Date
 files-menu-open-terminal = Open Terminal Here
+files-menu-remote-files = Remote Files
 files-sort-name = Name
 files-sort-size = Size
 files-sort-type = Type

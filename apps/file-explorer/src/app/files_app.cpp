@@ -115,6 +115,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     roots_ = workspace_roots();
     record_roots_ = record_index_roots();
     identities_.refresh();
+    remote_accounts_ = file_explorer::remote_accounts_section(load_remote_accounts());
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
     // Without a home folder there are no favourites: the sidebar shows the system places.
@@ -150,6 +151,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     rename_input_ = morv_ui::TextInput::local();
     rename_input_->with_kind(1).with_id("files.rename_input");
     rename_input_->with_placeholder(i18n::message("files-new-name-placeholder"));
+    remote_name_input_ = morv_ui::TextInput::local();
+    remote_name_input_->with_kind(1).with_id("files.remote_name_input");
     retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
     // The retry press reaches the root as the button's control invocation; the root runs it
     // as the refresh command.

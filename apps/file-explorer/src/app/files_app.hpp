@@ -14,6 +14,8 @@
 #include "jobs/background_jobs.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
+#include "remote/dav_client.hpp"
+#include "remote/remote_account_section.hpp"
 #include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
@@ -34,10 +36,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -218,6 +221,32 @@ public:
         control_writer_ = std::move(writer);
     }
 
+    // --- Remote accounts -----------------------------------------------------------------
+    // The rows of the usable remote accounts, read afresh from the accounts library.
+    std::vector<RemoteAccountRow> remote_accounts() const { return load_remote_accounts(); }
+    const RemoteAccountSearchProvider& remote_accounts_section() const { return remote_accounts_; }
+    // The last listing of each browsed account.
+    const std::unordered_map<std::string, std::vector<RemoteEntry>>& remote_listings() const {
+        return remote_listings_;
+    }
+    void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint);
+    // Checks a remote file operation ([operation, account id, ...]) and starts its worker;
+    // the refusal is an English text and changes nothing.
+    std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments);
+    // Where remote operations take their accounts, credentials and trust from.
+    void set_dav_environment(DavEnvironment env) { dav_environment_ = std::move(env); }
+    // What runs in place of the WebDAV worker (tests): the account id, the operation's
+    // arguments and the current folder in, the outcome out.
+    using RemoteWorker = std::function<RemoteDavOutcome(
+        const std::string&, const std::vector<std::string>&, const std::filesystem::path&)>;
+    void set_remote_worker(RemoteWorker worker) { remote_worker_ = std::move(worker); }
+    // The window's own way into the accounts (app/remote_panel.cpp): the menu of the usable
+    // accounts, and the menu of the remote folder panel's picked row and folder.
+    void open_remote_accounts_menu(morv_ui::Point at);
+    void open_remote_entry_menu(morv_ui::Point at);
+    // The remote folder panel's name field.
+    const morv_ui::TextInput& remote_name_input() const { return *remote_name_input_; }
+
     // --- File commands -------------------------------------------------------------------
     // Starts renaming the focused entry (nothing without a focus on a listed entry).
     void begin_rename();
@@ -289,9 +318,6 @@ public:
     // One invocation: handled (true), not one this window acts on (false), or the refusal.
     std::expected<bool, std::string> invoke_action(uint8_t operation_type, std::string_view id,
                                                    std::string_view payload);
-    const std::map<std::string, std::vector<RemoteEntry>>& remote_listings() const {
-        return remote_listings_;
-    }
     const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_sending_; }
     std::vector<std::string> handled_action_ids() const override;
     std::vector<morv_actions::Resource>
@@ -417,10 +443,32 @@ private:
     bool run(cmd::RestoreVersion&);
     bool run(cmd::ResolveConflict&);
     bool run(cmd::ReviewMerge&);
+    // Remote accounts and the remote folder panel (app/remote_panel.cpp).
+    bool run(cmd::ShowRemoteAccounts&);
+    bool run(cmd::RunRemoteOperation&);
+    bool run(cmd::BeginRemoteName&);
+    bool run(cmd::ConfirmRemoteDelete&);
+    bool run(cmd::ShowRemoteAccountDetails&);
+    bool handle_remote_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Picks row `row` of the remote folder panel and scrolls it into view.
+    void select_remote_row(size_t row);
+    // The picked row's entry of the account's last listing, if any.
+    const RemoteEntry* selected_remote_entry() const;
+    void commit_remote_name();
+    void leave_remote_prompt();
+    // The name field over the remote folder panel, while a name is typed.
+    void draw_remote_name_input(morv_ui::DrawContext& ctx);
     bool put_selection_on_clipboard(bool cut);
     bool report_not_available();
     bool set_offline_policy(bool pin);
     void apply_listing(std::vector<FileEntry> listed);
+    void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
+    // The worker set by set_remote_worker, or else the WebDAV worker with this window's
+    // environment.
+    RemoteWorker effective_remote_worker() const;
+    // The accounts as the published resources see them: the services' when they are set, else
+    // the rows the window published last.
+    std::vector<actions::PublishedAccount> published_accounts() const;
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_history_panel_event(const morv_ui::Event& event);
@@ -522,10 +570,19 @@ private:
     uint64_t places_generation_ = 0;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
+    RemoteAccountSearchProvider remote_accounts_;
+    uint64_t remote_accounts_generation_ = 0;
+    std::unordered_map<std::string, std::vector<RemoteEntry>> remote_listings_;
+    std::optional<DavEnvironment> dav_environment_; // none: the system's
+    RemoteWorker remote_worker_;                    // none: the WebDAV worker
+    std::unique_ptr<morv_ui::TextInput> remote_name_input_;
+    // The arguments that the typed name completes.
+    std::vector<std::string> remote_name_arguments_;
+    // The account whose remote folder panel is being listed again after a change made from
+    // it: the new listing updates the open panel in place and leaves the status message.
+    std::optional<std::string> remote_quiet_refresh_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     actions::PublishedServices services_;
-    // The last browse of each remote account, by account id: its entries are published.
-    std::map<std::string, std::vector<RemoteEntry>> remote_listings_;
     // The file that an invoked nearby send queued last.
     std::optional<std::filesystem::path> nearby_sending_;
     bool structure_dirty_ = false;

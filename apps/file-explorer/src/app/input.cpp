@@ -83,7 +83,12 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     }
 
     if (modal_panel_) {
-        handle_panel_event(event, ctx);
+        // A menu opened from the panel is drawn over it and takes the events first.
+        if (context_menu_->is_open() || submenu_->is_open()) {
+            handle_menu_event(event, ctx);
+        } else {
+            handle_panel_event(event, ctx);
+        }
         return;
     }
 

@@ -82,17 +82,7 @@ void FileExplorerWidget::poll_remote_operation() {
     auto result = jobs_.poll_remote();
     if (!result)
         return;
-    const auto& value = result->outcome.value;
-    if (const auto* listing = std::get_if<RemoteDavOutcome::Listing>(&value)) {
-        remote_listings_[result->account_id] = listing->entries;
-    } else if (const auto* message = std::get_if<RemoteDavOutcome::Message>(&value)) {
-        // The account changed: its entries are published again after the next browse.
-        remote_listings_.erase(result->account_id);
-        set_status_message(message->text);
-    } else if (const auto* error = std::get_if<DavError>(&value)) {
-        set_status_message(std::string(error->message()));
-    }
-    structure_dirty_ = true;
+    apply_remote_outcome(result->account_id, std::move(result->outcome));
 }
 
 void FileExplorerWidget::poll_jobs() {

@@ -82,6 +82,10 @@ FileExplorerWidget::start_resource_operation(const morv_ui::OperationId& id,
                 break;
             }
         }
+    } else if (auto row = find_remote_account(account_id)) {
+        // Read afresh, as the window's own remote operations do.
+        account = actions::PublishedAccount{
+            row->account_id, row->label, row->status.code == RemoteAccountStatus::Code::Disabled};
     }
     if (!account) {
         return refused("remote account is no longer available");
@@ -106,10 +110,9 @@ FileExplorerWidget::start_resource_operation(const morv_ui::OperationId& id,
     if (!is_exact_remote_form(*args)) {
         return refused("invalid remote file operation");
     }
-    if (!services_.remote_worker) {
-        return refused("remote file operations are unavailable");
-    }
-    auto run = [worker = services_.remote_worker, account_id, arguments = *args,
+    RemoteWorker worker = services_.remote_worker ? RemoteWorker(services_.remote_worker)
+                                                  : effective_remote_worker();
+    auto run = [worker = std::move(worker), account_id, arguments = *args,
                 folder = folder_.location] {
         return worker(account_id, arguments, folder);
     };

@@ -146,6 +146,10 @@ void FileExplorerWidget::open_app_menu() {
         }
         sep();
         items.push_back(item("files-menu-open-terminal", cmd::OpenTerminal{}));
+        if (!remote_accounts_.rows().empty()) {
+            sep();
+            items.push_back(item("files-menu-remote-files", cmd::ShowRemoteAccounts{}));
+        }
         sep();
         items.push_back(item("files-shortcuts-title", cmd::ShowShortcuts{}));
     }
@@ -307,6 +311,11 @@ std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
     items.push_back(item("files-menu-sort-date", cmd::SetSortKey{SortKey::Modified}));
     sep();
     items.push_back(item("files-menu-open-terminal", cmd::OpenTerminal{}));
+    // The window's way into the remote accounts, offered while any is usable.
+    if (!remote_accounts_.rows().empty()) {
+        sep();
+        items.push_back(item("files-menu-remote-files", cmd::ShowRemoteAccounts{}));
+    }
     return items;
 }
 

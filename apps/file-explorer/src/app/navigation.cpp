@@ -76,6 +76,9 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         status_message_ = i18n::message("files-archive-read-only");
     }
     loading_ = false;
+    // The accounts may have been edited since: publish them again.
+    publish_remote_accounts(remote_accounts_, load_remote_accounts(),
+                            ++remote_accounts_generation_);
     structure_dirty_ = true;
     trace_current_folder(folder_.location);
 }

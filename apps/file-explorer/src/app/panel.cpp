@@ -49,6 +49,8 @@ std::optional<AppCommand> FileExplorerWidget::confirm_command() const {
         return cmd::ShowNearbyDestinations{panel.confirm_id};
     case ConfirmKind::NearbyFailed:
         return cmd::RetryNearby{panel.confirm_id};
+    case ConfirmKind::RemoteDelete:
+        return cmd::RunRemoteOperation{panel.confirm_remote};
     }
     return std::nullopt;
 }
@@ -148,8 +150,17 @@ bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ct
     const Point p = event.position();
     const bool primary_press = event.is_press(PointerButton::Primary);
 
-    if (event.is_key_press(Key::Escape) || (primary_press && !panel.contains(p)) ||
-        (primary_press && panel_close_box_rect(panel).contains(p))) {
+    if (primary_press && (!panel.contains(p) || panel_close_box_rect(panel).contains(p))) {
+        close_panel();
+        return true;
+    }
+    // The remote folder panel's own keys come first: Escape leaves a name being typed or a
+    // question before it closes the panel.
+    if (modal_panel_->remote && handle_remote_panel_event(event, ctx)) {
+        structure_dirty_ = true;
+        return true;
+    }
+    if (event.is_key_press(Key::Escape)) {
         close_panel();
         return true;
     }
@@ -162,7 +173,11 @@ bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ct
     const std::optional<morv_ui::Rect> button = panel_action_button_rect(bounds_, modal_panel_);
     if ((primary_press && button && button->contains(p)) || event.is_key_press(Key::Enter)) {
         std::optional<AppCommand> command = confirm_command();
-        close_panel();
+        if (modal_panel_->remote) {
+            leave_remote_prompt(); // the folder stays shown while its change runs
+        } else {
+            close_panel();
+        }
         if (command && run_command(std::move(*command))) {
             structure_dirty_ = true;
         }

@@ -9,6 +9,18 @@
 
 namespace file_explorer {
 
+std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() const {
+    if (services_.remote_accounts) {
+        return services_.remote_accounts();
+    }
+    std::vector<actions::PublishedAccount> accounts;
+    for (const RemoteAccountRow& row : remote_accounts_.rows()) {
+        accounts.push_back({row.account_id, row.label,
+                            row.status.code == RemoteAccountStatus::Code::Disabled});
+    }
+    return accounts;
+}
+
 actions::ResourceState FileExplorerWidget::resource_state() const {
     actions::ResourceState state;
     state.current_folder = folder_.location;
@@ -22,10 +34,8 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
     if (auto folder = fileops::templates_dir()) {
         state.templates = fileops::list_templates(*folder);
     }
-    if (services_.remote_accounts) {
-        state.accounts = services_.remote_accounts();
-    }
-    state.remote_listings = remote_listings_;
+    state.accounts = published_accounts();
+    state.remote_listings = {remote_listings_.begin(), remote_listings_.end()};
     if (services_.nearby) {
         auto lists = services_.nearby();
         state.transfers = std::move(lists.transfers);

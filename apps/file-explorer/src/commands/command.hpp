@@ -1,7 +1,8 @@
 #pragma once
-// Every user operation of the window as one value. The kinds are numbered 0 to 72 in the
+// Every user operation of the window as one value. The kinds are numbered 0 to 77 in the
 // order of the variant below: the variant index is the kind's number, which the published
-// actions and the archive guard rely on.
+// actions and the archive guard rely on. Kinds 73 to 77 are the window's own way into remote
+// accounts (a menu of the accounts and the remote folder panel); new kinds go after them.
 #include "folder/listing.hpp"
 #include "folder/share_options.hpp"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -325,6 +327,36 @@ struct DeclineNearby {
     static constexpr bool kNotBuiltYet = true;
     bool operator==(const DeclineNearby&) const = default;
 }; // 72
+// Opens the menu of the usable remote accounts.
+struct ShowRemoteAccounts {
+    bool operator==(const ShowRemoteAccounts&) const = default;
+}; // 73
+// Starts a remote file operation: [operation, account id, ...] as the remote worker takes it.
+struct RunRemoteOperation {
+    std::vector<std::string> arguments;
+    bool operator==(const RunRemoteOperation&) const = default;
+}; // 74
+// Asks in the remote folder panel for the name that completes `arguments` (a new folder's
+// name after ["create-folder", account id], a new name after ["rename", account id, href]).
+struct BeginRemoteName {
+    std::vector<std::string> arguments;
+    std::string label;
+    std::string initial;
+    bool operator==(const BeginRemoteName&) const = default;
+}; // 75
+// Asks before deleting a listed remote entry.
+struct ConfirmRemoteDelete {
+    std::string account_id;
+    std::string href;
+    std::string name;
+    bool operator==(const ConfirmRemoteDelete&) const = default;
+}; // 76
+// Opens an account's details panel, with how to sign in again when `sign_in_hint` is set.
+struct ShowRemoteAccountDetails {
+    std::string account_id;
+    bool sign_in_hint = false;
+    bool operator==(const ShowRemoteAccountDetails&) const = default;
+}; // 77
 } // namespace cmd
 
 using AppCommand = std::variant<
@@ -343,9 +375,11 @@ using AppCommand = std::variant<
     cmd::RetryTransfers, cmd::ShowProperties, cmd::ShowAvailability, cmd::ShowSharing,
     cmd::CreateOneUseLink, cmd::ShareWithPerson, cmd::ShareWithOptions, cmd::RevokeShare,
     cmd::ShowHistory, cmd::PreviewVersion, cmd::ToggleCompare, cmd::ShowActivity,
-    cmd::RestoreVersion, cmd::ResolveConflict, cmd::ReviewMerge, cmd::DeclineNearby>;
+    cmd::RestoreVersion, cmd::ResolveConflict, cmd::ReviewMerge, cmd::DeclineNearby,
+    cmd::ShowRemoteAccounts, cmd::RunRemoteOperation, cmd::BeginRemoteName,
+    cmd::ConfirmRemoteDelete, cmd::ShowRemoteAccountDetails>;
 
-// The kind number of a command (0 to 72).
+// The kind number of a command (0 to 77).
 inline size_t command_kind(const AppCommand& command) {
     return command.index();
 }

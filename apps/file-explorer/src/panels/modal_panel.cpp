@@ -10,6 +10,7 @@ const char* confirm_message_id(ConfirmKind kind) {
     case ConfirmKind::DestructiveEviction:
         return "files-destructive-eviction-confirm";
     case ConfirmKind::PermanentDelete:
+    case ConfirmKind::RemoteDelete:
         return "files-permanent-delete-confirm";
     case ConfirmKind::EmptyTrash:
         return "files-empty-trash-confirm";

@@ -1,8 +1,8 @@
 #pragma once
 // The root widget's single optional modal panel: properties, availability, sharing, history,
-// merge review and the confirmations. Opening one replaces the one shown. The panel is plain
-// data: the root fills it from its commands and job outcomes, the overlay draws it afresh
-// every frame and input handling hits its parts through the same geometry.
+// merge review, a remote folder and the confirmations. Opening one replaces the one shown. The
+// panel is plain data: the root fills it from its commands and job outcomes, the overlay draws it
+// afresh every frame and input handling hits its parts through the same geometry.
 #include "folder/records.hpp"
 
 #include <array>
@@ -22,12 +22,30 @@ enum class ConfirmKind : uint8_t {
     MergeApply = 3,
     NearbyIncoming = 4,
     NearbyFailed = 5,
+    RemoteDelete = 6,
 };
 
 // The kinds whose button removes data; they are drawn in the danger colour.
 inline bool is_destructive(ConfirmKind kind) {
-    return static_cast<uint8_t>(kind) <= 2;
+    return static_cast<uint8_t>(kind) <= 2 || kind == ConfirmKind::RemoteDelete;
 }
+
+// The remote folder panel's own part: its rows are the entries of one account's last listing
+// (row i is entry i), which the user picks to act on. More rows than fit scroll.
+struct RemoteFolderPart {
+    std::string account_id;
+    // Whether the rows are entries (an empty listing shows one line that is not).
+    bool has_entries = false;
+    std::optional<size_t> selected;
+    // The first row shown.
+    size_t first_row = 0;
+    // A line at the panel's foot while the panel asks something: the label of a name being
+    // typed (a new folder, a rename; `typing` is set and a name field shows under it) or the
+    // question of a confirmation (the panel's confirm kind is set).
+    std::optional<std::string> prompt;
+    bool typing = false;
+    bool operator==(const RemoteFolderPart&) const = default;
+};
 
 // The version-history part of the panel: one file's versions as its record lists them, which
 // row is selected, whether the comparison with the current version is shown, and the texts
@@ -66,12 +84,16 @@ struct ModalPanel {
     std::optional<ConfirmKind> confirm;
     // The paths a confirmation acts on (eviction, permanent delete).
     std::vector<std::string> confirm_paths;
+    // Remote delete: the remote file operation's arguments.
+    std::vector<std::string> confirm_remote;
     // Merge apply: the conflict and the version to merge. Nearby transfers: the transfer id
     // in the first.
     std::array<uint8_t, 16> confirm_id{};
     std::array<uint8_t, 16> confirm_version{};
     // Present for the version-history panel.
     std::optional<HistoryPanelState> history;
+    // Present for the remote folder panel.
+    std::optional<RemoteFolderPart> remote;
     // The merge-review panel: only it takes the outcome of the review it started.
     bool merge_review = false;
 };

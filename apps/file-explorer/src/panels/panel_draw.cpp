@@ -1,4 +1,5 @@
-// The modal panel's frame, general body and close box.
+// The modal panel's frame, general body (with the remote folder panel's picked row, scroll bar
+// and name label) and close box.
 #include "panels/panel_draw.hpp"
 
 #include "i18n/i18n.hpp"
@@ -12,8 +13,6 @@
 namespace file_explorer {
 
 namespace {
-
-constexpr size_t kMaxGeneralRows = 14;
 
 // The scrim over the whole window, as four bands around the panel's opaque middle: the panel
 // covers that middle anyway, and blending a translucent colour over most of the window is the
@@ -60,15 +59,38 @@ void draw_general_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     const auto& colors = theme.colors;
     const morv_ui::Rect p = modal_panel_rect(bounds, panel);
     const double w = p.width();
-    double y = p.top + 88;
-    for (size_t i = 0; i < panel.lines.size() && i < kMaxGeneralRows; ++i) {
-        if (y > p.bottom - 26) {
-            break;
+    const size_t first = panel.remote ? panel.remote->first_row : 0;
+    const size_t shown = general_rows_shown(bounds, panel);
+    // The picked row of a remote folder panel, else past every row.
+    const size_t picked =
+        panel.remote && panel.remote->selected ? *panel.remote->selected : panel.lines.size();
+    for (size_t k = 0; k < shown; ++k) {
+        const morv_ui::Rect row = *general_row_rect(bounds, panel, k);
+        const double y = row.top + 5;
+        if (picked == first + k) {
+            scene.fill_rounded_rect(row, 6, colors.accent.scale_alpha(0.18f));
         }
         scene.fill_rect({p.left + 24, y + 5, p.left + 29, y + 10}, colors.accent);
-        text.draw_text(scene, panel.lines[i], {p.left + 38, y}, theme.text_body,
+        text.draw_text(scene, panel.lines[first + k], {p.left + 38, y}, theme.text_body,
                        colors.text_primary, w - 62);
-        y += 27;
+    }
+    // More rows than fit: a scroll bar beside them tells which part is shown.
+    if (shown > 0 && shown < panel.lines.size()) {
+        const morv_ui::Rect top_row = *general_row_rect(bounds, panel, 0);
+        const morv_ui::Rect last_row = *general_row_rect(bounds, panel, shown - 1);
+        const double track = last_row.bottom - top_row.top;
+        const double total = static_cast<double>(panel.lines.size());
+        const double thumb_top = top_row.top + track * static_cast<double>(first) / total;
+        const double thumb_height = std::max(track * static_cast<double>(shown) / total, 12.0);
+        const morv_ui::Rect bar{p.right - 14, top_row.top, p.right - 10, last_row.bottom};
+        scene.fill_rounded_rect(bar, 2, colors.text_secondary.scale_alpha(0.12f));
+        scene.fill_rounded_rect(
+            {bar.left, thumb_top, bar.right, std::min(thumb_top + thumb_height, bar.bottom)}, 2,
+            colors.text_secondary.scale_alpha(0.6f));
+    }
+    if (auto at = remote_prompt_label_at(bounds, panel)) {
+        text.draw_text(scene, *panel.remote->prompt, *at, theme.text_body, colors.text_primary,
+                       w - 48);
     }
     const std::optional<morv_ui::Rect> button = panel_action_button_rect(bounds, panel);
     if (!button || !panel.confirm) {

@@ -11,6 +11,31 @@ constexpr size_t kMaxGeneralRows = 14;
 constexpr double kNarrowBelow = 620;
 constexpr double kRowHeight = 52;
 constexpr double kRowPitch = 58;
+// General rows: the first text line 88 below the panel's top, one every 27.
+constexpr double kGeneralRowsTop = 88;
+constexpr double kGeneralRowPitch = 27;
+// The band at the panel's foot that holds a remote question line, and its name field while a
+// name is typed.
+constexpr double kQuestionBand = 34;
+constexpr double kNameBand = 66;
+// The general panel's action button takes this much of the panel's foot.
+constexpr double kButtonBand = 58;
+
+bool has_prompt(const ModalPanel& panel) {
+    return panel.remote && panel.remote->prompt;
+}
+
+double prompt_band(const ModalPanel& panel) {
+    if (!has_prompt(panel)) {
+        return 0;
+    }
+    return panel.remote->typing ? kNameBand : kQuestionBand;
+}
+
+// The bottom of the prompt band: above the action button when there is one.
+double prompt_band_bottom(const morv_ui::Rect& p, const ModalPanel& panel) {
+    return p.bottom - 18 - (panel.confirm ? kButtonBand : 0);
+}
 
 std::optional<HistoryLayout> open_history_layout(const morv_ui::Rect& bounds,
                                                  const std::optional<ModalPanel>& panel) {
@@ -35,8 +60,9 @@ morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& pa
         const size_t rows = std::min(panel.lines.size(), kMaxGeneralRows);
         height = rows == 0 ? 143.0 : 116.0 + 27.0 * static_cast<double>(rows);
         if (panel.confirm) {
-            height += 58;
+            height += kButtonBand;
         }
+        height += prompt_band(panel);
         height = std::max(std::min(height, avail_h - 32), 180.0);
     }
     const double x0 = bounds.left + (avail_w - width) / 2;
@@ -51,6 +77,51 @@ std::optional<morv_ui::Rect> panel_action_button_rect(const morv_ui::Rect& bound
     }
     const morv_ui::Rect p = modal_panel_rect(bounds, *panel);
     return morv_ui::Rect{p.left + 24, p.bottom - 50, p.right - 24, p.bottom - 14};
+}
+
+size_t general_rows_shown(const morv_ui::Rect& bounds, const ModalPanel& panel) {
+    if (panel.history) {
+        return 0;
+    }
+    const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    const size_t first = panel.remote ? panel.remote->first_row : 0;
+    const size_t left = first < panel.lines.size() ? panel.lines.size() - first : 0;
+    const double last_top = p.bottom - 26 - prompt_band(panel) - (panel.confirm ? kButtonBand : 0);
+    size_t shown = 0;
+    while (shown < left && shown < kMaxGeneralRows &&
+           p.top + kGeneralRowsTop + kGeneralRowPitch * static_cast<double>(shown) <= last_top) {
+        ++shown;
+    }
+    return shown;
+}
+
+std::optional<morv_ui::Rect> general_row_rect(const morv_ui::Rect& bounds, const ModalPanel& panel,
+                                              size_t shown_index) {
+    if (shown_index >= general_rows_shown(bounds, panel)) {
+        return std::nullopt;
+    }
+    const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    const double y = p.top + kGeneralRowsTop + kGeneralRowPitch * static_cast<double>(shown_index);
+    return morv_ui::Rect{p.left + 16, y - 5, p.right - 16, y + 22};
+}
+
+std::optional<morv_ui::Point> remote_prompt_label_at(const morv_ui::Rect& bounds,
+                                                     const ModalPanel& panel) {
+    if (!has_prompt(panel)) {
+        return std::nullopt;
+    }
+    const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    return morv_ui::Point{p.left + 24, prompt_band_bottom(p, panel) - prompt_band(panel) + 4};
+}
+
+std::optional<morv_ui::Rect> remote_prompt_rect(const morv_ui::Rect& bounds,
+                                                const ModalPanel& panel) {
+    if (!has_prompt(panel) || !panel.remote->typing) {
+        return std::nullopt;
+    }
+    const morv_ui::Rect p = modal_panel_rect(bounds, panel);
+    const double bottom = prompt_band_bottom(p, panel);
+    return morv_ui::Rect{p.left + 24, bottom - 38, p.right - 24, bottom - 6};
 }
 
 morv_ui::Rect panel_close_box_rect(const morv_ui::Rect& p) {

@@ -1,8 +1,9 @@
 #pragma once
 // Where the modal panel and its parts lie inside the root's bounds. Drawing and input handling
 // both ask these functions, so a part is always hit exactly where it is drawn: the panel, its
-// close box, the general panel's action button, and the version-history panel's timeline,
-// rows, detail column and buttons. Every rectangle is in window coordinates.
+// close box, the general panel's rows and action button, the remote folder panel's name field,
+// and the version-history panel's timeline, rows, detail column and buttons. Every rectangle is in
+// window coordinates.
 #include "panels/modal_panel.hpp"
 
 #include <morv_ui/geometry.hpp>
@@ -19,6 +20,20 @@ morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& pa
 // The general panel's action button: none without an open panel or a confirmation kind.
 std::optional<morv_ui::Rect> panel_action_button_rect(const morv_ui::Rect& bounds,
                                                       const std::optional<ModalPanel>& panel);
+
+// How many rows of a general panel are shown from its first shown row (the remote folder
+// panel's scroll position, else the first line), and where the k-th of them lies: the band a
+// press picks it in and its highlight is drawn over. Its text starts 5 below the band's top.
+size_t general_rows_shown(const morv_ui::Rect& bounds, const ModalPanel& panel);
+std::optional<morv_ui::Rect> general_row_rect(const morv_ui::Rect& bounds, const ModalPanel& panel,
+                                              size_t shown_index);
+
+// The remote folder panel's question line (its text's top-left corner), while it asks
+// something, and its name field, while a name is being typed.
+std::optional<morv_ui::Point> remote_prompt_label_at(const morv_ui::Rect& bounds,
+                                                     const ModalPanel& panel);
+std::optional<morv_ui::Rect> remote_prompt_rect(const morv_ui::Rect& bounds,
+                                                const ModalPanel& panel);
 
 // The close box: 48 to 8 units left of the panel's right edge, 6 to 46 below its top. A press
 // inside closes the panel, and the box is drawn over exactly this area.

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The WebDAV client, the accounts and the remote file operation against a real server:
+# apache2 started here on a free loopback port, the accounts file written into a temporary
+# configuration folder, the passwords kept by gnome-keyring in a private D-Bus session. The
+# checks themselves are the GoogleTest program given as $1, which reads where everything is
+# from the environment. The server and the keyring are stopped by their process ids.
+set -euo pipefail
+suite=${1:?the WebDAV server test program}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/apache.sh"
+
+for tool in "$APACHE_BIN" htpasswd openssl curl dbus-run-session gnome-keyring-daemon secret-tool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (scripts/setup-deps.sh installs it)"
+    exit 0
+  fi
+done
+
+work=$(mktemp -d -t fe-webdav.XXXXXX)
+trap 'apache_stop; rm -rf "$work"' EXIT
+mkdir -p "$work/server" "$work/home" "$work/config/morv" "$work/data" "$work/runtime"
+# The server's user passes through $work to its own folder; the rest stays private.
+chmod 0755 "$work"
+chmod 0700 "$work/home" "$work/config" "$work/data" "$work/runtime"
+export LC_ALL=C.UTF-8 TZ=UTC HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+  XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
+unset DBUS_SESSION_BUS_ADDRESS
+
+apache_start "$work/server" alice 'correct horse'
+
+# What a user writes: three accounts on the same server, the second with a wrong password and
+# the third with none stored.
+cat >"$work/config/morv/accounts.json" <<JSON
+{"accounts": [
+  {"id": "apache", "kind": "webdav", "display_name": "Test server",
+   "settings": {"server_url": "$APACHE_URL", "username": "alice"}},
+  {"id": "apache-wrong", "kind": "webdav",
+   "settings": {"server_url": "$APACHE_URL", "username": "alice"}},
+  {"id": "apache-nopass", "kind": "webdav",
+   "settings": {"server_url": "$APACHE_URL", "username": "alice"}}
+]}
+JSON
+
+export FE_DAV_URL=$APACHE_URL FE_DAV_CA=$APACHE_CA FE_DAV_ROOT=$APACHE_DAV \
+  FE_DAV_SERVER_USER=$( [[ $(id -u) -eq 0 ]] && echo www-data || id -un )
+dbus-run-session -- bash "$here/lib/with_keyring.sh" \
+  apache 'correct horse' apache-wrong 'wrong horse' -- "$suite"
