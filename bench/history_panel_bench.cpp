@@ -1,8 +1,10 @@
 // Frame cost of the version-history panel: the whole window over a workspace folder of 100,000
 // entries, drawn at 1200 x 720 (recorded and rendered to pixels with the pango and cairo
-// renderers) with the history panel open, its comparison and line diff shown, against the same
-// window after the panel is closed. The panel must add little to a frame.
+// renderers) with the history panel open, its comparison and line diff shown, against the
+// same window without it. The two sides are drawn in alternating blocks and compared by their
+// medians, so a machine busy with other work slows both alike. The panel must add little.
 //   history_panel_bench <folder> [frames]   prints the bench line (frames per side, default 40)
+//   history_panel_bench <folder> <frames> panel|plain   draws one side only (for a profiler)
 #include "app/files_app.hpp"
 
 #include <morv_ui/renderer.hpp>
@@ -96,35 +98,42 @@ void layout(FileExplorerWidget& root, const morv_ui::TextRenderer& text,
     root.take_structure_dirty();
 }
 
-// Seconds per frame (drawing the window and its overlay, then rendering), the median.
-double frame_seconds(FileExplorerWidget& root, const morv_ui::TextRenderer& text,
-                     const morv_ui::Theme& theme, const morv_ui::OffscreenRenderer& renderer,
-                     int frames) {
-    std::vector<double> times;
-    size_t checksum = 0;
+struct FrameTimes {
+    std::vector<double> frame; // the whole frame
+    std::vector<double> draw;  // recording the scene (window and overlay)
+};
+
+// Draws `frames` frames of the window (recording the scene, then rendering it to pixels) and
+// adds each one's times.
+void draw_frames(FileExplorerWidget& root, const morv_ui::TextRenderer& text,
+                 const morv_ui::Theme& theme, const morv_ui::OffscreenRenderer& renderer,
+                 int frames, FrameTimes& times, size_t& checksum) {
+    using Clock = std::chrono::steady_clock;
     for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         morv_ui::Scene scene;
         morv_ui::DrawContext ctx{scene, text, theme};
         root.draw_with_presence(ctx);
         root.draw_overlay(ctx);
+        const auto drawn = Clock::now();
         const auto frame = renderer.render_resilient(scene);
-        checksum += frame.pixels[(i * 7919u) % frame.pixels.size()] + scene.size();
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto end = Clock::now();
+        checksum += frame.pixels[(checksum * 7919u + i) % frame.pixels.size()] + scene.size();
+        times.frame.push_back(std::chrono::duration<double>(end - start).count());
+        times.draw.push_back(std::chrono::duration<double>(drawn - start).count());
     }
-    std::sort(times.begin(), times.end());
-    if (checksum == 42) {
-        std::fputs("", stderr); // keeps the frames from being optimised away
-    }
-    return times[times.size() / 2];
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: history_panel_bench <empty folder> [frames]\n");
+        std::fprintf(stderr, "usage: history_panel_bench <empty folder> [frames [panel|plain]]\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -140,35 +149,75 @@ int main(int argc, char** argv) {
     const morv_ui::OffscreenRenderer renderer(static_cast<uint32_t>(kWidth),
                                               static_cast<uint32_t>(kHeight));
 
-    FileExplorerWidget root(std::nullopt, std::nullopt, morv_ui::UserDirs());
-    root.navigate_to(folder);
-    const auto& entries = root.entries();
-    if (entries.size() != 100001 || entries.front().name != "0-notes.txt") {
-        std::fprintf(stderr, "unexpected listing of %zu entries\n", entries.size());
-        return 1;
+    // Two windows on the same folder with the same entry selected; one shows the panel.
+    FileExplorerWidget with_panel(std::nullopt, std::nullopt, morv_ui::UserDirs());
+    FileExplorerWidget without(std::nullopt, std::nullopt, morv_ui::UserDirs());
+    for (FileExplorerWidget* root : {&with_panel, &without}) {
+        root->navigate_to(folder);
+        const auto& entries = root->entries();
+        if (entries.size() != 100001 || entries.front().name != "0-notes.txt") {
+            std::fprintf(stderr, "unexpected listing of %zu entries\n", entries.size());
+            return 1;
+        }
+        root->run_command(cmd::Click{0, true, false});
     }
-    root.run_command(cmd::Click{0, true, false});
-    root.run_command(cmd::ShowHistory{});
-    root.run_command(cmd::PreviewVersion{*morv_base::parse_uuid(kOlder)});
-    for (int i = 0; i < 5000 && root.modal_panel()->history->preview_loading; ++i) {
+    with_panel.run_command(cmd::ShowHistory{});
+    with_panel.run_command(cmd::PreviewVersion{*morv_base::parse_uuid(kOlder)});
+    for (int i = 0; i < 5000 && with_panel.modal_panel()->history->preview_loading; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        root.poll_jobs();
+        with_panel.poll_jobs();
     }
-    root.run_command(cmd::ToggleCompare{});
-    if (!root.modal_panel()->history->preview_text) {
+    with_panel.run_command(cmd::ToggleCompare{});
+    if (!with_panel.modal_panel()->history->preview_text) {
         std::fprintf(stderr, "the preview did not load\n");
         return 1;
     }
-    layout(root, *text, theme);
+    layout(with_panel, *text, theme);
+    layout(without, *text, theme);
 
-    frame_seconds(root, *text, theme, renderer, 3); // warm the text caches
-    const double ours = frame_seconds(root, *text, theme, renderer, frames);
-    root.close_panel();
-    layout(root, *text, theme);
-    frame_seconds(root, *text, theme, renderer, 3);
-    const double peer = frame_seconds(root, *text, theme, renderer, frames);
-    std::fprintf(stderr, "frame with the history panel %.6f s, without %.6f s\n", ours, peer);
-    std::printf("bench draw-history-panel ours=%.6f peer=%.6f ratio=%.3f\n", ours, peer,
-                ours / peer);
+    if (argc >= 4) { // one side alone, for a profiler
+        FrameTimes times;
+        size_t checksum = 0;
+        draw_frames(std::string(argv[3]) == "panel" ? with_panel : without, *text, theme, renderer,
+                    frames, times, checksum);
+        std::fprintf(stderr, "median frame %.6f s (scene %.6f s), checksum %zu\n",
+                     median(times.frame), median(times.draw), checksum);
+        return 0;
+    }
+
+    // The two sides take turns in short blocks, in the order AB BA AB ..., so that a change of
+    // the machine's load falls on both alike; each side reports its median frame.
+    size_t checksum = 0;
+    FrameTimes ours, peer, warm;
+    draw_frames(with_panel, *text, theme, renderer, 3, warm, checksum); // warm the text caches
+    draw_frames(without, *text, theme, renderer, 3, warm, checksum);
+    constexpr int kBlock = 4;
+    std::vector<double> round_ratios;
+    for (int round = 0; round * kBlock < frames; ++round) {
+        FrameTimes panel_round, plain_round;
+        if (round % 2 == 0) {
+            draw_frames(with_panel, *text, theme, renderer, kBlock, panel_round, checksum);
+            draw_frames(without, *text, theme, renderer, kBlock, plain_round, checksum);
+        } else {
+            draw_frames(without, *text, theme, renderer, kBlock, plain_round, checksum);
+            draw_frames(with_panel, *text, theme, renderer, kBlock, panel_round, checksum);
+        }
+        round_ratios.push_back(median(panel_round.frame) / median(plain_round.frame));
+        for (auto [from, to] : {std::pair{&panel_round, &ours}, std::pair{&plain_round, &peer}}) {
+            to->frame.insert(to->frame.end(), from->frame.begin(), from->frame.end());
+            to->draw.insert(to->draw.end(), from->draw.begin(), from->draw.end());
+        }
+    }
+    if (checksum == 42) {
+        std::fputs("", stderr); // keeps the frames from being optimised away
+    }
+    const double ours_s = median(ours.frame), peer_s = median(peer.frame);
+    std::fprintf(stderr,
+                 "frame with the history panel %.6f s (scene %.6f s), without %.6f s (scene "
+                 "%.6f s); median of %zu round ratios %.3f\n",
+                 ours_s, median(ours.draw), peer_s, median(peer.draw), round_ratios.size(),
+                 median(round_ratios));
+    std::printf("bench draw-history-panel ours=%.6f peer=%.6f ratio=%.3f\n", ours_s, peer_s,
+                ours_s / peer_s);
     return 0;
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format
-  libsdl2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libpugixml-dev
   libarchive-dev zlib1g-dev libssl-dev libpng-dev libjpeg-dev
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev

@@ -35,6 +35,8 @@ struct RootFixture {
     ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
     ScopedEnv roots{"MORV_WORKSPACE_ROOTS", (tmp / "start").c_str()};
     std::unique_ptr<FileExplorerWidget> widget;
+    // Widgets keep the measurer of their last layout, so it lives as long as the window.
+    std::shared_ptr<morv_ui::TextRenderer> layout_text = morv_ui::TextRenderer::fixed_advance();
 
     explicit RootFixture(std::initializer_list<const char*> files = {}) {
         fs::create_directories(tmp / "start");
@@ -76,11 +78,10 @@ struct RootFixture {
     // Lays the window out as the window loop does: again while the structure is reported
     // dirty (the toolbar starts compact and reports the change of its first wide layout).
     void lay_out(float width = 1000, float height = 600) {
-        auto text = morv_ui::TextRenderer::fixed_advance();
         const morv_ui::Theme theme = morv_ui::Theme::dark();
         for (int pass = 0; pass < 3; ++pass) {
             morv_ui::LayoutTree tree;
-            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+            morv_ui::LayoutContext ctx{1.0f, layout_text.get(), &theme};
             auto root = widget->build_layout(tree, ctx);
             ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
                                                    morv_ui::AvailableSpace::definite(height)}));

@@ -29,6 +29,10 @@ struct FileExplorerTestAccess {
     static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
     static FileViewState& file_view_state(FileExplorerWidget& w) { return w.file_view_state_; }
     static morv_ui::NavShell& shell(FileExplorerWidget& w) { return *w.shell_; }
+    static morv_ui::Rect sidebar(FileExplorerWidget& w) { return w.shell_->sidebar_rect(); }
+    static std::optional<morv_ui::Rect> up_button(FileExplorerWidget& w) {
+        return w.toolbar_->up_button_bounds();
+    }
 
     // Jobs and panels
     static void use_jobs(FileExplorerWidget& w, ThreadStarter starter) {

@@ -65,16 +65,19 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string lossy_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
+    size_t run = 0; // start of the valid bytes not yet copied, copied in one piece
     for (size_t i = 0; i < bytes.size();) {
         long n = sequence_at(bytes, i);
         if (n > 0) {
-            out.append(bytes.substr(i, static_cast<size_t>(n)));
             i += static_cast<size_t>(n);
         } else {
+            out.append(bytes.substr(run, i - run));
             out.append("\xEF\xBF\xBD");
             i += static_cast<size_t>(-n);
+            run = i;
         }
     }
+    out.append(bytes.substr(run));
     return out;
 }
 

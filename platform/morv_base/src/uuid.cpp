@@ -38,9 +38,17 @@ std::string uuid_hex(const Uuid& id) {
 }
 
 std::string uuid_text(const Uuid& id) {
-    std::string hex = uuid_hex(id);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
-           hex.substr(16, 4) + "-" + hex.substr(20);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(36, '-');
+    size_t at = 0;
+    for (size_t i = 0; i < id.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            ++at; // the hyphen already there
+        }
+        out[at++] = kDigits[id[i] >> 4];
+        out[at++] = kDigits[id[i] & 0x0F];
+    }
+    return out;
 }
 
 Uuid random_uuid() {

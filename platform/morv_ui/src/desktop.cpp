@@ -1,9 +1,13 @@
-// Clipboard, double-click interval, desktop drags, loop wake-ups and the diagnostics line.
+// Clipboard, double-click interval, desktop drags out of the window, loop wake-ups and the
+// diagnostics line.
 #include "morv_ui/desktop.hpp"
 #include "desktop_internal.hpp"
 #include "morv_ui/user_dirs.hpp"
 
+#include "xdnd_source.hpp"
+
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <atomic>
 #include <mutex>
@@ -15,6 +19,7 @@ namespace {
 std::atomic<uint32_t> g_wake_type{0};
 std::atomic<bool> g_wake_queued{false};
 std::atomic<bool> g_window_clipboard{false};
+std::atomic<SDL_Window*> g_drag_window{nullptr};
 
 std::mutex g_clip_mutex;
 std::optional<std::string> g_process_clipboard;
@@ -86,9 +91,40 @@ void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration>
 } // namespace gesture
 
 namespace dnd {
+
 bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
-    return false;
+    SDL_Window* window = g_drag_window.load();
+    if (paths.empty() || window == nullptr) {
+        return false;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == nullptr) {
+        return false;
+    }
+    std::string uri_list;
+    for (const auto& path : paths) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        if (ec || absolute.empty()) {
+            return false;
+        }
+        uri_list += detail::file_uri(absolute.native());
+        uri_list += "\r\n";
+    }
+    const detail::DragEnd end = detail::offer_uri_list(DisplayString(info.info.x11.display),
+                                                       info.info.x11.window, uri_list);
+    // Motion that queued up while the drag ran outside is stale now.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+    return end == detail::DragEnd::Taken;
 }
+
+void set_drag_window(SDL_Window* window) {
+    g_drag_window.store(window);
+}
+
 } // namespace dnd
 
 void wake_event_loop() {

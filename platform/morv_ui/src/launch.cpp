@@ -297,6 +297,12 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             LaunchError::Kind::Window, std::string("cannot create the window: ") + SDL_GetError()});
     }
 
+    // Drags out of the window start from this window while it exists.
+    struct DragWindowGuard {
+        explicit DragWindowGuard(SDL_Window* w) { dnd::set_drag_window(w); }
+        ~DragWindowGuard() { dnd::set_drag_window(nullptr); }
+    } drag_window_guard(sdl_window.get());
+
     std::optional<persist::Document> document;
     if (config.open_persisted_state && *config.open_persisted_state) {
         auto opened = (*config.open_persisted_state)();

@@ -2,7 +2,9 @@
 // PNG encoding. Bad commands (non-finite or empty boxes, absurd sizes) are skipped one by one.
 #include "morv_ui/renderer.hpp"
 
+#include "direct_pixels.hpp"
 #include "icons_paint.hpp"
+#include "render_play.hpp"
 #include "text_engine.hpp"
 
 #include <cairo.h>
@@ -15,9 +17,7 @@ namespace morv_ui {
 
 namespace {
 
-// Coordinates are clamped to this margin around the frame: cairo's fixed-point numbers
-// overflow near 2^23, and nothing beyond the margin can be visible anyway.
-constexpr double kMargin = 4096;
+using detail::FrameBox;
 
 bool finite(double v) {
     return std::isfinite(v);
@@ -25,23 +25,6 @@ bool finite(double v) {
 bool finite(const Rect& r) {
     return finite(r.left) && finite(r.top) && finite(r.right) && finite(r.bottom);
 }
-
-struct Frame {
-    double w, h;
-    double clampx(double x) const { return std::clamp(x, -kMargin, w + kMargin); }
-    double clampy(double y) const { return std::clamp(y, -kMargin, h + kMargin); }
-    // A drawable box: finite, positive size, clamped near the frame.
-    std::optional<Rect> box(const Rect& r) const {
-        if (!finite(r) || !(r.right > r.left) || !(r.bottom > r.top)) {
-            return std::nullopt;
-        }
-        Rect c{clampx(r.left), clampy(r.top), clampx(r.right), clampy(r.bottom)};
-        if (!(c.right > c.left) || !(c.bottom > c.top)) {
-            return std::nullopt;
-        }
-        return c;
-    }
-};
 
 void source(cairo_t* cr, Color c) {
     auto f = [](float v) {
@@ -52,10 +35,7 @@ void source(cairo_t* cr, Color c) {
 
 void rounded_path(cairo_t* cr, const Rect& r, double radius) {
     const double w = r.width(), h = r.height();
-    if (!finite(radius) || radius < 0) {
-        radius = 0;
-    }
-    radius = std::min({radius, w / 2, h / 2});
+    radius = FrameBox::sane_radius(radius, r);
     cairo_new_sub_path(cr);
     if (radius <= 0) {
         cairo_rectangle(cr, r.left, r.top, w, h);
@@ -69,7 +49,7 @@ void rounded_path(cairo_t* cr, const Rect& r, double radius) {
 }
 
 double sane_width(double w) {
-    return (finite(w) && w > 0) ? std::min(w, 256.0) : 1.0;
+    return FrameBox::sane_width(w);
 }
 
 struct LayerState {
@@ -77,127 +57,192 @@ struct LayerState {
     float opacity = 1;
 };
 
-void play(cairo_t* cr, const Scene& scene, const Frame& fr) {
+} // namespace
+
+namespace detail {
+
+std::optional<Rect> FrameBox::box(const Rect& r) const {
+    if (!finite(r) || !(r.right > r.left) || !(r.bottom > r.top)) {
+        return std::nullopt;
+    }
+    Rect c{clampx(r.left), clampy(r.top), clampx(r.right), clampy(r.bottom)};
+    if (!(c.right > c.left) || !(c.bottom > c.top)) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+double FrameBox::sane_radius(double radius, const Rect& box) {
+    if (!finite(radius) || radius < 0) {
+        radius = 0;
+    }
+    return std::min({radius, box.width() / 2, box.height() / 2});
+}
+
+double FrameBox::sane_width(double width) {
+    return (finite(width) && width > 0) ? std::min(width, 256.0) : 1.0;
+}
+
+void paint_background(cairo_t* cr, Color background, const Rect* clip) {
+    cairo_save(cr);
+    if (clip != nullptr) {
+        cairo_rectangle(cr, clip->left, clip->top, clip->width(), clip->height());
+        cairo_clip(cr);
+    }
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    source(cr, background);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void play_commands(cairo_t* cr, std::span<const SceneCommand> commands, const FrameBox& fr,
+                   const Rect* covered, const Coverage* known) {
     std::vector<LayerState> layers;
-    for (const auto& cmd : scene.commands()) {
-        std::visit(
-            [&](const auto& c) {
-                using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, FillRect>) {
-                    if (auto b = fr.box(c.rect)) {
-                        source(cr, c.color);
-                        cairo_rectangle(cr, b->left, b->top, b->width(), b->height());
-                        cairo_fill(cr);
-                    }
-                } else if constexpr (std::is_same_v<T, FillRoundedRect>) {
-                    if (auto b = fr.box(c.rect)) {
-                        source(cr, c.color);
-                        rounded_path(cr, *b, c.radius);
-                        cairo_fill(cr);
-                    }
-                } else if constexpr (std::is_same_v<T, StrokeRoundedRect>) {
-                    if (auto b = fr.box(c.rect)) {
-                        source(cr, c.color);
-                        cairo_set_line_width(cr, sane_width(c.width));
-                        rounded_path(cr, *b, c.radius);
-                        cairo_stroke(cr);
-                    }
-                } else if constexpr (std::is_same_v<T, FillCircle> ||
-                                     std::is_same_v<T, StrokeCircle>) {
-                    if (finite(c.center.x) && finite(c.center.y) && finite(c.radius) &&
-                        c.radius > 0 && c.radius < 1.0e5) {
-                        source(cr, c.color);
-                        cairo_new_sub_path(cr);
-                        cairo_arc(cr, fr.clampx(c.center.x), fr.clampy(c.center.y), c.radius, 0,
-                                  2 * M_PI);
-                        if constexpr (std::is_same_v<T, FillCircle>) {
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const SceneCommand& cmd = commands[i];
+        // `clip`: the rectangle the context is clipped to for this command, if any.
+        const auto draw = [&](const Rect* clip) {
+            std::visit(
+                [&](const auto& c) {
+                    using T = std::decay_t<decltype(c)>;
+                    if constexpr (std::is_same_v<T, FillRect>) {
+                        if (auto b = fr.box(c.rect)) {
+                            // Inside a layer the pixels go to a group or through a clip: cairo.
+                            if (!layers.empty() ||
+                                !blend_solid_rect(cr, clip ? intersect(*b, *clip) : *b, c.color)) {
+                                source(cr, c.color);
+                                cairo_rectangle(cr, b->left, b->top, b->width(), b->height());
+                                cairo_fill(cr);
+                            }
+                        }
+                    } else if constexpr (std::is_same_v<T, FillRoundedRect>) {
+                        if (auto b = fr.box(c.rect)) {
+                            source(cr, c.color);
+                            rounded_path(cr, *b, c.radius);
                             cairo_fill(cr);
-                        } else {
+                        }
+                    } else if constexpr (std::is_same_v<T, StrokeRoundedRect>) {
+                        if (auto b = fr.box(c.rect)) {
+                            source(cr, c.color);
                             cairo_set_line_width(cr, sane_width(c.width));
+                            rounded_path(cr, *b, c.radius);
                             cairo_stroke(cr);
                         }
-                    }
-                } else if constexpr (std::is_same_v<T, Line>) {
-                    if (finite(c.from.x) && finite(c.from.y) && finite(c.to.x) && finite(c.to.y)) {
-                        source(cr, c.color);
-                        cairo_set_line_width(cr, sane_width(c.width));
-                        cairo_move_to(cr, fr.clampx(c.from.x), fr.clampy(c.from.y));
-                        cairo_line_to(cr, fr.clampx(c.to.x), fr.clampy(c.to.y));
-                        cairo_stroke(cr);
-                    }
-                } else if constexpr (std::is_same_v<T, TextRun>) {
-                    const double x = c.origin.x, y = c.origin.y;
-                    if (finite(x) && finite(y) && std::isfinite(c.size) && c.size > 0 &&
-                        x < fr.w + 1 && y < fr.h + 1 && y > -4.0 * c.size - 64 &&
-                        x + c.measured_width > -1) {
-                        source(cr, c.color);
-                        detail::engine_draw(cr, c.text, x, y, c.size, c.weight);
-                    }
-                } else if constexpr (std::is_same_v<T, DrawIcon>) {
-                    if (auto b = fr.box(c.box)) {
-                        if (b->width() < 4096 && b->height() < 4096) {
-                            detail::paint_icon(cr, c.icon.code, c.box, c.color, c.stroke_width);
+                    } else if constexpr (std::is_same_v<T, FillCircle> ||
+                                         std::is_same_v<T, StrokeCircle>) {
+                        if (finite(c.center.x) && finite(c.center.y) && finite(c.radius) &&
+                            c.radius > 0 && c.radius < 1.0e5) {
+                            source(cr, c.color);
+                            cairo_new_sub_path(cr);
+                            cairo_arc(cr, fr.clampx(c.center.x), fr.clampy(c.center.y), c.radius, 0,
+                                      2 * M_PI);
+                            if constexpr (std::is_same_v<T, FillCircle>) {
+                                cairo_fill(cr);
+                            } else {
+                                cairo_set_line_width(cr, sane_width(c.width));
+                                cairo_stroke(cr);
+                            }
                         }
-                    }
-                } else if constexpr (std::is_same_v<T, DrawImage>) {
-                    auto clip = fr.box(c.clip);
-                    if (c.image && clip && finite(c.dest) && c.dest.width() > 0 &&
-                        c.dest.height() > 0 && c.image->width > 0 && c.image->height > 0 &&
-                        c.image->pixels.size() ==
-                            static_cast<size_t>(c.image->width) * c.image->height) {
-                        cairo_surface_t* s = cairo_image_surface_create_for_data(
-                            reinterpret_cast<unsigned char*>(
-                                const_cast<uint32_t*>(c.image->pixels.data())),
-                            CAIRO_FORMAT_ARGB32, static_cast<int>(c.image->width),
-                            static_cast<int>(c.image->height),
-                            static_cast<int>(c.image->width * 4));
-                        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-                            cairo_save(cr);
-                            rounded_path(cr, *clip, c.radius);
+                    } else if constexpr (std::is_same_v<T, Line>) {
+                        if (finite(c.from.x) && finite(c.from.y) && finite(c.to.x) &&
+                            finite(c.to.y)) {
+                            source(cr, c.color);
+                            cairo_set_line_width(cr, sane_width(c.width));
+                            cairo_move_to(cr, fr.clampx(c.from.x), fr.clampy(c.from.y));
+                            cairo_line_to(cr, fr.clampx(c.to.x), fr.clampy(c.to.y));
+                            cairo_stroke(cr);
+                        }
+                    } else if constexpr (std::is_same_v<T, TextRun>) {
+                        const double x = c.origin.x, y = c.origin.y;
+                        if (finite(x) && finite(y) && std::isfinite(c.size) && c.size > 0 &&
+                            x < fr.w + 1 && y < fr.h + 1 && y > -4.0 * c.size - 64 &&
+                            x + c.measured_width > -1) {
+                            source(cr, c.color);
+                            detail::engine_draw(cr, c.text, x, y, c.size, c.weight);
+                        }
+                    } else if constexpr (std::is_same_v<T, DrawIcon>) {
+                        if (auto b = fr.box(c.box)) {
+                            if (b->width() < 4096 && b->height() < 4096) {
+                                detail::paint_icon(cr, c.icon.code, c.box, c.color, c.stroke_width);
+                            }
+                        }
+                    } else if constexpr (std::is_same_v<T, DrawImage>) {
+                        auto clip = fr.box(c.clip);
+                        if (c.image && clip && finite(c.dest) && c.dest.width() > 0 &&
+                            c.dest.height() > 0 && c.image->width > 0 && c.image->height > 0 &&
+                            c.image->pixels.size() ==
+                                static_cast<size_t>(c.image->width) * c.image->height) {
+                            cairo_surface_t* s = cairo_image_surface_create_for_data(
+                                reinterpret_cast<unsigned char*>(
+                                    const_cast<uint32_t*>(c.image->pixels.data())),
+                                CAIRO_FORMAT_ARGB32, static_cast<int>(c.image->width),
+                                static_cast<int>(c.image->height),
+                                static_cast<int>(c.image->width * 4));
+                            if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+                                cairo_save(cr);
+                                rounded_path(cr, *clip, c.radius);
+                                cairo_clip(cr);
+                                cairo_translate(cr, c.dest.left, c.dest.top);
+                                cairo_scale(cr, c.dest.width() / c.image->width,
+                                            c.dest.height() / c.image->height);
+                                cairo_set_source_surface(cr, s, 0, 0);
+                                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+                                const float op = std::isfinite(c.opacity)
+                                                     ? std::clamp(c.opacity, 0.0f, 1.0f)
+                                                     : 1.0f;
+                                cairo_paint_with_alpha(cr, op);
+                                cairo_restore(cr);
+                            }
+                            cairo_surface_destroy(s);
+                        }
+                    } else if constexpr (std::is_same_v<T, PushLayer>) {
+                        cairo_save(cr);
+                        if (c.clip) {
+                            if (auto b = fr.box(*c.clip)) {
+                                rounded_path(cr, *b, c.clip_radius);
+                            } else {
+                                cairo_rectangle(cr, 0, 0, 0, 0); // nothing visible
+                            }
                             cairo_clip(cr);
-                            cairo_translate(cr, c.dest.left, c.dest.top);
-                            cairo_scale(cr, c.dest.width() / c.image->width,
-                                        c.dest.height() / c.image->height);
-                            cairo_set_source_surface(cr, s, 0, 0);
-                            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-                            const float op =
-                                std::isfinite(c.opacity) ? std::clamp(c.opacity, 0.0f, 1.0f) : 1.0f;
-                            cairo_paint_with_alpha(cr, op);
+                        }
+                        LayerState st;
+                        st.opacity =
+                            std::isfinite(c.opacity) ? std::clamp(c.opacity, 0.0f, 1.0f) : 1.0f;
+                        if (st.opacity < 1.0f) {
+                            cairo_push_group(cr);
+                            st.group = true;
+                        }
+                        layers.push_back(st);
+                    } else if constexpr (std::is_same_v<T, PopLayer>) {
+                        if (!layers.empty()) {
+                            LayerState st = layers.back();
+                            layers.pop_back();
+                            if (st.group) {
+                                cairo_pop_group_to_source(cr);
+                                cairo_paint_with_alpha(cr, st.opacity);
+                            }
                             cairo_restore(cr);
                         }
-                        cairo_surface_destroy(s);
                     }
-                } else if constexpr (std::is_same_v<T, PushLayer>) {
+                },
+                cmd);
+        };
+        const Coverage how = known != nullptr     ? known[i]
+                             : covered != nullptr ? coverage(cmd, *covered)
+                                                  : Coverage::Outside;
+        if (how == Coverage::Around) {
+            for (const Rect& band : bands_around(fr, *covered)) {
+                if (!band.is_empty()) {
                     cairo_save(cr);
-                    if (c.clip) {
-                        if (auto b = fr.box(*c.clip)) {
-                            rounded_path(cr, *b, c.clip_radius);
-                        } else {
-                            cairo_rectangle(cr, 0, 0, 0, 0); // nothing visible
-                        }
-                        cairo_clip(cr);
-                    }
-                    LayerState st;
-                    st.opacity =
-                        std::isfinite(c.opacity) ? std::clamp(c.opacity, 0.0f, 1.0f) : 1.0f;
-                    if (st.opacity < 1.0f) {
-                        cairo_push_group(cr);
-                        st.group = true;
-                    }
-                    layers.push_back(st);
-                } else if constexpr (std::is_same_v<T, PopLayer>) {
-                    if (!layers.empty()) {
-                        LayerState st = layers.back();
-                        layers.pop_back();
-                        if (st.group) {
-                            cairo_pop_group_to_source(cr);
-                            cairo_paint_with_alpha(cr, st.opacity);
-                        }
-                        cairo_restore(cr);
-                    }
+                    cairo_rectangle(cr, band.left, band.top, band.width(), band.height());
+                    cairo_clip(cr);
+                    draw(&band);
+                    cairo_restore(cr);
                 }
-            },
-            cmd);
+            }
+        } else if (how != Coverage::Inside) {
+            draw(nullptr);
+        }
         if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
             break; // a broken context draws nothing more; what is drawn stays
         }
@@ -213,7 +258,7 @@ void play(cairo_t* cr, const Scene& scene, const Frame& fr) {
     }
 }
 
-} // namespace
+} // namespace detail
 
 bool render_scene_argb(const Scene& scene, uint8_t* data, int width, int height, int stride,
                        Color background) {
@@ -229,11 +274,8 @@ bool render_scene_argb(const Scene& scene, uint8_t* data, int width, int height,
         return false;
     }
     cairo_t* cr = cairo_create(surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    source(cr, background);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    play(cr, scene, Frame{static_cast<double>(width), static_cast<double>(height)});
+    detail::play_scene(cr, scene, FrameBox{static_cast<double>(width), static_cast<double>(height)},
+                       background);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);

@@ -37,8 +37,15 @@ void Scene::icon(icons::Icon icon, const Rect& box, Color c, double stroke_width
 void Scene::push_layer(float opacity, std::optional<Rect> clip, double clip_radius) {
     commands_.emplace_back(PushLayer{opacity, clip, clip_radius});
 }
+void Scene::push_retained_layer() {
+    commands_.emplace_back(PushLayer{1.0f, std::nullopt, 0, true});
+}
 void Scene::pop_layer() {
     commands_.emplace_back(PopLayer{});
+}
+
+void Scene::append(const Scene& other) {
+    commands_.insert(commands_.end(), other.commands_.begin(), other.commands_.end());
 }
 
 std::vector<const TextRun*> Scene::text_runs() const {

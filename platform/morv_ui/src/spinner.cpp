@@ -68,22 +68,26 @@ void EmptyState::paint(Scene& scene, const TextRenderer& text, const Theme& them
     const double tw = std::min(text.measure(title, ts), max_w);
     const double dw = std::min(text.measure(detail, ds), max_w);
     const double card_w = std::min(area.width() - 16, std::max(tw, dw) + 48);
-    const double icon_h = icon ? 56 : 0;
-    const double card_h = icon_h + ts * 1.3 + 8 + ds * 1.3 + 40;
+    // Compact enough that what callers place 62 above or 68 below the centre (a spinner, a
+    // button) sits clear of the card instead of touching it.
+    constexpr double kPad = 16;
+    constexpr double kIcon = 36;
+    const double icon_h = icon ? kIcon + 6 : 0;
+    const double card_h = icon_h + ts * 1.3 + 6 + ds * 1.3 + 2 * kPad;
     const Rect card{c.x - card_w / 2, c.y - card_h / 2, c.x + card_w / 2, c.y + card_h / 2};
     const bool hover = card.contains(pointer);
     if (card.width() > 0) {
         scene.fill_rounded_rect(card, theme.radius_panel, theme.colors.lift(hover ? 0.45 : 0.25));
     }
-    double y = card.top + 20;
+    double y = card.top + kPad;
     if (icon) {
-        const Rect box{c.x - 22, y, c.x + 22, y + 44};
+        const Rect box{c.x - kIcon / 2, y, c.x + kIcon / 2, y + kIcon};
         icons::draw_icon(scene, *icon, box, theme.colors.text_secondary, 1.5);
         y += icon_h;
     }
     text.draw_text(scene, title, {c.x - tw / 2, y}, ts, theme.colors.text_primary, max_w,
                    FontWeight::Medium);
-    y += ts * 1.3 + 8;
+    y += ts * 1.3 + 6;
     text.draw_text(scene, detail, {c.x - dw / 2, y}, ds, theme.colors.text_secondary, max_w);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -48,6 +49,7 @@ struct Entry {
     PangoLayout* layout = nullptr;
     double width = 0;
     std::list<Key>::iterator lru;
+    std::optional<Rect> ink; // found when first asked for
 };
 
 class Engine {
@@ -112,7 +114,7 @@ public:
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         lru_.push_front(key);
-        Entry e{layout, static_cast<double>(logical.width) / PANGO_SCALE, lru_.begin()};
+        Entry e{layout, static_cast<double>(logical.width) / PANGO_SCALE, lru_.begin(), {}};
         auto [pos, _] = cache_.emplace(std::move(key), e);
         return pos->second;
     }
@@ -147,6 +149,23 @@ double engine_measure(std::string_view utf8, float size, FontWeight weight) {
     Engine& e = engine();
     std::lock_guard lock(e.mutex);
     return e.get(utf8, size, weight).width;
+}
+
+Rect engine_ink_box(std::string_view utf8, float size, FontWeight weight) {
+    if (utf8.empty()) {
+        return {};
+    }
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    Entry& entry = e.get(utf8, size, weight);
+    if (!entry.ink) {
+        PangoRectangle ink;
+        pango_layout_get_extents(entry.layout, &ink, nullptr);
+        const double scale = PANGO_SCALE;
+        entry.ink =
+            Rect::from_xywh(ink.x / scale, ink.y / scale, ink.width / scale, ink.height / scale);
+    }
+    return *entry.ink;
 }
 
 double engine_line_height(float size) {

@@ -12,6 +12,8 @@ namespace morv_ui::detail {
 
 // Width of one line of valid UTF-8 text in logical pixels.
 double engine_measure(std::string_view utf8, float size, FontWeight weight);
+// The box that one line's glyphs paint (their ink), relative to the line's top-left corner.
+Rect engine_ink_box(std::string_view utf8, float size, FontWeight weight);
 // Height of one line at a size.
 double engine_line_height(float size);
 // Draws one line of valid UTF-8 text with its top-left corner at (x, y) in the current

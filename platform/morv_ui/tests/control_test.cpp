@@ -37,7 +37,8 @@ TEST(Control, ButtonPublishesItsInvokeAction) {
     ASSERT_TRUE(encoded);
     EXPECT_EQ(encoded->payload, "\"files.up\"");
     EXPECT_EQ(encoded->action_id, "morv.ui.control.invoke");
-    const morv_actions::ActionBinding& binding = button->binding();
+    ASSERT_TRUE(button->binding());
+    const morv_actions::ActionBinding& binding = *button->binding();
     EXPECT_EQ(binding.resource_address, "morv.control:files.up");
     EXPECT_EQ(binding.action_name, "invoke");
     EXPECT_EQ(binding.operation_type, morv_actions::OperationType::Effect);

@@ -220,3 +220,48 @@ TEST(Renderer, ImageCoversItsBox) {
     image_store::paint_image_cover(none, nullptr, {0, 0, 10, 10}, 0);
     EXPECT_TRUE(none.empty());
 }
+
+TEST(Renderer, TranslucentFillsOnWholePixelsGiveCairosBytes) {
+    // Translucent rectangles over every kind of pixel (a noisy picture with translucent
+    // pixels too) come out as cairo draws them; inside a layer the renderer leaves them to
+    // cairo, which gives the reference.
+    std::vector<uint8_t> rgba;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 64 * 48; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            rgba.push_back(static_cast<uint8_t>(seed >> 16));
+        }
+        if (i % 3 == 0) {
+            rgba.back() = 255;
+        }
+    }
+    const auto noise = Image::from_rgba(64, 48, rgba);
+    ASSERT_TRUE(noise);
+    const Color colours[] = {Color::black(0.396f), Color::rgb8(90, 200, 30, 7),
+                             Color::rgb8(255, 255, 255, 250), Color{0.3f, 0.6f, 0.9f, 0.5f},
+                             Color{2.0f, -1.0f, 0.5f, 0.72f}};
+    auto scene = [&](bool in_layer) {
+        Scene s;
+        DrawImage picture;
+        picture.image = noise;
+        picture.dest = picture.clip = {0, 0, 64, 48};
+        s.image(picture);
+        if (in_layer) {
+            s.push_layer(1.0f, std::nullopt);
+        }
+        double x = 0;
+        for (const Color& c : colours) {
+            s.fill_rect({x, 3, x + 40, 45}, c);
+            x += 6;
+        }
+        s.fill_rect({-5, -5, 70, 10}, Color::rgb8(10, 20, 30, 128));   // beyond the frame
+        s.fill_rect({10.5, 20, 30, 30}, Color::rgb8(10, 20, 30, 128)); // not on whole pixels
+        if (in_layer) {
+            s.pop_layer();
+        }
+        return s;
+    };
+    const OffscreenRenderer r(64, 48);
+    EXPECT_EQ(r.render_resilient(scene(false)).pixels, r.render_resilient(scene(true)).pixels);
+}

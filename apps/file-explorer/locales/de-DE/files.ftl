@@ -19,6 +19,7 @@ files-shortcuts-hidden = Versteckte Dateien ein- oder ausblenden: Primär + H
 files-shortcuts-size = Elementgröße ändern: Primär + + / − · Größe zurücksetzen: Primär + 0
 files-shortcuts-context = Kontextmenü: Menütaste oder Rechtsklick
 files-shortcuts-close = Diese Übersicht zeigen: ? oder F1 · Blätter und Menüs schließen: Escape
+files-shortcuts-search = Suchen: Primär + F, oder einfach einen Namen tippen
 
 ## Availability actions and status
 
@@ -156,6 +157,14 @@ files-transfer-verifying = wird überprüft
 
 files-search-collaborative-records = Gemeinsame Datensätze
 files-search-record-provenance = { $path } · Datensatz { $record }
+files-search-title = Suchen
+files-search-placeholder = Diesen Ordner, Orte, Datensätze und Konten durchsuchen
+files-search-hint = Tippen Sie einen Teil eines Namens: zuerst dieser Ordner, dann Orte, gemeinsame Datensätze und entfernte Konten
+files-search-in-folder = In „{ $name }“
+files-search-more = { $count } weitere nicht gezeigt · tippen Sie weiter, um die Suche einzugrenzen
+files-search-nothing = Nichts gefunden für „{ $query }“
+files-search-indexing = Der Index der gemeinsamen Datensätze wird noch gelesen…
+files-search-gone = Dieses Ergebnis ist nicht mehr vorhanden
 files-copy-one-time-link = Einmal-Link kopieren
 files-share-composer-named = Mit { $person } teilen · { $permission } · { $expiry }
 files-share-composer-link = Link erstellen · { $permission } · { $expiry } · { $uses }

@@ -19,6 +19,7 @@ files-shortcuts-hidden = Show or hide hidden files: Primary + H
 files-shortcuts-size = Change item size: Primary + + / − · reset size: Primary + 0
 files-shortcuts-context = Context menu: Menu key or right-click
 files-shortcuts-close = Show this reference: ? or F1 · close sheets and menus: Escape
+files-shortcuts-search = Search: Primary + F, or start typing a name
 
 ## Availability actions and status
 
@@ -156,6 +157,14 @@ files-transfer-verifying = verifying
 
 files-search-collaborative-records = Collaborative records
 files-search-record-provenance = { $path } · record { $record }
+files-search-title = Search
+files-search-placeholder = Search this folder, places, records and accounts
+files-search-hint = Type part of a name: this folder comes first, then places, collaborative records and remote accounts
+files-search-in-folder = In “{ $name }”
+files-search-more = { $count } more not shown · type more to narrow the search
+files-search-nothing = Nothing found for “{ $query }”
+files-search-indexing = Still reading the collaborative records index…
+files-search-gone = This result is no longer there
 files-copy-one-time-link = Copy One-Time Link
 files-share-composer-named = Share with { $person } · { $permission } · { $expiry }
 files-share-composer-link = Create Link · { $permission } · { $expiry } · { $uses }

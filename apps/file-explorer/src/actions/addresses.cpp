@@ -51,10 +51,6 @@ std::string folder_address(const std::filesystem::path& path) {
     return "files.folder:" + local_resource_key(path);
 }
 
-std::string record_address(const Id16& record_id) {
-    return "files.record:" + morv_base::uuid_text(record_id);
-}
-
 std::string template_address(const std::filesystem::path& template_path) {
     const std::string text = morv_base::lossy_utf8(template_path.native());
     return "files.template:" + lower_hex(morv_base::sha256(text), 16);
@@ -97,10 +93,6 @@ std::string nearby_send_action_id(const Id16& device_id) {
 
 morv_actions::ActionAddress place_open_binding(const std::filesystem::path& place) {
     return {place_address(place), "open"};
-}
-
-morv_actions::ActionAddress record_reveal_binding(const Id16& record_id) {
-    return {record_address(record_id), "reveal"};
 }
 
 morv_actions::ActionAddress remote_account_open_binding(std::string_view account_id) {

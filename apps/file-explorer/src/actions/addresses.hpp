@@ -5,6 +5,7 @@
 // appear in an address: a path is reduced to a fixed-length key. All addresses are plain ASCII,
 // and the same object always gives the same address.
 #include "folder/listing.hpp"
+#include "search/record_search.hpp"
 
 #include <morv_actions/address.hpp>
 
@@ -44,7 +45,8 @@ inline std::string local_resource_key(const std::filesystem::path& path) {
 std::string entry_address(const std::filesystem::path& path);
 std::string place_address(const std::filesystem::path& path);
 std::string folder_address(const std::filesystem::path& path);
-std::string record_address(const Id16& record_id);
+// Records have the search room's addresses: "files.record:" and the hyphenated id.
+using file_explorer::record_address;
 // The template address of a template path: its text is the path's bytes as lossy UTF-8.
 std::string template_address(const std::filesystem::path& template_path);
 // Only the account's id is used.
@@ -65,7 +67,7 @@ std::string nearby_send_action_id(const Id16& device_id);
 
 // The bindings the search providers attach to their hits.
 morv_actions::ActionAddress place_open_binding(const std::filesystem::path& place);
-morv_actions::ActionAddress record_reveal_binding(const Id16& record_id);
+using file_explorer::record_reveal_binding;
 morv_actions::ActionAddress remote_account_open_binding(std::string_view account_id);
 
 } // namespace file_explorer::actions

@@ -4,6 +4,7 @@
 
 #include <morv_actions/describe.hpp>
 #include <morv_base/utf8.hpp>
+#include <morv_ui/icons.hpp>
 #include <morv_ui/search.hpp>
 
 #include <nlohmann/json.hpp>
@@ -103,17 +104,20 @@ Reply search_reply(morv_ui::Widget& root, std::string_view text) {
             continue;
         }
         for (auto& found : provider->search_limited(text, kMaxSearchHits - hits.size())) {
-            auto address = found.action_address();
+            auto address = found.entry.action_address();
             if (!address) {
                 continue;
             }
             nlohmann::ordered_json hit;
-            hit["title"] = found.title;
+            hit["title"] = found.entry.title;
             hit["catalog"] = provider->name();
             hit["address"] = address->resource;
             hit["action"] = address->encode();
-            hit["detail"] = found.detail ? nlohmann::ordered_json(*found.detail) : nullptr;
-            hit["icon"] = found.icon ? nlohmann::ordered_json(*found.icon) : nullptr;
+            hit["detail"] =
+                found.entry.detail ? nlohmann::ordered_json(*found.entry.detail) : nullptr;
+            const auto icon =
+                found.entry.icon ? morv_ui::icons::icon_name(*found.entry.icon) : std::nullopt;
+            hit["icon"] = icon ? nlohmann::ordered_json(*icon) : nullptr;
             hits.push_back(std::move(hit));
         }
         if (hits.size() >= kMaxSearchHits) {

@@ -196,9 +196,13 @@ morv_actions::Resource template_resource(const ResourceState& state,
 }
 
 morv_actions::Resource place_resource(const PublishedFavourite& place) {
-    const std::string address = place_address(place.path);
-    auto r = morv_actions::Resource::make(address, "files.place", place.label);
-    add_payload_action(r, "open", "Open", kView, "files.open", address, ContractProfile::View);
+    return place_resource_at(place_address(place.path), place.label);
+}
+
+morv_actions::Resource place_resource_at(std::string_view address, std::string label) {
+    auto r = morv_actions::Resource::make(std::string(address), "files.place", std::move(label));
+    add_payload_action(r, "open", "Open", kView, "files.open", std::string(address),
+                       ContractProfile::View);
     return r;
 }
 

@@ -21,6 +21,8 @@ morv_actions::Resource entry_resource(const ResourceState& state, const FileEntr
 morv_actions::Resource template_resource(const ResourceState& state,
                                          const std::filesystem::path& template_path);
 morv_actions::Resource place_resource(const PublishedFavourite& place);
+// The place resource at a published place address, with the place's label.
+morv_actions::Resource place_resource_at(std::string_view address, std::string label);
 // The account's resource, with its remote entries as children when `listing` is given.
 morv_actions::Resource remote_account_resource(const PublishedAccount& account,
                                                const std::vector<RemoteEntry>* listing);

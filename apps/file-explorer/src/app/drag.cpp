@@ -55,15 +55,22 @@ bool FileExplorerWidget::drag_out(const std::filesystem::path& path, bool is_dir
     pressed_drag_item_ = path;
     hovered_drop_target_.reset();
     drag::set_active(paths);
-    if (morv_ui::dnd::start_file_drag(paths)) {
-        drag::log_debug("carrying the drag out of this app as a client drag paths=" +
-                        joined_for_log(paths));
-        pressed_drag_item_.reset();
-        dragged_paths_.clear();
-        hovered_drop_target_.reset();
-        armed_drag_.reset();
-        (void)drag::take_active();
+    offer_drag_to_desktop();
+    return true;
+}
+
+bool FileExplorerWidget::offer_drag_to_desktop() {
+    if (!start_desktop_drag_ || !start_desktop_drag_(dragged_paths_)) {
+        return false; // the drag stays in the window
     }
+    drag::log_debug("carrying the drag out of this app as a client drag paths=" +
+                    joined_for_log(dragged_paths_));
+    pressed_drag_item_.reset();
+    dragged_paths_.clear();
+    hovered_drop_target_.reset();
+    armed_drag_.reset();
+    dragging_folder_ = false;
+    (void)drag::take_active();
     return true;
 }
 

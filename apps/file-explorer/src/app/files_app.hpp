@@ -16,6 +16,9 @@
 #include "panels/panel_geometry.hpp"
 #include "remote/dav_client.hpp"
 #include "remote/remote_account_section.hpp"
+#include "search/root_search.hpp"
+#include "search/search_popup.hpp"
+#include "search/window_search.hpp"
 #include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
@@ -24,6 +27,7 @@
 #include "views/file_view.hpp"
 
 #include <morv_base/clock.hpp>
+#include <morv_base/uuid.hpp>
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
@@ -35,11 +39,13 @@
 #include <morv_ui/widget.hpp>
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -98,6 +104,9 @@ struct ArmedDrag {
 class FileExplorerWidget final : public morv_ui::Widget {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
+    // Shown when the record index could not be read in full (plain English, not a message id).
+    static constexpr const char* kSearchNeedsRefresh =
+        "Collaborative search needs a refresh to continue.";
 
     // Reads the configuration and home folders of the system.
     static std::unique_ptr<FileExplorerWidget> for_launch();
@@ -296,6 +305,9 @@ public:
     bool has_open_overlay() const override { return modal_panel_.has_value(); }
     void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
     bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
+    // The open panel as a dialog, else the main region with the folder's state
+    // (app/accessibility.cpp).
+    std::optional<morv_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view id,
                                  const morv_ui::SemanticAction& action) override;
     std::optional<morv_ui::ControlInvocation> take_control_invocation() override;
@@ -339,6 +351,29 @@ public:
     // The status text shown by the bubble: the status message, else the item count.
     std::string status_text() const;
 
+    // --- Search and accessibility ---------------------------------------------------------
+    // One step of the record-index scan with its catalog update; the step's result.
+    ScanStepResult step_record_search();
+    const RootSearch& search() const { return *search_; }
+    std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
+    // The search popup: opened with a first text (typing in the listing) or with the last
+    // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
+    void open_search(std::string_view initial = {});
+    void close_search();
+    bool search_open() const { return search_open_; }
+    const SearchPopup& search_popup() const { return *search_popup_; }
+    // Runs the hit at that position of the popup's list: a folder entry is selected, a
+    // provider's hit resolved and its action run. Closes the popup when the hit was run.
+    bool pick_search_row(size_t row);
+    // Shows a collaborative record: its folder is opened and the record selected. The refusal
+    // texts are the ones other programs get for the same request.
+    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
+    // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
+    using DesktopDragStarter = std::function<bool(const std::vector<std::filesystem::path>&)>;
+    void set_desktop_drag_starter(DesktopDragStarter starter) {
+        start_desktop_drag_ = std::move(starter);
+    }
+
 private:
     friend struct FileExplorerTestAccess;
     friend struct ActionDispatch; // app/invoke.cpp
@@ -349,6 +384,20 @@ private:
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
     void draw_drag_badge(morv_ui::DrawContext& ctx) const;
+    // Search popup (app/search.cpp).
+    void handle_search_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Runs the query again; `keep_place` keeps the highlight and the scroll (the catalogs or
+    // the listing changed under an unchanged query).
+    void run_search(bool keep_place = false);
+    // After a sync step: the query again when what it searched changed meanwhile.
+    void refresh_search_after_sync(const ScanStepResult* step);
+    // Runs a hit's encoded action; a refusal becomes the status message.
+    bool run_search_action(const morv_actions::EncodedAction& action);
+    // Selects the listed entry with the path and scrolls it into view at the next frame.
+    bool select_revealed(const std::filesystem::path& path,
+                         const std::optional<morv_base::Uuid>& record = std::nullopt);
+    // Scrolls the entry that a search revealed into view once its row has been laid out.
+    void scroll_revealed_into_view();
     // The history panel's texts, built again only when the panel or the people changed.
     const HistoryViewTexts& history_texts() const;
     // Selects a row of the open history panel as a click on it does.
@@ -443,6 +492,9 @@ private:
     bool run(cmd::RestoreVersion&);
     bool run(cmd::ResolveConflict&);
     bool run(cmd::ReviewMerge&);
+    // Brings the search's remote accounts catalog in step with the published section
+    // (app/search.cpp).
+    void mirror_remote_accounts();
     // Remote accounts and the remote folder panel (app/remote_panel.cpp).
     bool run(cmd::ShowRemoteAccounts&);
     bool run(cmd::RunRemoteOperation&);
@@ -484,6 +536,9 @@ private:
     // Drag and drop (files_app_drag.cpp).
     bool arm_drag(ArmedDrag armed);
     bool drag_out(const std::filesystem::path& path, bool is_dir);
+    // Offers the dragged paths to other applications; when one takes them the window's part of
+    // the drag is over. Whether one took them.
+    bool offer_drag_to_desktop();
     void drop_dragged_items();
     // The rename input over the rename slot the file view last drew (last drawing step).
     void draw_rename_editor(morv_ui::DrawContext& ctx);
@@ -540,6 +595,17 @@ private:
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
     std::optional<ActivityRequest> activity_request_;
+    // The modal panel's drawing as last recorded, with everything it was drawn from.
+    struct PanelPicture {
+        ModalPanel panel;
+        std::optional<HistoryViewTexts> texts;
+        morv_ui::Rect bounds;
+        morv_ui::Theme theme;
+        const morv_ui::TextRenderer* text = nullptr;
+        double text_probe = 0;
+        morv_ui::Scene scene;
+    };
+    mutable std::optional<PanelPicture> panel_picture_;
     mutable std::optional<HistoryViewTexts> history_texts_;
     mutable std::optional<HistoryPanelState> history_texts_for_;
     mutable IdentityDirectory history_texts_people_;
@@ -570,6 +636,13 @@ private:
     uint64_t places_generation_ = 0;
     BackgroundJobs jobs_;
     IdentityDirectorySource identities_;
+    std::unique_ptr<RootSearch> search_;
+    std::unique_ptr<SearchPopup> search_popup_;
+    bool search_open_ = false;
+    bool search_saw_scan_finished_ = false;
+    FolderNameIndex search_names_;
+    std::optional<std::filesystem::path> pending_reveal_;
+    DesktopDragStarter start_desktop_drag_;
     RemoteAccountSearchProvider remote_accounts_;
     uint64_t remote_accounts_generation_ = 0;
     std::unordered_map<std::string, std::vector<RemoteEntry>> remote_listings_;

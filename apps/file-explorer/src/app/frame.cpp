@@ -6,7 +6,6 @@
 #include "sidebar/places_sidebar.hpp"
 
 #include <morv_base/path_components.hpp>
-#include <morv_base/uuid.hpp>
 
 #include <morv_ui/column.hpp>
 #include <morv_ui/icons.hpp>
@@ -28,6 +27,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
         next_refresh_ = now + refresh_interval(folder_.entries->size());
+        search_->check_root_generations();
         if (identities_.refresh()) {
             structure_dirty_ = true;
         }
@@ -35,6 +35,14 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
             refresh_keeping_selection();
         }
     }
+    std::optional<ScanStepResult> step;
+    if (!search_->scan_finished()) {
+        step = step_record_search();
+        if (step->incomplete) {
+            status_message_ = kSearchNeedsRefresh; // set without a rebuild
+        }
+    }
+    refresh_search_after_sync(step ? &*step : nullptr);
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
         rename_text_changed_ = false;
@@ -175,6 +183,7 @@ void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presenc
         draw_empty_note(ctx);
     }
     draw_rename_editor(ctx);
+    scroll_revealed_into_view();
 }
 
 void FileExplorerWidget::draw(morv_ui::DrawContext& ctx) {
@@ -237,7 +246,8 @@ bool FileExplorerWidget::take_structure_dirty() {
 }
 
 bool FileExplorerWidget::needs_idle_sync() const {
-    return shell_->needs_idle_sync();
+    // The record search goes one step per sync until the scan is through.
+    return !search_->scan_finished() || shell_->needs_idle_sync();
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {
@@ -259,57 +269,6 @@ std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invoc
         return invocation;
     }
     return Widget::take_control_invocation(); // children in order; none while a panel is open
-}
-
-bool FileExplorerWidget::perform_semantic_action(std::string_view id,
-                                                 const morv_ui::SemanticAction& action) {
-    using Kind = morv_ui::SemanticActionKind;
-    const bool is_default = action.is(Kind::Default);
-    if (id == "files-retry-folder") {
-        if (is_default && run_command(cmd::Refresh{})) {
-            structure_dirty_ = true;
-            return true;
-        }
-        return false;
-    }
-    // A version row of the history timeline: activating, focusing or selecting it previews
-    // that version. The id comes from an accessibility client, so anything but a UUID after
-    // the prefix does nothing.
-    constexpr std::string_view kVersionPrefix = "files-history-version:";
-    if (id.starts_with(kVersionPrefix)) {
-        auto version = morv_base::parse_uuid(id.substr(kVersionPrefix.size()));
-        if (!version || !(is_default || action.is(Kind::Focus) || action.is(Kind::Select))) {
-            return false;
-        }
-        return run_command(cmd::PreviewVersion{*version});
-    }
-    // The history panel's three buttons act on the selected version, while there is one.
-    const bool activity = id == "files-history-show-activity";
-    const bool compare = id == "files-history-compare";
-    const bool restore = id == "files-history-restore";
-    if (!(activity || compare || restore) || !is_default || !modal_panel_ ||
-        !modal_panel_->history) {
-        return false;
-    }
-    const HistoryPanelState& history = *modal_panel_->history;
-    const HistoryVersion* selected = history.selected_version();
-    if (selected == nullptr) {
-        return false;
-    }
-    auto version = morv_base::parse_uuid(selected->id);
-    if (!version) {
-        return false;
-    }
-    if (activity) {
-        return run_command(cmd::ShowActivity{history.path, *version});
-    }
-    if (compare) {
-        return run_command(cmd::ToggleCompare{});
-    }
-    if (history.is_current(*selected)) {
-        return false;
-    }
-    return run_command(cmd::RestoreVersion{*version});
 }
 
 } // namespace file_explorer

@@ -1,7 +1,8 @@
 // Input: pointer, scroll and key events, in the order the window's layers take them. Each
 // layer that owns the input at the moment (the load-error retry button, the modal panel, an
 // internal drag, the compact overlay sidebar, an open menu, the rename editor) gets the event
-// before the children; keyboard shortcuts only see what nobody else consumed.
+// before the children; keyboard shortcuts only see what nobody else consumed. The search popup,
+// while open, takes every event: it is what has the keyboard.
 #include "app/files_app.hpp"
 #include "desktop/drag.hpp"
 
@@ -64,6 +65,11 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         structure_dirty_ = true;
     }
 
+    if (search_open_ && !modal_panel_) {
+        handle_search_event(event, ctx);
+        return;
+    }
+
     if (load_error_) {
         retry_button_->handle_event(event, ctx);
         if (ctx.handled) {
@@ -93,6 +99,14 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     }
 
     if (pressed_drag_item_) {
+        // Leaving the window offers the drag to the applications out there once more (the
+        // desktop declined it while it began inside the window).
+        if (event.kind == EventKind::PointerMove && !bounds_.contains(pointer_) &&
+            drag::is_active() && offer_drag_to_desktop()) {
+            ctx.handled = true;
+            structure_dirty_ = true;
+            return;
+        }
         if (event.kind == EventKind::PointerMove) {
             // Once the payload is gone the drag left the window: nothing here is hovered.
             hovered_drop_target_ = drag::is_active() ? drop_target_at(pointer_)
@@ -356,7 +370,16 @@ bool FileExplorerWidget::run_shortcut(const Event& event) {
         if (event.text == "?") {
             return run(cmd::ShowShortcuts{});
         }
+        if (primary && key_text_is(event, "f")) {
+            open_search();
+            return true;
+        }
         if (!primary) {
+            // Typing a name while the listing has the keyboard searches for it.
+            if (!m.alt && !event.text.empty() && static_cast<unsigned char>(event.text[0]) > 0x20) {
+                open_search(event.text);
+                return true;
+            }
             return false;
         }
         if (key_text_is(event, "a")) {

@@ -76,9 +76,13 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         status_message_ = i18n::message("files-archive-read-only");
     }
     loading_ = false;
+    if (step_record_search().incomplete) {
+        status_message_ = kSearchNeedsRefresh;
+    }
     // The accounts may have been edited since: publish them again.
     publish_remote_accounts(remote_accounts_, load_remote_accounts(),
                             ++remote_accounts_generation_);
+    mirror_remote_accounts();
     structure_dirty_ = true;
     trace_current_folder(folder_.location);
 }
@@ -184,7 +188,7 @@ void FileExplorerWidget::show_shortcuts() {
          {"files-shortcuts-primary", "files-shortcuts-navigate", "files-shortcuts-grid",
           "files-shortcuts-open", "files-shortcuts-location", "files-shortcuts-new-folder",
           "files-shortcuts-edit", "files-shortcuts-hidden", "files-shortcuts-size",
-          "files-shortcuts-context", "files-shortcuts-close"}) {
+          "files-shortcuts-context", "files-shortcuts-search", "files-shortcuts-close"}) {
         panel.lines.push_back(i18n::message(id));
     }
     open_panel(std::move(panel));

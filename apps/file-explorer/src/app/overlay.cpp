@@ -80,13 +80,38 @@ const HistoryViewTexts& FileExplorerWidget::history_texts() const {
 
 void FileExplorerWidget::draw_modal_panel(morv_ui::DrawContext& ctx) const {
     const ModalPanel& panel = *modal_panel_;
-    const morv_ui::Rect p = draw_panel_frame(ctx.scene, ctx.text, ctx.theme, bounds_, panel);
-    if (panel.history) {
-        draw_history_body(ctx.scene, ctx.text, ctx.theme, p, history_texts());
-    } else {
-        draw_general_body(ctx.scene, ctx.text, ctx.theme, bounds_, panel);
+    draw_panel_scrim(ctx.scene, ctx.theme, bounds_, modal_panel_rect(bounds_, panel));
+    const HistoryViewTexts* texts = panel.history ? &history_texts() : nullptr;
+    // The panel is drawn from its state, the window's bounds, the theme and the text renderer
+    // alone: a frame that finds them as they were copies the commands recorded then instead of
+    // building labels and measuring texts again. The probe tells apart two renderers that came
+    // to live at the same address.
+    const double probe = ctx.text.measure("Wg", ctx.theme.text_body);
+    const PanelPicture* last = panel_picture_ ? &*panel_picture_ : nullptr;
+    const bool same = last != nullptr && last->text == &ctx.text && last->text_probe == probe &&
+                      last->bounds == bounds_ && last->theme == ctx.theme &&
+                      last->texts.has_value() == (texts != nullptr) &&
+                      (texts == nullptr || *last->texts == *texts) && last->panel == panel;
+    if (!same) {
+        PanelPicture picture{panel,     texts ? std::optional(*texts) : std::nullopt,
+                             bounds_,   ctx.theme,
+                             &ctx.text, probe,
+                             {}};
+        morv_ui::Scene& scene = picture.scene;
+        // The panel looks the same until its state changes while the window behind it may
+        // not: the renderer keeps its pixels and leaves out what it hides.
+        scene.push_retained_layer();
+        const morv_ui::Rect p = draw_panel_frame(scene, ctx.text, ctx.theme, bounds_, panel);
+        if (texts != nullptr) {
+            draw_history_body(scene, ctx.text, ctx.theme, p, *texts);
+        } else {
+            draw_general_body(scene, ctx.text, ctx.theme, bounds_, panel);
+        }
+        draw_panel_close_box(scene, ctx.theme, p);
+        scene.pop_layer();
+        panel_picture_ = std::move(picture);
     }
-    draw_panel_close_box(ctx.scene, ctx.theme, p);
+    ctx.scene.append(panel_picture_->scene);
 }
 
 void FileExplorerWidget::draw_drop_highlight(morv_ui::DrawContext& ctx) const {
@@ -146,6 +171,10 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     shell_->draw_overlay(ctx);
     if (!(shell_->is_compact() && shell_->is_sidebar_shown())) {
         draw_status_bubble(ctx);
+    }
+    if (search_open_ && !modal_panel_) {
+        search_popup_->place(bounds_, ctx.theme);
+        search_popup_->draw(ctx);
     }
     if (modal_panel_) {
         draw_modal_panel(ctx);

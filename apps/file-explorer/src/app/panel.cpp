@@ -17,6 +17,7 @@ void FileExplorerWidget::open_panel(ModalPanel panel) {
     jobs_.forget_merge_review();
     modal_panel_ = std::move(panel);
     panel_focused_ = true;
+    close_search(); // the panel takes the keyboard
     // With a panel open the root shows no children, so the layout changes.
     structure_dirty_ = true;
 }
@@ -24,6 +25,7 @@ void FileExplorerWidget::open_panel(ModalPanel panel) {
 void FileExplorerWidget::close_panel() {
     jobs_.forget_merge_review();
     modal_panel_.reset();
+    panel_picture_.reset();
     panel_focused_ = false;
     structure_dirty_ = true;
 }

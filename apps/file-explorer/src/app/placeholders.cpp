@@ -1,3 +1,6 @@
+// The folder placeholders: the spinner card while a folder is listed, the error card with its
+// Try Again button when listing failed, their shortened texts (the same the accessibility tree
+// reports), and their places in the content area.
 #include "app/placeholders.hpp"
 
 #include "app/files_app.hpp"

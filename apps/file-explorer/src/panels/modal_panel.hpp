@@ -96,6 +96,7 @@ struct ModalPanel {
     std::optional<RemoteFolderPart> remote;
     // The merge-review panel: only it takes the outcome of the review it started.
     bool merge_review = false;
+    bool operator==(const ModalPanel&) const = default;
 };
 
 // The message id of a confirmation's action button.

@@ -1,5 +1,5 @@
-// The modal panel's frame, general body (with the remote folder panel's picked row, scroll bar
-// and name label) and close box.
+// The modal panel's scrim, frame, general body (with the remote folder panel's picked row,
+// scroll bar and name label) and close box.
 #include "panels/panel_draw.hpp"
 
 #include "i18n/i18n.hpp"
@@ -37,12 +37,17 @@ void fill_scrim_around(morv_ui::Scene& scene, const morv_ui::Rect& bounds, const
 
 } // namespace
 
+void draw_panel_scrim(morv_ui::Scene& scene, const morv_ui::Theme& theme,
+                      const morv_ui::Rect& bounds, const morv_ui::Rect& panel_rect) {
+    fill_scrim_around(scene, bounds, panel_rect, theme.radius_panel,
+                      theme.colors.scrim.scale_alpha(0.72f));
+}
+
 morv_ui::Rect draw_panel_frame(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
                                const morv_ui::Theme& theme, const morv_ui::Rect& bounds,
                                const ModalPanel& panel) {
     const auto& colors = theme.colors;
     const morv_ui::Rect p = modal_panel_rect(bounds, panel);
-    fill_scrim_around(scene, bounds, p, theme.radius_panel, colors.scrim.scale_alpha(0.72f));
     const double w = p.width();
     scene.fill_rounded_rect(p, theme.radius_panel, colors.surface_raised);
     scene.stroke_rounded_rect(p, theme.radius_panel, colors.border, 1);

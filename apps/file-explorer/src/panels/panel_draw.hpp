@@ -14,8 +14,12 @@
 
 namespace file_explorer {
 
-// The scrim over `bounds`, the panel's surface, its title and its summary. Answers the panel's
-// rectangle.
+// The scrim over `bounds` around the panel rectangle `panel_rect`.
+void draw_panel_scrim(morv_ui::Scene& scene, const morv_ui::Theme& theme,
+                      const morv_ui::Rect& bounds, const morv_ui::Rect& panel_rect);
+
+// The panel's surface (its first command, opaque), its title and its summary. Answers the
+// panel's rectangle.
 morv_ui::Rect draw_panel_frame(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
                                const morv_ui::Theme& theme, const morv_ui::Rect& bounds,
                                const ModalPanel& panel);

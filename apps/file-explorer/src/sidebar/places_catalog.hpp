@@ -1,12 +1,14 @@
 #pragma once
-// The favourites as searchable places: one search entry per favourite, keyed by its place
-// address, and the "files.place" resource through which another program opens a place. The
-// catalog and the table of what was published are shared behind read-write locks, since the
-// search and action paths read them while the UI thread republishes.
+// The favourites as searchable places: one search entry per favourite in the toolkit's search
+// catalog, keyed by its place address, and the "files.place" resource through which another
+// program opens a place. The catalog and the table of what was published are shared behind
+// read-write locks, since the search and action paths read them while the UI thread
+// republishes.
 #include "actions/addresses.hpp"
 #include "sidebar/favorites.hpp"
 
 #include <morv_actions/actions.hpp>
+#include <morv_ui/search.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -29,42 +31,17 @@ inline std::string local_resource_key(const std::filesystem::path& path) {
 using actions::place_address;
 using actions::place_open_binding;
 
-// One searchable place.
-struct PlaceSearchEntry {
-    std::string title;
-    morv_actions::ActionAddress action;
-    std::string detail;
-    uint8_t icon = 0;
-    // The label and the path's text joined by U+001F (the unit separator).
-    std::string search_text;
-    bool operator==(const PlaceSearchEntry&) const = default;
-};
-
-// The published places by key.
-class PlacesCatalog {
-public:
-    // Inserts or replaces the entry under its key.
-    void upsert(const std::string& key, PlaceSearchEntry entry);
-    void remove(const std::string& key);
-    std::optional<PlaceSearchEntry> find(const std::string& key) const;
-    size_t size() const;
-    // Every entry, by key order.
-    std::vector<std::pair<std::string, PlaceSearchEntry>> entries() const;
-
-private:
-    mutable std::shared_mutex lock_;
-    std::map<std::string, PlaceSearchEntry> entries_;
-};
-
 // What the catalog holds: the revision last published and each place address with its label.
 struct PlacesTable {
     std::optional<uint64_t> revision;
     std::map<std::string, std::string> labels;
 };
 
+// The places as the search sees them: the catalog's name, the toolkit's search catalog and the
+// table of what was published. Copies share the catalog and the table.
 struct PlacesSearchProvider {
     std::string name;
-    std::shared_ptr<PlacesCatalog> catalog;
+    morv_ui::SearchCatalog catalog{std::string()};
     struct SharedTable {
         mutable std::shared_mutex lock;
         PlacesTable table;
@@ -80,5 +57,12 @@ bool publish_places(const PlacesSearchProvider& provider, uint64_t revision,
 // The "files.place" resource of a published place address; none for an unknown address.
 std::optional<morv_actions::Resource> place_resource_for(const PlacesSearchProvider& provider,
                                                          std::string_view address);
+// The published entry of a place address (its normalized search text and entry), or none.
+std::optional<morv_ui::CatalogRecord> published_place(const PlacesSearchProvider& provider,
+                                                      std::string_view address);
+// The provider the toolkit's search asks: the places catalog, capped like every provider,
+// resolving only the "open" action of a place it published.
+std::shared_ptr<morv_ui::SearchProvider>
+places_search_provider(const PlacesSearchProvider& provider);
 
 } // namespace file_explorer

@@ -3,9 +3,11 @@
 // on the serving thread, and each answer must come back in the shape the interface promises.
 #include "actions/bus_channel.hpp"
 
-#include "actions/search_entries.hpp"
+#include "search/search_entries.hpp"
+#include "search/search_providers.hpp"
 
 #include <morv_actions/builders.hpp>
+#include <morv_ui/icons.hpp>
 #include <morv_ui/search.hpp>
 
 #include <gtest/gtest.h>
@@ -125,14 +127,14 @@ public:
         }
         return std::nullopt;
     }
-    std::shared_ptr<morv_ui::SearchCatalog> catalog = [] {
-        auto c = std::make_shared<morv_ui::SearchCatalog>("places");
-        (void)upsert_search_entry(
-            *c, "test.place:1", "Quarterly archive",
-            search_entry_with_icon(
-                encode_action_address("archive", "Quarterly archive", {"test.place:1", "open"}),
-                "folder"));
-        return c;
+    std::shared_ptr<morv_ui::SearchProvider> catalog = [] {
+        CatalogHandle handle("places");
+        morv_ui::SearchResult entry =
+            encode_action_address("archive", "Quarterly archive", {"test.place:1", "open"});
+        entry.icon = morv_ui::icons::kFolder;
+        (void)upsert_search_entry(handle.catalog, "test.place:1", "Quarterly archive",
+                                  std::move(entry));
+        return std::make_shared<ResolvingSearchProvider>(handle, "open");
     }();
     std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override {
         note();

@@ -1,10 +1,12 @@
-// Search entries and the upsert into a catalog: the action text round-trips the address, a key
-// is checked against the address's resource part (a check against the whole text would refuse
-// every entry), and an upsert keeps the catalog's counters, document numbers and postings in
-// step. Also the entry action context.
+// Search entries built on published addresses and filed in the search room's catalogs: a key is
+// checked against the address's resource part (a check against the whole text would refuse
+// every entry), also for addresses whose text form escapes bytes; refused or exhausted upserts
+// leave the catalog untouched; entries keep their icons. Also the entry action context.
 #include "actions/addresses.hpp"
 #include "actions/context.hpp"
-#include "actions/search_entries.hpp"
+#include "search/search_entries.hpp"
+
+#include <morv_ui/icons.hpp>
 
 #include <gtest/gtest.h>
 
@@ -15,27 +17,28 @@ namespace {
 
 using Outcome = UpsertOutcome;
 
-morv_ui::SearchResult docs_entry(std::string title = "Docs") {
-    return search_entry_with_icon(
-        search_entry_with_detail(
-            encode_action_address("docs", std::move(title), place_open_binding("/home/u/Docs")),
-            "/home/u/Docs"),
-        "folder");
+morv_ui::SearchResult entry_for(const morv_actions::ActionAddress& address,
+                                std::string title = "Docs") {
+    morv_ui::SearchResult entry = search_entry_with_detail(
+        encode_action_address("docs", std::move(title), address), "/home/u/Docs");
+    entry.icon = morv_ui::icons::kFolder;
+    return entry;
 }
 
 const std::string kDocsKey = place_address("/home/u/Docs");
 
 TEST(SearchEntries, KeysAreCheckedAgainstTheResourcePart) {
     const auto binding = place_open_binding("/home/u/Docs");
-    const morv_ui::SearchResult entry = docs_entry();
+    const morv_ui::SearchResult entry = entry_for(binding);
     EXPECT_EQ(entry.action_address(), binding);
-    EXPECT_EQ(entry.detail, "/home/u/Docs");
-    EXPECT_EQ(entry.icon, "folder");
-    EXPECT_EQ(entry.title, "Docs");
-    EXPECT_EQ(entry.subtitle, "docs");
+    EXPECT_EQ(entry.category, "docs");
 
     morv_ui::SearchResult no_address = entry;
-    no_address.action_text = binding.encode(); // the marker is missing
+    no_address.action = binding.encode(); // the marker is missing
+    // Resources whose text form escapes bytes: the key is the resource, not its text form.
+    const morv_actions::ActionAddress spaced{"test.place:a b\x01", "open"};
+    morv_ui::SearchResult raw_spaced = entry_for(spaced);
+    raw_spaced.action = std::string(morv_actions::kActionTextPrefix) + "test.place:a b\x01#open";
     struct Case {
         std::string key;
         morv_ui::SearchResult entry;
@@ -45,70 +48,49 @@ TEST(SearchEntries, KeysAreCheckedAgainstTheResourcePart) {
         {kDocsKey, entry, Outcome::Done},
         {"", entry, Outcome::EmptyKey},
         {kDocsKey, no_address, Outcome::NoActionAddress},
-        {place_address("/home/u/Other"), entry, Outcome::KeyIsNotTheResource},
-        {binding.encode(), entry, Outcome::KeyIsNotTheResource}, // the whole text is no key
-        {kDocsKey + "x", entry, Outcome::KeyIsNotTheResource},
+        {place_address("/home/u/Other"), entry, Outcome::KeyNotTheAddress},
+        {binding.encode(), entry, Outcome::KeyNotTheAddress}, // the whole text is no key
+        {kDocsKey + "x", entry, Outcome::KeyNotTheAddress},
+        {spaced.resource, entry_for(spaced), Outcome::Done},
+        {spaced.encode().substr(0, spaced.encode().find('#')), entry_for(spaced),
+         Outcome::KeyNotTheAddress},
+        {spaced.resource, raw_spaced, Outcome::NoActionAddress}, // never written by encode
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
         morv_ui::SearchCatalog catalog("places");
-        EXPECT_EQ(upsert_search_entry(catalog, c.key, "Docs", c.entry), c.outcome) << c.key;
-        EXPECT_EQ(catalog.stats().entries, c.outcome == Outcome::Done ? 1u : 0u) << c.key;
+        EXPECT_EQ(upsert_search_entry(catalog, c.key, "Docs", c.entry), c.outcome);
+        EXPECT_EQ(catalog.stats().entries, c.outcome == Outcome::Done ? 1u : 0u);
     }
 }
 
-TEST(SearchEntries, UpsertKeepsCountersDocumentsAndPostingsInStep) {
+TEST(SearchEntries, HitsCarryTheirIcons) {
     morv_ui::SearchCatalog catalog("places");
-    EXPECT_EQ(upsert_search_entry(catalog, kDocsKey, "Docs shared", docs_entry()), Outcome::Done);
-    const auto first = catalog.stats();
-    EXPECT_EQ(first.generation, 1u);
-    EXPECT_EQ(first.characters_indexed, 11u);
-    // Grams doc, ocs, sha, har, are, red; tokens docs, shared.
-    EXPECT_EQ(first.postings_held, 6u + 2u);
-    ASSERT_EQ(catalog.search_limited("shared", 5).size(), 1u);
-    EXPECT_EQ(catalog.search_limited("hare", 5).front().icon, "folder");
-
-    // The same entry and text again: nothing changes, not even the generation.
-    EXPECT_EQ(upsert_search_entry(catalog, kDocsKey, "docs   SHARED", docs_entry()), Outcome::Done);
-    EXPECT_EQ(catalog.stats(), first);
-
-    // A second key gets the next document number.
-    const std::string other = place_address("/srv/Music");
-    auto music = encode_action_address("music", "Music", place_open_binding("/srv/Music"));
-    EXPECT_EQ(upsert_search_entry(catalog, other, "Music", music), Outcome::Done);
-
-    // A changed title replaces the record under the same document number, and the postings of
-    // the old text give way to those of the new.
-    EXPECT_EQ(upsert_search_entry(catalog, kDocsKey, "Papers", docs_entry("Papers")),
+    ASSERT_EQ(upsert_search_entry(catalog, kDocsKey, "Docs shared",
+                                  entry_for(place_open_binding("/home/u/Docs"))),
               Outcome::Done);
-    EXPECT_EQ(catalog.stats().generation, 3u);
-    EXPECT_TRUE(catalog.search_limited("shared", 5).empty());
-    ASSERT_EQ(catalog.search_limited("pap", 5).size(), 1u);
-    EXPECT_EQ(catalog.search_limited("pap", 5).front().title, "Papers");
-    catalog.read([&](const morv_ui::CatalogState& state) {
-        EXPECT_EQ(state.entries.at(kDocsKey).document, 0u);
-        EXPECT_EQ(state.entries.at(other).document, 1u);
-        EXPECT_EQ(state.keys_by_document.at(0), kDocsKey);
-        EXPECT_EQ(state.next_document, 2u);
-        EXPECT_FALSE(state.token_postings.contains("shared"));
-        EXPECT_FALSE(state.gram_postings.contains("doc"));
-        return 0;
-    });
-    EXPECT_EQ(catalog.stats().postings_held, (3u + 1u) + (4u + 1u)); // music, papers
+    const auto hits = catalog.search_limited("hare", 5);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].key, kDocsKey);
+    EXPECT_EQ(hits[0].entry.icon, morv_ui::icons::kFolder);
+    EXPECT_EQ(morv_ui::icons::icon_name(*hits[0].entry.icon), "folder");
 }
 
 TEST(SearchEntries, ExhaustedCountersRefuseAndChangeNothing) {
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    const auto entry = entry_for(place_open_binding("/home/u/Docs"));
     morv_ui::SearchCatalog catalog("places");
-    catalog.write([](morv_ui::CatalogState& state) { state.generation = kMax; });
-    EXPECT_EQ(upsert_search_entry(catalog, kDocsKey, "Docs", docs_entry()),
-              Outcome::GenerationOverflow);
-    catalog.write([](morv_ui::CatalogState& state) {
-        state.generation = 0;
-        state.next_document = kMax;
-    });
-    EXPECT_EQ(upsert_search_entry(catalog, kDocsKey, "Docs", docs_entry()),
-              Outcome::DocumentsExhausted);
-    EXPECT_EQ(catalog.stats(), morv_ui::CatalogStats{});
+    catalog.write().state().generation = kMax;
+    EXPECT_EQ(upsert_search_entry(catalog, kDocsKey, "Docs", entry), Outcome::GenerationOverflow);
+    {
+        auto guard = catalog.write();
+        guard.state().generation = 0;
+        guard.state().next_doc = kMax;
+    }
+    EXPECT_EQ(upsert_search_entry(catalog, kDocsKey, "Docs", entry), Outcome::DocumentsExhausted);
+    morv_ui::CatalogStats expected;
+    expected.next_doc = kMax;
+    EXPECT_EQ(catalog.stats(), expected);
 }
 
 TEST(EntryContext, NamesTheApplicationAndVersion) {

@@ -91,14 +91,14 @@ struct Window : RootFixture {
 TEST(RootFavourites, LoadedAtConstructionAndPublished) {
     Window f;
     EXPECT_EQ(paths(f.w().favourites()), std::vector<fs::path>{f.tmp / "home"});
-    EXPECT_EQ(f.w().places().catalog->size(), 1u);
+    EXPECT_EQ(f.w().places().catalog.stats().entries, 1u);
 
     // A window opened later reads the file of its configuration folder, lines in order.
     test_support::write_file(f.tmp / "config" / "favorites",
                              (f.tmp / "a").native() + "\n  " + (f.tmp / "b").native() + "\n");
     FileExplorerWidget later(f.tmp / "config", f.tmp / "home", morv_ui::UserDirs(), f.clock);
     EXPECT_EQ(paths(later.favourites()), (std::vector<fs::path>{f.tmp / "a", f.tmp / "b"}));
-    EXPECT_EQ(later.places().catalog->size(), 2u);
+    EXPECT_EQ(later.places().catalog.stats().entries, 2u);
 
     // Without a home folder there are no favourites at all.
     FileExplorerWidget homeless(f.tmp / "config", std::nullopt, morv_ui::UserDirs(), f.clock);
@@ -114,7 +114,7 @@ TEST(RootFavourites, AddRemoveMoveSaveAndRepublish) {
     EXPECT_EQ(f.status(), msg("files-added-favourite"));
     EXPECT_EQ(f.saved(), (f.tmp / "home").native() + "\n" + a.native());
     EXPECT_EQ(f.w().places_generation(), generation + 1);
-    EXPECT_TRUE(f.w().places().catalog->find(place_address(a)));
+    EXPECT_TRUE(published_place(f.w().places(), place_address(a)));
 
     // Again: nothing changes and nothing is said.
     FileExplorerTestAccess::set_status(f.w(), "before");
@@ -130,7 +130,7 @@ TEST(RootFavourites, AddRemoveMoveSaveAndRepublish) {
     EXPECT_TRUE(f.w().run_command(cmd::RemoveFavourite{f.tmp / "home"}));
     EXPECT_EQ(f.status(), msg("files-removed-favourite"));
     EXPECT_EQ(f.saved(), b.native() + "\n" + a.native());
-    EXPECT_FALSE(f.w().places().catalog->find(place_address(f.tmp / "home")));
+    EXPECT_FALSE(published_place(f.w().places(), place_address(f.tmp / "home")));
     EXPECT_FALSE(f.w().run_command(cmd::RemoveFavourite{f.tmp / "home"}));
 }
 

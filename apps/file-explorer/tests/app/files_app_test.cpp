@@ -1,5 +1,6 @@
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
+#include "i18n/i18n.hpp"
 #include "test_access.hpp"
 #include "test_support.hpp"
 
@@ -271,7 +272,8 @@ TEST(RootWidget, ShortcutsPanelHidesChildren) {
     EXPECT_FALSE(f.w().is_focusable());
     f.w().run_command(cmd::ShowShortcuts{});
     ASSERT_TRUE(f.w().modal_panel());
-    EXPECT_EQ(f.w().modal_panel()->lines.size(), 11u);
+    EXPECT_EQ(f.w().modal_panel()->lines.size(), 12u);
+    EXPECT_EQ(f.w().modal_panel()->lines[10], i18n::message("files-shortcuts-search"));
     EXPECT_TRUE(f.w().children().empty());
     EXPECT_TRUE(f.w().is_focusable());
     EXPECT_FALSE(f.w().take_control_invocation());

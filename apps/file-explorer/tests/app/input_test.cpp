@@ -116,9 +116,13 @@ TEST(Shortcuts, TableOfKeysAndWhatTheyDo) {
          [](auto& w) {
              return w.selection().count() == w.entries().size();
          }},
-        {"plain a is no shortcut", text_key("a"), false,
+        {"plain a starts a search for it", text_key("a"), true,
          [](auto& w) {
-             return w.selection().empty();
+             return w.selection().empty() && w.search_open() && w.search_popup().query() == "a";
+         }},
+        {"Control+F opens the search", text_key("f", kCtrl), true,
+         [](auto& w) {
+             return w.search_open() && w.search_popup().query().empty();
          }},
         {"Control+H shows hidden items", text_key("h", kCtrl), true,
          [](auto& w) {

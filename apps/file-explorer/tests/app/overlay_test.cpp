@@ -127,6 +127,19 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
     EXPECT_LT(scrim_index, surface);
     EXPECT_LT(surface, outline);
     EXPECT_LT(outline, icon);
+    // The panel, from its opaque surface to its close box, is one retained layer: the renderer
+    // keeps its pixels between frames and leaves out what the surface hides.
+    ASSERT_GT(surface, 0);
+    const auto* layer = std::get_if<morv_ui::PushLayer>(&f.scene.commands()[surface - 1]);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->retained);
+    const auto& commands = f.scene.commands();
+    EXPECT_TRUE(std::any_of(commands.begin() + surface, commands.end(), [](const auto& c) {
+        return std::holds_alternative<morv_ui::PopLayer>(c);
+    }));
+    EXPECT_FALSE(
+        std::any_of(commands.begin() + surface, commands.begin() + icon,
+                    [](const auto& c) { return std::holds_alternative<morv_ui::PopLayer>(c); }));
     // The destructive button: danger colour, its fill visible but light.
     const morv_ui::Rect button = *panel_action_button_rect(bounds, r.w().modal_panel());
     const long fill = f.first<morv_ui::FillRoundedRect>([&](const auto& c) {
@@ -214,4 +227,46 @@ TEST(Overlay, TheStatusBubbleStaysWhileHoveredOrInsideAnArchive) {
     ASSERT_NE(Frame(r.w()).scene.find_text(notice), nullptr);
     r.clock->advance(std::chrono::seconds(30));
     EXPECT_NE(Frame(r.w()).scene.find_text(notice), nullptr);
+}
+
+TEST(Overlay, ThePanelIsDrawnAgainWhenAnythingItShowsChanges) {
+    HistoryRoot r;
+    SKIP_WITHOUT_ATTRIBUTES(r);
+    r.select("notes.txt");
+    r.w().run_command(cmd::ShowHistory{});
+    auto shows = [&](const std::string& text) {
+        return Frame(r.w()).scene.find_text(text) != nullptr;
+    };
+    EXPECT_TRUE(shows(i18n::message("files-history-compare")));
+    r.w().run_command(cmd::PreviewVersion{id16(kNewer)});
+    EXPECT_TRUE(shows(i18n::message("files-history-current-version-label")));
+    r.w().run_command(cmd::ToggleCompare{});
+    EXPECT_TRUE(shows(i18n::message("files-history-hide-compare")));
+    r.w().run_command(cmd::PreviewVersion{id16(kOlder)});
+    EXPECT_TRUE(shows(i18n::message("files-history-restore-selected")));
+    EXPECT_FALSE(shows(i18n::message("files-history-current-version-label")));
+
+    // Another window size moves the panel; another text renderer measures anew.
+    const auto title_at = [&](const Frame& frame) {
+        const auto* run = frame.scene.find_text(r.w().modal_panel()->title);
+        EXPECT_NE(run, nullptr);
+        return run ? run->origin.x : -1.0;
+    };
+    const double small = title_at(Frame(r.w()));
+    r.layout(1200, 800);
+    EXPECT_GT(title_at(Frame(r.w())), small);
+    auto text_widths = [](const morv_ui::Scene& scene) {
+        double sum = 0;
+        for (const auto* run : scene.text_runs()) {
+            sum += run->measured_width;
+        }
+        return sum;
+    };
+    Frame plain(r.w());
+    Frame wider_text(r.w());
+    wider_text.scene.clear();
+    wider_text.text = morv_ui::TextRenderer::fixed_advance(0.9);
+    morv_ui::DrawContext ctx{wider_text.scene, *wider_text.text, wider_text.theme};
+    r.w().draw_overlay(ctx);
+    EXPECT_GT(text_widths(wider_text.scene), text_widths(plain.scene));
 }

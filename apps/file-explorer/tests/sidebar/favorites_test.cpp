@@ -248,22 +248,25 @@ TEST(PlacesCatalog, PublishesOncePerRevisionAndDropsRemovedPlaces) {
     favorites::add(list, f.home / "a", f.home, f.dirs);
     PlacesSearchProvider provider = build_places_catalog(list);
     EXPECT_EQ(provider.name, i18n::message("files-a11y-places"));
-    ASSERT_EQ(provider.catalog->size(), 2u);
-    const auto music = provider.catalog->find(place_address(f.home / "Music"));
+    EXPECT_EQ(provider.catalog.name(), provider.name);
+    ASSERT_EQ(provider.catalog.stats().entries, 2u);
+    const auto music = published_place(provider, place_address(f.home / "Music"));
     ASSERT_TRUE(music);
-    EXPECT_EQ(music->title, "Music");
-    EXPECT_EQ(music->icon, 0x17);
-    EXPECT_EQ(music->action, place_open_binding(f.home / "Music"));
-    EXPECT_EQ(music->detail, (f.home / "Music").native());
-    EXPECT_EQ(music->search_text, "Music\x1F" + (f.home / "Music").native());
+    EXPECT_EQ(music->entry.title, "Music");
+    EXPECT_EQ(music->entry.category, provider.name);
+    EXPECT_EQ(music->entry.icon, 0x17);
+    EXPECT_EQ(music->entry.action_address(), place_open_binding(f.home / "Music"));
+    EXPECT_EQ(music->entry.detail, (f.home / "Music").native());
+    EXPECT_EQ(music->normalized,
+              morv_ui::normalize_search_text("Music\x1F" + (f.home / "Music").native()));
 
     EXPECT_FALSE(publish_places(provider, 0, {})); // the same revision changes nothing
-    EXPECT_EQ(provider.catalog->size(), 2u);
+    EXPECT_EQ(provider.catalog.stats().entries, 2u);
 
     favorites::remove(list, f.home / "a");
     EXPECT_TRUE(publish_places(provider, 1, list));
-    EXPECT_EQ(provider.catalog->size(), 1u);
-    EXPECT_FALSE(provider.catalog->find(place_address(f.home / "a")));
+    EXPECT_EQ(provider.catalog.stats().entries, 1u);
+    EXPECT_FALSE(published_place(provider, place_address(f.home / "a")));
     EXPECT_FALSE(place_resource_for(provider, place_address(f.home / "a")));
 
     auto resource = place_resource_for(provider, place_address(f.home / "Music"));

@@ -52,6 +52,7 @@ struct Colors {
     // A hairline colour over the window background: the primary text colour with the given
     // alpha (0-255).
     Color hairline_on(uint8_t alpha) const;
+    bool operator==(const Colors&) const = default;
 };
 
 } // namespace morv_ui

@@ -1,8 +1,8 @@
 #pragma once
 // What the toolkit offers from the desktop session: the text clipboard, the double-click
-// interval, desktop file drags, cursor shapes and waking the window loop from another thread.
-// Every call works without a window: the clipboard then lives inside the process, the
-// interval is the default and a wake does nothing.
+// interval, desktop file drags out to other applications, cursor shapes and waking the window loop
+// from another thread. Every call works without a window: the clipboard then lives inside the
+// process, the interval is the default and a wake does nothing.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct SDL_Window;
 
 namespace morv_ui {
 
@@ -44,10 +46,15 @@ void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration>
 } // namespace gesture
 
 namespace dnd {
-// Starts a desktop drag of these files to other applications. Our window library cannot
-// start a drag out of the window, so this answers false and the caller keeps its own
-// in-window drag.
+// Offers these files to other applications as a desktop drag (X11: the XDND protocol, as
+// text/uri-list) while the primary button stays down, and answers whether a target took them.
+// It answers false at once without a window, away from X11, or while the pointer is over our
+// own window: the drag then stays the caller's. Once the pointer is outside, it runs until the
+// button is released (true when a target accepted and finished) or the pointer comes back over
+// our window (false: the caller's in-window drag goes on).
 bool start_file_drag(const std::vector<std::filesystem::path>& paths);
+// The window that drags start from; the window loop sets it while its window exists.
+void set_drag_window(SDL_Window* window);
 } // namespace dnd
 
 // Wakes the window loop so that it syncs and redraws at once (for example after a worker

@@ -20,6 +20,7 @@
 #include "morv_ui/renderer.hpp"
 #include "morv_ui/scene.hpp"
 #include "morv_ui/scrollable.hpp"
+#include "morv_ui/search.hpp"
 #include "morv_ui/selection.hpp"
 #include "morv_ui/spacer.hpp"
 #include "morv_ui/spinner.hpp"

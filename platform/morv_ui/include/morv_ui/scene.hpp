@@ -19,34 +19,40 @@ enum class FontWeight : uint8_t { Regular = 0, Medium = 1, Bold = 2 };
 struct FillRect {
     Rect rect;
     Color color;
+    bool operator==(const FillRect&) const = default;
 };
 struct FillRoundedRect {
     Rect rect;
     double radius = 0;
     Color color;
+    bool operator==(const FillRoundedRect&) const = default;
 };
 struct StrokeRoundedRect {
     Rect rect;
     double radius = 0;
     Color color;
     double width = 1;
+    bool operator==(const StrokeRoundedRect&) const = default;
 };
 struct FillCircle {
     Point center;
     double radius = 0;
     Color color;
+    bool operator==(const FillCircle&) const = default;
 };
 struct StrokeCircle {
     Point center;
     double radius = 0;
     Color color;
     double width = 1;
+    bool operator==(const StrokeCircle&) const = default;
 };
 struct Line {
     Point from;
     Point to;
     Color color;
     double width = 1;
+    bool operator==(const Line&) const = default;
 };
 // A text run: one line of text whose top-left corner is `origin`, shortened with an ellipsis
 // to `max_width` when given (the shortening happens when the run is recorded, so `text` is
@@ -59,6 +65,7 @@ struct TextRun {
     std::optional<double> max_width;
     FontWeight weight = FontWeight::Regular;
     double measured_width = 0; // width of `text` as the text renderer measured it
+    bool operator==(const TextRun&) const = default;
 };
 struct DrawImage {
     ImageRef image;
@@ -66,19 +73,26 @@ struct DrawImage {
     Rect clip; // visible part (the cover box)
     double radius = 0;
     float opacity = 1;
+    bool operator==(const DrawImage&) const = default;
 };
 struct DrawIcon {
     icons::Icon icon;
     Rect box;
     Color color;
     double stroke_width = 1.5;
+    bool operator==(const DrawIcon&) const = default;
 };
 struct PushLayer {
     float opacity = 1;
     std::optional<Rect> clip;
     double clip_radius = 0;
+    // See Scene::push_retained_layer.
+    bool retained = false;
+    bool operator==(const PushLayer&) const = default;
 };
-struct PopLayer {};
+struct PopLayer {
+    bool operator==(const PopLayer&) const = default;
+};
 
 using SceneCommand =
     std::variant<FillRect, FillRoundedRect, StrokeRoundedRect, FillCircle, StrokeCircle, Line,
@@ -99,7 +113,15 @@ public:
     // Layers nest; every push needs one pop. Unbalanced pops are ignored by the renderer and
     // missing pops are closed at the end of the frame.
     void push_layer(float opacity, std::optional<Rect> clip, double clip_radius = 0);
+    // A layer (full opacity, no clip) whose look changes seldom, such as a modal panel: while
+    // its commands stay the same from frame to frame, the renderer may keep the pixels of the
+    // part that its first command paints opaque and copy them instead of drawing it again.
+    // What earlier commands draw inside that opaque part is hidden, so the renderer may leave
+    // it out. The picture is the same as with push_layer(1, none).
+    void push_retained_layer();
     void pop_layer();
+    // Records every command of another scene, in order.
+    void append(const Scene& other);
 
     const std::vector<SceneCommand>& commands() const { return commands_; }
     void clear() { commands_.clear(); }

@@ -38,6 +38,7 @@ struct Theme {
     // a scale that is not a finite number in 0.5..4.0 is taken as 1.
     Theme with_text_scale(float scale) const;
     Theme with_reduced_motion(bool flag) const;
+    bool operator==(const Theme&) const = default;
 };
 
 } // namespace morv_ui

@@ -1,0 +1,109 @@
+// What the working area shows when there are no entries to list: the error card with its
+// retry button below the centre, the empty-folder note (the Trash's own icon in the Trash),
+// and nothing at all when the window leaves no room for the content.
+#include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <morv_ui/layout.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace file_explorer;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+
+struct Fixture {
+    TempDir tmp;
+    ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
+    ScopedEnv roots{"MORV_WORKSPACE_ROOTS", (tmp / "none").c_str()};
+    std::unique_ptr<FileExplorerWidget> widget;
+    std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance();
+    morv_ui::Theme theme = morv_ui::Theme::dark();
+
+    Fixture() {
+        fs::create_directories(tmp / "start");
+        widget =
+            std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home", morv_ui::UserDirs());
+    }
+    FileExplorerWidget& w() { return *widget; }
+    // Lays the window out at this size and draws one frame.
+    morv_ui::Scene frame(float width, float height) {
+        morv_ui::LayoutTree tree;
+        morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+        auto root = widget->build_layout(tree, ctx);
+        EXPECT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
+                                               morv_ui::AvailableSpace::definite(height)}));
+        widget->apply_layout(tree, root, {0, 0});
+        morv_ui::Scene scene;
+        morv_ui::DrawContext draw{scene, *text, theme};
+        widget->draw(draw);
+        return scene;
+    }
+};
+
+TEST(Placeholders, AFailedListingShowsTheCardWithTheRetryButtonBelowTheCentre) {
+    Fixture f;
+    f.w().navigate_to(f.tmp / "missing");
+    ASSERT_TRUE(f.w().load_error());
+    const morv_ui::Scene scene = f.frame(800, 600);
+    const morv_ui::Rect area = f.w().content_rect();
+    const double cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+    EXPECT_EQ(f.w().retry_button().widget_bounds(),
+              (morv_ui::Rect{cx - 64, cy + 68, cx + 64, cy + 104}));
+    EXPECT_TRUE(scene.find_text(i18n::message("files-load-error-title")));
+    EXPECT_TRUE(scene.find_text(i18n::message("files-try-again")));
+    EXPECT_FALSE(scene.find_text(i18n::message("files-empty-folder")));
+}
+
+TEST(Placeholders, AnEmptyFolderGetsItsNoteAndTheTrashItsOwnIcon) {
+    const struct {
+        const char* what;
+        bool trash;
+        uint8_t icon;
+        const char* text;
+    } cases[] = {{"folder", false, morv_ui::icons::kFolder, "files-empty-folder"},
+                 {"trash", true, morv_ui::icons::kTrash, "files-empty-trash"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.w().navigate_to(c.trash ? f.tmp / "data" / "Trash" / "files" : f.tmp / "start");
+        const morv_ui::Scene scene = f.frame(800, 600);
+        const morv_ui::Rect area = f.w().content_rect();
+        const double cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+        bool found = false;
+        for (const auto* icon : scene.all<morv_ui::DrawIcon>()) {
+            if (icon->box == morv_ui::Rect{cx - 20, cy - 50, cx + 20, cy - 10}) {
+                EXPECT_EQ(icon->icon.code, c.icon);
+                EXPECT_EQ(icon->stroke_width, 1.5);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found);
+        const auto* note = scene.find_text(i18n::message(c.text));
+        ASSERT_TRUE(note);
+        EXPECT_DOUBLE_EQ(note->origin.x + note->measured_width / 2, cx);
+        EXPECT_DOUBLE_EQ(note->origin.y, cy - 0.2 * f.theme.base_text_size());
+    }
+}
+
+TEST(Placeholders, NoRoomForTheContentDrawsNoPlaceholder) {
+    for (bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "error card" : "empty note");
+        Fixture f;
+        f.w().navigate_to(failed ? f.tmp / "missing" : f.tmp / "start");
+        // A window as high as its toolbar leaves the content at most 1 high.
+        const morv_ui::Scene scene = f.frame(800, 1);
+        ASSERT_LE(f.w().content_rect().height(), 1);
+        EXPECT_FALSE(scene.find_text(i18n::message("files-empty-folder")));
+        EXPECT_FALSE(scene.find_text(i18n::message("files-load-error-title")));
+    }
+}
+
+} // namespace
