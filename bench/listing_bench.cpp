@@ -1,8 +1,9 @@
 // Lists and sorts a folder the way the window does, for timing against `ls -l`.
 //   listing_bench prepare <folder> <count> [sync]   creates <count> empty files (with a
 //                                                   user.morv.sync word when "sync" is given)
-//   listing_bench list <folder>                     lists and sorts by name once
-#include "folder/listing.hpp"
+//   listing_bench list <folder>                     lists, drops hidden items and sorts by
+//                                                   name once, as the window's worker does
+#include "folder/folder_state.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +36,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 3 && std::strcmp(argv[1], "list") == 0) {
-        auto listed = list_directory(argv[2]);
+        auto listed = list_for_view(list_directory, argv[2], ListingOrder{});
         if (!listed) {
             std::fprintf(stderr, "%s\n", listed.error().c_str());
             return 1;
         }
-        sort_entries(SortKey::Name, false, *listed);
         std::printf("%zu\n", listed->size());
         return 0;
     }

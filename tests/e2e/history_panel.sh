@@ -139,13 +139,13 @@ before=$(edge_contrast)
 ((before <= 30)) || fail "the frame shows a panel edge before the menu was used ($before)"
 
 # Down focuses the only entry; the context-menu key opens its menu at the row. The items that
-# can be chosen for a plain collaborative file: Open, Rename, Cut, Copy, Compress, Properties,
-# then Version History (sending nearby is not offered in this build).
+# can be chosen for a plain collaborative file: Open, Rename, Cut, Copy, Send to Nearby Device,
+# Compress, Properties, then Version History.
 xdotool key Down
 sleep 0.3
 xdotool key Menu
 sleep 0.3
-xdotool key Down Down Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Down Return
 
 # The history panel is open once its surface covers the probe point.
 opened=""

@@ -22,7 +22,7 @@ namespace {
 using namespace file_explorer;
 namespace launch = morv_ui::launch;
 
-constexpr const char* kAppId = "io.morv.file-explorer";
+constexpr const char* kAppId = startup::kApplicationId;
 constexpr const char* kOpenShareStdin = "--open-share-stdin";
 
 std::optional<std::string> env_value(const char* name) {
@@ -57,7 +57,11 @@ build_root_widget(const launch::LaunchRequest& request) {
             if (!admitted.path) {
                 widget->set_status_message(i18n::message("files-received-admitted"));
             } else {
-                widget->navigate_to(*admitted.path);
+                if (admitted.single_file) {
+                    widget->reveal(*admitted.path);
+                } else {
+                    widget->navigate_to(*admitted.path);
+                }
                 widget->set_status_message(i18n::message(admitted.single_file
                                                              ? "files-received-file"
                                                              : "files-received-mount-starting"));

@@ -34,6 +34,20 @@ struct FileExplorerTestAccess {
         return w.toolbar_->up_button_bounds();
     }
 
+    // Listing and watching
+    // Lists on the schedule only, as where the folder can't be watched.
+    static void drop_watch(FileExplorerWidget& w) {
+        w.watch_.reset();
+        w.watch_active_ = false;
+    }
+    static FolderWatch& watch(FileExplorerWidget& w) { return *w.watch_; }
+    // Lists with this lister on a thread of its own, as the window does.
+    static void list_on_a_thread(FileExplorerWidget& w, FolderLister lister) {
+        w.listing_worker_ =
+            std::make_unique<ListingWorker>(std::move(lister), WakeCallback{}, true);
+        w.awaited_.reset();
+    }
+
     // Jobs and panels
     static void use_jobs(FileExplorerWidget& w, ThreadStarter starter) {
         w.jobs_ = BackgroundJobs({}, std::move(starter));
@@ -52,6 +66,10 @@ struct FileExplorerTestAccess {
         w.hovered_drop_target_ = std::move(hovered);
         w.drop_targets_.replace(std::move(rows));
     }
+};
+
+struct FolderWatchTestAccess {
+    static void note(FolderWatch& w, WatchNotice n) { w.note(n); }
 };
 
 } // namespace file_explorer

@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<uint32_t> g_wake_type{0};
 std::atomic<bool> g_wake_queued{false};
+std::atomic<bool> g_sync_wake_queued{false};
 std::atomic<bool> g_window_clipboard{false};
 std::atomic<SDL_Window*> g_drag_window{nullptr};
 
@@ -33,9 +34,13 @@ namespace detail {
 void set_wake_event_type(uint32_t type) {
     g_wake_type.store(type);
     g_wake_queued.store(false);
+    g_sync_wake_queued.store(false);
 }
 void wake_consumed() {
     g_wake_queued.store(false);
+}
+void sync_wake_consumed() {
+    g_sync_wake_queued.store(false);
 }
 void set_window_clipboard(bool on) {
     g_window_clipboard.store(on);
@@ -140,6 +145,23 @@ void wake_event_loop() {
     ev.type = type;
     if (SDL_PushEvent(&ev) != 1) {
         g_wake_queued.store(false);
+    }
+}
+
+void wake_event_loop_to_sync() {
+    const uint32_t type = g_wake_type.load();
+    if (type == 0) {
+        return;
+    }
+    // Queued apart from the frame wakes, so one never swallows the other.
+    if (g_sync_wake_queued.exchange(true)) {
+        return;
+    }
+    SDL_Event ev{};
+    ev.type = type;
+    ev.user.code = detail::kSyncWakeCode;
+    if (SDL_PushEvent(&ev) != 1) {
+        g_sync_wake_queued.store(false);
     }
 }
 

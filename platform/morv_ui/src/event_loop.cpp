@@ -139,13 +139,11 @@ void EventLoop::idle_turn() {
     const auto now = state_.now();
     const bool animating = root_.needs_animation_frame();
     const bool idle_sync = root_.needs_idle_sync();
-    bool deadline_passed = false;
-    if (auto d = root_.next_wake_deadline()) {
-        deadline_passed = !(now < d->to_instant());
-    }
     root_.sync(state_);
     ++sync_count_;
-    if (animating || deadline_passed) {
+    // A passed wake deadline only syncs: what the sync changed asks for a frame itself (a new
+    // structure, an animation), so a quiet tick draws nothing.
+    if (animating) {
         frame_due_ = true;
     } else if (idle_sync && (!last_frame_ || now - *last_frame_ >= kIdleFrameInterval)) {
         frame_due_ = true;

@@ -5,6 +5,7 @@
 #include "desktop_internal.hpp"
 #include "morv_ui/desktop.hpp"
 #include "morv_ui/event_loop.hpp"
+#include "morv_ui/nearby_host.hpp"
 #include "morv_ui/renderer.hpp"
 #include "morv_ui/scene.hpp"
 #include "morv_ui/sdl_input.hpp"
@@ -13,16 +14,22 @@
 #include "morv_ui/user_dirs.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <runtime_collab/host_link.hpp>
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 namespace morv_ui::launch {
 
@@ -153,6 +160,42 @@ private:
     std::optional<SDL_SystemCursor> current_;
 };
 
+// MORV_UI_FRAME_TRACE names a file that receives one line per shown frame: the wall clock in
+// seconds when the frame reached the window. Benchmarks read it to tell when the window has
+// settled and when a change became visible, without slowing the frames down.
+class FrameTrace {
+public:
+    FrameTrace() {
+        const char* path = std::getenv("MORV_UI_FRAME_TRACE");
+        if (path != nullptr && *path != '\0') {
+            fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        }
+    }
+    FrameTrace(const FrameTrace&) = delete;
+    FrameTrace& operator=(const FrameTrace&) = delete;
+    ~FrameTrace() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    void frame_shown() const {
+        if (fd_ < 0) {
+            return;
+        }
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        char line[48];
+        const int n = std::snprintf(line, sizeof line, "%lld.%09ld\n",
+                                    static_cast<long long>(now.tv_sec), now.tv_nsec);
+        if (n > 0) {
+            (void)!::write(fd_, line, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
 class Window {
 public:
     Window(SDL_Window* w, const Theme& theme) : window_(w), theme_(theme) {}
@@ -198,6 +241,7 @@ public:
             SDL_BlitScaled(frame.get(), nullptr, surface, nullptr);
         }
         SDL_UpdateWindowSurface(window_);
+        trace_.frame_shown();
         dump_frame_if_asked(scene, logical);
     }
 
@@ -223,6 +267,7 @@ private:
 
     SDL_Window* window_;
     const Theme& theme_;
+    FrameTrace trace_;
 };
 
 } // namespace
@@ -328,6 +373,14 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
     Window window(sdl_window.get(), theme);
     EventLoop loop(*root, morv_base::system_clock(), *text, theme);
     loop.set_after_event(config.after_event);
+    // Nearby send: the root's requests go to the suite's host on a worker of the link, and
+    // the replies come back through the loop's wake-up.
+    NearbySendHost* nearby = root->nearby_send_host();
+    std::optional<runtime_collab::NearbyHostLink> nearby_link;
+    if (nearby != nullptr) {
+        nearby_link.emplace(runtime_collab::HostLinkOptions{runtime_collab::default_host_socket()},
+                            [] { wake_event_loop(); });
+    }
 
     const Uint32 wake_type = SDL_RegisterEvents(1);
     if (wake_type != static_cast<Uint32>(-1)) {
@@ -348,8 +401,12 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             return;
         }
         if (wake_type != static_cast<Uint32>(-1) && ev.type == wake_type) {
-            detail::wake_consumed();
-            loop.wake();
+            if (ev.user.code == detail::kSyncWakeCode) {
+                detail::sync_wake_consumed(); // the turn after this event syncs
+            } else {
+                detail::wake_consumed();
+                loop.wake();
+            }
             return;
         }
         if (ev.type == SDL_WINDOWEVENT) {
@@ -408,6 +465,13 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         }
         if (!running) {
             break;
+        }
+        if (nearby_link) {
+            for (const auto& message : nearby_link->take_replies()) {
+                nearby->handle_nearby_message(message);
+                loop.wake();
+            }
+            nearby_link->submit(nearby->nearby_tick());
         }
         const auto [logical, scale] = window.viewport();
         loop.set_viewport(logical, scale);

@@ -145,10 +145,20 @@ bool StatusBubble::is_visible(morv_base::MonoInstant now) const {
 }
 
 bool StatusBubble::needs_frame(morv_base::MonoInstant now) const {
-    if (!poked_at_ || hovered_) {
+    if (!poked_at_ || hovered_ || now < *poked_at_) {
         return false; // hidden, or held at full opacity
     }
-    return is_visible(now);
+    const auto since = now - *poked_at_;
+    const bool fading_in = since < kFadeIn;
+    const bool fading_out = since >= shown_for_ && since < shown_for_ + kFadeOut;
+    return fading_in || fading_out;
+}
+
+std::optional<morv_base::MonoInstant> StatusBubble::fade_out_at() const {
+    if (!poked_at_ || hovered_) {
+        return std::nullopt;
+    }
+    return *poked_at_ + shown_for_;
 }
 
 std::optional<morv_base::MonoInstant> StatusBubble::hide_at() const {

@@ -71,10 +71,17 @@ double ToggleGroup::segment_width(size_t i) const {
     if (fixed_segment_width_) {
         return *fixed_segment_width_;
     }
-    const std::string& s = segments_[i];
-    const double tw =
-        measurer_ != nullptr ? measurer_->measure(s, text_size_) : s.size() * text_size_ * 0.55;
+    const double tw = measured_widths_.size() == segments_.size()
+                          ? measured_widths_[i]
+                          : segments_[i].size() * text_size_ * 0.55;
     return tw + 2 * kPadX;
+}
+
+void ToggleGroup::measure_segments(const TextRenderer& text) {
+    measured_widths_.clear();
+    for (const std::string& segment : segments_) {
+        measured_widths_.push_back(text.measure(segment, text_size_));
+    }
 }
 
 Rect ToggleGroup::segment_rect(size_t i) const {
@@ -95,11 +102,11 @@ Rect ToggleGroup::segment_rect(size_t i) const {
 }
 
 NodeId ToggleGroup::build_layout(LayoutTree& tree, const LayoutContext& ctx) {
-    if (ctx.text != nullptr) {
-        measurer_ = ctx.text;
-    }
     if (ctx.theme != nullptr) {
         text_size_ = ctx.theme->text_small + 1;
+    }
+    if (ctx.text != nullptr) {
+        measure_segments(*ctx.text);
     }
     double total = 0;
     for (size_t k = 0; k < segments_.size(); ++k) {
@@ -278,8 +285,8 @@ void ToggleGroup::mark_drawn() {
 }
 
 void ToggleGroup::draw(DrawContext& ctx) {
-    measurer_ = &ctx.text;
     text_size_ = ctx.theme.text_small + 1;
+    measure_segments(ctx.text);
     if (bounds_.is_empty()) {
         return;
     }

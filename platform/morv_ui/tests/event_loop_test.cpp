@@ -229,12 +229,16 @@ TEST(EventLoop, SleepsUntilTheWakeDeadlineAndSyncsThen) {
     // A deadline 750 ms ahead is the sleep.
     f.root.deadline = Deadline::from_instant(f.clock->now() + 750ms);
     EXPECT_EQ(f.loop.wait_timeout(), std::optional<std::chrono::milliseconds>(750ms));
-    // A deadline in the past: no sleep; the turn syncs and draws.
+    // A deadline in the past: no sleep; the turn syncs, and draws only what the sync changed.
     f.clock->advance(800ms);
     EXPECT_EQ(f.loop.wait_timeout(), std::optional<std::chrono::milliseconds>(0ms));
     f.root.log.clear();
     f.turn();
     EXPECT_EQ(f.count("sync"), 1u);
+    EXPECT_EQ(f.count("draw_with_presence"), 0u);
+    f.root.structure_dirty = true; // as a sync that re-listed a changed folder leaves it
+    f.turn();
+    EXPECT_EQ(f.count("build_layout"), 1u);
     EXPECT_EQ(f.count("draw_with_presence"), 1u);
 }
 

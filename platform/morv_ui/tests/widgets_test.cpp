@@ -224,8 +224,12 @@ TEST(StatusBubble, ShowsFadesAndStaysWhileHovered) {
     b.poke(t0);
     EXPECT_TRUE(b.is_visible(t0));
     EXPECT_LT(b.alpha(t0 + 10ms), 1.0f); // fading in
+    EXPECT_TRUE(b.needs_frame(t0 + 10ms));
     EXPECT_EQ(b.alpha(t0 + 1s), 1.0f);
     EXPECT_EQ(b.alpha(t0 + 1899ms), 1.0f);
+    // Waiting at full opacity needs no frames until the fade-out begins.
+    EXPECT_FALSE(b.needs_frame(t0 + 1s));
+    EXPECT_EQ(b.fade_out_at(), t0 + 1900ms);
     const float fading = b.alpha(t0 + 1900ms + 140ms);
     EXPECT_GT(fading, 0.0f);
     EXPECT_LT(fading, 1.0f);
@@ -238,6 +242,7 @@ TEST(StatusBubble, ShowsFadesAndStaysWhileHovered) {
     b.set_hover(true, t0 + 10s);
     EXPECT_EQ(b.alpha(t0 + 60s), 1.0f);
     EXPECT_FALSE(b.needs_frame(t0 + 60s));
+    EXPECT_EQ(b.fade_out_at(), std::nullopt);
     b.set_hover(false, t0 + 60s);
     EXPECT_EQ(b.alpha(t0 + 61s), 1.0f);
     EXPECT_EQ(b.alpha(t0 + 63s), 0.0f);

@@ -1,39 +1,99 @@
+// Service descriptors from the sockets of the user's runtime folder; see runtime_portal.hpp.
 #include "runtime_portal/runtime_portal.hpp"
 
-#include <cctype>
-#include <charconv>
+#include <morv_base/unique_fd.hpp>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace runtime_portal {
 
-std::optional<int> service_fd(std::string_view service) {
-    std::string name = "MORV_PORTAL_FD_";
-    for (char c : service) {
-        name.push_back(c == '-' ? '_'
-                                : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+namespace {
+
+// Letters, digits, '-', '_' and '.' (not at the start): never a path of its own.
+bool plain_name(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') {
+        return false;
     }
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!ok) {
+            return false;
+        }
     }
-    int fd = -1;
-    std::string_view text(value);
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), fd);
-    if (ec != std::errc() || ptr != text.data() + text.size() || fd < 0) {
-        return std::nullopt;
+    return true;
+}
+
+// A connection to the socket at `path`, made without waiting: a local connect either
+// succeeds at once or fails (a full accept queue counts as no service).
+morv_base::UniqueFd connect_to(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return {};
     }
-    // Only an open stream socket counts: a stray number must not make us talk to a file.
-    struct stat st {};
-    int type = 0;
-    socklen_t len = sizeof type;
-    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
-        ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) {
-        return std::nullopt;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    morv_base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) {
+        return {};
+    }
+    int rc = 0;
+    do {
+        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        return {};
+    }
+    // Handed out like an inherited descriptor: blocking, for the user to set up as it needs.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return {};
     }
     return fd;
+}
+
+} // namespace
+
+std::optional<int> service_fd(std::string_view service) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/' || !plain_name(service)) {
+        return std::nullopt;
+    }
+    std::string path(runtime);
+    if (path.back() != '/') {
+        path.push_back('/');
+    }
+    path.append(service);
+
+    // One connection per socket for the life of the process, as the runtime would grant it.
+    static std::mutex mutex;
+    static std::map<std::string, int> granted;
+    std::lock_guard lock(mutex);
+    if (auto found = granted.find(path); found != granted.end()) {
+        return found->second;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        (st.st_uid != ::geteuid() && st.st_uid != 0)) {
+        return std::nullopt;
+    }
+    morv_base::UniqueFd fd = connect_to(path);
+    if (!fd) {
+        return std::nullopt;
+    }
+    const int number = fd.release();
+    granted.emplace(path, number);
+    return number;
 }
 
 } // namespace runtime_portal

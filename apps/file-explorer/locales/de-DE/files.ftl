@@ -381,6 +381,7 @@ files-received-link-read-failed = Der Freigabelink konnte nicht gelesen werden
 files-received-link-too-large = Der Freigabelink ist zu lang
 files-received-link-invalid-text = Der Freigabelink ist kein gültiger Text
 files-received-link-empty = Der Freigabelink ist leer
+files-received-link-timeout = Der Freigabelink kam nicht rechtzeitig an; ohne ihn geöffnet
 
 ## Application chrome and navigation
 
@@ -468,7 +469,6 @@ files-created-folder = Ordner erstellt
 files-new-folder-failed = Ordner konnte nicht erstellt werden: { $error }
 files-open-failed = „{ $name }“ konnte nicht geöffnet werden: { $error }
 files-terminal-failed = Das Terminal konnte nicht geöffnet werden: { $error }
-files-not-available = Das ist in dieser Version nicht verfügbar
 
 files-permanently-deleted =
     { $count ->

@@ -381,6 +381,7 @@ files-received-link-read-failed = Could not read the share link
 files-received-link-too-large = The share link is too long
 files-received-link-invalid-text = The share link is not valid text
 files-received-link-empty = The share link is empty
+files-received-link-timeout = The share link did not arrive in time; opened without it
 
 ## Application chrome and navigation
 
@@ -468,7 +469,6 @@ files-created-folder = Created folder
 files-new-folder-failed = Could not create folder: { $error }
 files-open-failed = Could not open “{ $name }”: { $error }
 files-terminal-failed = Could not open a terminal: { $error }
-files-not-available = This is not available in this version
 
 files-permanently-deleted =
     { $count ->

@@ -8,13 +8,13 @@ namespace file_explorer {
 
 namespace {
 
-std::vector<std::filesystem::path> eligible_selected(const std::vector<FileEntry>& entries,
+std::vector<std::filesystem::path> eligible_selected(const Listing& entries,
                                                      const morv_ui::SelectionModel& selection,
                                                      AvailabilityAction action) {
     std::vector<std::filesystem::path> out;
     for (size_t i : selection.selected()) {
         if (i < entries.size() && is_eligible(action, entries[i])) {
-            out.push_back(entries[i].path);
+            out.push_back(entries.path(i));
         }
     }
     return out;

@@ -113,6 +113,7 @@ bool FileExplorerWidget::run(cmd::MoveSelection& c) {
         return false;
     }
     folder_.selection.move_to(*row, c.extend);
+    reveal_cursor_ = true; // keys move the cursor past the visible rows
     return true;
 }
 

@@ -98,11 +98,13 @@ void FileExplorerWidget::cancel_rename() {
 
 void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
     reload();
+    settle_listing(); // the new item's row is needed now
     const auto& listed = *folder_.entries;
     auto found = std::find_if(listed.begin(), listed.end(),
                               [&](const FileEntry& e) { return e.path == path; });
     if (found != listed.end()) {
         folder_.selection.select_only(static_cast<size_t>(found - listed.begin()));
+        reveal_cursor_ = true; // the editor is drawn over the row, so the row must show
         begin_rename();
     }
 }

@@ -94,7 +94,10 @@ Roots record_index_roots() {
 }
 
 std::unique_ptr<FileExplorerWidget> FileExplorerWidget::for_launch() {
-    return with_system_dirs(config_folder(), user_home_dir());
+    // The window lists on its own thread: the UI stays responsive over large folders.
+    return std::make_unique<FileExplorerWidget>(config_folder(), user_home_dir(),
+                                                morv_ui::UserDirs::from_system(),
+                                                morv_base::system_clock(), ListingThread::Worker);
 }
 
 std::unique_ptr<FileExplorerWidget>
@@ -107,9 +110,13 @@ FileExplorerWidget::with_system_dirs(std::optional<std::filesystem::path> config
 FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> config,
                                        std::optional<std::filesystem::path> home,
                                        morv_ui::UserDirs user_dirs,
-                                       std::shared_ptr<morv_base::Clock> clock)
-    : clock_(std::move(clock)), folder_(&list_folder_or_archive), home_(std::move(home)),
-      config_(std::move(config)), user_dirs_(std::move(user_dirs)),
+                                       std::shared_ptr<morv_base::Clock> clock,
+                                       ListingThread listing)
+    : clock_(std::move(clock)), folder_([count = listings_](const std::filesystem::path& path) {
+          count->fetch_add(1);
+          return list_folder_or_archive(path);
+      }),
+      home_(std::move(home)), config_(std::move(config)), user_dirs_(std::move(user_dirs)),
       jobs_(&morv_ui::wake_event_loop) {
     const auto start = start_folder();
     roots_ = workspace_roots();
@@ -139,15 +146,15 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
 
     // Items that an interrupted transfer left hidden here come back before the first listing.
     (void)fileops::recover_interrupted_transfers(start);
-    if (auto listed = folder_.load(start); !listed) {
-        load_error_ =
-            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
+    if (auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync)) {
+        watch_ = std::move(*watch); // without one, the schedule lists
     }
-    note_location();
-    trace_current_folder(folder_.location);
+    listing_worker_ = std::make_unique<ListingWorker>(
+        folder_.lister(), &morv_ui::wake_event_loop_to_sync, listing == ListingThread::Worker);
+    next_refresh_ = clock_->now() + refresh_interval(0); // counted again from the listing
+    start_load(start); // notes the location; the finished load traces it
 
     thumbnails_ = open_root_thumbnails(config_);
-    next_refresh_ = clock_->now() + std::chrono::milliseconds(750);
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);

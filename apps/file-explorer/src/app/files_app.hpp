@@ -6,14 +6,18 @@
 #include "actions/services.hpp"
 #include "commands/availability.hpp"
 #include "commands/command.hpp"
+#include "desktop/startup.hpp"
 #include "folder/folder_state.hpp"
 #include "folder/listing.hpp"
 #include "history/activity.hpp"
 #include "history/history_view.hpp"
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
+#include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
+#include "refresh/folder_watch.hpp"
+#include "refresh/listing_worker.hpp"
 #include "remote/dav_client.hpp"
 #include "remote/remote_account_section.hpp"
 #include "search/root_search.hpp"
@@ -31,6 +35,8 @@
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/nav_shell.hpp>
+#include <morv_ui/nearby_host.hpp>
+#include <morv_ui/scrollable.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/spinner.hpp>
 #include <morv_ui/status_bubble.hpp>
@@ -38,6 +44,7 @@
 #include <morv_ui/user_dirs.hpp>
 #include <morv_ui/widget.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -91,8 +98,7 @@ Roots record_index_roots();
 
 // The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
 // no per-item records): how the window lists its location.
-std::expected<std::vector<FileEntry>, std::string>
-list_folder_or_archive(const std::filesystem::path& path);
+std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path);
 
 // A drag that may start from an entry pressed at `at` (window coordinates).
 struct ArmedDrag {
@@ -101,7 +107,11 @@ struct ArmedDrag {
     bool is_dir = false;
 };
 
-class FileExplorerWidget final : public morv_ui::Widget {
+// Where the window lists folders: on the thread that asks (tests, screenshots: a listing is
+// there when the call returns), or on the window's listing thread.
+enum class ListingThread : uint8_t { Caller, Worker };
+
+class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
 public:
     static constexpr size_t kStatusMessageLimit = 512;
     // Shown when the record index could not be read in full (plain English, not a message id).
@@ -116,12 +126,13 @@ public:
                      std::optional<std::filesystem::path> home);
     FileExplorerWidget(std::optional<std::filesystem::path> config,
                        std::optional<std::filesystem::path> home, morv_ui::UserDirs user_dirs,
-                       std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock());
+                       std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock(),
+                       ListingThread listing = ListingThread::Caller);
     ~FileExplorerWidget() override;
 
     // --- State -------------------------------------------------------------------------
     std::filesystem::path current_folder() const { return folder_.location; }
-    const std::vector<FileEntry>& entries() const { return *folder_.entries; }
+    const Listing& entries() const { return *folder_.entries; }
     const morv_ui::SelectionModel& selection() const { return folder_.selection; }
     const std::vector<std::filesystem::path>& back_history() const { return folder_.back; }
     const std::vector<std::filesystem::path>& forward_history() const { return folder_.forward; }
@@ -150,6 +161,11 @@ public:
     const std::optional<ThumbnailServiceHandle>& thumbnail_service() const { return thumbnails_; }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
+    // How many times a folder was listed since the window was made (tests, diagnostics).
+    uint64_t listing_count() const { return listings_->load(); }
+    // Whether the kernel reports the changes of the current folder; otherwise it is listed
+    // again on the timed schedule.
+    bool folder_watched() const { return watch_active_; }
     // The interval within which a second click on the same entry opens it.
     void set_multi_click_interval(std::chrono::nanoseconds interval) { multi_click_ = interval; }
 
@@ -160,6 +176,10 @@ public:
     // --- Loading and navigation ----------------------------------------------------------
     void load_folder(const std::filesystem::path& path);
     void navigate_to(const std::filesystem::path& path);
+    // Opens a location that may be a file: a file (or any entry that is no folder) opens its
+    // containing folder with that entry selected, since listing it as a folder only fails;
+    // anything else is opened as given.
+    void reveal(const std::filesystem::path& path);
     void reload();
     void go_back();
     void go_forward();
@@ -211,6 +231,11 @@ public:
     const std::optional<ActivityRequest>& activity_request() const { return activity_request_; }
     std::optional<ActivityRequest> take_activity_request() {
         return std::exchange(activity_request_, std::nullopt);
+    }
+    // Nearby send: the client, and the file the device chooser sends.
+    const nearby::NearbyClient& nearby() const;
+    const std::optional<std::filesystem::path>& nearby_send_source() const {
+        return nearby_send_source_;
     }
 
     // --- Commands ------------------------------------------------------------------------
@@ -319,6 +344,13 @@ public:
     void draw_overlay(morv_ui::DrawContext& ctx) override;
     std::optional<morv_ui::FinishedOperation>
     poll_resource_operation(const morv_ui::OperationId& id) override;
+    morv_ui::NearbySendHost* nearby_send_host() override { return this; }
+
+    // --- NearbySendHost (app/nearby.cpp) ---------------------------------------------------
+    // Gives up unanswered requests, queues a status poll when one is due, and hands the host
+    // every queued request.
+    std::vector<runtime_collab::HostMessage> nearby_tick() override;
+    void handle_nearby_message(const runtime_collab::HostMessage& message) override;
 
     // --- Published resources and actions (app/published.cpp, app/invoke.cpp) ---------------
     // The services the published actions reach beyond this widget's own state.
@@ -381,6 +413,9 @@ private:
     void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
     void draw_empty_note(morv_ui::DrawContext& ctx) const;
     void draw_status_bubble(morv_ui::DrawContext& ctx);
+    // Whether the bubble may show now, and its opacity as a frame drawn now would show it.
+    bool bubble_can_show() const;
+    float bubble_target_alpha(morv_base::MonoInstant now) const;
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
     void draw_drag_badge(morv_ui::DrawContext& ctx) const;
@@ -406,7 +441,30 @@ private:
     void restore_selected_version();
     // Finds the archive around the current folder again (after the location changed).
     void note_location();
+    // Points the change watch at a location about to be listed (before the listing, so no
+    // change slips between the two); the schedule takes over where it can't be watched.
+    void watch_location(const std::filesystem::path& path);
+    // The listing half of sync: lists again when the watch reported a change, or on the
+    // schedule's tick where no watch reports changes (app/live_listing.cpp).
+    void keep_listing_current(morv_base::MonoInstant now);
+    // Asks the listing worker for a listing of the location (a load, or a re-listing compared
+    // with the one shown); its ticket.
+    uint64_t request_listing(bool relist);
+    // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
+    // placeholder shows until it arrives.
+    void start_load(const std::filesystem::path& path);
+    // Waits for the listing under way (a caller that needs its rows now).
+    void settle_listing();
+    // Takes the worker's outcome and applies it when it is the one awaited.
+    void take_listing();
+    void finish_load(ListingOutcome outcome);
+    void apply_relisting(ListingOutcome outcome);
+    // When a wanted re-listing may start, while it waits behind the last one.
+    std::optional<morv_base::MonoInstant> relist_wake() const;
     std::unique_ptr<morv_ui::Widget> build_content();
+    // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
+    // the list's header); whether the offset moved. Runs after the content was laid out.
+    bool scroll_to_cursor();
     // Each runs the kinds of its group and sets `handled`; the result is "changed".
     // One handler per command kind, chosen by overload: a kind without a handler does not
     // compile. Each answers whether the window changed.
@@ -476,7 +534,7 @@ private:
     bool run(cmd::RevokeShare&);
     // Runs the share command's guards and starts its job; the status says what happened.
     bool start_share_command(const sharing::ShareCommand& command);
-    // Not built yet: each says so (app/unbuilt.cpp).
+    // Nearby send (app/nearby.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);
     bool run(cmd::ShowNearbyDestinations&);
@@ -484,6 +542,11 @@ private:
     bool run(cmd::RetryNearby&);
     bool run(cmd::CancelNearby&);
     bool run(cmd::DeclineNearby&);
+    void apply_nearby_events(std::vector<nearby::NearbyEvent> events);
+    // The device menu of a chooser reply (or the status that no device can receive).
+    void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
+    // The open panel is about to go: an offer dialog among them was not decided.
+    void nearby_panel_leaving();
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
@@ -511,9 +574,7 @@ private:
     // The name field over the remote folder panel, while a name is typed.
     void draw_remote_name_input(morv_ui::DrawContext& ctx);
     bool put_selection_on_clipboard(bool cut);
-    bool report_not_available();
     bool set_offline_policy(bool pin);
-    void apply_listing(std::vector<FileEntry> listed);
     void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
     // The worker set by set_remote_worker, or else the WebDAV worker with this window's
     // environment.
@@ -547,13 +608,12 @@ private:
     void paste();
     void confirm_empty_trash();
     bool extract_browsed_archive();
-    void replace_entries(std::vector<FileEntry> entries) {
-        folder_.replace_entries(std::move(entries));
-    }
+    void replace_entries(Listing entries) { folder_.replace_entries(std::move(entries)); }
 
     std::shared_ptr<morv_base::Clock> clock_;
 
     // Location, listing, sort, hidden flag, history and selection
+    std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
     FolderState folder_;
     bool loading_ = false;
     std::optional<std::string> load_error_;
@@ -565,6 +625,21 @@ private:
     std::optional<std::filesystem::path> config_;
     morv_ui::UserDirs user_dirs_;
     morv_base::MonoInstant next_refresh_;
+    // The kernel's change notices for the current folder (none without inotify); whether they
+    // cover it; whether a change waits for the next listing.
+    std::unique_ptr<FolderWatch> watch_;
+    bool watch_active_ = false;
+    bool relist_wanted_ = false;
+    // The listing worker, the ticket of the last request and the request awaited (none when
+    // nothing is under way), and when the next re-listing may start.
+    std::unique_ptr<ListingWorker> listing_worker_;
+    struct AwaitedListing {
+        uint64_t ticket = 0;
+        bool relist = false;
+    };
+    std::optional<AwaitedListing> awaited_;
+    uint64_t listing_ticket_ = 0;
+    std::chrono::steady_clock::time_point relist_not_before_{};
 
     // Selection, editing and clipboard
     std::optional<size_t> rename_target_;
@@ -625,6 +700,11 @@ private:
     std::optional<morv_ui::Point> last_menu_request_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
+    // The content built by the last layout (owned by the navigation shell; none while the
+    // placeholder shows), and whether the next layout scrolls the cursor into view.
+    morv_ui::Scrollable* content_scroll_ = nullptr;
+    FileView* content_view_ = nullptr;
+    bool reveal_cursor_ = false;
     std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};
 
     // Shared handles and services
@@ -658,9 +738,17 @@ private:
     actions::PublishedServices services_;
     // The file that an invoked nearby send queued last.
     std::optional<std::filesystem::path> nearby_sending_;
+    nearby::NearbyClient nearby_{startup::kApplicationId, clock_};
+    std::optional<std::filesystem::path> nearby_send_source_;
+    // The transfer whose offer dialog is open, and where that dialog's button was drawn.
+    std::optional<nearby::NearbyId> offer_panel_;
+    std::optional<morv_ui::Rect> offer_anchor_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;
+    // The bubble's opacity in the last frame, and the theme's reduced-motion flag then.
+    float bubble_drawn_alpha_ = 0;
+    bool reduced_motion_ = false;
     float text_scale_ = 1.0f;
 };
 

@@ -16,7 +16,9 @@
 #include <morv_ui/theme.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <sys/stat.h>
+#include <utility>
 
 namespace file_explorer {
 
@@ -26,15 +28,9 @@ using morv_ui::NodeStyle;
 void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
-        next_refresh_ = now + refresh_interval(folder_.entries->size());
-        search_->check_root_generations();
-        if (identities_.refresh()) {
-            structure_dirty_ = true;
-        }
-        if (!rename_target_ && !pressed_drag_item_) {
-            refresh_keeping_selection();
-        }
+        search_->check_root_generations(); // on the listing's schedule, which the next call moves
     }
+    keep_listing_current(now);
     std::optional<ScanStepResult> step;
     if (!search_->scan_finished()) {
         step = step_record_search();
@@ -64,6 +60,8 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
 }
 
 std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
+    content_scroll_ = nullptr;
+    content_view_ = nullptr;
     if (loading_ || load_error_) {
         return std::make_unique<morv_ui::Spacer>();
     }
@@ -86,6 +84,8 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
                                     text_scale_, pointer_, file_view_state_, drop_targets_,
                                     std::move(thumbnails), folder_.sort_column, folder_.descending);
     }
+    content_scroll_ = scroll.get();
+    content_view_ = view.get();
     scroll->with_child(std::move(view));
     auto column = std::make_unique<morv_ui::Column>();
     column->push(std::move(scroll));
@@ -153,7 +153,32 @@ void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::
         const morv_ui::Point root_origin{bounds_.left, bounds_.top};
         toolbar_->apply_layout(tree, kids[0], root_origin);
         shell_->apply_layout(tree, kids[1], root_origin);
+        if (std::exchange(reveal_cursor_, false) && scroll_to_cursor()) {
+            shell_->apply_layout(tree, kids[1], root_origin); // at the new offset
+        }
     }
+}
+
+bool FileExplorerWidget::scroll_to_cursor() {
+    const auto cursor = folder_.selection.cursor();
+    if (!content_scroll_ || !content_view_ || !cursor || *cursor >= folder_.entries->size()) {
+        return false;
+    }
+    // Both rectangles are in window coordinates; the list's header stays over the top rows.
+    const morv_ui::Rect item = content_view_->item_rect(*cursor);
+    const morv_ui::Rect viewport = content_scroll_->viewport();
+    const double top = viewport.top + (grid_ ? 0.0 : 30.0 * content_view_->item_zoom());
+    double dy = 0;
+    if (item.top < top) {
+        dy = item.top - top;
+    } else if (item.bottom > viewport.bottom) {
+        dy = std::min(item.bottom - viewport.bottom, item.top - top);
+    }
+    if (dy == 0 || !std::isfinite(dy)) {
+        return false;
+    }
+    scroll_offset_->y += dy;
+    return true;
 }
 
 morv_ui::Rect FileExplorerWidget::content_rect() const {
@@ -257,11 +282,25 @@ bool FileExplorerWidget::needs_animation_frame() const {
         return true;
     if (loading_ && !spinner_->frames_suppressed())
         return true;
-    return status_bubble_.needs_frame(clock_->now());
+    // The bubble asks for frames only while its opacity moves (fading in or out, and once
+    // more when it has faded), or when its text is new; waiting at full opacity costs nothing.
+    if (bubble_target_alpha(clock_->now()) != bubble_drawn_alpha_)
+        return true;
+    return bubble_can_show() && status_text() != last_status_shown_;
 }
 
 std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const {
-    return morv_ui::Deadline::from_instant(next_refresh_);
+    morv_base::MonoInstant wake = next_refresh_;
+    if (const auto relist = relist_wake()) {
+        wake = std::min(wake, *relist);
+    }
+    if (const auto fade = status_bubble_.fade_out_at(); fade && *fade > clock_->now()) {
+        wake = std::min(wake, *fade);
+    }
+    if (auto nearby = nearby_.next_wake(); nearby && *nearby < wake) {
+        wake = *nearby;
+    }
+    return morv_ui::Deadline::from_instant(wake);
 }
 
 std::optional<morv_ui::ControlInvocation> FileExplorerWidget::take_control_invocation() {

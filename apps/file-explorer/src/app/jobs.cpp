@@ -7,19 +7,6 @@
 
 namespace file_explorer {
 
-namespace {
-
-std::optional<FileEntry*> entry_with_path(std::vector<FileEntry>& entries,
-                                          const std::filesystem::path& path) {
-    for (auto& e : entries) {
-        if (e.path == path)
-            return &e;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 void FileExplorerWidget::poll_share_jobs() {
     auto effect = jobs_.poll_share(identities_.directory());
     if (!effect)
@@ -28,9 +15,11 @@ void FileExplorerWidget::poll_share_jobs() {
         morv_ui::text_selection::clipboard_copy(*effect->clipboard_text);
     }
     if (effect->reread_share_of) {
-        if (auto entry = entry_with_path(*folder_.entries, *effect->reread_share_of)) {
-            (*entry)->share = load_share_attribute((*entry)->path);
-        }
+        // The shown listing is shared (with the view, with a listing under way): the entry
+        // changes in a new copy.
+        folder_.update_entry(*effect->reread_share_of, [](Listing& listing, size_t row) {
+            listing.set_share(row, load_share_attribute(listing.path(row)));
+        });
     }
     set_status_message(std::move(effect->status_message));
 }
@@ -70,9 +59,9 @@ void FileExplorerWidget::poll_history_jobs() {
     }
     if (auto change = jobs_.poll_history_change()) {
         if (change->reread_history_of) {
-            if (auto entry = entry_with_path(*folder_.entries, *change->reread_history_of)) {
-                (*entry)->history = load_history_attribute((*entry)->path);
-            }
+            folder_.update_entry(*change->reread_history_of, [](Listing& listing, size_t row) {
+                listing.set_history(row, load_history_attribute(listing.path(row)));
+            });
         }
         set_status_message(std::move(change->status_message));
     }

@@ -42,7 +42,7 @@ void FileExplorerWidget::open_command_menu(std::vector<CommandMenuItem> items, m
             continue;
         }
         const uint8_t check = item.checked ? (*item.checked ? 1 : 0) : 2;
-        if (!item.command || !is_built(*item.command)) {
+        if (!item.command) {
             context_menu_->push(morv_ui::menu_item(
                                     item.label, [] {}, check)
                                     .disabled());

@@ -3,7 +3,6 @@
 #include "archive/archive.hpp"
 #include "desktop/opener.hpp"
 #include "fileops/fileops.hpp"
-#include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
 
 #include <morv_base/path_components.hpp>
@@ -21,8 +20,7 @@ namespace {
 // no per-item records).
 } // namespace
 
-std::expected<std::vector<FileEntry>, std::string>
-list_folder_or_archive(const std::filesystem::path& path) {
+std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path) {
     auto location = archive::find_containing_archive(path);
     if (!location) {
         return list_directory(path);
@@ -35,7 +33,7 @@ list_folder_or_archive(const std::filesystem::path& path) {
         entry.modified.reset();
         entry.mime = entry.is_dir ? "inode/directory" : mime_for_path(entry.path.native());
     }
-    return children;
+    return Listing(*children);
 }
 
 bool FileExplorerWidget::in_trash_folder() const {
@@ -50,7 +48,6 @@ void FileExplorerWidget::note_location() {
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
-    loading_ = true;
     folder_.selection.clear();
     load_error_.reset();
     last_click_.reset();
@@ -66,16 +63,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     if (fileops::is_trash_folder(path)) {
         (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
     }
-
-    if (auto listed = folder_.load(path); !listed) {
-        load_error_ =
-            i18n::message_with_args("files-directory-read-failed", {{"error", listed.error()}});
-    }
-    note_location();
-    if (!load_error_ && containing_archive()) {
-        status_message_ = i18n::message("files-archive-read-only");
-    }
-    loading_ = false;
+    start_load(path);
     if (step_record_search().incomplete) {
         status_message_ = kSearchNeedsRefresh;
     }
@@ -84,7 +72,6 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
                             ++remote_accounts_generation_);
     mirror_remote_accounts();
     structure_dirty_ = true;
-    trace_current_folder(folder_.location);
 }
 
 void FileExplorerWidget::navigate_to(const std::filesystem::path& path) {
@@ -93,6 +80,27 @@ void FileExplorerWidget::navigate_to(const std::filesystem::path& path) {
         folder_.forward.clear();
     }
     load_folder(path);
+}
+
+void FileExplorerWidget::reveal(const std::filesystem::path& path) {
+    // Only an entry that is there and is no folder is revealed; a place that is missing
+    // (a share still being mounted) is opened as given, to show why it can't be listed.
+    struct stat st {};
+    const bool entry = ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (!entry || !path.has_relative_path()) {
+        navigate_to(path);
+        return;
+    }
+    navigate_to(path.parent_path());
+    if (load_error_ || !folder_.entries) {
+        return;
+    }
+    const auto& listed = *folder_.entries;
+    const auto found =
+        std::ranges::find_if(listed, [&](const FileEntry& e) { return e.path == path; });
+    if (found != listed.end()) {
+        folder_.selection.select_only(static_cast<size_t>(found - listed.begin()));
+    }
 }
 
 void FileExplorerWidget::reload() {
@@ -122,15 +130,6 @@ void FileExplorerWidget::go_up() {
     if (!parent.empty()) {
         navigate_to(parent);
     }
-}
-
-void FileExplorerWidget::refresh_keeping_selection() {
-    if (folder_.relist() != FolderState::Relist::Changed) {
-        return;
-    }
-    // The last click named an index of the old listing; another entry may sit there now.
-    last_click_.reset();
-    structure_dirty_ = true;
 }
 
 std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t index) {

@@ -38,8 +38,10 @@ void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
         last_status_shown_ = text;
         status_bubble_.poke(now);
     }
-    if (text.empty())
+    if (text.empty()) {
+        bubble_drawn_alpha_ = bubble_target_alpha(now);
         return;
+    }
     const morv_ui::Size pill = morv_ui::StatusBubble::pill_size(ctx.text, text, 12);
     const double x1 = bounds_.right - 14, y1 = bounds_.bottom - 14;
     const double x0 = x1 - pill.width, y0 = y1 - pill.height;
@@ -49,16 +51,10 @@ void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
                   pointer_.y <= bounds_.bottom;
     }
     status_bubble_.set_hover(hovered, now);
-    float opacity;
-    if (ctx.theme.reduced_motion) {
-        if (!status_bubble_.is_visible(now))
-            return;
-        opacity = 1;
-    } else {
-        opacity = status_bubble_.alpha(now);
-        if (opacity <= 0)
-            return;
-    }
+    const float opacity = bubble_target_alpha(now);
+    bubble_drawn_alpha_ = opacity;
+    if (opacity <= 0)
+        return;
     const morv_ui::Rect rect{x0, y0, x1, y1};
     ctx.scene.push_layer(opacity, morv_ui::Rect{x0 - 12, y0 - 14, x1 + 12, y1 + 14});
     morv_ui::StatusBubble::draw_pill(ctx.scene, ctx.text, ctx.theme, rect, text, 12);
@@ -166,11 +162,29 @@ void FileExplorerWidget::draw_drag_badge(morv_ui::DrawContext& ctx) const {
                        theme.colors.text_primary);
 }
 
+bool FileExplorerWidget::bubble_can_show() const {
+    // Nothing to count while a listing is under way; the sidebar may cover the corner.
+    return !loading_ && !(shell_->is_compact() && shell_->is_sidebar_shown());
+}
+
+float FileExplorerWidget::bubble_target_alpha(morv_base::MonoInstant now) const {
+    if (!bubble_can_show()) {
+        return 0;
+    }
+    if (reduced_motion_) {
+        return status_bubble_.is_visible(now) ? 1.0f : 0.0f;
+    }
+    return status_bubble_.alpha(now);
+}
+
 void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
+    reduced_motion_ = ctx.theme.reduced_motion;
     toolbar_->draw_overlay(ctx); // the path bar's completion popup
     shell_->draw_overlay(ctx);
-    if (!(shell_->is_compact() && shell_->is_sidebar_shown())) {
+    if (bubble_can_show()) {
         draw_status_bubble(ctx);
+    } else {
+        bubble_drawn_alpha_ = 0;
     }
     if (search_open_ && !modal_panel_) {
         search_popup_->place(bounds_, ctx.theme);

@@ -14,6 +14,7 @@ using morv_ui::Point;
 using morv_ui::PointerButton;
 
 void FileExplorerWidget::open_panel(ModalPanel panel) {
+    nearby_panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_ = std::move(panel);
     panel_focused_ = true;
@@ -23,6 +24,7 @@ void FileExplorerWidget::open_panel(ModalPanel panel) {
 }
 
 void FileExplorerWidget::close_panel() {
+    nearby_panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_.reset();
     panel_picture_.reset();

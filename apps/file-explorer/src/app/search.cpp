@@ -251,9 +251,15 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
         set_status_message("file location is no longer available");
         return false;
     }
-    // Remote accounts open through the window's published actions, which this build does not
-    // carry yet.
-    report_not_available();
+    if (action.action_id == "files.remote-account") {
+        // An account: its details panel, as its row in the remote accounts does.
+        const nlohmann::json payload = nlohmann::json::parse(action.payload, nullptr, false);
+        if (payload.is_array() && payload.size() == 2 && payload[0] == "details" &&
+            payload[1].is_string()) {
+            return run_command(cmd::ShowRemoteAccountDetails{payload[1].get<std::string>()});
+        }
+    }
+    set_status_message(i18n::message("files-search-gone"));
     return false;
 }
 

@@ -8,25 +8,25 @@ namespace file_explorer {
 
 namespace {
 
-const FileEntry* entry_at_focus(const std::vector<FileEntry>& entries,
-                                const morv_ui::SelectionModel& selection) {
+std::optional<FileEntry> entry_at_focus(const Listing& entries,
+                                        const morv_ui::SelectionModel& selection) {
     if (auto focus = selection.cursor(); focus && *focus < entries.size()) {
-        return &entries[*focus];
+        return entries[*focus];
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace
 
 bool FileExplorerWidget::start_share_command(const sharing::ShareCommand& command) {
-    const FileEntry* focused = entry_at_focus(*folder_.entries, folder_.selection);
-    set_status_message(
-        sharing::start_share_command(command, {focused, roots_, identities_.directory(), jobs_}));
+    const std::optional<FileEntry> focused = entry_at_focus(*folder_.entries, folder_.selection);
+    set_status_message(sharing::start_share_command(
+        command, {focused ? &*focused : nullptr, roots_, identities_.directory(), jobs_}));
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::ShowSharing&) {
-    const FileEntry* focused = entry_at_focus(*folder_.entries, folder_.selection);
+    const std::optional<FileEntry> focused = entry_at_focus(*folder_.entries, folder_.selection);
     if (!focused) {
         return false;
     }

@@ -15,19 +15,6 @@ bool is_refused_inside_archive(const AppCommand& command) {
         command);
 }
 
-bool is_built(const AppCommand& command) {
-    return std::visit(
-        [](const auto& kind) {
-            using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (requires { Kind::kNotBuiltYet; }) {
-                return !Kind::kNotBuiltYet;
-            } else {
-                return true;
-            }
-        },
-        command);
-}
-
 } // namespace file_explorer
 
 namespace file_explorer {

@@ -161,32 +161,26 @@ struct Compress {
     bool operator==(const Compress&) const = default;
 }; // 31
 struct ShowNearbyDevices {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const ShowNearbyDevices&) const = default;
 }; // 32
 struct SendNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 device_id{};
     bool operator==(const SendNearby&) const = default;
 }; // 33
 struct ShowNearbyDestinations {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     bool operator==(const ShowNearbyDestinations&) const = default;
 }; // 34
 struct AcceptNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     NearbyDestinationChoice decision;
     bool operator==(const AcceptNearby&) const = default;
 }; // 35
 struct RetryNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     bool operator==(const RetryNearby&) const = default;
 }; // 36
 struct CancelNearby {
-    static constexpr bool kNotBuiltYet = true;
     Id16 transfer_id{};
     bool operator==(const CancelNearby&) const = default;
 }; // 37
@@ -324,7 +318,6 @@ struct ReviewMerge {
     bool operator==(const ReviewMerge&) const = default;
 }; // 71
 struct DeclineNearby {
-    static constexpr bool kNotBuiltYet = true;
     bool operator==(const DeclineNearby&) const = default;
 }; // 72
 // Opens the menu of the usable remote accounts.
@@ -386,8 +379,6 @@ inline size_t command_kind(const AppCommand& command) {
 
 // True for the kinds that would write inside a browsed archive and are refused there.
 bool is_refused_inside_archive(const AppCommand& command);
-// False for kinds whose feature is not in this build: menus show their items disabled.
-bool is_built(const AppCommand& command);
 
 // The single-threaded queue that child widgets and callbacks push commands into; every copy
 // of the handle shares one list. The root drains it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace file_explorer::startup {
@@ -35,15 +36,40 @@ bool has_flag(std::span<const std::string> args, std::string_view flag) {
     return false;
 }
 
-std::expected<std::string, std::string> read_share_link(int fd) {
+std::expected<std::string, std::string> read_share_link(int fd, std::chrono::milliseconds wait) {
+    if (fd < 0) {
+        return std::unexpected(std::string("files-received-link-read-failed"));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     std::string data;
     data.reserve(kMaxShareLinkBytes + 1);
     char buffer[4096];
     while (data.size() <= kMaxShareLinkBytes) {
+        // Wait for input without blocking past the deadline; a read after POLLIN (or a hang-up)
+        // returns at once.
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            return std::unexpected(std::string("files-received-link-timeout"));
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(
+            &p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::unexpected(std::string("files-received-link-read-failed"));
+        }
+        if (ready == 0) {
+            continue; // the deadline check above decides
+        }
+        if ((p.revents & POLLNVAL) != 0) {
+            return std::unexpected(std::string("files-received-link-read-failed"));
+        }
         const size_t want = std::min(sizeof buffer, kMaxShareLinkBytes + 1 - data.size());
         ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
             return std::unexpected(std::string("files-received-link-read-failed"));

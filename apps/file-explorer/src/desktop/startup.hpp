@@ -2,6 +2,7 @@
 // The pieces of start-up that do not need a window: option lookup, reading a received-share
 // link from standard input, the actor name of the persisted document and the first launch
 // path made absolute.
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,10 @@
 
 namespace file_explorer::startup {
 
+// The application's reverse-domain identifier: the launch configuration's, and the one that
+// goes with every nearby request.
+inline constexpr const char* kApplicationId = "io.morv.file-explorer";
+
 // The value of `--name value` or `--name=value` among the arguments after the program name.
 // The first argument that matches decides; `--name` as the last argument has no value.
 std::optional<std::string> option_value(std::span<const std::string> args, std::string_view name);
@@ -20,10 +25,15 @@ std::optional<std::string> option_value(std::span<const std::string> args, std::
 bool has_flag(std::span<const std::string> args, std::string_view flag);
 
 inline constexpr size_t kMaxShareLinkBytes = 16384;
+// How long start-up waits for the link to be complete (its writer to close the input).
+inline constexpr std::chrono::milliseconds kShareLinkWait{3'000};
 
 // Reads one received-share link from a descriptor: at most 16,384 bytes of UTF-8, trailing
-// CR and LF removed. The error is the message id to show.
-std::expected<std::string, std::string> read_share_link(int fd);
+// CR and LF removed. The error is the message id to show. An input that is not complete
+// within `wait` (a terminal, or a writer that never closes) gives up, so that the window
+// still appears: "files-received-link-timeout".
+std::expected<std::string, std::string>
+read_share_link(int fd, std::chrono::milliseconds wait = kShareLinkWait);
 
 // The actor under which this process edits the persisted document: VOKRA_APP_ID, else
 // "files-" + MORV_USER_ID, else "files-" + the first 12 hex digits of the stored actor.

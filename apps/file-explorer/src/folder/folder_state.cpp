@@ -1,44 +1,32 @@
 #include "folder/folder_state.hpp"
+#include "folder/trace.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace file_explorer {
 
 namespace {
 
-// An entry's identity across listings: its record id when it has one, else its path.
-struct EntryKey {
-    std::optional<std::array<uint8_t, 16>> record_id;
-    std::filesystem::path path;
-
-    static EntryKey of(const FileEntry& e) {
-        if (e.record_id) {
-            return {e.record_id, {}};
+// The first row of the listing before with the identity of `row`.
+size_t first_with_identity(const RowCarry& carry, size_t row) {
+    for (const auto& [dup, first] : carry.duplicates) {
+        if (dup == row) {
+            return first;
         }
-        return {std::nullopt, e.path};
     }
-    bool matches(const FileEntry& e) const {
-        if (record_id) {
-            return e.record_id && *e.record_id == *record_id;
-        }
-        return e.path == path;
-    }
-};
-
-std::optional<EntryKey> key_at(const std::vector<FileEntry>& entries, std::optional<size_t> row) {
-    if (row && *row < entries.size()) {
-        return EntryKey::of(entries[*row]);
-    }
-    return std::nullopt;
+    return row;
 }
 
-std::optional<size_t> find_key(const std::vector<FileEntry>& entries,
-                               const std::optional<EntryKey>& key) {
-    if (!key) {
+// The new row whose entry sat at `old_row` before, if any.
+std::optional<size_t> carried(const RowCarry& carry, std::optional<size_t> old_row) {
+    if (!old_row) {
         return std::nullopt;
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (key->matches(entries[i])) {
+    const size_t first = first_with_identity(carry, *old_row);
+    for (size_t i = 0; i < carry.before_row.size(); ++i) {
+        if (carry.before_row[i] == first) {
             return i;
         }
     }
@@ -47,94 +35,176 @@ std::optional<size_t> find_key(const std::vector<FileEntry>& entries,
 
 } // namespace
 
-FolderState::FolderState(FolderLister lister) : lister_(std::move(lister)) {}
-
-std::expected<std::vector<FileEntry>, std::string>
-FolderState::list(const std::filesystem::path& path) {
-    auto listed = lister_ ? lister_(path) : list_directory(path);
+std::expected<Listing, std::string> list_for_view(const FolderLister& lister,
+                                                  const std::filesystem::path& folder,
+                                                  const ListingOrder& order, SortKeyCache* cache) {
+    auto listed = lister ? lister(folder) : list_directory(folder);
     if (!listed) {
         return listed;
     }
-    if (!show_hidden) {
-        std::erase_if(*listed, [](const FileEntry& e) { return !is_visible_entry(e); });
+    if (!order.show_hidden) {
+        drop_hidden(*listed);
     }
-    sort_entries(static_cast<SortKey>(sort_column), descending, *listed);
+    sort_entries(order.key, order.descending, *listed, cache);
     return listed;
 }
 
+RowCarry carry_rows(const Listing& before, const Listing& after) {
+    RowCarry carry;
+    if (before == after) {
+        carry.same = true;
+        return carry;
+    }
+    // An entry with a record id is found again by that id; one without by its path (so an
+    // item keeps its place while it has no id yet, and after it got one). Two listings of one
+    // folder tell paths apart by their raw names alone, read in place.
+    const bool by_name = before.folder() == after.folder() && before.paths_follow_names() &&
+                         after.paths_follow_names();
+    std::unordered_map<std::string, uint32_t> by_id, by_full_path;
+    std::unordered_map<std::string_view, uint32_t> by_raw_name;
+    if (by_name) {
+        by_raw_name.reserve(before.size());
+    }
+    auto note = [&](auto& map, auto key, size_t i) {
+        const auto [at, added] = map.emplace(std::move(key), static_cast<uint32_t>(i));
+        if (!added) {
+            carry.duplicates.emplace_back(static_cast<uint32_t>(i), at->second);
+        }
+    };
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (const auto id = before.record_id(i)) {
+            note(by_id, std::string(id->begin(), id->end()), i);
+        } else if (by_name) {
+            note(by_raw_name, before.raw_name(i), i);
+        } else {
+            note(by_full_path, before.path(i).native(), i);
+        }
+    }
+    carry.before_row.reserve(after.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        uint32_t row = RowCarry::kNoRow;
+        if (const auto id = after.record_id(i)) {
+            if (auto it = by_id.find(std::string(id->begin(), id->end())); it != by_id.end()) {
+                row = it->second;
+            }
+        }
+        if (row == RowCarry::kNoRow && by_name) {
+            if (auto it = by_raw_name.find(after.raw_name(i)); it != by_raw_name.end()) {
+                row = it->second;
+            }
+        } else if (row == RowCarry::kNoRow) {
+            if (auto it = by_full_path.find(after.path(i).native()); it != by_full_path.end()) {
+                row = it->second;
+            }
+        }
+        carry.before_row.push_back(row);
+    }
+    return carry;
+}
+
+FolderState::FolderState(FolderLister lister) : lister_(std::move(lister)) {}
+
+ListingOrder FolderState::order() const {
+    return {static_cast<SortKey>(sort_column), descending, show_hidden};
+}
+
 std::expected<void, std::string> FolderState::load(const std::filesystem::path& path) {
-    auto listed = list(path);
+    begin_load(path);
+    return finish_load(list_for_view(lister_, path, order(), &keys_));
+}
+
+void FolderState::begin_load(const std::filesystem::path& path) {
+    if (path != location) {
+        keys_.clear();
+    }
     location = path;
     selection.clear();
     ++generation;
+    entries = std::make_shared<const Listing>();
+}
+
+std::expected<void, std::string>
+FolderState::finish_load(std::expected<Listing, std::string> listed) {
+    selection.clear();
+    ++generation;
     if (!listed) {
-        entries = std::make_shared<std::vector<FileEntry>>();
+        entries = std::make_shared<const Listing>();
         return std::unexpected(listed.error());
     }
-    entries = std::make_shared<std::vector<FileEntry>>(std::move(*listed));
+    entries = std::make_shared<const Listing>(std::move(*listed));
+    trace_listing(location, entries->size());
     return {};
 }
 
 FolderState::Relist FolderState::relist() {
-    auto listed = list(location);
+    auto listed = list_for_view(lister_, location, order(), &keys_);
     if (!listed) {
         return Relist::Failed;
     }
-    if (*listed == *entries) {
+    const RowCarry carry = carry_rows(*entries, *listed);
+    return finish_relist(std::move(listed), carry);
+}
+
+FolderState::Relist FolderState::finish_relist(std::expected<Listing, std::string> listed,
+                                               const RowCarry& carry) {
+    if (!listed) {
+        return Relist::Failed;
+    }
+    if (carry.same) {
         return Relist::Unchanged;
     }
-    carry_selection_to(std::move(*listed));
+    carry_selection_to(std::move(*listed), carry);
     return Relist::Changed;
 }
 
-void FolderState::carry_selection_to(std::vector<FileEntry> listed) {
-    const auto& old = *entries;
-    std::vector<EntryKey> keys;
+void FolderState::carry_selection_to(Listing listed, const RowCarry& carry) {
+    // Which rows of the old listing were selected, then the new rows whose entries they were.
+    std::vector<bool> was_selected(entries->size());
     for (size_t i : selection.selected()) {
-        if (i < old.size()) {
-            keys.push_back(EntryKey::of(old[i]));
+        if (i < was_selected.size()) {
+            was_selected[first_with_identity(carry, i)] = true;
         }
     }
-    const auto cursor_key = key_at(old, selection.cursor());
-    const auto anchor_key = key_at(old, selection.anchor());
-
     std::vector<size_t> rows;
-    for (size_t i = 0; i < listed.size(); ++i) {
-        if (std::any_of(keys.begin(), keys.end(),
-                        [&](const EntryKey& k) { return k.matches(listed[i]); })) {
+    for (size_t i = 0; i < carry.before_row.size() && i < listed.size(); ++i) {
+        const uint32_t before = carry.before_row[i];
+        if (before != RowCarry::kNoRow && before < was_selected.size() && was_selected[before]) {
             rows.push_back(i);
         }
     }
-    const auto cursor = find_key(listed, cursor_key);
-    const auto anchor = find_key(listed, anchor_key);
-    entries = std::make_shared<std::vector<FileEntry>>(std::move(listed));
+    const auto cursor = carried(carry, selection.cursor());
+    const auto anchor = carried(carry, selection.anchor());
+    entries = std::make_shared<const Listing>(std::move(listed));
     selection = morv_ui::SelectionModel::from(rows, cursor, anchor);
     ++generation;
+    trace_listing(location, entries->size());
 }
 
 void FolderState::set_sort(SortKey key, bool descending_order) {
     sort_column = static_cast<uint8_t>(key);
     descending = descending_order;
-    std::vector<FileEntry> sorted = *entries;
-    sort_entries(key, descending, sorted);
-    carry_selection_to(std::move(sorted));
+    Listing sorted = *entries;
+    sort_entries(key, descending, sorted, &keys_);
+    const RowCarry carry = carry_rows(*entries, sorted);
+    if (!carry.same) {
+        carry_selection_to(std::move(sorted), carry);
+    } else {
+        ++generation; // the order's meaning changed even where the rows did not
+    }
 }
 
 void FolderState::set_show_hidden(bool show) {
     show_hidden = show;
-    if (auto listed = list(location)) {
-        carry_selection_to(std::move(*listed));
+    if (auto listed = list_for_view(lister_, location, order(), &keys_)) {
+        const RowCarry carry = carry_rows(*entries, *listed);
+        if (!carry.same) {
+            carry_selection_to(std::move(*listed), carry);
+        }
     }
 }
 
 std::optional<size_t> FolderState::row_of(const std::filesystem::path& path) const {
-    const auto& list = *entries;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].path == path) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return entries->find_path(path);
 }
 
 std::optional<size_t> FolderState::resolve_row(size_t row,
@@ -143,7 +213,7 @@ std::optional<size_t> FolderState::resolve_row(size_t row,
     if (path.empty()) {
         return row < list.size() ? std::optional(row) : std::nullopt;
     }
-    if (row < list.size() && list[row].path == path) {
+    if (row < list.size() && list.has_path(row, path)) {
         return row;
     }
     return row_of(path);
@@ -153,14 +223,26 @@ std::vector<std::filesystem::path> FolderState::selected_paths() const {
     std::vector<std::filesystem::path> out;
     for (size_t i : selection.selected()) {
         if (i < entries->size()) {
-            out.push_back((*entries)[i].path);
+            out.push_back(entries->path(i));
         }
     }
     return out;
 }
 
-void FolderState::replace_entries(std::vector<FileEntry> list) {
-    entries = std::make_shared<std::vector<FileEntry>>(std::move(list));
+bool FolderState::update_entry(const std::filesystem::path& path,
+                               const std::function<void(Listing&, size_t)>& change) {
+    const auto row = row_of(path);
+    if (!row) {
+        return false;
+    }
+    auto copy = std::make_shared<Listing>(*entries);
+    change(*copy, *row);
+    entries = std::move(copy);
+    return true;
+}
+
+void FolderState::replace_entries(Listing list) {
+    entries = std::make_shared<const Listing>(std::move(list));
     selection.clear();
     ++generation;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Where the window is and what it shows: the location, its sorted listing, the hidden flag,
 // the back and forward history and the selection. Every listing goes through one path here
-// (list, drop hidden items, sort), whether the window starts, navigates, reloads or refreshes
-// on its schedule, so the four can never disagree. Rows are only positions in the current
+// (list, drop hidden items, sort), whether the window starts, navigates, reloads or refreshes,
+// so they can never disagree; the listing itself may run on another thread (list_for_view),
+// and only installing its result happens here. Rows are only positions in the current
 // listing: whenever the listing or its order changes, the selection, cursor and extend anchor
 // follow their entries by identity (record id, else path), never by row number, and the
 // generation moves on so that anything holding a row number can tell it went stale.
@@ -17,26 +18,68 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace file_explorer {
 
+// The entries of one location in display order. A listing on screen is shared, never changed
+// in place: the file view and a worker comparing a new listing read it while the UI goes on.
+using ListingSnapshot = std::shared_ptr<const Listing>;
+
 // Lists one location: a folder, or a folder inside a browsed archive.
 using FolderLister =
-    std::function<std::expected<std::vector<FileEntry>, std::string>(const std::filesystem::path&)>;
+    std::function<std::expected<Listing, std::string>(const std::filesystem::path&)>;
+
+// Which items of a folder are shown, and in what order.
+struct ListingOrder {
+    SortKey key = SortKey::Name;
+    bool descending = false;
+    bool show_hidden = false;
+    bool operator==(const ListingOrder&) const = default;
+};
+
+// Lists, drops hidden items unless they are shown, and sorts: the one way a location becomes
+// entries. Safe on any thread; the cache keeps name keys from one listing to the next.
+std::expected<Listing, std::string> list_for_view(const FolderLister& lister,
+                                                  const std::filesystem::path& folder,
+                                                  const ListingOrder& order,
+                                                  SortKeyCache* cache = nullptr);
+
+// How a new listing of the same location relates to the one before: for each new row, the row
+// the same entry (record id, else path) had before, or kNoRow for a new entry; `same` when the
+// two listings are equal and nothing needs doing.
+struct RowCarry {
+    static constexpr uint32_t kNoRow = UINT32_MAX;
+    std::vector<uint32_t> before_row;
+    // Rows of the listing before that share the identity of an earlier row (the same record
+    // id on two items): (row, first row with that identity).
+    std::vector<std::pair<uint32_t, uint32_t>> duplicates;
+    bool same = false;
+};
+RowCarry carry_rows(const Listing& before, const Listing& after);
 
 class FolderState {
 public:
     explicit FolderState(FolderLister lister);
 
+    const FolderLister& lister() const { return lister_; }
+    ListingOrder order() const;
+
     // Lists `path` as the new location with nothing selected. On failure the listing is empty
     // and the lister's error text comes back; the location moves all the same, so that the
     // error is shown for the folder the user asked for.
     std::expected<void, std::string> load(const std::filesystem::path& path);
+    // The same in two halves, for a listing made elsewhere: the location moves now (nothing
+    // listed, nothing selected) and the listing is installed when it is ready.
+    void begin_load(const std::filesystem::path& path);
+    std::expected<void, std::string> finish_load(std::expected<Listing, std::string> listed);
 
     enum class Relist : uint8_t { Unchanged, Changed, Failed };
     // Lists the location again, keeping the selection, cursor and anchor on their entries.
     Relist relist();
+    // Installs a new listing of the location; `carry` relates it to the current entries.
+    Relist finish_relist(std::expected<Listing, std::string> listed, const RowCarry& carry);
 
     // New order: the selection follows its entries.
     void set_sort(SortKey key, bool descending);
@@ -51,13 +94,17 @@ public:
     std::optional<size_t> resolve_row(size_t row, const std::filesystem::path& path) const;
     // Paths of the selected entries, in row order.
     std::vector<std::filesystem::path> selected_paths() const;
+    // Changes the row with this path in a new copy of the listing (the shown one is shared);
+    // false when no entry has the path.
+    bool update_entry(const std::filesystem::path& path,
+                      const std::function<void(Listing&, size_t)>& change);
 
     // Replaces the listing as given (tests, shots): the selection is dropped.
-    void replace_entries(std::vector<FileEntry> entries);
+    void replace_entries(Listing entries);
 
     std::filesystem::path location;
     // Shared with the file view, which draws it without copying.
-    std::shared_ptr<std::vector<FileEntry>> entries = std::make_shared<std::vector<FileEntry>>();
+    ListingSnapshot entries = std::make_shared<const Listing>();
     uint8_t sort_column = 0; // a SortKey
     bool descending = false;
     bool show_hidden = false;
@@ -67,12 +114,11 @@ public:
     uint64_t generation = 0;
 
 private:
-    // List, filter and sort: the one way the location becomes entries.
-    std::expected<std::vector<FileEntry>, std::string> list(const std::filesystem::path& path);
     // Installs a new listing of the same location, carrying the selection over by identity.
-    void carry_selection_to(std::vector<FileEntry> listed);
+    void carry_selection_to(Listing listed, const RowCarry& carry);
 
     FolderLister lister_;
+    SortKeyCache keys_;
 };
 
 } // namespace file_explorer

@@ -13,10 +13,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
@@ -24,6 +28,12 @@
 
 namespace file_explorer {
 namespace {
+
+// Parallel reading: items per block, items that make a helper thread worth its start, and
+// the most helpers.
+constexpr size_t kBlock = 256;
+constexpr size_t kItemsPerThread = 4096;
+constexpr size_t kMaxHelpers = 3;
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -43,116 +53,37 @@ std::optional<std::string> env_text(const char* name) {
     return std::string(value);
 }
 
-FileEntry entry_for(int dir_fd, const std::filesystem::path& folder, const char* raw_name,
-                    bool read_attributes) {
-    FileEntry entry;
-    entry.path = folder / raw_name;
-    entry.name = morv_base::lossy_utf8(raw_name);
-    entry.mime = mime_for_name(raw_name);
-    struct stat st {};
-    if (::fstatat(dir_fd, raw_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        entry.is_dir = S_ISDIR(st.st_mode);
-        entry.size = static_cast<uint64_t>(st.st_size);
-        entry.modified =
-            local_date_time(st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec));
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
+// Reads the metadata of one listed item into its row; with `records`, also collects its
+// per-item records (kept apart: rows are filled by several threads, records added by one).
+void read_item(int dir_fd, Listing& listing, size_t row, bool read_attributes,
+               std::vector<std::pair<size_t, ItemRecords>>& records) {
+    // The item's own metadata (a link is not followed), only the fields shown, and without
+    // asking a network file system to fetch fresh values. Names from the system are at most
+    // NAME_MAX bytes; the copy ends them with the NUL the call needs.
+    const std::string raw(listing.raw_name(row));
+    struct statx st {};
+    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+    bool is_dir = false;
+    if (::statx(dir_fd, raw.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                kWanted, &st) == 0) {
+        is_dir = (st.stx_mask & STATX_TYPE) != 0 && S_ISDIR(st.stx_mode);
+        std::optional<std::pair<int64_t, uint32_t>> modified;
+        if ((st.stx_mask & STATX_MTIME) != 0) {
+            modified = std::pair(static_cast<int64_t>(st.stx_mtime.tv_sec), st.stx_mtime.tv_nsec);
+        }
+        listing.set_metadata(row, is_dir, (st.stx_mask & STATX_SIZE) != 0 ? st.stx_size : 0,
+                             modified);
     }
     if (read_attributes) {
         // One name-list call per item; only the attributes present are read.
-        ItemRecords records = load_item_records(entry.path, entry.is_dir);
-        entry.sync = records.sync;
-        entry.content_hash = records.content_hash;
-        entry.record_id = records.record_id;
-        entry.availability = std::move(records.availability);
-        entry.share = std::move(records.share);
-        entry.history = std::move(records.history);
-        entry.metadata = std::move(records.metadata);
+        ItemRecords found = load_item_records(listing.folder() / raw, is_dir);
+        if (found.sync || found.content_hash || found.record_id || found.availability ||
+            found.share || found.history || found.metadata) {
+            records.emplace_back(row, std::move(found));
+        }
     }
-    return entry;
-}
-
-const std::unordered_map<std::string_view, std::string_view>& mime_table() {
-    static const std::unordered_map<std::string_view, std::string_view> table = {
-        {"txt", "text/plain"},
-        {"text", "text/plain"},
-        {"log", "text/plain"},
-        {"md", "text/markdown"},
-        {"markdown", "text/markdown"},
-        {"csv", "text/csv"},
-        {"tsv", "text/tab-separated-values"},
-        {"html", "text/html"},
-        {"htm", "text/html"},
-        {"css", "text/css"},
-        {"js", "text/javascript"},
-        {"mjs", "text/javascript"},
-        {"xml", "text/xml"},
-        {"ics", "text/calendar"},
-        {"vcf", "text/vcard"},
-        {"c", "text/x-c"},
-        {"h", "text/x-c"},
-        {"cpp", "text/x-c++"},
-        {"cc", "text/x-c++"},
-        {"hpp", "text/x-c++"},
-        {"py", "text/x-python"},
-        {"rs", "text/x-rust"},
-        {"sh", "application/x-sh"},
-        {"json", "application/json"},
-        {"pdf", "application/pdf"},
-        {"zip", "application/zip"},
-        {"tar", "application/x-tar"},
-        {"gz", "application/gzip"},
-        {"tgz", "application/gzip"},
-        {"bz2", "application/x-bzip2"},
-        {"xz", "application/x-xz"},
-        {"7z", "application/x-7z-compressed"},
-        {"rar", "application/vnd.rar"},
-        {"doc", "application/msword"},
-        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-        {"xls", "application/vnd.ms-excel"},
-        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-        {"ppt", "application/vnd.ms-powerpoint"},
-        {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-        {"odt", "application/vnd.oasis.opendocument.text"},
-        {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
-        {"odp", "application/vnd.oasis.opendocument.presentation"},
-        {"rtf", "application/rtf"},
-        {"epub", "application/epub+zip"},
-        {"wasm", "application/wasm"},
-        {"deb", "application/vnd.debian.binary-package"},
-        {"iso", "application/x-iso9660-image"},
-        {"jar", "application/java-archive"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},
-        {"webp", "image/webp"},
-        {"svg", "image/svg+xml"},
-        {"bmp", "image/bmp"},
-        {"tif", "image/tiff"},
-        {"tiff", "image/tiff"},
-        {"ico", "image/vnd.microsoft.icon"},
-        {"heic", "image/heic"},
-        {"avif", "image/avif"},
-        {"mp3", "audio/mpeg"},
-        {"wav", "audio/wav"},
-        {"ogg", "audio/ogg"},
-        {"oga", "audio/ogg"},
-        {"flac", "audio/flac"},
-        {"m4a", "audio/mp4"},
-        {"aac", "audio/aac"},
-        {"opus", "audio/opus"},
-        {"mp4", "video/mp4"},
-        {"m4v", "video/mp4"},
-        {"mkv", "video/x-matroska"},
-        {"webm", "video/webm"},
-        {"avi", "video/x-msvideo"},
-        {"mov", "video/quicktime"},
-        {"ogv", "video/ogg"},
-        {"ttf", "font/ttf"},
-        {"otf", "font/otf"},
-        {"woff", "font/woff"},
-        {"woff2", "font/woff2"},
-    };
-    return table;
 }
 
 } // namespace
@@ -162,31 +93,18 @@ std::string mime_for_path(std::string_view path) {
 }
 
 std::string mime_for_name(std::string_view name) {
-    static constexpr std::string_view kUnknown = "application/octet-stream";
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
-        return std::string(kUnknown);
-    }
-    std::string ext(name.substr(dot + 1));
-    if (!morv_base::is_valid_utf8(ext)) {
-        return std::string(kUnknown);
-    }
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto& table = mime_table();
-    auto it = table.find(ext);
-    return std::string(it == table.end() ? kUnknown : it->second);
+    return std::string(mime_text(mime_index_for_name(name)));
 }
 
-std::expected<std::vector<FileEntry>, std::string> list_entries(const std::filesystem::path& folder,
-                                                                bool read_attributes) {
+std::expected<Listing, std::string> list_entries(const std::filesystem::path& folder,
+                                                 bool read_attributes) {
     DirHandle dir(::opendir(folder.c_str()));
     if (!dir) {
         return std::unexpected(std::string(std::strerror(errno)));
     }
     const int fd = ::dirfd(dir.get());
-    // Names first, so the entries are built in place without moving them as the list grows.
-    std::vector<std::string> names;
+    // Names first, into the listing's one block of names; then the metadata of each item.
+    Listing listing(folder);
     while (true) {
         errno = 0;
         struct dirent* item = ::readdir(dir.get());
@@ -202,19 +120,67 @@ std::expected<std::vector<FileEntry>, std::string> list_entries(const std::files
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0) {
             continue;
         }
-        names.emplace_back(raw);
+        listing.add_item(raw);
     }
-    std::vector<FileEntry> entries;
-    entries.reserve(names.size());
-    for (const auto& raw : names) {
-        entries.push_back(entry_for(fd, folder, raw.c_str(), read_attributes));
+    const size_t count = listing.size();
+    const std::atomic<bool>* cancel = t_cancel;
+    // Items are handed out in blocks: each thread takes the next block until none is left.
+    std::atomic<size_t> next{0};
+    std::mutex records_mutex;
+    std::vector<std::pair<size_t, ItemRecords>> records;
+    auto work = [&] {
+        std::vector<std::pair<size_t, ItemRecords>> found;
+        while (!(cancel != nullptr && cancel->load(std::memory_order_relaxed))) {
+            const size_t begin = next.fetch_add(kBlock);
+            if (begin >= count) {
+                break;
+            }
+            const size_t end = std::min(begin + kBlock, count);
+            for (size_t i = begin; i < end; ++i) {
+                read_item(fd, listing, i, read_attributes, found);
+            }
+        }
+        std::lock_guard lock(records_mutex);
+        std::move(found.begin(), found.end(), std::back_inserter(records));
+    };
+    // The kernel answers metadata requests of different items in parallel: a large folder
+    // is read by a few threads (and the calling one). A thread that can't start leaves its
+    // share to the others.
+    std::vector<std::jthread> helpers;
+    const size_t wanted = count / kItemsPerThread;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (size_t i = 0; i < std::min({wanted, cores - 1, kMaxHelpers}); ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
-    return entries;
+    work();
+    helpers.clear(); // joins
+    if (cancel != nullptr && cancel->load()) {
+        return std::unexpected(std::string("the listing was cancelled"));
+    }
+    for (auto& [row, found] : records) {
+        listing.set_records(row, std::move(found));
+    }
+    return listing;
 }
 
-std::expected<std::vector<FileEntry>, std::string>
-list_directory(const std::filesystem::path& folder) {
+std::expected<Listing, std::string> list_directory(const std::filesystem::path& folder) {
     return list_entries(folder, is_in_workspace(folder));
+}
+
+ListingCancel::ListingCancel(const std::atomic<bool>& flag) : previous_(t_cancel) {
+    t_cancel = &flag;
+}
+
+ListingCancel::~ListingCancel() {
+    t_cancel = previous_;
+}
+
+bool listing_cancelled() {
+    return t_cancel != nullptr && t_cancel->load(std::memory_order_relaxed);
 }
 
 bool is_under_any_root(const std::filesystem::path& path, const Roots& roots) {
@@ -350,18 +316,54 @@ std::string lower_name(const std::string& name) {
     return out;
 }
 
-int compare_by_key(SortKey key, const FileEntry& a, const FileEntry& b, const std::string* la,
-                   const std::string* lb) {
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// A name's sort key: its bytes lower-cased. Plain ASCII names are lower-cased while comparing
+// (no copy); other names point at their full Unicode lower-casing. The first eight key bytes,
+// packed big-endian, settle most comparisons in one step.
+struct NameKey {
+    std::string_view bytes;
+    bool fold_ascii = false;
+    uint64_t prefix = 0;
+
+    unsigned char at(size_t i) const {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        return fold_ascii ? ascii_lower(c) : c;
+    }
+    void pack() {
+        prefix = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            prefix = (prefix << 8) | (i < bytes.size() ? at(i) : 0u);
+        }
+    }
+};
+
+int compare_keys(const NameKey& a, const NameKey& b) {
+    if (a.prefix != b.prefix) {
+        return a.prefix < b.prefix ? -1 : 1;
+    }
+    const size_t n = std::min(a.bytes.size(), b.bytes.size());
+    for (size_t i = 8; i < n; ++i) {
+        const unsigned char x = a.at(i), y = b.at(i);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.bytes.size() < b.bytes.size() ? -1 : (a.bytes.size() > b.bytes.size() ? 1 : 0);
+}
+
+int compare_by_key(SortKey key, const FileEntry& a, const FileEntry& b) {
     switch (key) {
     case SortKey::Name: {
-        std::string owned_a, owned_b;
-        if (la == nullptr) {
-            owned_a = lower_name(a.name);
-            owned_b = lower_name(b.name);
-            la = &owned_a;
-            lb = &owned_b;
-        }
-        int c = la->compare(*lb);
+        const std::string la = lower_name(a.name), lb = lower_name(b.name);
+        const int c = la.compare(lb);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case SortKey::Size:
@@ -379,50 +381,150 @@ int compare_by_key(SortKey key, const FileEntry& a, const FileEntry& b, const st
     return 0;
 }
 
-int compare_full(SortKey key, bool descending, const FileEntry& a, const FileEntry& b,
-                 const std::string* la, const std::string* lb) {
-    if (a.is_dir != b.is_dir) {
-        return a.is_dir ? -1 : 1;
+template <typename T> int three_way(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int compare_times(const std::optional<LocalDateTime>& a, const std::optional<LocalDateTime>& b) {
+    if (!a || !b) {
+        return a ? 1 : (b ? -1 : 0);
     }
-    int c = compare_by_key(key, a, b, la, lb);
-    return descending ? -c : c;
+    return a->compare_local(*b);
+}
+
+// The stable order of n items under the key, folders first: each item's key is made once
+// (`name_of`, `size_of`, `time_of`, `mime_of` by index), then only indices move.
+template <typename IsDir, typename NameOf, typename SizeOf, typename TimeOf, typename MimeOf>
+std::vector<uint32_t> sorted_order(size_t n, SortKey key, bool descending, SortKeyCache* cache,
+                                   IsDir is_dir, NameOf name_of, SizeOf size_of, TimeOf time_of,
+                                   MimeOf mime_of) {
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<uint8_t> dirs(n);
+    for (size_t i = 0; i < n; ++i) {
+        dirs[i] = is_dir(i) ? 1 : 0;
+    }
+    auto sort_by = [&](auto compare_key) {
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t i, uint32_t j) {
+            if (dirs[i] != dirs[j]) {
+                return dirs[i] > dirs[j];
+            }
+            const int c = compare_key(i, j);
+            return (descending ? -c : c) < 0;
+        });
+    };
+    switch (key) {
+    case SortKey::Name: {
+        // Lower-casing is the costly part of a name sort: plain ASCII names are folded while
+        // comparing, the others once per name (and kept in the cache for the next listing).
+        SortKeyCache local;
+        SortKeyCache& keys_of = cache != nullptr ? *cache : local;
+        keys_of.make_room(n);
+        std::vector<NameKey> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            const std::string_view name = name_of(i);
+            keys[i] = is_ascii(name) ? NameKey{name, true} : NameKey{keys_of.lowered(name), false};
+            keys[i].pack();
+        }
+        sort_by([&](uint32_t i, uint32_t j) { return compare_keys(keys[i], keys[j]); });
+        break;
+    }
+    case SortKey::Size: {
+        std::vector<uint64_t> sizes(n);
+        for (size_t i = 0; i < n; ++i) {
+            sizes[i] = size_of(i);
+        }
+        sort_by([&](uint32_t i, uint32_t j) { return three_way(sizes[i], sizes[j]); });
+        break;
+    }
+    case SortKey::Modified: {
+        std::vector<std::optional<LocalDateTime>> times(n);
+        for (size_t i = 0; i < n; ++i) {
+            times[i] = time_of(i);
+        }
+        sort_by([&](uint32_t i, uint32_t j) { return compare_times(times[i], times[j]); });
+        break;
+    }
+    case SortKey::Type: {
+        std::vector<std::string_view> types(n);
+        for (size_t i = 0; i < n; ++i) {
+            types[i] = mime_of(i);
+        }
+        sort_by([&](uint32_t i, uint32_t j) { return three_way(types[i], types[j]); });
+        break;
+    }
+    }
+    return order;
 }
 
 } // namespace
 
-int compare_entries(SortKey key, bool descending, const FileEntry& a, const FileEntry& b) {
-    return compare_full(key, descending, a, b, nullptr, nullptr);
+const std::string& SortKeyCache::lowered(std::string_view name) {
+    if (auto it = keys_.find(name); it != keys_.end()) {
+        return it->second;
+    }
+    return keys_.emplace(std::string(name), lower_name(std::string(name))).first->second;
 }
 
-void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries) {
+void SortKeyCache::make_room(size_t upcoming) {
+    // Keys handed out stay valid until this is called again: it only ever runs before a sort.
+    constexpr size_t kLimit = 1 << 16;
+    if (keys_.size() + upcoming > kLimit) {
+        keys_.clear();
+    }
+}
+
+int compare_entries(SortKey key, bool descending, const FileEntry& a, const FileEntry& b) {
+    if (a.is_dir != b.is_dir) {
+        return a.is_dir ? -1 : 1;
+    }
+    const int c = compare_by_key(key, a, b);
+    return descending ? -c : c;
+}
+
+void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries,
+                  SortKeyCache* cache) {
     if (entries.size() < 2) {
         return;
     }
-    // Lower-casing is the costly part of a name sort: do it once per entry, not per compare.
-    std::vector<std::string> lowered;
-    if (key == SortKey::Name) {
-        lowered.reserve(entries.size());
-        for (const auto& e : entries) {
-            lowered.push_back(lower_name(e.name));
-        }
-    }
-    std::vector<size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
-        const std::string* li = lowered.empty() ? nullptr : &lowered[i];
-        const std::string* lj = lowered.empty() ? nullptr : &lowered[j];
-        return compare_full(key, descending, entries[i], entries[j], li, lj) < 0;
-    });
+    const auto order = sorted_order(
+        entries.size(), key, descending, cache, [&](size_t i) { return entries[i].is_dir; },
+        [&](size_t i) { return std::string_view(entries[i].name); },
+        [&](size_t i) { return entries[i].size; }, [&](size_t i) { return entries[i].modified; },
+        [&](size_t i) { return std::string_view(entries[i].mime); });
     std::vector<FileEntry> sorted;
     sorted.reserve(entries.size());
-    for (size_t i : order) {
+    for (uint32_t i : order) {
         sorted.push_back(std::move(entries[i]));
     }
     entries = std::move(sorted);
 }
 
+void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* cache) {
+    if (entries.size() < 2) {
+        return;
+    }
+    // Shown names that differ from the raw bytes (not UTF-8) are made once, kept here.
+    std::unordered_map<size_t, std::string> shown;
+    const auto order = sorted_order(
+        entries.size(), key, descending, cache, [&](size_t i) { return entries.is_dir(i); },
+        [&](size_t i) -> std::string_view {
+            if (entries.name_is_raw(i)) {
+                return entries.raw_name(i);
+            }
+            return shown.emplace(i, entries.name(i)).first->second;
+        },
+        [&](size_t i) { return entries.size_of(i); }, [&](size_t i) { return entries.modified(i); },
+        [&](size_t i) { return entries.mime(i); });
+    entries.reorder(order);
+}
+
 bool is_visible_entry(const FileEntry& entry) {
     return entry.name.empty() || entry.name[0] != '.';
+}
+
+void drop_hidden(Listing& entries) {
+    entries.keep_rows([&](size_t row) { return !entries.is_hidden(row); });
 }
 
 std::optional<std::string> load_thumbnail_attribute(const std::filesystem::path& path) {

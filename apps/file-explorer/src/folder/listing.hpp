@@ -1,42 +1,22 @@
 #pragma once
-// One folder of the local file system as a list of FileEntry records, and everything that
-// decides how such a list is made and ordered: workspace roots, the start folder, display
-// paths, the hidden-item filter and the sort order.
-#include "folder/records.hpp"
-#include "i18n/local_time.hpp"
-
-#include <morv_base/optional_box.hpp>
+// One folder of the local file system as a list of FileEntry records (a Listing), and
+// everything that decides how such a list is made and ordered: workspace roots, the start
+// folder, display paths, the hidden-item filter and the sort order.
+#include "folder/entries.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace file_explorer {
-
-struct FileEntry {
-    bool is_dir = false;
-    uint64_t size = 0;
-    std::string name;           // lossy UTF-8 of the raw file name, for display only
-    std::filesystem::path path; // the folder joined with the raw name
-    std::optional<LocalDateTime> modified;
-    std::string mime;
-    std::optional<SyncState> sync;
-    std::optional<std::array<uint8_t, 32>> content_hash;
-    std::optional<std::array<uint8_t, 16>> record_id;
-    // The records are large and absent on most items: boxed, so a listing of many entries
-    // stays small and cheap to move.
-    morv_base::OptionalBox<AvailabilityProjection> availability;
-    morv_base::OptionalBox<ShareProjection> share;
-    morv_base::OptionalBox<HistoryProjection> history;
-    morv_base::OptionalBox<MetadataProjection> metadata;
-
-    bool operator==(const FileEntry&) const = default;
-};
 
 enum class SortKey : uint8_t { Name = 0, Size = 1, Modified = 2, Type = 3 };
 
@@ -44,11 +24,11 @@ using Roots = std::vector<std::filesystem::path>;
 
 // The entries of a folder in the order the system reports them, or the system's error text
 // when the folder itself cannot be read. Attributes are read only when `read_attributes`.
-std::expected<std::vector<FileEntry>, std::string> list_entries(const std::filesystem::path& folder,
-                                                                bool read_attributes);
+// A large folder's items are read on a few threads at once.
+std::expected<Listing, std::string> list_entries(const std::filesystem::path& folder,
+                                                 bool read_attributes);
 // list_entries with attributes read exactly when the folder lies inside a workspace root.
-std::expected<std::vector<FileEntry>, std::string>
-list_directory(const std::filesystem::path& folder);
+std::expected<Listing, std::string> list_directory(const std::filesystem::path& folder);
 
 // The MIME type guessed from the extension of a path's last component.
 std::string mime_for_path(std::string_view path);
@@ -68,10 +48,53 @@ std::optional<std::filesystem::path> root_containing(const std::filesystem::path
                                                      const Roots& roots);
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// While one of these lives on a thread, listings made on that thread (and the helper threads
+// they start) give up early, as a failure, once the flag is set: a window that closes does
+// not wait for the listing of a large folder to finish.
+class ListingCancel {
+public:
+    explicit ListingCancel(const std::atomic<bool>& flag);
+    ~ListingCancel();
+    ListingCancel(const ListingCancel&) = delete;
+    ListingCancel& operator=(const ListingCancel&) = delete;
+
+private:
+    const std::atomic<bool>* previous_;
+};
+// Whether the listing on this thread is to give up.
+bool listing_cancelled();
+
+// The lower-cased sort keys of names that are not plain ASCII (plain ASCII names are compared
+// without a key), kept from one listing of a folder to the next so that the costly Unicode
+// lower-casing runs once per name. Bounded: it starts over when it would grow past its limit.
+class SortKeyCache {
+public:
+    const std::string& lowered(std::string_view name);
+    // Starts over when `upcoming` more keys would pass the limit (before a sort only: it
+    // ends the keys handed out so far).
+    void make_room(size_t upcoming);
+    size_t size() const { return keys_.size(); }
+    void clear() { keys_.clear(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
+};
+
 // Negative, zero or positive as a sorts before, with or after b under the key.
 int compare_entries(SortKey key, bool descending, const FileEntry& a, const FileEntry& b);
-void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries);
+// Sorts stably by the key; name keys are taken from the cache when one is given.
+void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries,
+                  SortKeyCache* cache = nullptr);
+void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* cache = nullptr);
 bool is_visible_entry(const FileEntry& entry);
+// Drops the entries that is_visible_entry refuses.
+void drop_hidden(Listing& entries);
 
 // The raw value of `user.morv.thumb`, when present and not empty.
 std::optional<std::string> load_thumbnail_attribute(const std::filesystem::path& path);

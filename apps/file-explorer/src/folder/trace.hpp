@@ -1,11 +1,15 @@
 #pragma once
-// A test hook for the end-to-end tests, which can't read the window's state: when the
-// environment variable MORV_FILES_FOLDER_TRACE names a file, every folder the window lists is
-// appended to it as one line. Without the variable nothing is written.
+// Hooks for the end-to-end tests and the benchmarks, which can't read the window's state. When
+// the environment variable MORV_FILES_FOLDER_TRACE names a file, every folder the window loads
+// is appended to it as one line. When MORV_FILES_LISTING_TRACE names a file, every listing the
+// window puts on screen (a load or a changed re-listing) is appended as one line: the wall
+// clock in seconds, the entry count and the folder. Without the variables nothing is written.
+#include <cstddef>
 #include <filesystem>
 
 namespace file_explorer {
 
 void trace_current_folder(const std::filesystem::path& folder);
+void trace_listing(const std::filesystem::path& folder, size_t count);
 
 } // namespace file_explorer

@@ -44,6 +44,10 @@ public:
     static std::expected<LocalStream, std::string>
     connect(StreamRuntime& runtime, std::string_view path, Deadline deadline);
 
+    // Takes over a socket that is already connected (a descriptor the runtime handed out);
+    // it must be non-blocking.
+    static LocalStream adopt(morv_base::UniqueFd fd) { return LocalStream(std::move(fd)); }
+
     // The peer must run as this process's effective user or as root.
     std::expected<void, std::string> check_peer() const;
 

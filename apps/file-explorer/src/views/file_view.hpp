@@ -115,9 +115,9 @@ inline constexpr uint8_t kColumnModified = 2;
 // The entries a view shows: an immutable list shared with the root, so that building a view
 // on each layout pass costs nothing for a large folder (copying a list of 100,000 entries
 // takes a good part of a second). A null list reads as empty.
-using EntrySnapshot = std::shared_ptr<const std::vector<FileEntry>>;
-inline EntrySnapshot share_entries(std::vector<FileEntry> entries) {
-    return std::make_shared<const std::vector<FileEntry>>(std::move(entries));
+using EntrySnapshot = std::shared_ptr<const Listing>;
+inline EntrySnapshot share_entries(Listing entries) {
+    return std::make_shared<const Listing>(std::move(entries));
 }
 
 // Floating point to an index: NaN and negative values give 0, values past the largest index
@@ -130,7 +130,7 @@ public:
 
     FileView(EntrySnapshot entries, const morv_ui::SelectionModel& selection,
              const CommandQueue& commands);
-    FileView(std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
+    FileView(Listing entries, const morv_ui::SelectionModel& selection,
              const CommandQueue& commands);
 
     // Sets the shared drop-target rows (a previous handle is released).
@@ -184,7 +184,7 @@ public:
     double item_zoom() const { return item_zoom_; }
     double text_scale() const { return text_scale_; }
     size_t columns() const { return columns_; }
-    const std::vector<FileEntry>& entries() const { return entries_; }
+    const Listing& entries() const { return entries_; }
     // The path of the entry drawn at this row, so that a command names the entry and not
     // only a row that a re-listing may give to another entry.
     std::filesystem::path path_at(std::optional<size_t> row) const;
@@ -228,7 +228,7 @@ private:
     std::optional<size_t> renaming_;
     std::optional<morv_ui::Rect> visible_area_;
     EntrySnapshot snapshot_;
-    const std::vector<FileEntry>& entries_; // *snapshot_, which never changes
+    const Listing& entries_; // *snapshot_, which never changes
     std::optional<Press> press_;
     CommandQueue commands_;
     double item_zoom_ = 1.0;

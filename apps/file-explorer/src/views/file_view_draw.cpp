@@ -252,12 +252,12 @@ void FileView::draw(morv_ui::DrawContext& ctx) {
     if (drop_targets_) {
         std::vector<DropTargetRow> rows;
         for (size_t i = range.begin; i < range.end; ++i) {
-            if (!entries_[i].is_dir) {
+            if (!entries_.is_dir(i)) {
                 continue;
             }
             const Rect r = item_rect(i);
             if (!culled(r)) {
-                rows.push_back(DropTargetRow{entries_[i].path, r});
+                rows.push_back(DropTargetRow{entries_.path(i), r});
             }
         }
         drop_targets_->replace(std::move(rows));

@@ -55,7 +55,7 @@ void FileView::handle_event(const Event& event, EventContext& ctx) {
 }
 
 std::filesystem::path FileView::path_at(std::optional<size_t> row) const {
-    return row && *row < entries_.size() ? entries_[*row].path : std::filesystem::path();
+    return row && *row < entries_.size() ? entries_.path(*row) : std::filesystem::path();
 }
 
 void FileView::handle_pointer_press(const Event& event, EventContext& ctx) {
@@ -160,7 +160,7 @@ std::optional<morv_ui::AccessNode> FileView::accessibility() const {
     node.focusable = true;
     const auto cursor = selection_.cursor();
     if (cursor && *cursor < n) {
-        node = std::move(node).with_value(entries_[*cursor].name).with_position(*cursor + 1, n);
+        node = std::move(node).with_value(entries_.name(*cursor)).with_position(*cursor + 1, n);
     }
     std::vector<morv_ui::AccessNode> children;
     children.reserve(n);
@@ -181,7 +181,7 @@ std::vector<morv_ui::ElementAnchor> FileView::element_anchors() const {
     std::vector<morv_ui::ElementAnchor> anchors;
     anchors.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
-        anchors.push_back({"file_row:" + entries_[i].name, item_rect(i)});
+        anchors.push_back({"file_row:" + entries_.name(i), item_rect(i)});
     }
     return anchors;
 }

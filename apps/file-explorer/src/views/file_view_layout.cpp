@@ -99,7 +99,7 @@ FileView::FileView(EntrySnapshot entries, const morv_ui::SelectionModel& selecti
     : selection_(selection), snapshot_(entries ? std::move(entries) : share_entries({})),
       entries_(*snapshot_), commands_(commands) {}
 
-FileView::FileView(std::vector<FileEntry> entries, const morv_ui::SelectionModel& selection,
+FileView::FileView(Listing entries, const morv_ui::SelectionModel& selection,
                    const CommandQueue& commands)
     : FileView(share_entries(std::move(entries)), selection, commands) {}
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <morv_ui/layout.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
@@ -54,6 +58,19 @@ struct Fixture {
     }
 };
 
+// Syncs until `done` answers true, with the window's clock standing still (so no tick of the
+// schedule is due), for at most 5 s of real time.
+template <typename Done> bool sync_until(FileExplorerWidget& w, morv_ui::State& state, Done done) {
+    for (int i = 0; i < 500; ++i) {
+        w.sync(state);
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(RootWidget, StartsAtTheStartFolderSortedByName) {
@@ -73,8 +90,9 @@ TEST(RootWidget, RefreshIntervalGrowsWithTheFolder) {
         EXPECT_EQ(refresh_interval(c.count), c.interval) << c.count;
 }
 
-TEST(RootWidget, SyncRelistsOnScheduleAndOnlyMarksChanges) {
+TEST(RootWidget, UnwatchedSyncRelistsOnScheduleAndOnlyMarksChanges) {
     Fixture f({"a.txt"});
+    FileExplorerTestAccess::drop_watch(f.w());
     morv_ui::State state(f.clock);
     f.layout();
     f.w().take_structure_dirty();
@@ -94,6 +112,119 @@ TEST(RootWidget, SyncRelistsOnScheduleAndOnlyMarksChanges) {
     f.w().sync(state);
     EXPECT_FALSE(f.w().take_structure_dirty());
     EXPECT_EQ(f.w().next_refresh(), f.clock->now() + 750ms);
+}
+
+TEST(RootWidget, AChangeShowsAtOnceAndQuietTicksListNothing) {
+    Fixture f({"a.txt"});
+    morv_ui::State state(f.clock);
+    f.layout();
+    f.w().take_structure_dirty();
+    ASSERT_TRUE(f.w().folder_watched());
+    // Ticks in the first second list nothing more: the folder was just listed.
+    const auto listed = f.w().listing_count();
+    f.clock->advance(750ms);
+    f.w().sync(state);
+    f.clock->advance(300ms);
+    f.w().sync(state);
+    EXPECT_EQ(f.w().listing_count(), listed);
+    EXPECT_FALSE(f.w().take_structure_dirty());
+
+    // A file made on disk shows without any tick.
+    write_file(f.tmp / "start" / "b.txt", "x");
+    EXPECT_TRUE(sync_until(f.w(), state, [&] { return f.w().entries().size() == 2; }));
+    EXPECT_TRUE(f.w().take_structure_dirty());
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    // Once its notices are taken, ticks list nothing until the next change.
+    std::this_thread::sleep_for(100ms);
+    f.w().sync(state);
+    f.w().take_structure_dirty();
+    const auto after = f.w().listing_count();
+    for (int i = 0; i < 3; ++i) {
+        f.clock->advance(1s);
+        f.w().sync(state);
+    }
+    EXPECT_EQ(f.w().listing_count(), after);
+    EXPECT_FALSE(f.w().take_structure_dirty());
+    std::filesystem::remove(f.tmp / "start" / "a.txt");
+    EXPECT_TRUE(sync_until(f.w(), state, [&] { return f.w().entries().size() == 1; }));
+}
+
+TEST(RootWidget, LostNoticesListAtOnceThenTheScheduleTakesOver) {
+    Fixture f({"a.txt"});
+    morv_ui::State state(f.clock);
+    ASSERT_TRUE(f.w().folder_watched());
+    const auto listed = f.w().listing_count();
+    // The kernel's queue overflowed: changes may have been lost.
+    FolderWatchTestAccess::note(FileExplorerTestAccess::watch(f.w()),
+                                WatchNotice{WatchNotice::kOverflow});
+    f.w().sync(state);
+    EXPECT_EQ(f.w().listing_count(), listed + 1); // at once, without a tick
+    EXPECT_FALSE(f.w().folder_watched());
+    // From now on this folder is listed on the schedule, changed or not.
+    f.clock->advance(750ms);
+    f.w().sync(state);
+    EXPECT_EQ(f.w().listing_count(), listed + 2);
+    // Loading the folder again watches it again.
+    f.w().reload();
+    EXPECT_TRUE(f.w().folder_watched());
+}
+
+// A door the listing thread waits at until the test opens it; it notes when it is reached.
+class Gate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return open_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    bool wait_reached() {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, 5s, [&] { return reached_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool reached_ = false, open_ = false;
+};
+
+TEST(RootWidget, AListingOfAFolderLeftMeanwhileIsNeverShown) {
+    Fixture f;
+    for (const char* name : {"a/only-in-a", "b/first", "b/second"}) {
+        write_file(f.tmp / name, "x");
+    }
+    Gate gate_a, gate_b;
+    FileExplorerTestAccess::list_on_a_thread(f.w(), [&](const std::filesystem::path& p) {
+        if (p == f.tmp / "a") {
+            gate_a.pass();
+        } else if (p == f.tmp / "b") {
+            gate_b.pass();
+        }
+        return list_folder_or_archive(p);
+    });
+    morv_ui::State state(f.clock);
+    f.w().navigate_to(f.tmp / "a");
+    ASSERT_TRUE(gate_a.wait_reached());
+    EXPECT_TRUE(f.w().is_loading()); // the placeholder shows while the folder is listed
+    EXPECT_TRUE(f.w().entries().empty());
+    f.w().navigate_to(f.tmp / "b");
+    // a's listing ends after the window moved on to b: it is taken and dropped.
+    gate_a.open();
+    ASSERT_TRUE(gate_b.wait_reached());
+    f.w().sync(state);
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "b");
+    EXPECT_TRUE(f.w().is_loading());
+    EXPECT_TRUE(f.w().entries().empty());
+    gate_b.open();
+    EXPECT_TRUE(sync_until(f.w(), state, [&] { return !f.w().is_loading(); }));
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(RootWidget, RefreshDuringRenameDoesNotRelist) {
@@ -343,8 +474,7 @@ TEST(RootWidget, RelistingKeepsSelectionAnchoredOnTheFocusAndForgetsTheLastClick
     f.w().run_command(cmd::Click{0, false, true}); // b..d, cursor on b
     // A new entry sorts first: every index moves by one.
     std::filesystem::create_directories(f.tmp / "start" / "a");
-    f.clock->advance(1s);
-    f.w().sync(state);
+    ASSERT_TRUE(sync_until(f.w(), state, [&] { return f.w().entries().size() == 4; }));
     EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{1, 2, 3}));
     EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(1));
     // The extend anchor stays on its own entry (d), which moved down one row too.
@@ -353,8 +483,7 @@ TEST(RootWidget, RelistingKeepsSelectionAnchoredOnTheFocusAndForgetsTheLastClick
     // A click just before a re-listing and one just after on the same index are two entries.
     f.w().run_command(cmd::Click{1});
     std::filesystem::create_directories(f.tmp / "start" / "0");
-    f.clock->advance(1s);
-    f.w().sync(state);
+    ASSERT_TRUE(sync_until(f.w(), state, [&] { return f.w().entries().size() == 5; }));
     f.w().set_multi_click_interval(10s);
     f.w().run_command(cmd::Click{1});
     EXPECT_EQ(f.w().current_folder(), f.tmp / "start");

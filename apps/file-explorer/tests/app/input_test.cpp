@@ -6,6 +6,7 @@
 #include "test_access.hpp"
 #include "test_support.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <morv_ui/layout.hpp>
@@ -238,6 +239,48 @@ TEST(Shortcuts, ListKeysMoveTheFocusAndShiftExtends) {
     // Escape clears a selection and is consumed.
     EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
     EXPECT_TRUE(f.w().selection().empty());
+}
+
+TEST(Shortcuts, TheKeyboardCursorStaysInView) {
+    // 60 rows of 34 are far taller than the 600-high window: keys move the cursor past the
+    // visible rows, and the view scrolls after it, in the list (below its header) and the grid.
+    Fixture f;
+    for (int i = 0; i < 60; ++i) {
+        test_support::write_file(f.start() / fmt::format("f{:02}", i), "x");
+    }
+    f.w().reload();
+    f.layout();
+    struct Step {
+        Key key;
+        int presses;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {Key::Down, 22, "f21"}, {Key::End, 1, "f59"},  {Key::Up, 40, "f19"},
+        {Key::Down, 3, "f22"},  {Key::Home, 1, "f00"}, {Key::End, 1, "f59"},
+    };
+    for (bool grid : {false, true}) {
+        f.w().run_command(cmd::SetViewMode{grid});
+        f.send(Event::key_press(Key::Escape)); // no cursor: the first Down takes the first entry
+        for (const Step& step : steps) {
+            for (int i = 0; i < step.presses; ++i) {
+                f.send(Event::key_press(step.key));
+            }
+            f.layout();
+            const std::string what =
+                fmt::format("{} after {}", grid ? "grid" : "list", step.expected);
+            const auto cursor = f.w().selection().cursor();
+            ASSERT_TRUE(cursor) << what;
+            EXPECT_EQ(f.w().entries()[*cursor].name, step.expected) << what;
+            const auto item =
+                morv_ui::find_anchor_by_id(f.w(), std::string("file_row:") + step.expected);
+            ASSERT_TRUE(item) << what;
+            const morv_ui::Rect area = f.w().content_rect();
+            const double header = grid ? 0 : 30;
+            EXPECT_GE(item->top, area.top + header - 0.5) << what;
+            EXPECT_LE(item->bottom, area.bottom + 0.5) << what;
+        }
+    }
 }
 
 TEST(Shortcuts, EmptyFolderConsumesEnterButNotTheArrows) {

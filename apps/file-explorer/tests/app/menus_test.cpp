@@ -83,7 +83,7 @@ TEST(Menus, ContextMenuItemsByLocationAndSelection) {
     f.select({"a.txt"});
     EXPECT_EQ(open_context(f.w()),
               concat(msgs({"files-menu-open", "files-menu-rename", "-", "files-menu-cut",
-                           "files-menu-copy", "files-menu-send-nearby!", "files-archive-compress",
+                           "files-menu-copy", "files-menu-send-nearby", "files-archive-compress",
                            "files-menu-properties", "-", "files-menu-new-folder", "-",
                            "files-menu-move-trash"}),
                      msgs(kBackgroundTail)));

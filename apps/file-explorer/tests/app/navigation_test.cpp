@@ -130,5 +130,38 @@ TEST(RootCommands, SortThenTrashTrashesTheChosenFile) {
     EXPECT_TRUE(fs::exists(f.trash() / "a-keep.txt"));
 }
 
+// A place handed to the window from outside (a received share) may be a single file: the
+// window opens its folder with the file selected instead of failing to list a file.
+TEST(RootListing, RevealOpensAFilesFolderAndSelectsIt) {
+    RootFixture f({"top.txt"});
+    write_file(f.start() / "inner" / "a.txt", "a");
+    write_file(f.start() / "inner" / "b.txt", "b");
+    struct Case {
+        const char* name;
+        fs::path target;
+        fs::path location;
+        std::vector<fs::path> selected;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"a file",
+         f.start() / "inner" / "b.txt",
+         f.start() / "inner",
+         {f.start() / "inner" / "b.txt"},
+         true},
+        {"a folder", f.start() / "inner", f.start() / "inner", {}, true},
+        {"a place still missing", f.start() / "mounting", f.start() / "mounting", {}, false},
+        {"the root", "/", "/", {}, true},
+    };
+    for (const auto& c : cases) {
+        f.select({"top.txt"});
+        f.w().reveal(c.target);
+        EXPECT_EQ(f.w().current_folder(), c.location) << c.name;
+        EXPECT_EQ(f.w().selected_paths(), c.selected) << c.name;
+        EXPECT_EQ(!f.w().load_error().has_value(), c.listed) << c.name;
+        f.w().navigate_to(f.start());
+    }
+}
+
 } // namespace
 } // namespace root_test

@@ -270,3 +270,46 @@ TEST(Overlay, ThePanelIsDrawnAgainWhenAnythingItShowsChanges) {
     r.w().draw_overlay(ctx);
     EXPECT_GT(text_widths(wider_text.scene), text_widths(plain.scene));
 }
+
+TEST(Overlay, FramesAreAskedForOnlyWhileTheBubbleFadesOrSomethingChanged) {
+    using namespace std::chrono_literals;
+    HistoryRoot r;
+    r.send(morv_ui::Event::pointer_move(10, 10)); // away from the bubble's corner
+    const auto text = morv_ui::TextRenderer::fixed_advance();
+    const morv_ui::Theme theme = morv_ui::Theme::dark(); // with motion: the bubble fades
+    auto frame = [&] {
+        morv_ui::Scene scene;
+        morv_ui::DrawContext ctx{scene, *text, theme};
+        r.w().draw_overlay(ctx);
+    };
+    frame();
+    r.w().set_status_message("Saved");
+    EXPECT_TRUE(r.w().needs_animation_frame()); // a new text must reach the screen
+    frame();                                    // shows it: the fade-in begins
+    const auto poked = r.clock->now();
+    r.clock->advance(60ms);
+    EXPECT_TRUE(r.w().needs_animation_frame()); // fading in
+    frame();
+    r.clock->advance(200ms);
+    frame(); // at full opacity
+    EXPECT_FALSE(r.w().needs_animation_frame());
+
+    // A tick of the schedule in an unchanged folder asks for neither a layout nor a frame.
+    morv_ui::State state(r.clock);
+    r.w().take_structure_dirty(); // as the loop's last turn did
+    r.clock->advance(800ms);
+    r.w().sync(state);
+    EXPECT_FALSE(r.w().take_structure_dirty());
+    EXPECT_FALSE(r.w().needs_animation_frame());
+    // The loop sleeps until the fade-out at the latest.
+    ASSERT_TRUE(r.w().next_wake_deadline());
+    EXPECT_LE(r.w().next_wake_deadline()->to_instant(), poked + 1900ms);
+
+    r.clock->set(poked + 1950ms);
+    EXPECT_TRUE(r.w().needs_animation_frame()); // fading out
+    frame();
+    r.clock->advance(1s);
+    EXPECT_TRUE(r.w().needs_animation_frame()); // one more frame, to take the faint pill away
+    frame();
+    EXPECT_FALSE(r.w().needs_animation_frame());
+}

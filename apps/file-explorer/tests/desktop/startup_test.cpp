@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -69,6 +70,29 @@ TEST(ShareLink, BoundsTrimmingAndText) {
     EXPECT_EQ(link_from(" link \n").value(), " link ");
     EXPECT_EQ(link_from("bad\xff").error(), "files-received-link-invalid-text");
     EXPECT_EQ(read_share_link(-1).error(), "files-received-link-read-failed");
+}
+
+TEST(ShareLink, AnInputThatNeverEndsGivesUpInsteadOfHoldingStartUp) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    // Part of a link, and a writer that keeps the pipe open.
+    ASSERT_EQ(::write(fds[1], "morv://sh", 9), 9);
+    EXPECT_EQ(read_share_link(fds[0], std::chrono::milliseconds(100)).error(),
+              "files-received-link-timeout");
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    // A writer that pauses but finishes within the wait is read whole.
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::thread writer([&] {
+        (void)!::write(fds[1], "morv://sh", 9);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        (void)!::write(fds[1], "are/x\n", 6);
+        ::close(fds[1]);
+    });
+    EXPECT_EQ(read_share_link(fds[0], std::chrono::seconds(10)).value(), "morv://share/x");
+    writer.join();
+    ::close(fds[0]);
 }
 
 TEST(ActorName, EnvironmentThenStoredActor) {

@@ -30,11 +30,11 @@ std::vector<std::string> names(const std::vector<FileEntry>& entries) {
     return out;
 }
 
-const FileEntry* find(const std::vector<FileEntry>& entries, std::string_view name) {
+std::optional<FileEntry> find(const Listing& entries, std::string_view name) {
     for (const auto& e : entries)
         if (e.name == name)
-            return &e;
-    return nullptr;
+            return e;
+    return std::nullopt;
 }
 
 } // namespace
@@ -225,7 +225,7 @@ TEST(ListEntries, ListsEveryKindOfItemWithoutFollowingLinks) {
     ASSERT_TRUE(listed) << listed.error();
     EXPECT_EQ(listed->size(), 7u);
 
-    const FileEntry* plain = find(*listed, "plain.txt");
+    const auto plain = find(*listed, "plain.txt");
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->is_dir);
     EXPECT_EQ(plain->size, 5u);
@@ -240,13 +240,41 @@ TEST(ListEntries, ListsEveryKindOfItemWithoutFollowingLinks) {
     ASSERT_TRUE(find(*listed, "dangling"));
     ASSERT_TRUE(find(*listed, "new\nline"));
 
-    const FileEntry* bad = find(*listed, "bad\xEF\xBF\xBDname");
+    const auto bad = find(*listed, "bad\xEF\xBF\xBDname");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->path, tmp / raw_name); // the raw bytes stay reachable
     EXPECT_TRUE(std::filesystem::exists(bad->path));
 
-    const FileEntry* ancient = find(*listed, "ancient");
+    const auto ancient = find(*listed, "ancient");
     ASSERT_TRUE(ancient);
+}
+
+TEST(ListEntries, AListingGivesUpWhenCancelledAndReadsLargeFoldersWhole) {
+    TempDir tmp;
+    // Enough items for the parallel reading of a large folder.
+    for (int i = 0; i < 9000; ++i) {
+        const std::string name = (tmp / ("f" + std::to_string(i))).string();
+        ::close(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    std::filesystem::create_directory(tmp / "sub");
+    auto listed = list_entries(tmp.path(), false);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 9001u);
+    size_t folders = 0;
+    for (const auto& e : *listed) {
+        folders += e.is_dir ? 1 : 0;
+        ASSERT_TRUE(e.modified) << e.name;
+    }
+    EXPECT_EQ(folders, 1u);
+
+    std::atomic<bool> cancel{true};
+    {
+        const ListingCancel scope(cancel);
+        EXPECT_TRUE(listing_cancelled());
+        EXPECT_FALSE(list_entries(tmp.path(), false));
+    }
+    EXPECT_FALSE(listing_cancelled());
+    EXPECT_TRUE(list_entries(tmp.path(), false));
 }
 
 TEST(ListEntries, UnreadableFolderGivesAnErrorAndNoEntries) {

@@ -60,5 +60,8 @@ void set_drag_window(SDL_Window* window);
 // Wakes the window loop so that it syncs and redraws at once (for example after a worker
 // stored a result). Safe from any thread; does nothing while no window loop runs.
 void wake_event_loop();
+// Wakes the window loop for one turn (sync, and a layout and frame only when the sync changed
+// something), for news that may not change what is shown, such as a change notice.
+void wake_event_loop_to_sync();
 
 } // namespace morv_ui

@@ -47,7 +47,8 @@ public:
     // A worker asked for attention: the next turn syncs and draws.
     void wake();
     // The part of a turn after the input: sync, then layout when it is due (the first turn,
-    // a new viewport, or take_structure_dirty).
+    // a new viewport, or take_structure_dirty). A frame becomes due through input, a wake,
+    // a layout or an animation; a wake deadline alone only syncs.
     void idle_turn();
     // Whether the window should draw a frame now.
     bool needs_frame() const;

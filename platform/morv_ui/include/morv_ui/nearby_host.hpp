@@ -1,12 +1,21 @@
 #pragma once
 // The interface through which the toolkit host carries nearby-send messages to and from a
-// window's root widget (Widget::nearby_send_host). Its operations are declared by the nearby
-// module; the toolkit only needs the type.
+// window's root widget (Widget::nearby_send_host). The window loop ticks it every turn and
+// sends what the tick returns to the suite's host; each reply that comes back is handed to
+// the message handler on the UI thread.
+#include <runtime_collab/host_message.hpp>
+
+#include <vector>
+
 namespace morv_ui {
 
 class NearbySendHost {
 public:
     virtual ~NearbySendHost() = default;
+    // Operation 0: the messages to send now (the root queues a status poll when one is due).
+    virtual std::vector<runtime_collab::HostMessage> nearby_tick() = 0;
+    // Operation 1: a message from the host.
+    virtual void handle_nearby_message(const runtime_collab::HostMessage& message) = 0;
 };
 
 } // namespace morv_ui

@@ -36,8 +36,11 @@ public:
     float alpha(morv_base::MonoInstant now) const;
     // Shown at all (including while fading out).
     bool is_visible(morv_base::MonoInstant now) const;
-    // Whether the alpha changes after now (fading, or waiting to hide).
+    // Whether the alpha is changing now (fading in or out). A bubble that waits at full
+    // opacity needs no frames: its owner wakes at fade_out_at instead.
     bool needs_frame(morv_base::MonoInstant now) const;
+    // When the fade-out begins, or none while hidden or hovered.
+    std::optional<morv_base::MonoInstant> fade_out_at() const;
     // When the bubble hides, or none while hidden or hovered.
     std::optional<morv_base::MonoInstant> hide_at() const;
     Duration shown_for() const { return shown_for_; }

@@ -93,8 +93,12 @@ private:
     bool dirty_ = true;
     size_t drawn_selected_ = SIZE_MAX;
     bool drawn_focus_ = false;
-    const TextRenderer* measurer_ = nullptr;
+    // Text widths of the segments, measured whenever a text renderer is at hand (layout and
+    // drawing) and kept for hit tests between frames; the renderer itself is not kept, since it
+    // may go before this control does.
+    std::vector<double> measured_widths_;
     float text_size_ = 13;
+    void measure_segments(const TextRenderer& text);
 };
 
 } // namespace morv_ui

@@ -1,0 +1,204 @@
+#pragma once
+// The entries of a folder: FileEntry, the plain value of one item that the rest of the program
+// reads and passes around, and Listing, the list of a whole folder as the window keeps it.
+//
+// A listing of 100,000 items must stay small and cheap to compare: it keeps the folder's path
+// once, every name as raw bytes in one shared block, and per item a fixed record of a few
+// dozen bytes (size, time as an instant, kind, MIME type as a table index, sync word); the
+// rarer per-item records of a workspace sit apart, only for items that have them. A FileEntry
+// is made from it on demand, and reading one of its fields by position costs no such copy.
+#include "folder/records.hpp"
+#include "i18n/local_time.hpp"
+
+#include <morv_base/optional_box.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace file_explorer {
+
+struct FileEntry {
+    bool is_dir = false;
+    uint64_t size = 0;
+    std::string name;           // lossy UTF-8 of the raw file name, for display only
+    std::filesystem::path path; // the folder joined with the raw name
+    std::optional<LocalDateTime> modified;
+    std::string mime;
+    std::optional<SyncState> sync;
+    std::optional<std::array<uint8_t, 32>> content_hash;
+    std::optional<std::array<uint8_t, 16>> record_id;
+    // The records are large and absent on most items: boxed, so that an entry stays small.
+    morv_base::OptionalBox<AvailabilityProjection> availability;
+    morv_base::OptionalBox<ShareProjection> share;
+    morv_base::OptionalBox<HistoryProjection> history;
+    morv_base::OptionalBox<MetadataProjection> metadata;
+
+    bool operator==(const FileEntry&) const = default;
+};
+
+// The MIME types a listing names by a one-byte index: every type the extension table knows,
+// application/octet-stream and inode/directory. Another text has no index.
+// The index of the type guessed from a name's extension (0, application/octet-stream, when
+// there is none or it is unknown).
+uint8_t mime_index_for_name(std::string_view name);
+std::optional<uint8_t> mime_index(std::string_view mime);
+std::string_view mime_text(uint8_t index);
+
+class Listing {
+public:
+    // Reading a listing like a list of FileEntry values: each step makes the entry.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = FileEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = const FileEntry;
+
+        const_iterator() = default;
+        const_iterator(const Listing* listing, size_t at) : listing_(listing), at_(at) {}
+        const FileEntry operator*() const { return (*listing_)[at_]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        const_iterator operator+(difference_type n) const { return {listing_, at_ + n}; }
+        difference_type operator-(const const_iterator& other) const {
+            return static_cast<difference_type>(at_) - static_cast<difference_type>(other.at_);
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        size_t index() const { return at_; }
+
+    private:
+        const Listing* listing_ = nullptr;
+        size_t at_ = 0;
+    };
+
+    Listing() = default;
+    // An empty listing of a folder, filled with add_item.
+    explicit Listing(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    // Entries from elsewhere (an archive, tests): each is kept exactly as given.
+    Listing(const std::vector<FileEntry>& entries); // NOLINT: reads like the list it holds
+    Listing(std::initializer_list<FileEntry> entries);
+
+    // ---- Like a list of FileEntry values ----
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    // The entry at a row, made from the listing (a copy: the listing is not changed here).
+    const FileEntry operator[](size_t row) const;
+    const FileEntry at(size_t row) const;
+    const FileEntry front() const { return (*this)[0]; }
+    const FileEntry back() const { return (*this)[rows_.size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, rows_.size()}; }
+    void push_back(const FileEntry& entry);
+    std::vector<FileEntry> to_vector() const;
+    // Equal when every entry is equal, as for a list of FileEntry values.
+    bool operator==(const Listing& other) const;
+
+    // ---- One field of a row, without making the entry ----
+    const std::filesystem::path& folder() const { return folder_; }
+    std::string_view raw_name(size_t row) const;
+    // The name as shown (lossy UTF-8).
+    std::string name(size_t row) const;
+    // Whether the shown name is the raw name itself (valid UTF-8, nothing given instead).
+    bool name_is_raw(size_t row) const;
+    std::optional<LocalDateTime> modified(size_t row) const;
+    std::string_view mime(size_t row) const;
+    bool is_dir(size_t row) const;
+    uint64_t size_of(size_t row) const;
+    std::filesystem::path path(size_t row) const;
+    // Whether the row's path is `path` (component-wise, as path equality).
+    bool has_path(size_t row, const std::filesystem::path& path) const;
+    std::optional<std::array<uint8_t, 16>> record_id(size_t row) const;
+    // The first row whose path is `path`.
+    std::optional<size_t> find_path(const std::filesystem::path& path) const;
+    // Whether the shown name starts with a dot.
+    bool is_hidden(size_t row) const;
+    // Whether every row's path is the folder joined with its raw name (true for listings
+    // made from the file system; entries given from elsewhere may carry other paths).
+    bool paths_follow_names() const { return path_overrides_ == 0; }
+
+    // ---- Making a listing of a folder ----
+    // Adds an item by its raw name; its metadata and records are set afterwards by row.
+    size_t add_item(std::string_view raw_name);
+    // The item's own metadata (the file type, size and modification time, as read).
+    void set_metadata(size_t row, bool is_dir, uint64_t size,
+                      std::optional<std::pair<int64_t, uint32_t>> modified);
+    void set_records(size_t row, ItemRecords records);
+    // Replaces the records shown for the row (a record re-read after a change).
+    void set_share(size_t row, std::optional<ShareProjection> share);
+    void set_history(size_t row, std::optional<HistoryProjection> history);
+    // Keeps the rows for which `keep` answers true, in their order.
+    template <typename Keep> void keep_rows(Keep keep) {
+        std::vector<Row> kept;
+        kept.reserve(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (keep(i)) {
+                kept.push_back(rows_[i]);
+            }
+        }
+        rows_ = std::move(kept);
+    }
+    // Puts the rows in this order (a permutation of the row numbers).
+    void reorder(const std::vector<uint32_t>& order);
+    // Bytes the listing holds, for the benchmarks and tests.
+    size_t memory_bytes() const;
+
+private:
+    // Everything an item may carry beyond its fixed record: the records of a workspace, and,
+    // for entries given from elsewhere, fields that don't follow from the raw name and the
+    // instant.
+    struct Extra {
+        std::optional<std::array<uint8_t, 32>> content_hash;
+        std::optional<std::array<uint8_t, 16>> record_id;
+        morv_base::OptionalBox<AvailabilityProjection> availability;
+        morv_base::OptionalBox<ShareProjection> share;
+        morv_base::OptionalBox<HistoryProjection> history;
+        morv_base::OptionalBox<MetadataProjection> metadata;
+        std::optional<std::string> name;
+        std::optional<std::filesystem::path> path;
+        std::optional<LocalDateTime> modified;
+        std::optional<std::string> mime;
+        bool operator==(const Extra&) const = default;
+    };
+    static constexpr uint32_t kNoExtra = UINT32_MAX;
+    static constexpr uint8_t kDir = 1, kHasTime = 2, kNameIsText = 4;
+    static constexpr uint8_t kNoSync = 0xFF;
+    struct Row {
+        uint64_t size = 0;
+        int64_t seconds = 0; // modification instant
+        uint32_t nanos = 0;
+        uint32_t name_at = 0; // raw name: bytes [name_at, name_at + name_len) of names_
+        uint32_t extra = kNoExtra;
+        uint16_t name_len = 0;
+        uint8_t flags = 0;
+        uint8_t mime = 0;
+        uint8_t sync = kNoSync;
+    };
+
+    Extra& extra_of(size_t row);
+    const Extra* find_extra(size_t row) const;
+    bool same_row(const Row& a, const Row& b, const Listing& other) const;
+
+    std::filesystem::path folder_;
+    std::string names_;
+    std::vector<Row> rows_;
+    std::vector<Extra> extras_;
+    size_t path_overrides_ = 0;
+};
+
+} // namespace file_explorer

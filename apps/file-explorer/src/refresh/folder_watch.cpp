@@ -1,0 +1,208 @@
+// The inotify queue of one window and the thread that waits on it.
+#include "refresh/folder_watch.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace file_explorer {
+
+namespace {
+
+// Everything that changes what a listing shows: items made, removed, renamed, written to or
+// given new metadata or attributes, and the folder itself going away.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                                IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR | IN_EXCL_UNLINK;
+
+std::string errno_text(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+WatchNotice parse_watch_events(std::span<const std::byte> buffer, int wd) {
+    WatchNotice notice;
+    size_t at = 0;
+    while (buffer.size() - at >= sizeof(inotify_event)) {
+        inotify_event event{};
+        std::memcpy(&event, buffer.data() + at, sizeof event);
+        const size_t record = sizeof(inotify_event) + event.len;
+        if (record > buffer.size() - at) {
+            break; // a cut record: nothing after it can be trusted
+        }
+        at += record;
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+            notice.bits |= WatchNotice::kOverflow;
+            continue;
+        }
+        if (wd < 0 || event.wd != wd) {
+            continue; // a folder watched before, or nothing watched
+        }
+        if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
+            notice.bits |= WatchNotice::kLost;
+        } else {
+            notice.bits |= WatchNotice::kChanged;
+        }
+    }
+    return notice;
+}
+
+bool notices_are_complete(const std::filesystem::path& folder) {
+    struct statfs st {};
+    if (::statfs(folder.c_str(), &st) != 0) {
+        return false;
+    }
+    // Network and user-space file systems: items change behind the kernel's back.
+    constexpr std::array<uint64_t, 13> kRemote = {
+        0x6969,     // NFS
+        0x517B,     // SMB
+        0xFF534D42, // CIFS
+        0xFE534D42, // SMB2
+        0x65735546, // FUSE
+        0x01021997, // 9P
+        0x00C36400, // Ceph
+        0x5346414F, // AFS
+        0x6B414653, // kAFS
+        0x73757245, // Coda
+        0x01161970, // GFS2
+        0x7461636F, // OCFS2
+        0x0BD00BD0, // Lustre
+    };
+    const auto type = static_cast<uint64_t>(static_cast<uint32_t>(st.f_type));
+    for (uint64_t remote : kRemote) {
+        if (type == remote) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::expected<std::unique_ptr<FolderWatch>, std::string> FolderWatch::create(Wake wake) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(errno_text("inotify"));
+    }
+    return over_descriptor(fd, std::move(wake));
+}
+
+std::expected<std::unique_ptr<FolderWatch>, std::string> FolderWatch::over_descriptor(int fd,
+                                                                                      Wake wake) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        auto error = errno_text("notice queue");
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    const int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stop_fd < 0) {
+        auto error = errno_text("eventfd");
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    std::unique_ptr<FolderWatch> watch(new FolderWatch(fd, stop_fd, std::move(wake)));
+    try {
+        watch->thread_ = std::thread([w = watch.get()] { w->run(); });
+    } catch (const std::system_error& error) {
+        return std::unexpected(std::string("watch thread: ") + error.what());
+    }
+    return watch;
+}
+
+FolderWatch::FolderWatch(int fd, int stop_fd, Wake wake)
+    : fd_(fd), stop_fd_(stop_fd), wake_(std::move(wake)) {}
+
+FolderWatch::~FolderWatch() {
+    if (thread_.joinable()) {
+        const uint64_t one = 1;
+        (void)!::write(stop_fd_, &one, sizeof one);
+        thread_.join();
+    }
+    ::close(stop_fd_);
+    ::close(fd_);
+}
+
+bool FolderWatch::watch(const std::filesystem::path& folder) {
+    unwatch();
+    if (!notices_are_complete(folder)) {
+        return false;
+    }
+    const int wd = ::inotify_add_watch(fd_, folder.c_str(), kWatchMask);
+    if (wd < 0) {
+        return false; // not a folder, no permission, or the watch limit reached
+    }
+    wd_.store(wd);
+    return true;
+}
+
+void FolderWatch::unwatch() {
+    const int old = wd_.exchange(-1);
+    if (old >= 0) {
+        (void)::inotify_rm_watch(fd_, old);
+    }
+    pending_.store(0);
+}
+
+WatchNotice FolderWatch::take() {
+    return WatchNotice{pending_.exchange(0)};
+}
+
+void FolderWatch::note(WatchNotice notice) {
+    if (!notice.any()) {
+        return;
+    }
+    const uint8_t before = pending_.fetch_or(notice.bits);
+    if (before == 0 && wake_) {
+        try {
+            wake_();
+        } catch (...) {
+            // The notice stays pending: the next turn of the loop sees it.
+        }
+    }
+}
+
+void FolderWatch::run() {
+    // Large enough for many records at once; aligned as the kernel writes them.
+    alignas(inotify_event) std::array<std::byte, 16384> buffer{};
+    std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{stop_fd_, POLLIN, 0}};
+    while (true) {
+        fds[0].revents = fds[1].revents = 0;
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
+        bool closed = false;
+        while (true) {
+            const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                closed = errno != EAGAIN;
+                break;
+            }
+            if (n == 0) {
+                closed = true; // the writing end of a test pipe went away
+                break;
+            }
+            note(parse_watch_events(std::span(buffer.data(), static_cast<size_t>(n)), wd_.load()));
+        }
+        if (closed) {
+            return;
+        }
+    }
+}
+
+} // namespace file_explorer

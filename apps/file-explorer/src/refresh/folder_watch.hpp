@@ -1,0 +1,86 @@
+#pragma once
+// The kernel's change notices (inotify) for the folder the window shows. One watch thread per
+// window waits on the notice queue and wakes the window loop at the first notice after the UI
+// took the last ones, so a burst of changes costs one wake-up and one re-listing, and a quiet
+// folder costs nothing at all. The UI thread points the watch at a folder, asks what happened
+// since it last asked (take), and lists again only then.
+//
+// Attribute changes of the items (extended attributes included) arrive as IN_ATTRIB on the
+// folder. When the kernel dropped notices (queue overflow), when the folder itself went away or
+// moved, or where no watch can be set up (no inotify, watch limits, file systems whose changes
+// happen elsewhere), the caller falls back to listing on a timed schedule.
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+
+namespace file_explorer {
+
+// What happened to the watched folder since the last take. Bits, so several can be reported.
+struct WatchNotice {
+    static constexpr uint8_t kChanged = 1;  // an item was made, removed, renamed or changed
+    static constexpr uint8_t kOverflow = 2; // notices were lost: anything may have changed
+    static constexpr uint8_t kLost = 4;     // the folder itself was removed, moved or unmounted
+    uint8_t bits = 0;
+
+    // Every kind calls for a new listing.
+    bool any() const { return bits != 0; }
+    bool overflow() const { return (bits & kOverflow) != 0; }
+    bool lost() const { return (bits & kLost) != 0; }
+};
+
+// The notices in a buffer read from an inotify descriptor, for the watch descriptor `wd` (the
+// queue overflow carries no watch and always counts). A truncated record ends the parse.
+WatchNotice parse_watch_events(std::span<const std::byte> buffer, int wd);
+
+// Whether notices on this folder's file system describe every change: false for network and
+// user-space file systems, where other machines or processes change items without the kernel
+// seeing it.
+bool notices_are_complete(const std::filesystem::path& folder);
+
+class FolderWatch {
+public:
+    using Wake = std::function<void()>;
+
+    // Sets up the notice queue and its thread; an error text when inotify is unavailable.
+    static std::expected<std::unique_ptr<FolderWatch>, std::string> create(Wake wake);
+    // The same over a descriptor the caller made (tests feed raw notices through a pipe). The
+    // watch owns the descriptor.
+    static std::expected<std::unique_ptr<FolderWatch>, std::string> over_descriptor(int fd,
+                                                                                    Wake wake);
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // Watches `folder` instead of the folder before (whose pending notices are dropped).
+    // False when it can't be watched reliably: the caller lists on its schedule.
+    bool watch(const std::filesystem::path& folder);
+    // Stops watching (a location that is not a folder of this machine).
+    void unwatch();
+    // Whether a folder is watched now.
+    bool active() const { return wd_.load() >= 0; }
+    // The notices since the last take, and clears them.
+    WatchNotice take();
+
+private:
+    friend struct FolderWatchTestAccess;
+
+    FolderWatch(int fd, int stop_fd, Wake wake);
+    void run();
+    // Adds notices as the thread does: the first one since the last take wakes the loop.
+    void note(WatchNotice notice);
+
+    int fd_ = -1;
+    int stop_fd_ = -1;
+    Wake wake_;
+    std::atomic<int> wd_{-1};
+    std::atomic<uint8_t> pending_{0};
+    std::thread thread_;
+};
+
+} // namespace file_explorer

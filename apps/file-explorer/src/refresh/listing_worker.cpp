@@ -1,0 +1,113 @@
+// The listing thread of a window and its hand-over slot.
+#include "refresh/listing_worker.hpp"
+
+#include <system_error>
+
+namespace file_explorer {
+
+ListingWorker::ListingWorker(FolderLister lister, WakeCallback wake, bool background)
+    : lister_(std::move(lister)), wake_(std::move(wake)) {
+    if (background) {
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: requests run where they are made, as without one.
+        }
+    }
+}
+
+ListingWorker::~ListingWorker() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    cancel_.store(true); // a listing under way gives up between items
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+void ListingWorker::request(ListingRequest request) {
+    if (!thread_.joinable()) {
+        finish(run(request));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        next_ = std::move(request); // one not started yet is no longer wanted
+    }
+    cv_.notify_all();
+}
+
+std::optional<ListingOutcome> ListingWorker::take() {
+    return slot_.take();
+}
+
+bool ListingWorker::wait_for(uint64_t ticket, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, limit, [&] { return stored_ticket_ >= ticket; });
+}
+
+ListingOutcome ListingWorker::run(const ListingRequest& request) {
+    const auto started = std::chrono::steady_clock::now();
+    ListingOutcome outcome;
+    outcome.ticket = request.ticket;
+    outcome.folder = request.folder;
+    outcome.order = request.order;
+    outcome.previous = request.previous;
+    if (request.folder != keys_folder_) {
+        keys_.clear();
+        keys_folder_ = request.folder;
+    }
+    // Nothing may escape a thread: a failure of any kind is this listing's error.
+    try {
+        const ListingCancel cancel(cancel_);
+        outcome.listed = list_for_view(lister_, request.folder, request.order, &keys_);
+        if (outcome.listed && request.previous) {
+            outcome.carry = carry_rows(*request.previous, *outcome.listed);
+        }
+    } catch (const std::exception& error) {
+        outcome.listed = std::unexpected(std::string(error.what()));
+    } catch (...) {
+        outcome.listed = std::unexpected(std::string("unknown error"));
+    }
+    outcome.took = std::chrono::steady_clock::now() - started;
+    return outcome;
+}
+
+void ListingWorker::finish(ListingOutcome outcome) {
+    const uint64_t ticket = outcome.ticket;
+    slot_.store(std::move(outcome));
+    {
+        std::lock_guard lock(mutex_);
+        stored_ticket_ = std::max(stored_ticket_, ticket);
+    }
+    cv_.notify_all();
+}
+
+void ListingWorker::loop() {
+    while (true) {
+        ListingRequest request;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return stopping_ || next_.has_value(); });
+            if (stopping_) {
+                return;
+            }
+            request = std::move(*next_);
+            next_.reset();
+        }
+        finish(run(request));
+        if (wake_) {
+            try {
+                wake_();
+            } catch (...) {
+                // The outcome waits in the slot: the loop's next turn takes it.
+            }
+        }
+    }
+}
+
+} // namespace file_explorer

@@ -1,0 +1,82 @@
+#pragma once
+// Listing off the UI thread. One worker thread per window lists, filters and sorts a folder
+// and hands the result to the UI thread through a job slot, then wakes the window loop; the UI
+// thread only swaps the result in. Each request carries a ticket: the UI applies an outcome
+// only when its ticket is the one it waits for, so a listing of a folder the user already left
+// (or made under an order since changed) is dropped, never shown. A request that has not
+// started yet is replaced by a newer one; the thread is stopped and joined with the window.
+//
+// Without a thread (tests, screenshots) a request runs at once on the caller's thread and its
+// outcome waits in the same slot, so both modes go through the same taking and checking.
+#include "folder/folder_state.hpp"
+#include "jobs/job_slot.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace file_explorer {
+
+struct ListingRequest {
+    uint64_t ticket = 0;
+    std::filesystem::path folder;
+    ListingOrder order;
+    // For a re-listing: the listing on screen, which the new one is compared with.
+    ListingSnapshot previous;
+};
+
+struct ListingOutcome {
+    uint64_t ticket = 0;
+    std::filesystem::path folder;
+    ListingOrder order;
+    ListingSnapshot previous;
+    std::expected<Listing, std::string> listed = std::unexpected(std::string());
+    // For a re-listing: how the new rows relate to `previous`.
+    RowCarry carry;
+    std::chrono::nanoseconds took{0};
+};
+
+class ListingWorker {
+public:
+    // `background`: one thread lists; otherwise each request runs at once where it is made.
+    ListingWorker(FolderLister lister, WakeCallback wake, bool background);
+    ~ListingWorker();
+    ListingWorker(const ListingWorker&) = delete;
+    ListingWorker& operator=(const ListingWorker&) = delete;
+
+    void request(ListingRequest request);
+    // The outcome stored last, if any (an older one not taken was replaced).
+    std::optional<ListingOutcome> take();
+    // Blocks until the outcome of `ticket` or of a later request is stored, at most `limit`.
+    // True when it is.
+    bool wait_for(uint64_t ticket, std::chrono::milliseconds limit);
+    bool background() const { return thread_.joinable(); }
+
+private:
+    ListingOutcome run(const ListingRequest& request);
+    void loop();
+    void finish(ListingOutcome outcome);
+
+    FolderLister lister_;
+    WakeCallback wake_;
+    JobSlot<ListingOutcome> slot_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::optional<ListingRequest> next_;
+    uint64_t stored_ticket_ = 0;
+    bool stopping_ = false;
+    std::atomic<bool> cancel_{false};
+    // Name keys of the folder listed last (used by the listing thread only).
+    std::filesystem::path keys_folder_;
+    SortKeyCache keys_;
+    std::thread thread_;
+};
+
+} // namespace file_explorer

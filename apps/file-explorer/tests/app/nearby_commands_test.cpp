@@ -1,0 +1,267 @@
+// Nearby send in the window, with the root's nearby host answered as the suite's host would:
+// choosing a device from the context menu and sending, an incoming offer through its dialog
+// and destination menu, declining, a failed transfer and its retry, cancelling, the wake
+// deadline, and the result of an invoked send.
+#include "nearby/nearby_fixture.hpp"
+#include "root_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace file_explorer;
+using namespace nearby_test;
+using root_test::msg;
+using root_test::RootFixture;
+using std::chrono::seconds;
+
+namespace {
+
+struct NearbyRoot : RootFixture {
+    NearbyRoot() : RootFixture({"a.txt", "b.txt"}) {}
+
+    // A tick of the host: the requests the window hands over now.
+    std::vector<NearbyRequestMessage> tick() { return requests_in(w().nearby_tick()); }
+    // The one request of this payload kind among a tick's.
+    template <class Payload> NearbyRequestMessage sent() {
+        for (auto& r : tick()) {
+            if (std::holds_alternative<Payload>(r.request.value)) {
+                return r;
+            }
+        }
+        ADD_FAILURE() << "no such request";
+        return {};
+    }
+    void answer(uint64_t id, NearbyResponse response) {
+        w().handle_nearby_message(reply(id, std::move(response)));
+    }
+    // Answers the next background poll (two seconds on) with this snapshot.
+    void poll_answered(NearbyTransferStatus snapshot) {
+        clock->advance(seconds(2));
+        for (auto& r : tick()) {
+            answer(r.request_id, {NearbyResponse::Status{snapshot}});
+        }
+    }
+    std::vector<std::string> menu_labels() {
+        std::vector<std::string> out;
+        for (const auto& item : w().context_menu().items()) {
+            out.push_back(item.label);
+        }
+        return out;
+    }
+    // Chooses a menu item as a click does: its command goes through the queue.
+    void choose(const std::string& label) {
+        const auto& items = w().context_menu().items();
+        auto it = std::find_if(items.begin(), items.end(),
+                               [&](const morv_ui::MenuItem& i) { return i.label == label; });
+        ASSERT_NE(it, items.end()) << label;
+        ASSERT_TRUE(it->enabled) << label;
+        (*it->callback)();
+        w().drain_commands();
+    }
+    // Presses the open panel's confirm button as input handling does.
+    void confirm() {
+        auto command = w().confirm_command();
+        ASSERT_TRUE(command.has_value());
+        w().close_panel();
+        w().run_command(std::move(*command));
+    }
+};
+
+NearbyTransferStatus offering(std::vector<NearbyDestination> destinations = {
+                                  {nid(200), "Downloads"}}) {
+    NearbyTransferStatus s;
+    s.destinations = std::move(destinations);
+    s.transfers = {transfer(1, 0, 4'096)};
+    return s;
+}
+
+} // namespace
+
+TEST(NearbyCommands, ChoosingADeviceAndSending) {
+    NearbyRoot r;
+    for (auto selection : {std::vector<std::string_view>{}, {"a.txt", "b.txt"}}) {
+        r.w().run_command(cmd::ContextSelect{std::nullopt});
+        for (auto name : selection) {
+            r.w().run_command(cmd::Click{r.index_of(name), true, false});
+        }
+        r.w().run_command(cmd::ShowNearbyDevices{});
+        EXPECT_EQ(r.status(), msg("files-nearby-select-one"));
+    }
+
+    r.select({"a.txt"});
+    r.w().open_context_menu({100, 100});
+    r.choose(msg("files-menu-send-nearby"));
+    EXPECT_EQ(r.status(), msg("files-nearby-loading-devices"));
+    EXPECT_EQ(r.w().nearby_send_source(), r.start() / "a.txt");
+
+    NearbyTransferStatus s;
+    s.devices = {{nid(7), "Laptop", true}, {nid(8), "Watch", false}};
+    const auto requests = r.tick();
+    ASSERT_EQ(requests.size(), 2u); // the chooser's status, then the due background poll
+    r.answer(requests[0].request_id, {NearbyResponse::Status{s}});
+    EXPECT_TRUE(r.w().context_menu().is_open());
+    EXPECT_EQ(r.menu_labels(),
+              std::vector<std::string>{msg("files-nearby-send-to-device", {{"device", "Laptop"}})});
+    EXPECT_EQ(r.status(), msg("files-nearby-choose-device"));
+
+    // The selection may change meanwhile: the remembered file is sent.
+    r.select({"b.txt"});
+    r.choose(msg("files-nearby-send-to-device", {{"device", "Laptop"}}));
+    EXPECT_EQ(r.status(), msg("files-nearby-queueing"));
+    EXPECT_TRUE(r.w().nearby().available_devices().empty());
+    const auto send = r.sent<NearbyRequest::Send>();
+    EXPECT_EQ(send.request,
+              (NearbyRequest{NearbyRequest::Send{nid(7), (r.start() / "a.txt").string()}}));
+    r.answer(send.request_id, {NearbyResponse::Queued{}});
+    EXPECT_EQ(r.status(), "Nearby Send queued securely");
+}
+
+TEST(NearbyCommands, NoDeviceThatCanReceiveOpensNoMenu) {
+    NearbyRoot r;
+    r.select({"a.txt"});
+    r.w().run_command(cmd::ShowNearbyDevices{});
+    NearbyTransferStatus s;
+    s.devices = {{nid(8), "Watch", false}};
+    r.answer(r.tick().at(0).request_id, {NearbyResponse::Status{s}});
+    EXPECT_FALSE(r.w().context_menu().is_open());
+    EXPECT_EQ(r.status(), msg("files-nearby-no-devices"));
+}
+
+TEST(NearbyCommands, AnOfferIsAcceptedIntoADestination) {
+    NearbyRoot r;
+    r.poll_answered(offering());
+    ASSERT_TRUE(r.w().modal_panel().has_value());
+    const ModalPanel& panel = *r.w().modal_panel();
+    EXPECT_EQ(panel.title, msg("files-nearby-offer-title", {{"device", "Phone"}}));
+    EXPECT_EQ(panel.summary, msg("files-nearby-offer-summary", {{"name", "file1.txt"}}));
+    EXPECT_EQ(panel.lines,
+              (std::vector<std::string>{msg("files-nearby-consent-detail"),
+                                        msg("files-nearby-destination-count", {{"count", 1}}),
+                                        msg("files-nearby-offer-size", {{"bytes", 4'096}})}));
+    EXPECT_EQ(panel.confirm, ConfirmKind::NearbyIncoming);
+
+    r.confirm();
+    EXPECT_EQ(r.status(), msg("files-nearby-choose-destination"));
+    EXPECT_EQ(r.menu_labels(),
+              (std::vector<std::string>{
+                  msg("files-nearby-save-to-destination", {{"destination", "Downloads"}}),
+                  msg("files-nearby-save-and-remember", {{"destination", "Downloads"}})}));
+    r.choose(msg("files-nearby-save-and-remember", {{"destination", "Downloads"}}));
+    EXPECT_EQ(r.status(), msg("files-nearby-accepted"));
+    EXPECT_EQ(r.sent<NearbyRequest::Decide>().request,
+              (NearbyRequest{NearbyRequest::Decide{nid(200), true, nid(1)}}));
+    // Decided: the host listing it as waiting once more does not reopen the dialog.
+    r.poll_answered(offering());
+    EXPECT_FALSE(r.w().modal_panel().has_value());
+}
+
+TEST(NearbyCommands, AnOfferClosedWithoutADecisionComesBackLater) {
+    for (const bool with_destination : {true, false}) {
+        NearbyRoot r;
+        const auto snapshot = with_destination ? offering() : offering({});
+        r.poll_answered(snapshot);
+        ASSERT_TRUE(r.w().modal_panel().has_value());
+        if (!with_destination) {
+            EXPECT_EQ(r.w().modal_panel()->lines.at(1), msg("files-nearby-no-destinations"));
+            EXPECT_FALSE(r.w().modal_panel()->confirm.has_value());
+        }
+        r.w().close_panel();
+        r.poll_answered(snapshot);
+        EXPECT_FALSE(r.w().modal_panel().has_value()) << with_destination;
+        r.clock->advance(nearby::NearbyClient::kDismissedOfferPause);
+        r.poll_answered(snapshot);
+        EXPECT_TRUE(r.w().modal_panel().has_value()) << with_destination;
+    }
+}
+
+TEST(NearbyCommands, DeclineOnlyDeclinesAnOffer) {
+    NearbyRoot r;
+    r.w().run_command(cmd::ShowShortcuts{});
+    ASSERT_TRUE(r.w().modal_panel().has_value());
+    r.poll_answered({});
+    r.w().run_command(cmd::DeclineNearby{});
+    EXPECT_FALSE(r.w().modal_panel().has_value());
+    EXPECT_TRUE(r.tick().empty());
+
+    r.poll_answered(offering());
+    ASSERT_TRUE(r.w().modal_panel().has_value());
+    r.w().run_command(cmd::DeclineNearby{});
+    EXPECT_FALSE(r.w().modal_panel().has_value());
+    EXPECT_EQ(r.sent<NearbyRequest::Decide>().request,
+              (NearbyRequest{NearbyRequest::Decide{std::nullopt, false, nid(1)}}));
+}
+
+TEST(NearbyCommands, AFailedTransferOffersARetry) {
+    NearbyRoot r;
+    NearbyTransferStatus s;
+    s.transfers = {transfer(3, 5)};
+    r.poll_answered(s);
+    ASSERT_TRUE(r.w().modal_panel().has_value());
+    const ModalPanel& panel = *r.w().modal_panel();
+    EXPECT_EQ(panel.title, msg("files-nearby-failed-title"));
+    EXPECT_EQ(panel.summary, "file3.txt");
+    EXPECT_EQ(panel.lines,
+              (std::vector<std::string>{msg("files-nearby-failed-device", {{"device", "Phone"}}),
+                                        msg("files-nearby-retry-detail")}));
+    EXPECT_EQ(r.status(), "Nearby Send failed: file3.txt · retry available");
+
+    r.confirm();
+    EXPECT_FALSE(r.w().modal_panel().has_value());
+    EXPECT_EQ(r.status(), msg("files-nearby-retrying"));
+    EXPECT_EQ(r.sent<NearbyRequest::Retry>().request,
+              (NearbyRequest{NearbyRequest::Retry{nid(3)}}));
+}
+
+TEST(NearbyCommands, CancellingKeepsThePanel) {
+    NearbyRoot r;
+    r.w().run_command(cmd::ShowShortcuts{});
+    r.poll_answered({});
+    r.w().run_command(cmd::CancelNearby{nid(4)});
+    EXPECT_TRUE(r.w().modal_panel().has_value());
+    EXPECT_EQ(r.status(), msg("files-nearby-cancelled"));
+    EXPECT_EQ(r.sent<NearbyRequest::Cancel>().request,
+              (NearbyRequest{NearbyRequest::Cancel{nid(4)}}));
+
+    r.w().run_command(cmd::ShowNearbyDestinations{nid(1)});
+    EXPECT_EQ(r.status(), msg("files-nearby-no-destinations"));
+}
+
+TEST(NearbyCommands, TheWindowWakesForTheNextPoll) {
+    NearbyRoot r;
+    const auto now = r.clock->now();
+    ASSERT_TRUE(r.w().next_wake_deadline().has_value());
+    EXPECT_LE(r.w().next_wake_deadline()->to_instant(), now); // the first poll is due at once
+    const auto poll = r.tick();
+    ASSERT_EQ(poll.size(), 1u);
+    r.answer(poll[0].request_id, {NearbyResponse::Status{}});
+    // The refresh comes first, then the poll two seconds on.
+    EXPECT_EQ(r.w().next_wake_deadline()->to_instant(), r.w().next_refresh());
+    r.clock->advance(std::chrono::milliseconds(1'500)); // the refresh moves to 2.25 s
+    morv_ui::State state(r.clock);
+    r.w().sync(state);
+    EXPECT_EQ(r.w().next_wake_deadline()->to_instant(), now + seconds(2));
+}
+
+TEST(NearbyCommands, AnInvokedSendFinishesItsOperation) {
+    for (const bool queued : {true, false}) {
+        NearbyRoot r;
+        const OperationId operation{9};
+        r.select({"a.txt"});
+        r.w().jobs().mark_operation_running(operation, RunningOperationKind::NearbySend,
+                                            r.clock->now() + std::chrono::seconds(60));
+        r.w().run_command(cmd::SendNearby{nid(7)});
+        const auto send = r.sent<NearbyRequest::Send>();
+        r.answer(send.request_id, queued ? NearbyResponse{NearbyResponse::Queued{}}
+                                         : NearbyResponse{NearbyResponse::Rejected{"busy"}});
+        const auto finished = r.w().jobs().take_finished_operation(operation);
+        ASSERT_TRUE(finished.has_value());
+        EXPECT_FALSE(r.w().jobs().operation_running());
+        if (queued) {
+            EXPECT_FALSE(finished->failure.has_value());
+        } else {
+            EXPECT_EQ(finished->failure,
+                      (FinishedOperation::Failure{"files.nearby_send_failed", "busy", false}));
+        }
+    }
+}

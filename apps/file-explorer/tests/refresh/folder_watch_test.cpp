@@ -1,0 +1,190 @@
+// The change notices of the watched folder: real inotify for made, written, renamed and removed
+// items and for attributes; notices of a folder watched before are dropped; a burst wakes the
+// loop once; a lost queue (overflow) comes through the thread; a cut record ends the parse.
+#include "refresh/folder_watch.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <sys/inotify.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace file_explorer {
+
+struct FolderWatchTestAccess {
+    static void note(FolderWatch& w, WatchNotice n) { w.note(n); }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::TempDir;
+
+// Waits (up to 5 s) until the watch reports something; what it reported.
+WatchNotice wait_for_notice(FolderWatch& watch) {
+    for (int i = 0; i < 500; ++i) {
+        const WatchNotice n = watch.take();
+        if (n.any()) {
+            return n;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return {};
+}
+
+std::vector<std::byte> record(int wd, uint32_t mask, std::string_view name = {}) {
+    inotify_event event{};
+    event.wd = wd;
+    event.mask = mask;
+    event.len = static_cast<uint32_t>(name.empty() ? 0 : 16);
+    std::vector<std::byte> out(sizeof event + event.len);
+    std::memcpy(out.data(), &event, sizeof event);
+    std::memcpy(out.data() + sizeof event, name.data(), std::min<size_t>(name.size(), 15));
+    return out;
+}
+
+TEST(FolderWatch, EveryKindOfChangeOfAnItemIsNoticed) {
+    TempDir tmp;
+    std::atomic<int> wakes{0};
+    auto watch = FolderWatch::create([&] { ++wakes; });
+    ASSERT_TRUE(watch) << watch.error();
+    ASSERT_TRUE((*watch)->watch(tmp.path()));
+    EXPECT_TRUE((*watch)->active());
+
+    const fs::path item = tmp / "item.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"made",
+         [&] {
+             test_support::write_file(item, "a");
+         }},
+        {"written",
+         [&] {
+             test_support::write_file(item, "longer");
+         }},
+        {"attribute set",
+         [&] {
+             if (::setxattr(item.c_str(), "user.morv.sync", "local", 5, 0) != 0) {
+                 ::chmod(item.c_str(), 0600); // no user attributes here: metadata then
+             }
+         }},
+        {"renamed",
+         [&] {
+             fs::rename(item, tmp / "other.txt");
+         }},
+        {"removed",
+         [&] {
+             fs::remove(tmp / "other.txt");
+         }},
+        {"folder made",
+         [&] {
+             fs::create_directory(tmp / "sub");
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const WatchNotice n = wait_for_notice(**watch);
+        EXPECT_TRUE(n.any()) << c.what;
+        EXPECT_FALSE(n.overflow()) << c.what;
+        EXPECT_FALSE(n.lost()) << c.what;
+    }
+    EXPECT_GE(wakes.load(), 1);
+}
+
+TEST(FolderWatch, ABurstWakesOnceUntilTakenAndAnOldFolderIsForgotten) {
+    TempDir tmp;
+    fs::create_directories(tmp / "a");
+    fs::create_directories(tmp / "b");
+    std::atomic<int> wakes{0};
+    auto made = FolderWatch::create([&] { ++wakes; });
+    ASSERT_TRUE(made) << made.error();
+    FolderWatch& watch = **made;
+    ASSERT_TRUE(watch.watch(tmp / "a"));
+    for (int i = 0; i < 50; ++i) {
+        test_support::write_file(tmp / "a" / ("f" + std::to_string(i)), "x");
+    }
+    ASSERT_TRUE(wait_for_notice(watch).any());
+    std::this_thread::sleep_for(100ms); // the rest of the burst is read meanwhile
+    EXPECT_EQ(wakes.load(), 1 + (watch.take().any() ? 1 : 0));
+
+    // After moving on to b, changes in a are no business of this window any more.
+    ASSERT_TRUE(watch.watch(tmp / "b"));
+    test_support::write_file(tmp / "a" / "late", "x");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(watch.take().any());
+    test_support::write_file(tmp / "b" / "new", "x");
+    EXPECT_TRUE(wait_for_notice(watch).any());
+
+    // The folder itself going away is reported as lost.
+    fs::remove_all(tmp / "b");
+    bool lost = false;
+    for (int i = 0; i < 5 && !lost; ++i) {
+        lost = wait_for_notice(watch).lost();
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(watch.watch(tmp / "missing"));
+    EXPECT_FALSE(watch.active());
+}
+
+TEST(FolderWatch, AnOverflowArrivesThroughTheThread) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::atomic<int> wakes{0};
+    auto made = FolderWatch::over_descriptor(fds[0], [&] { ++wakes; });
+    ASSERT_TRUE(made) << made.error();
+    const auto overflow = record(-1, IN_Q_OVERFLOW);
+    ASSERT_EQ(::write(fds[1], overflow.data(), overflow.size()),
+              static_cast<ssize_t>(overflow.size()));
+    const WatchNotice n = wait_for_notice(**made);
+    EXPECT_TRUE(n.overflow());
+    EXPECT_EQ(wakes.load(), 1);
+    ::close(fds[1]);
+    made->reset(); // stops and joins the thread
+}
+
+TEST(FolderWatch, ParsingTakesTheWatchedFolderAndStopsAtACutRecord) {
+    std::vector<std::byte> buffer;
+    auto add = [&](const std::vector<std::byte>& r) {
+        buffer.insert(buffer.end(), r.begin(), r.end());
+    };
+    add(record(7, IN_CREATE, "made"));
+    EXPECT_EQ(parse_watch_events(buffer, 7).bits, WatchNotice::kChanged);
+    EXPECT_EQ(parse_watch_events(buffer, 8).bits, 0);  // another folder's
+    EXPECT_EQ(parse_watch_events(buffer, -1).bits, 0); // nothing watched
+    add(record(7, IN_IGNORED));
+    EXPECT_EQ(parse_watch_events(buffer, 7).bits, WatchNotice::kChanged | WatchNotice::kLost);
+    auto overflow = record(-1, IN_Q_OVERFLOW);
+    add(overflow);
+    EXPECT_TRUE(parse_watch_events(buffer, 8).overflow());
+    // A record whose name runs past the end is cut: it and all after it are ignored.
+    std::vector<std::byte> cut = record(7, IN_CREATE, "name");
+    cut.resize(cut.size() - 4);
+    EXPECT_EQ(parse_watch_events(cut, 7).bits, 0);
+
+    // A noted notice wakes only when nothing was pending.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int wakes = 0;
+    auto made = FolderWatch::over_descriptor(fds[0], [&] { ++wakes; });
+    ASSERT_TRUE(made);
+    FolderWatchTestAccess::note(**made, WatchNotice{WatchNotice::kChanged});
+    FolderWatchTestAccess::note(**made, WatchNotice{WatchNotice::kOverflow});
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ((*made)->take().bits, WatchNotice::kChanged | WatchNotice::kOverflow);
+    EXPECT_FALSE((*made)->take().any());
+    ::close(fds[1]);
+}
+
+} // namespace
+} // namespace file_explorer

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The real window on large folders under Xvfb, each figure beside what a user compares it with:
+#   open-100k-window    start on a folder of 100,000 empty files until the window has settled
+#                       (the listing shown and no further frame for 1 s), against `ls -l`;
+#   memory-100k         the window's peak resident memory (VmHWM) with that folder open,
+#                       against the peak of `ls -l` on it (both in MB);
+#   idle-cpu-100k       CPU seconds the open window uses over 30 s at idle, against a budget of
+#                       0.3 s (1 %);
+#   change-visible-10k  from creating a file in an open folder of 10,000 files to the first
+#                       frame after the listing that holds it (median of 3), against 0.1 s.
+# Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
+# MORV_FILES_LISTING_TRACE); CPU and memory from /proc of the window's process.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+source "$here/../tests/e2e/lib/xvfb.sh"
+bin=${FE_BUILD_DIR:?}/apps/file-explorer/file-explorer
+lister=${FE_BUILD_DIR:?}/bench/listing_bench
+work=$(mktemp -d -t fe-bench-window.XXXXXX)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state
+export XDG_RUNTIME_DIR=$work/runtime MORV_WORKSPACE_ROOTS= LANG=C.UTF-8 LANGUAGE=en-US
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+mkdir "$work/big" "$work/mid"
+"$lister" prepare "$work/big" 100000
+"$lister" prepare "$work/mid" 10000
+
+start_xvfb "$work" 1600x1000x24 || {
+  echo "window benchmarks: Xvfb reported no display" >&2
+  exit 1
+}
+# The pointer rests outside the window (which opens centred), so no hover changes a frame.
+xdotool mousemove 0 0 >/dev/null 2>&1 || true
+
+now() { date +%s.%N; }
+later() { (($(echo "$1 > $2" | bc -l))); }
+
+# start_window FOLDER: starts the window on the folder with fresh traces; sets app_pid and
+# started (the wall clock just before the start).
+start_window() {
+  : >"$work/frames" && : >"$work/listings"
+  started=$(now)
+  MORV_UI_FRAME_TRACE=$work/frames MORV_FILES_LISTING_TRACE=$work/listings \
+    "$bin" "$1" >/dev/null 2>"$work/app.err" &
+  app_pid=$!
+}
+
+stop_window() {
+  kill -TERM "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+
+# The wall clock of the last listing line of FOLDER with COUNT entries, or nothing.
+listing_at() {
+  awk -v f="$1" -v n="$2" '$3 == f && $2 == n { t = $1 } END { if (t != "") print t }' \
+    "$work/listings"
+}
+
+# wait_settled FOLDER COUNT: waits until the listing of the folder with that many entries is
+# shown and no frame followed the last one for 1 s; prints the last frame's wall clock.
+wait_settled() {
+  local deadline
+  deadline=$(echo "$(now) + 180" | bc -l)
+  while later "$deadline" "$(now)"; do
+    kill -0 "$app_pid" 2>/dev/null || {
+      echo "window benchmarks: the window ended: $(cat "$work/app.err")" >&2
+      exit 1
+    }
+    local listed last
+    listed=$(listing_at "$1" "$2")
+    last=$(tail -n 1 "$work/frames")
+    if [[ -n $listed && -n $last ]] && later "$last" "$listed" &&
+      later "$(now)" "$(echo "$last + 1.0" | bc -l)"; then
+      echo "$last"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "window benchmarks: the window never settled on $1" >&2
+  exit 1
+}
+
+# CPU nanoseconds of every thread of the process (schedstat: exact, unlike clock ticks).
+cpu_ns() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'
+}
+
+# --- open-100k-window, memory-100k, idle-cpu-100k ----------------------------------------
+best_open=""
+for run in 1 2 3; do
+  start_window "$work/big"
+  settled=$(wait_settled "$work/big" 100000)
+  t=$(echo "$settled - $started" | bc -l)
+  if [[ -z $best_open ]] || later "$best_open" "$t"; then best_open=$t; fi
+  if ((run < 3)); then stop_window; fi
+done
+peer=$(best_of 3 ls -l "$work/big")
+report open-100k-window "$(printf '%.4f' "$best_open")" "$peer"
+
+# The third window stays open: its peak memory, then 30 s of idle.
+hwm_kb=$(awk '/^VmHWM:/ { print $2 }' /proc/"$app_pid"/status)
+ls_kb=$( (/usr/bin/time -f '%M' ls -l "$work/big" >/dev/null) 2>&1 | tail -n 1)
+report memory-100k "$(echo "scale=1; $hwm_kb / 1024" | bc -l)" \
+  "$(echo "scale=1; $ls_kb / 1024" | bc -l)"
+
+threads_before=$(ls /proc/"$app_pid"/task | wc -l)
+ticks_before=$(awk '{ print $14 + $15 }' /proc/"$app_pid"/stat)
+cpu_before=$(cpu_ns "$app_pid")
+sleep 30
+cpu_after=$(cpu_ns "$app_pid")
+ticks_after=$(awk '{ print $14 + $15 }' /proc/"$app_pid"/stat)
+threads_after=$(ls /proc/"$app_pid"/task | wc -l)
+idle=$(echo "scale=4; ($cpu_after - $cpu_before) / 1000000000" | bc -l)
+echo "idle-cpu-100k: threads $threads_before -> $threads_after, clock ticks" \
+  "$((ticks_after - ticks_before)) (1/$(getconf CLK_TCK) s)" >&2
+report idle-cpu-100k "$(printf '%.4f' "$idle")" 0.3
+stop_window
+
+# --- change-visible-10k -------------------------------------------------------------------
+start_window "$work/mid"
+wait_settled "$work/mid" 10000 >/dev/null
+latencies=()
+for k in 1 2 3; do
+  created=$(now)
+  : >"$work/mid/aaa-new-$k.txt"
+  count=$((10000 + k))
+  deadline=$(echo "$created + 120" | bc -l)
+  shown=""
+  while later "$deadline" "$(now)"; do
+    listed=$(listing_at "$work/mid" "$count")
+    if [[ -n $listed ]]; then
+      shown=$(awk -v l="$listed" '$1 >= l { print $1; exit }' "$work/frames")
+      [[ -n $shown ]] && break
+    fi
+    sleep 0.005
+  done
+  [[ -n $shown ]] || {
+    echo "window benchmarks: the new file never showed" >&2
+    exit 1
+  }
+  latencies+=("$(echo "$shown - $created" | bc -l)")
+  wait_settled "$work/mid" "$count" >/dev/null
+done
+median=$(printf '%s\n' "${latencies[@]}" | sort -g | sed -n 2p)
+echo "change-visible-10k: latencies ${latencies[*]}" >&2
+report change-visible-10k "$(printf '%.4f' "$median")" 0.1
+stop_window
