@@ -51,7 +51,7 @@ struct PublishedAccount {
 
 struct ResourceState {
     std::filesystem::path current_folder;
-    std::span<const FileEntry> entries;
+    std::vector<FileEntry> entries;
     bool in_trash = false;
     std::vector<PublishedFavourite> favourites;
     bool clipboard_empty = true;

@@ -24,7 +24,7 @@ std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() 
 actions::ResourceState FileExplorerWidget::resource_state() const {
     actions::ResourceState state;
     state.current_folder = folder_.location;
-    state.entries = *folder_.entries;
+    state.entries.assign(folder_.entries->begin(), folder_.entries->end());
     state.in_trash = in_trash_folder();
     for (const Favourite& favourite : favourites()) {
         state.favourites.push_back({favourite.label, favourite.path});
