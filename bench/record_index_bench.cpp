@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
             e.path = std::filesystem::path(argv[2]) / e.name;
             listing->push_back(std::move(e));
         }
-        const std::shared_ptr<const std::vector<FileEntry>> shown = listing;
+        const std::shared_ptr<const Listing> shown = std::make_shared<const Listing>(*listing);
         const auto providers = search.providers();
         FolderNameIndex names;
         // The first query of a listing also works out its names once.

@@ -295,4 +295,11 @@ TEST(AccessKeys, KnownValues) {
     EXPECT_EQ(n.key, 0xfc182483ee0806dcULL);
     EXPECT_EQ(n.id, "abc");
     EXPECT_EQ(n.id_copy, "abc");
+    // A second id and label replace the first ones, the key with them; an owned text works
+    // as a borrowed one does.
+    n = std::move(n).with_id(std::string("")).with_label("M");
+    EXPECT_EQ(n.key, 0xaf64724c8602eb6eULL);
+    EXPECT_EQ(n.id, "");
+    EXPECT_EQ(n.id_copy, "");
+    EXPECT_EQ(n.label, std::optional<std::string>("M"));
 }

@@ -13,6 +13,7 @@
 #include "history/history_view.hpp"
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
+#include "menus/menu_builder.hpp"
 #include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
@@ -74,10 +75,8 @@ struct FileClipboard {
     bool cut = false;
 };
 
-// The history items of an entry's context menu: the version history, restoring the previous
-// version, and for each open conflict the ways to resolve it (with a merge review for text
-// files). Empty for an entry without a history record.
-std::vector<CommandMenuItem> history_menu_items(const FileEntry& entry);
+// The texts of built menu items, for open_command_menu.
+std::vector<CommandMenuItem> command_menu_items(const menus::MenuEntries& entries);
 
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
@@ -203,6 +202,10 @@ public:
     void open_new_file_menu(morv_ui::Point at);
     // The application menu, at the pointer.
     void open_app_menu();
+    // What the menu builders need to know about the window: where it is, and for the entry
+    // context menu what is listed, selected and on the clipboard.
+    menus::MenuLocation menu_location() const;
+    menus::ContextMenuInput context_menu_input() const;
     // The items of the entry context menu for the current folder and selection.
     std::vector<CommandMenuItem> context_menu_items() const;
     const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
@@ -312,6 +315,32 @@ public:
     const std::optional<std::filesystem::path>& sidebar_context_target() const {
         return sidebar_context_target_;
     }
+
+    // --- Screenshot scenarios (app/shot_scenes.cpp) ------------------------------------------
+    // States the screenshot mode shows that input would take several frames to reach.
+    // Clears the selection, selects the first index alone and toggles the others in.
+    void select_indices(const std::vector<size_t>& indices);
+    // Keeps the status bubble showing and pokes it now.
+    void poke_status_bubble();
+    // Shows the places sidebar at once, without its fade.
+    void snap_sidebar();
+    // The listing as while a folder loads.
+    void show_loading_state();
+    // The listing as when the folder could not be read ("Permission denied").
+    void show_demo_load_error();
+    // An undo record, so that undoing a trash operation is offered.
+    void set_demo_undo_record();
+    // The context menu at the point, with the template submenu beside it.
+    void preview_context_menu(morv_ui::Point at);
+    // Favourite `a` shown dragged onto row `b`.
+    void preview_favourite_reorder(size_t a, size_t b);
+    // An internal drag of the path begun at the point.
+    void preview_drag(const std::filesystem::path& path, morv_ui::Point at);
+    // The folders the file view drew last, with their rectangles.
+    std::vector<DropTargetRow> drop_target_rows() const;
+    // A drag of the paths hovering the drawn row of the target folder; whether it was drawn.
+    bool preview_drop_move(const std::filesystem::path& target,
+                           const std::vector<std::filesystem::path>& paths);
 
     // --- Widget --------------------------------------------------------------------------
     void sync(morv_ui::State& state) override;

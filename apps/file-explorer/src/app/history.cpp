@@ -8,8 +8,6 @@
 #include "history/history_panel.hpp"
 #include "i18n/i18n.hpp"
 
-#include <morv_base/path_components.hpp>
-#include <morv_base/utf8.hpp>
 #include <morv_base/uuid.hpp>
 
 #include <algorithm>
@@ -28,111 +26,7 @@ std::optional<size_t> row_of_version(const HistoryPanelState& history, const Id1
     return std::nullopt;
 }
 
-// Merge review is offered where the layer can merge line by line.
-bool offers_merge_review(const std::filesystem::path& path) {
-    std::string extension = morv_base::last_component(path.native());
-    const size_t dot = extension.rfind('.');
-    if (dot == std::string::npos || !morv_base::is_valid_utf8(extension)) {
-        return false;
-    }
-    extension = extension.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + ('a' - 'A'));
-        }
-    }
-    return extension == "txt" || extension == "zvel";
-}
-
-// The items that resolve one open conflict: none unless exactly one of its versions has the
-// entry's content (the local one).
-void append_conflict_items(const FileEntry& entry, const HistoryProjection& history,
-                           const collab_types::FileConflictV1& conflict,
-                           std::vector<CommandMenuItem>& items) {
-    std::vector<const HistoryVersion*> versions;
-    for (const Uuid& id : conflict.versions) {
-        for (const HistoryVersion& version : history.versions) {
-            if (morv_base::parse_uuid(version.id) == id) {
-                versions.push_back(&version);
-                break;
-            }
-        }
-    }
-    const HistoryVersion* local = nullptr;
-    size_t locals = 0;
-    for (const HistoryVersion* version : versions) {
-        if (version->content_hash == entry.content_hash) {
-            local = version;
-            ++locals;
-        }
-    }
-    const std::optional<Uuid> local_id = local ? morv_base::parse_uuid(local->id) : std::nullopt;
-    if (locals != 1 || !local_id) {
-        return;
-    }
-    const std::string short_id = uuid_simple_text(conflict.id);
-    auto strategy = [](collab_types::ConflictStrategy s) {
-        return static_cast<uint8_t>(s);
-    };
-    items.push_back(
-        {i18n::message_with_args("files-resolve-keep-current", {{"conflict", short_id}}),
-         cmd::ResolveConflict{strategy(collab_types::ConflictStrategy::KeepCurrent), conflict.id,
-                              *local_id},
-         std::nullopt});
-    const bool merge = offers_merge_review(entry.path);
-    for (const HistoryVersion* other : versions) {
-        const std::optional<Uuid> id = morv_base::parse_uuid(other->id);
-        if (other->id == local->id || !id) {
-            continue;
-        }
-        const std::string device = digest_hex(other->actor.device);
-        items.push_back({i18n::message_with_args("files-resolve-use-other",
-                                                 {{"conflict", short_id}, {"device", device}}),
-                         cmd::ResolveConflict{strategy(collab_types::ConflictStrategy::UseOther),
-                                              conflict.id, *id},
-                         std::nullopt});
-        if (merge) {
-            items.push_back({i18n::message("files-merge-review-menu") + " · " + device,
-                             cmd::ReviewMerge{other->actor.device, conflict.id, *id},
-                             std::nullopt});
-        }
-        items.push_back(
-            {i18n::message(conflict_strategy_message_id(collab_types::ConflictStrategy::KeepBoth)) +
-                 " · " + device,
-             cmd::ResolveConflict{strategy(collab_types::ConflictStrategy::KeepBoth), conflict.id,
-                                  *id},
-             std::nullopt});
-    }
-}
-
 } // namespace
-
-std::vector<CommandMenuItem> history_menu_items(const FileEntry& entry) {
-    std::vector<CommandMenuItem> items;
-    if (!entry.history) {
-        return items;
-    }
-    const HistoryProjection& history = *entry.history;
-    items.push_back({i18n::message("files-version-history"), cmd::ShowHistory{}, std::nullopt});
-    for (auto it = history.versions.rbegin(); it != history.versions.rend(); ++it) {
-        const bool current =
-            std::find(history.heads.begin(), history.heads.end(), it->id) != history.heads.end();
-        const std::optional<Uuid> id = morv_base::parse_uuid(it->id);
-        if (!current && it->content_hash && id) {
-            items.push_back(
-                {i18n::message("files-restore-previous"), cmd::RestoreVersion{*id}, std::nullopt});
-            break;
-        }
-    }
-    if (entry.content_hash) {
-        for (const collab_types::FileConflictV1& conflict : history.conflicts) {
-            if (conflict.status == collab_types::ConflictStatus::Open) {
-                append_conflict_items(entry, history, conflict, items);
-            }
-        }
-    }
-    return items;
-}
 
 std::optional<FileEntry> FileExplorerWidget::focused_entry() const {
     const auto cursor = folder_.selection.cursor();

@@ -192,7 +192,10 @@ std::optional<Path> templates_dir_from(const char* variable, const std::optional
 // The regular files directly in the folder (links and hidden names skipped), in byte order of
 // their names; an unreadable folder gives none.
 std::vector<Path> list_templates(const Path& folder);
-// The menu label of a template: "files-new-from-template" with the file's stem as $name.
+// The name a template is offered under: its file stem (invalid UTF-8 replaced), else its file
+// name, else empty.
+std::string template_name(const Path& template_path);
+// The menu label of a template: "files-new-from-template" with template_name as $name.
 std::string template_label(const Path& template_path);
 
 } // namespace file_explorer::fileops

@@ -63,11 +63,18 @@ std::vector<Path> list_templates(const Path& folder) {
     return out;
 }
 
-std::string template_label(const Path& template_path) {
+std::string template_name(const Path& template_path) {
     const std::string name = morv_base::last_component(template_path.native());
-    const std::string stem = name.empty() ? std::string() : name_parts(name).stem;
+    if (name.empty()) {
+        return {};
+    }
+    const std::string stem = name_parts(name).stem;
+    return morv_base::lossy_utf8(stem.empty() ? name : stem);
+}
+
+std::string template_label(const Path& template_path) {
     return i18n::message_with_args("files-new-from-template",
-                                   {{"name", morv_base::lossy_utf8(stem)}});
+                                   {{"name", template_name(template_path)}});
 }
 
 } // namespace file_explorer::fileops

@@ -40,11 +40,13 @@ const std::string* HistoryPanelState::selected_text() const {
     if (version == nullptr) {
         return nullptr;
     }
-    if (is_current(*version)) {
-        return current_text ? &*current_text : nullptr;
-    }
+    // A preview loaded for the version is its own content; a current version without one
+    // is compared through the file's content.
     if (preview_version == version->id && preview_text) {
         return &*preview_text;
+    }
+    if (is_current(*version)) {
+        return current_text ? &*current_text : nullptr;
     }
     return nullptr;
 }

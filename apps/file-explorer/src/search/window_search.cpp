@@ -27,14 +27,14 @@ const WindowSearchRow* WindowSearchResults::row(size_t index) const {
 }
 
 const std::vector<std::string>&
-FolderNameIndex::names_of(const std::shared_ptr<const std::vector<FileEntry>>& entries) {
+FolderNameIndex::names_of(const std::shared_ptr<const Listing>& entries) {
     if (entries_.lock() != entries) {
         entries_ = entries;
         names_.clear();
         if (entries) {
             names_.reserve(entries->size());
-            for (const auto& entry : *entries) {
-                names_.push_back(morv_ui::normalize_search_text(entry.name));
+            for (size_t row = 0; row < entries->size(); ++row) {
+                names_.push_back(morv_ui::normalize_search_text(entries->name(row)));
             }
         }
     }
@@ -50,7 +50,7 @@ bool name_holds_words(std::string_view normalized_name, const std::vector<std::s
 namespace {
 
 WindowSearchGroup folder_group(const std::vector<std::string>& words,
-                               const std::vector<FileEntry>& entries,
+                               const Listing& entries,
                                const std::vector<std::string>& names, std::string name,
                                size_t per_group) {
     WindowSearchGroup group{std::move(name), {}, 0};
@@ -62,11 +62,10 @@ WindowSearchGroup folder_group(const std::vector<std::string>& words,
             ++group.further;
             continue;
         }
-        const FileEntry& entry = entries[i];
         WindowSearchRow row;
-        row.title = entry.name; // the group names the folder: no second line
-        row.icon = morv_ui::icons::icon_for_path(entry.path, entry.is_dir).code;
-        row.entry = entry.path;
+        row.title = entries.name(i); // the group names the folder: no second line
+        row.entry = entries.path(i);
+        row.icon = morv_ui::icons::icon_for_path(*row.entry, entries.is_dir(i)).code;
         group.rows.push_back(std::move(row));
     }
     return group;
@@ -95,7 +94,7 @@ WindowSearchGroup provider_group(const morv_ui::SearchProvider& provider, size_t
 } // namespace
 
 WindowSearchResults run_window_search(
-    std::string_view query, const std::shared_ptr<const std::vector<FileEntry>>& entries,
+    std::string_view query, const std::shared_ptr<const Listing>& entries,
     FolderNameIndex& names, std::string folder_group_name,
     const std::vector<std::shared_ptr<morv_ui::SearchProvider>>& providers, size_t per_group) {
     WindowSearchResults results;

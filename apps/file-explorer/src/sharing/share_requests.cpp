@@ -139,18 +139,22 @@ ShareJobOutcome share_revoke(const std::filesystem::path& socket, const Uuid& gr
     return expect_reply_for(request, run_request(socket, request, deadlines));
 }
 
-std::string share_expiry_label(ShareExpiryChoice choice) {
+const char* share_expiry_message_id(ShareExpiryChoice choice) {
     switch (choice) {
     case ShareExpiryChoice::Day:
-        return i18n::message("files-share-choice-day");
+        return "files-share-choice-day";
     case ShareExpiryChoice::Week:
-        return i18n::message("files-share-choice-week");
+        return "files-share-choice-week";
     case ShareExpiryChoice::Month:
-        return i18n::message("files-share-choice-month");
+        return "files-share-choice-month";
     case ShareExpiryChoice::Never:
         break;
     }
-    return i18n::message("files-share-choice-never");
+    return "files-share-choice-never";
+}
+
+std::string share_expiry_label(ShareExpiryChoice choice) {
+    return i18n::message(share_expiry_message_id(choice));
 }
 
 const char* share_permission_message_id(uint8_t permission) {

@@ -54,6 +54,8 @@ ShareJobOutcome share_revoke(const std::filesystem::path& socket, const Uuid& gr
 
 // Localised labels of the choices, for menus and the sharing panel.
 std::string share_expiry_label(ShareExpiryChoice choice);
+// The message id of an expiry choice's label ("files-share-choice-day" and so on).
+const char* share_expiry_message_id(ShareExpiryChoice choice);
 // "files-share-choice-view" for 0, "files-share-choice-edit" for any other byte.
 const char* share_permission_message_id(uint8_t permission);
 

@@ -52,19 +52,27 @@ std::expected<std::filesystem::path, std::string> private_base_folder() {
     return checked_private(tmp / ("morv-files-shots-" + std::to_string(::geteuid())));
 }
 
-std::expected<std::filesystem::path, std::string> fresh_fixture_folder(std::string_view name) {
+std::expected<std::filesystem::path, std::string> fresh_fixture_path(std::string_view name) {
     auto base = private_base_folder();
     if (!base) {
         return base;
     }
-    const auto folder = *base / std::string(name);
+    const auto path = *base / std::string(name);
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec); // removes links themselves, never their targets
+    std::filesystem::remove_all(path, ec); // removes links themselves, never their targets
     if (ec) {
-        return std::unexpected(folder.string() + ": " + ec.message());
+        return std::unexpected(path.string() + ": " + ec.message());
     }
-    if (::mkdir(folder.c_str(), 0700) != 0) {
-        return std::unexpected(errno_text(folder, errno));
+    return path;
+}
+
+std::expected<std::filesystem::path, std::string> fresh_fixture_folder(std::string_view name) {
+    auto folder = fresh_fixture_path(name);
+    if (!folder) {
+        return folder;
+    }
+    if (::mkdir(folder->c_str(), 0700) != 0) {
+        return std::unexpected(errno_text(*folder, errno));
     }
     return folder;
 }

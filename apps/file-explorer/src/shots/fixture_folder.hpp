@@ -18,6 +18,9 @@ std::expected<std::filesystem::path, std::string> private_base_folder();
 // A fresh, empty folder `name` inside the private base folder (its old contents removed).
 std::expected<std::filesystem::path, std::string> fresh_fixture_folder(std::string_view name);
 
+// The path `name` inside the private base folder, with whatever stood there removed.
+std::expected<std::filesystem::path, std::string> fresh_fixture_path(std::string_view name);
+
 // Creates `path` with these bytes; fails when anything already stands there.
 std::expected<void, std::string> create_fixture_file(const std::filesystem::path& path,
                                                      std::string_view bytes);

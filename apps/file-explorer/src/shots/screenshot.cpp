@@ -1,10 +1,11 @@
 #include "shots/screenshot.hpp"
 
-#include "shots/fixture_folder.hpp"
+#include "shots/scenarios.hpp"
 
 #include "app/files_app.hpp"
 #include "desktop/startup.hpp"
 #include "folder/listing.hpp"
+#include "thumbnails/thumbnail_service.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <morv_ui/context.hpp>
@@ -60,69 +61,44 @@ std::optional<std::string> env_value(const char* name) {
     return std::string(value);
 }
 
-// Names a screenshot run knows. A name outside this list is run like no scenario.
-constexpr std::array<std::string_view, 20> kScenarioNames = {
-    "sync",         "thumbnails",     "thumbnails-fs", "history", "archive",
-    "archive-menu", "grid",           "select",        "status",  "rename",
-    "places",       "remote-account", "loading",       "error",   "undo-trash",
-    "menu",         "context-menu",   "reorder",       "pindrag", "dropmove"};
-
-bool is_known_scenario(std::string_view name) {
-    for (auto known : kScenarioNames) {
-        if (known == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::expected<std::filesystem::path, std::string> build_sync_fixture() {
-    struct Item {
-        const char* name;
-        const char* state;
-    };
-    static constexpr std::array<Item, 6> kItems = {{{"Design brief.md", "local"},
-                                                    {"meeting-notes.txt", "local"},
-                                                    {"Q3 budget.ods", "projected"},
-                                                    {"architecture.pdf", "projected"},
-                                                    {"launch-video.mp4", "downloading"},
-                                                    {"dataset.parquet", "downloading"}}};
-    auto folder = shots::fresh_fixture_folder("sync-demo");
-    if (!folder) {
-        return folder;
-    }
-    for (const auto& item : kItems) {
-        const auto path = *folder / item.name;
-        if (auto made = shots::create_fixture_file(path, {}); !made) {
-            return std::unexpected(made.error());
-        }
-        shots::set_fixture_attribute(path, "user.morv.sync", item.state);
-    }
-    std::error_code ec;
-    std::filesystem::create_directory(*folder / "shared-assets", ec);
-    if (ec) {
-        return std::unexpected((*folder / "shared-assets").string() + ": " + ec.message());
-    }
-    return folder;
-}
-
-// The demonstration folder of a scenario, none when it has no folder. Scenarios whose set-up
-// this build does not have end the run with an error rather than a misleading picture.
+// The demonstration folder of a scenario, none when it has none (also for a name that is no
+// scenario).
 std::expected<std::optional<std::filesystem::path>, Error>
 prepare_scenario(const std::optional<std::string>& scenario) {
-    if (!scenario || !is_known_scenario(*scenario)) {
+    if (!scenario || !shots::is_scenario(*scenario)) {
         return std::optional<std::filesystem::path>{};
     }
-    if (*scenario == "sync") {
-        auto folder = build_sync_fixture();
-        if (!folder) {
-            return std::unexpected(Error{"the screenshot fixture could not be made: " + folder.error()});
-        }
-        return std::optional<std::filesystem::path>{std::move(*folder)};
+    auto folder = shots::build_scenario_fixture(*scenario);
+    if (!folder) {
+        return std::unexpected(
+            Error{"the screenshot fixture could not be made: " + folder.error()});
     }
-    return std::unexpected(
-        Error{"the screenshot scenario \"" + *scenario + "\" is not available in this build"});
+    return std::move(*folder);
 }
+
+// Sets an environment variable for the length of a run and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 std::expected<void, Error> layout_pass(FileExplorerWidget& root, morv_ui::State& state,
                                        const morv_ui::LayoutContext& ctx, FrameSize size) {
@@ -157,7 +133,9 @@ FrameSize parse_size(const std::optional<std::string>& value) {
     }
     auto width = parse_side(text.substr(0, split));
     auto height = parse_side(text.substr(split + 1));
-    if (!width || !height) {
+    // A side of 0 draws nothing, and a huge one would allocate gigabytes for the frame.
+    if (!width || !height || *width == 0 || *height == 0 || *width > kMaxSide ||
+        *height > kMaxSide) {
         return {};
     }
     return FrameSize{*width, *height};
@@ -204,6 +182,14 @@ std::expected<void, Error> run(const Options& options) {
     if (!fixture) {
         return std::unexpected(fixture.error());
     }
+    const std::string scenario =
+        options.scenario && shots::is_scenario(*options.scenario) ? *options.scenario : "";
+    // Items' records (sync state, history, stored thumbnail) are read only inside workspace
+    // roots: a fixture made of such records counts as one for this run.
+    std::optional<ScopedEnv> workspace;
+    if (shots::fixture_is_workspace(scenario) && *fixture) {
+        workspace.emplace("MORV_WORKSPACE_ROOTS", (*fixture)->string());
+    }
 
     // No configuration folder: no zoom or favourites are read and nothing is persisted.
     auto root = FileExplorerWidget::with_system_dirs(std::nullopt, user_home_dir());
@@ -212,6 +198,7 @@ std::expected<void, Error> run(const Options& options) {
     } else if (options.start_path) {
         root->navigate_to(*options.start_path);
     }
+    shots::apply_before_layout(*root, scenario);
 
     morv_ui::Theme theme = morv_ui::Theme::dark();
     if (options.theme_name) {
@@ -251,6 +238,15 @@ std::expected<void, Error> run(const Options& options) {
         // The first frame fills what drawing records (anchors, drop targets, requests).
         morv_ui::Scene first;
         draw(first, false);
+    }
+    shots::apply_after_first_frame(
+        *root, scenario,
+        {static_cast<double>(options.size.width), static_cast<double>(options.size.height)});
+    if (shots::waits_for_thumbnails(scenario)) {
+        // Every visible thumbnail is asked for, then the workers get their time to finish.
+        morv_ui::Scene scratch;
+        draw(scratch, false);
+        wait_for_thumbnails(root->thumbnail_service(), kThumbnailWait);
     }
     morv_ui::Scene scene;
     draw(scene, true);

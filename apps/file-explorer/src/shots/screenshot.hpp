@@ -2,6 +2,7 @@
 // Screenshot mode: one frame of the window laid out and drawn without a display, written as a
 // PNG file. It drives the root widget through the same operations as the window loop, in the
 // same order, so the picture is what the window would show.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -14,6 +15,10 @@ namespace file_explorer::screenshot {
 
 inline constexpr uint32_t kDefaultWidth = 1200;
 inline constexpr uint32_t kDefaultHeight = 720;
+// The largest side of a frame; beyond it (and for 0) the default size is used.
+inline constexpr uint32_t kMaxSide = 16384;
+// How long a thumbnail scenario waits for its pictures.
+inline constexpr std::chrono::milliseconds kThumbnailWait{20'000};
 
 struct FrameSize {
     uint32_t width = kDefaultWidth;
@@ -22,8 +27,8 @@ struct FrameSize {
 };
 
 // `WIDTHxHEIGHT` split at the first "x" or "X", each side trimmed of white space and read as
-// an unsigned 32-bit decimal (a leading "+" allowed). Anything else, or no value, gives the
-// default 1200 x 720.
+// an unsigned 32-bit decimal (a leading "+" allowed). Anything else, a side of 0 or one beyond
+// 16,384, or no value, gives the default 1200 x 720.
 FrameSize parse_size(const std::optional<std::string>& value);
 
 // A finite number from 0.5 to 4.0 inclusive; anything else, or no value, gives 1.0.

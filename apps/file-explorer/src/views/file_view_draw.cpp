@@ -108,13 +108,18 @@ struct FileView::Paint {
         return access.table.insert(key, *state.picture);
     }
 
-    void badge(const FileEntry& e, const Rect& b) const {
+    // The status badge on an icon box. In a list row it sits on the box's bottom-right
+    // corner. A grid box is much larger and its name starts just below it: a badge of the
+    // same proportions would cover the start of the name, so there it is smaller and drawn
+    // a little inside the corner, its disc ending above the name.
+    void badge(const FileEntry& e, const Rect& b, bool grid = false) const {
         const auto badge = status_badge(entry_status(e));
         if (!badge) {
             return;
         }
-        const double s = std::max(0.62 * b.width(), 9.0);
-        const Point corner{b.right, b.bottom};
+        const double s = std::max((grid ? 0.4 : 0.62) * b.width(), 9.0);
+        const double inset = grid ? std::max(0.62 * s - 6 * z, 0.0) : 0.0;
+        const Point corner{b.right - inset, b.bottom - inset};
         ctx.scene.fill_circle(corner, 0.62 * s, colors.surface);
         ctx.scene.icon(morv_ui::icons::Icon{badge->icon},
                        Rect::from_xywh(corner.x - s / 2, corner.y - s / 2, s, s),
@@ -182,7 +187,7 @@ struct FileView::Paint {
             Rect::from_xywh(c.left + (c.width() - side) / 2, c.top + 12 * z, side, side);
         visual(e, box, selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_primary),
                selected, true);
-        badge(e, box);
+        badge(e, box, true);
         const double name_top = box.bottom + 6 * z;
         if (view.renaming_ == i) {
             if (view.rename_slot_) {

@@ -368,6 +368,29 @@ TEST(Shortcuts, MenuKeyAndSecondaryPressAskForTheEntryMenu) {
     EXPECT_TRUE(f.w().selection().empty());
 }
 
+TEST(Shortcuts, TheMenuKeyOpensTheEntryMenuAgainAfterEscapeClosedIt) {
+    Fixture f({"a.txt", "b.txt"});
+    f.send(Event::key_press(Key::Down));
+    // Opened by the key or by a secondary press on the row, closed with Escape, and the key
+    // opens it again each time; Escape closes the menu only, the selection stays.
+    f.layout();
+    const auto row = morv_ui::find_anchor_by_id(f.w(), "file_row:a.txt");
+    ASSERT_TRUE(row);
+    for (const Event& open :
+         {Event::key_press(Key::Menu),
+          Event::pointer_press(row->left + 30, row->top + 10, morv_ui::PointerButton::Secondary),
+          Event::key_press(Key::Menu)}) {
+        EXPECT_TRUE(f.send(open));
+        ASSERT_TRUE(f.w().context_menu().is_open());
+        EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+        EXPECT_FALSE(f.w().context_menu().is_open());
+        EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{0});
+        EXPECT_TRUE(f.send(Event::key_press(Key::Menu)));
+        EXPECT_TRUE(f.w().context_menu().is_open());
+        EXPECT_TRUE(f.send(Event::key_press(Key::Escape)));
+    }
+}
+
 TEST(Shortcuts, EnterOrSpaceRetriesAFolderThatFailedToList) {
     Fixture f;
     const auto later = f.start() / "later";

@@ -188,3 +188,66 @@ TEST(Menus, AppMenuFollowsTheLocation) {
                     "files-menu-show-hidden", "-", "files-menu-empty-trash", "-",
                     "files-menu-open-terminal", "-", "files-shortcuts-title"}));
 }
+
+TEST(Menus, CommandMenusFitAtTheRightAndBottomEdges) {
+    MenuFixture f({"a.txt"});
+    f.lay_out(1000, 600);
+    const std::vector<CommandMenuItem> items = {
+        {"First", cmd::Refresh{}, std::nullopt},
+        CommandMenuItem::separator_line(),
+        {"Second", cmd::GoUp{}, std::nullopt},
+    };
+    f.w().open_command_menu(items, {0, 0}, 0);
+    const morv_ui::Size size = f.w().context_menu().menu_size();
+    // Two items and a separator.
+    ASSERT_EQ(size.height, 2 * morv_ui::ContextMenu::kItemHeight +
+                               morv_ui::ContextMenu::kSeparatorHeight +
+                               2 * morv_ui::ContextMenu::kPadY);
+    struct Case {
+        const char* what;
+        morv_ui::Point at;
+        double flip_reference;
+        morv_ui::Point top_left;
+    } cases[] = {
+        {"in the middle: where asked", {300, 200}, 190, {300, 200}},
+        {"near the right edge: ends at it", {990, 200}, 190, {1000 - size.width, 200}},
+        {"near the bottom: ends at the flip reference", {300, 590}, 560, {300, 560 - size.height}},
+        {"in the bottom right corner", {995, 595}, 580, {1000 - size.width, 580 - size.height}},
+    };
+    for (const auto& c : cases) {
+        f.w().open_command_menu(items, c.at, c.flip_reference);
+        ASSERT_TRUE(f.w().context_menu().is_open()) << c.what;
+        const morv_ui::Rect r = f.w().context_menu().rect();
+        EXPECT_EQ((morv_ui::Point{r.left, r.top}), c.top_left) << c.what;
+    }
+}
+
+TEST(Menus, TheKeyboardOpensTheTemplatesSubmenuAndChoosesATemplate) {
+    MenuFixture f;
+    test_support::write_file(f.tmp / "templates" / "Letter.odt", "L");
+    test_support::write_file(f.tmp / "templates" / "Notes.txt", "N");
+    f.lay_out(1000, 600);
+    f.w().open_context_menu({100, 100});
+    ASSERT_TRUE(f.w().context_menu().is_open());
+    auto key = [&](morv_ui::Key k) {
+        morv_ui::EventContext ctx;
+        f.w().handle_event(morv_ui::Event::key_press(k), ctx);
+        EXPECT_TRUE(ctx.handled);
+    };
+    // The background menu starts with a separator, New Folder and New File.
+    key(morv_ui::Key::Down);
+    key(morv_ui::Key::Down);
+    ASSERT_EQ(f.w().context_menu().highlighted(), std::optional<size_t>(2));
+    key(morv_ui::Key::Enter);
+    ASSERT_TRUE(f.w().submenu().is_open());
+    EXPECT_TRUE(f.w().context_menu().is_open());
+    // Beside the menu, and the keys now move through the templates.
+    EXPECT_GT(f.w().submenu().rect().left, f.w().context_menu().rect().left);
+    key(morv_ui::Key::Down);
+    key(morv_ui::Key::Down);
+    key(morv_ui::Key::Enter);
+    EXPECT_FALSE(f.w().submenu().is_open());
+    EXPECT_FALSE(f.w().context_menu().is_open());
+    EXPECT_TRUE(disk_names(f.start()).contains("Notes.txt"));
+    EXPECT_FALSE(disk_names(f.start()).contains("Letter.odt"));
+}

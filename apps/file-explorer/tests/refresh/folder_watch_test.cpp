@@ -47,7 +47,9 @@ std::vector<std::byte> record(int wd, uint32_t mask, std::string_view name = {})
     event.len = static_cast<uint32_t>(name.empty() ? 0 : 16);
     std::vector<std::byte> out(sizeof event + event.len);
     std::memcpy(out.data(), &event, sizeof event);
-    std::memcpy(out.data() + sizeof event, name.data(), std::min<size_t>(name.size(), 15));
+    if (!name.empty()) { // an empty name's data() may be null, which memcpy must never get
+        std::memcpy(out.data() + sizeof event, name.data(), std::min<size_t>(name.size(), 15));
+    }
     return out;
 }
 

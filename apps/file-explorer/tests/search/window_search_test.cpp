@@ -10,16 +10,16 @@ namespace fe = file_explorer;
 
 namespace {
 
-std::shared_ptr<const std::vector<fe::FileEntry>> listing(std::vector<std::string> names) {
-    auto entries = std::make_shared<std::vector<fe::FileEntry>>();
+std::shared_ptr<const fe::Listing> listing(std::vector<std::string> names) {
+    std::vector<fe::FileEntry> rows;
     for (auto& name : names) {
         fe::FileEntry e;
         e.path = std::filesystem::path("/w/folder") / name;
         e.is_dir = name.find('.') == std::string::npos;
         e.name = std::move(name);
-        entries->push_back(std::move(e));
+        rows.push_back(std::move(e));
     }
-    return entries;
+    return std::make_shared<const fe::Listing>(rows);
 }
 
 std::vector<std::string> titles(const fe::WindowSearchGroup& group) {

@@ -109,7 +109,13 @@ TEST(ScreenshotOptions, SizeTable) {
         {"800x600x2", {1200, 720}},
         {"-800x600", {1200, 720}},
         {"4294967296x10", {1200, 720}},
-        {"4294967295x10", {4294967295u, 10}},
+        {"4294967295x10", {1200, 720}},
+        {"0x600", {1200, 720}},
+        {"800x0", {1200, 720}},
+        {"16385x600", {1200, 720}},
+        {"800x16385", {1200, 720}},
+        {"16384x16384", {16384, 16384}},
+        {"1x1", {1, 1}},
         {"8 00x600", {1200, 720}},
         {"", {1200, 720}},
         {std::nullopt, {1200, 720}},
@@ -206,17 +212,17 @@ TEST(ScreenshotRun, UnwritableOutputIsAPublishError) {
     EXPECT_TRUE(r.error().publish);
 }
 
-TEST(ScreenshotRun, ScenarioWithoutSetUpInThisBuildIsAnError) {
+TEST(ScreenshotRun, ScenarioNamesMatchWithTheirCase) {
+    // "Grid" is no scenario: the run opens --path as without one.
     TempDir dir;
     Options o;
     o.output = dir.path / "shot.png";
     o.size = {64, 48};
-    o.scenario = "menu";
+    o.scenario = "Grid";
+    o.start_path = dir.path;
     auto r = run(o);
-    ASSERT_FALSE(r);
-    EXPECT_FALSE(r.error().publish);
-    EXPECT_NE(r.error().message.find("menu"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(o.output));
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_TRUE(std::filesystem::exists(o.output));
 }
 
 TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
@@ -224,7 +230,7 @@ TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
-    const auto fixture = dir.path / "morv-files-shots" / "sync-demo";
+    const auto fixture = dir.path / "morv-files-shots" / "morv-files-sync-demo";
     std::filesystem::create_directories(fixture);
     std::filesystem::permissions(dir.path / "morv-files-shots", std::filesystem::perms::owner_all);
     std::ofstream(fixture / "stale.txt") << "left from an earlier run";
@@ -234,14 +240,21 @@ TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
     o.scenario = "sync";
     o.start_path = dir.path / "does-not-exist";
     auto r = run(o);
+    ASSERT_TRUE(r) << r.error().message;
+    auto again = run(o); // a second run starts from a fresh folder again
     if (saved) {
         ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
     } else {
         ::unsetenv("XDG_RUNTIME_DIR");
     }
-    ASSERT_TRUE(r) << r.error().message;
+    ASSERT_TRUE(again) << again.error().message;
     EXPECT_TRUE(std::filesystem::exists(o.output));
     EXPECT_FALSE(std::filesystem::exists(fixture / "stale.txt"));
+    size_t items = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(fixture)) {
+        ++items;
+    }
+    EXPECT_EQ(items, 7u); // six files and the folder
     EXPECT_TRUE(std::filesystem::is_directory(fixture / "shared-assets"));
     for (const char* name : {"Design brief.md", "meeting-notes.txt", "Q3 budget.ods",
                              "architecture.pdf", "launch-video.mp4", "dataset.parquet"}) {
@@ -262,8 +275,8 @@ TEST(ScreenshotRun, SyncScenarioBuildsItsFolderAndIgnoresPath) {
 TEST(ScreenshotRun, RefusesAFixtureFolderPlantedAsALink) {
     TempDir dir;
     const auto victim = dir.path / "victim";
-    std::filesystem::create_directories(victim / "sync-demo");
-    std::ofstream(victim / "sync-demo" / "keep.txt") << "precious";
+    std::filesystem::create_directories(victim / "morv-files-sync-demo");
+    std::ofstream(victim / "morv-files-sync-demo" / "keep.txt") << "precious";
     std::filesystem::create_directory_symlink(victim, dir.path / "morv-files-shots");
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
@@ -280,6 +293,6 @@ TEST(ScreenshotRun, RefusesAFixtureFolderPlantedAsALink) {
     }
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().message.find("private folder"), std::string::npos) << r.error().message;
-    EXPECT_TRUE(std::filesystem::exists(victim / "sync-demo" / "keep.txt"));
+    EXPECT_TRUE(std::filesystem::exists(victim / "morv-files-sync-demo" / "keep.txt"));
     EXPECT_FALSE(std::filesystem::exists(o.output));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <variant>
 
 namespace {
@@ -23,8 +25,9 @@ size_t images_in(const morv_ui::Scene& scene) {
     return n;
 }
 
-// Lays the root out at 800 x 600 and draws one frame.
-size_t frame_images(file_explorer::FileExplorerWidget& w) {
+// Lays the root out at 800 x 600 and draws one frame; `texts` receives the frame's texts.
+size_t frame_images(file_explorer::FileExplorerWidget& w,
+                    std::vector<std::string>* texts = nullptr) {
     morv_ui::LayoutTree tree;
     auto text = morv_ui::TextRenderer::fixed_advance();
     morv_ui::Theme theme = morv_ui::Theme::dark();
@@ -36,7 +39,39 @@ size_t frame_images(file_explorer::FileExplorerWidget& w) {
     morv_ui::Scene scene;
     morv_ui::DrawContext ctx{scene, *text, theme};
     w.draw(ctx);
+    if (texts) {
+        for (const auto& c : scene.commands()) {
+            if (const auto* t = std::get_if<morv_ui::TextRun>(&c)) {
+                texts->push_back(t->text);
+            }
+        }
+    }
     return images_in(scene);
+}
+
+// A PNG that declares 100,000 x 100,000 pixels: a real 1 x 1 file with its header rewritten
+// and its checksum fixed, so only the size bound stops it.
+std::string huge_png() {
+    std::vector<uint8_t> rgba(4, 200);
+    auto png = thumbnail::encode_png(1, 1, rgba);
+    std::string b(png->begin(), png->end());
+    for (int i = 16; i < 24; i += 4) {
+        b[i] = 0x00, b[i + 1] = 0x01, b[i + 2] = static_cast<char>(0x86),
+        b[i + 3] = static_cast<char>(0xa0);
+    }
+    const auto crc =
+        static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(b.data() + 12), 17));
+    for (int i = 0; i < 4; ++i) {
+        b[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    }
+    return b;
+}
+
+// A PDF whose page tree names itself as its own child.
+std::string looping_pdf() {
+    return "%PDF-1.4\n1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n"
+           "2 0 obj\n<</Type/Pages/Kids[2 0 R]/Count 1>>\nendobj\n"
+           "trailer\n<</Size 3/Root 1 0 R>>\n%%EOF\n";
 }
 
 TEST(RootThumbnails, ServiceLivesInTheConfigurationFolderAndFillsTheView) {
@@ -57,6 +92,35 @@ TEST(RootThumbnails, ServiceLivesInTheConfigurationFolderAndFillsTheView) {
     EXPECT_EQ(frame_images(f.w()), 1u); // the picture; the text file keeps its icon
     // A new layout builds a new view that finds the picture in the shared cache at once.
     EXPECT_EQ(frame_images(f.w()), 1u);
+}
+
+TEST(RootThumbnails, HostilePicturesKeepTheirTilesAndFreeTheWorkers) {
+    RootFixture f;
+    std::vector<uint8_t> rgba(320 * 240 * 4, 120);
+    const auto jpeg = thumbnail::encode_jpeg(320, 240, rgba);
+    ASSERT_TRUE(jpeg);
+    const auto good = thumbnail::encode_png(32, 24, std::vector<uint8_t>(32 * 24 * 4, 90));
+    ASSERT_TRUE(good);
+    root_test::write_file(f.start() / "huge.png", huge_png());
+    root_test::write_file(f.start() / "cut.jpg",
+                          std::string(jpeg->begin(), jpeg->begin() + jpeg->size() / 3));
+    root_test::write_file(f.start() / "loop.pdf", looping_pdf());
+    root_test::write_file(f.start() / "good.png", std::string(good->begin(), good->end()));
+    f.w().navigate_to(f.start());
+    f.w().run_command(file_explorer::cmd::SetViewMode{true});
+
+    const auto& service = f.w().thumbnail_service();
+    ASSERT_TRUE(service);
+    frame_images(f.w());
+    // Every job ends: none is stuck on a hostile file.
+    ASSERT_TRUE(file_explorer::wait_for_thumbnails(service, 60s));
+    EXPECT_EQ((*service)->in_flight(), 0u);
+    std::vector<std::string> texts;
+    EXPECT_EQ(frame_images(f.w(), &texts), 1u); // only the good picture
+    // The hostile files keep their file-type tiles, labelled with their extensions.
+    for (const char* label : {"PNG", "JPG", "PDF"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
+    }
 }
 
 } // namespace

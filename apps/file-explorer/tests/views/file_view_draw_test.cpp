@@ -320,6 +320,23 @@ TEST(FileViewDraw, StatusBadgeByState) {
     EXPECT_EQ(discs[0]->color, c.surface);
 }
 
+TEST(FileViewDraw, GridBadgeEndsAboveTheName) {
+    CommandQueue q;
+    std::vector<FileEntry> entries{fv_test::file("Cover art.png")};
+    entries[0].sync = SyncState::Downloading;
+    fv_test::Options o;
+    o.grid = true;
+    auto v = make_view(entries, Rect{0, 0, 400, 300}, q, o);
+    fv_test::Frame f;
+    f.draw(*v);
+    const auto discs = commands_of<morv_ui::FillCircle>(f.scene);
+    ASSERT_EQ(discs.size(), 1u);
+    const auto* name = f.scene.find_text("Cover art.png");
+    ASSERT_NE(name, nullptr);
+    EXPECT_LE(discs[0]->center.y + discs[0]->radius, name->origin.y + 1e-9);
+    EXPECT_GE(discs[0]->radius, 9 * 0.62); // still a readable badge
+}
+
 TEST(FileViewDraw, BadgeTable) {
     using A = ItemAvailability;
     namespace ic = morv_ui::icons;

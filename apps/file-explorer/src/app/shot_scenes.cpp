@@ -1,0 +1,95 @@
+// Root-widget states for the screenshot scenarios: each puts the window directly into a state
+// that the user reaches through input over several frames (a selection, a loading or failed
+// folder, an open menu, a drag hovering a folder), so one frame can show it.
+#include "app/files_app.hpp"
+#include "desktop/drag.hpp"
+#include "i18n/i18n.hpp"
+#include "sidebar/places_sidebar.hpp"
+
+namespace file_explorer {
+
+void FileExplorerWidget::select_indices(const std::vector<size_t>& indices) {
+    folder_.selection.clear();
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i == 0) {
+            folder_.selection.select_only(indices[i]);
+        } else {
+            folder_.selection.toggle(indices[i]);
+        }
+    }
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::poke_status_bubble() {
+    status_held_ = true;
+    status_bubble_.poke(clock_->now());
+}
+
+void FileExplorerWidget::snap_sidebar() {
+    // Shown whatever the width: in a narrow window the sidebar lies over the content.
+    shell_->set_open(true);
+    shell_->set_mode(morv_ui::NavShell::kModeShown);
+    shell_->snap();
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::show_loading_state() {
+    replace_entries(Listing(folder_.location));
+    load_error_.reset();
+    status_message_.reset();
+    loading_ = true;
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::show_demo_load_error() {
+    replace_entries(Listing(folder_.location));
+    loading_ = false;
+    load_error_ =
+        i18n::message_with_args("files-directory-read-failed", {{"error", "Permission denied"}});
+    status_message_.reset();
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::set_demo_undo_record() {
+    undo_record_ = std::vector<std::filesystem::path>{"/shot-only-trash-entry"};
+}
+
+void FileExplorerWidget::preview_context_menu(morv_ui::Point at) {
+    pointer_ = at;
+    open_context_menu(at);
+    const morv_ui::Rect menu = context_menu_->rect();
+    open_new_file_menu(morv_ui::Point{menu.right - 6, at.y + 66});
+}
+
+void FileExplorerWidget::preview_favourite_reorder(size_t a, size_t b) {
+    PlacesSidebar::preview_reorder(*sidebar_, a, b);
+}
+
+void FileExplorerWidget::preview_drag(const std::filesystem::path& path, morv_ui::Point at) {
+    pressed_drag_item_ = path;
+    dragged_paths_ = {path};
+    dragging_folder_ = true;
+    pointer_ = at;
+    drag::set_active({path});
+}
+
+std::vector<DropTargetRow> FileExplorerWidget::drop_target_rows() const {
+    return drop_targets_.snapshot();
+}
+
+bool FileExplorerWidget::preview_drop_move(const std::filesystem::path& target,
+                                           const std::vector<std::filesystem::path>& paths) {
+    for (const DropTargetRow& row : drop_targets_.snapshot()) {
+        if (row.path != target) {
+            continue;
+        }
+        pressed_drag_item_ = paths.empty() ? std::nullopt : std::optional(paths.front());
+        dragged_paths_ = paths;
+        hovered_drop_target_ = target;
+        pointer_ = morv_ui::Point{row.rect.left + 48, (row.rect.top + row.rect.bottom) / 2};
+        return true;
+    }
+    return false;
+}
+
+} // namespace file_explorer

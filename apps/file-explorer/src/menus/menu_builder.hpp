@@ -1,0 +1,87 @@
+#pragma once
+// The items of every menu of the window, built from plain facts about the window (where it is,
+// what is listed and selected, what the clipboard holds) and nothing else: no widget, no file
+// system, no language. Each builder returns message ids with their arguments and commands; the
+// window turns them into texts and opens the menu. A new item goes into the builder of its
+// menu, in the section where it shows.
+#include "folder/listing.hpp"
+#include "identities/identities.hpp"
+#include "menus/menu_model.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace file_explorer::menus {
+
+// Where the window is: a normal folder, inside a browsed archive, or the trash folder.
+enum class MenuLocation : uint8_t { Folder, Archive, Trash };
+
+// A listed entry with its row.
+struct RowEntry {
+    size_t row = 0;
+    FileEntry entry;
+};
+
+struct ContextMenuInput {
+    MenuLocation location = MenuLocation::Folder;
+    // The selected entries in row order, and the selection's focus (none when it is not on a
+    // listed entry). Only what the menu is about is copied out of a listing.
+    std::vector<RowEntry> selected;
+    std::optional<RowEntry> focus;
+    // The current folder and whether it is one of the favourite places.
+    std::filesystem::path folder;
+    bool folder_is_favourite = false;
+    bool clipboard_filled = false;
+    bool templates_exist = false;
+    bool show_hidden = false;
+    // Whether any remote account can be used: the way into them is offered then.
+    bool remote_accounts = false;
+    // Whether the share service of the entry's workspace can be reached; asked only for the
+    // single focused entry. None: never.
+    std::function<bool(const FileEntry&)> share_service;
+    // The trusted people (none: nobody).
+    const IdentityDirectory* people = nullptr;
+};
+
+// The entry context menu (secondary press, the menu key).
+MenuEntries context_menu_entries(const ContextMenuInput& input);
+
+// The items of one selected, focused entry, after Properties: sharing with each trusted person
+// and the share composers, the one-use links, the sharing and availability panels, revoking,
+// the version history, the previous version and the ways to resolve each open conflict.
+MenuEntries entry_menu_entries(const FileEntry& entry, bool share_service,
+                               const IdentityDirectory& people);
+// Parts of the above, each empty when its records are missing.
+MenuEntries share_entries(const FileEntry& entry, bool share_service,
+                          const IdentityDirectory& people);
+MenuEntries revoke_entries(const FileEntry& entry, bool share_service,
+                           const IdentityDirectory& people);
+MenuEntries history_entries(const FileEntry& entry);
+
+struct AppMenuInput {
+    // The toolbar's compact layout, and whether it folded its Forward button away.
+    bool compact = false;
+    bool forward_folded = false;
+    bool grid = false;
+    MenuLocation location = MenuLocation::Folder;
+    bool templates_exist = false;
+    bool can_undo_trash = false;
+    bool show_hidden = false;
+    // Whether any remote account can be used.
+    bool remote_accounts = false;
+};
+
+// The application menu (the toolbar's options button).
+MenuEntries app_menu_entries(const AppMenuInput& input);
+// The sort menu, the current key and direction marked.
+MenuEntries sort_menu_entries(SortKey key, bool descending);
+// The menu of a place in the sidebar; a favourite can also be removed.
+MenuEntries sidebar_menu_entries(const std::filesystem::path& place, bool is_favourite);
+// The templates submenu: one item per template, in the given order.
+MenuEntries template_menu_entries(std::span<const std::filesystem::path> templates);
+
+} // namespace file_explorer::menus
