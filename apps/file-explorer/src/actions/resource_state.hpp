@@ -3,6 +3,7 @@
 // toolkit asks for resources. The root fills it; the builders never keep it, so every request
 // sees the state as it is then.
 #include "actions/addresses.hpp"
+#include "folder/folder_state.hpp"
 #include "folder/listing.hpp"
 #include "jobs/outcomes.hpp"
 
@@ -51,7 +52,8 @@ struct PublishedAccount {
 
 struct ResourceState {
     std::filesystem::path current_folder;
-    std::vector<FileEntry> entries;
+    // The folder's listing as the window holds it, shared rather than copied.
+    ListingSnapshot entries = std::make_shared<const Listing>();
     bool in_trash = false;
     std::vector<PublishedFavourite> favourites;
     bool clipboard_empty = true;

@@ -25,9 +25,9 @@ std::vector<morv_actions::Resource> published_resources(const ResourceState& sta
         children.push_back(remote_account_resource(
             account, listing == state.remote_listings.end() ? nullptr : &listing->second));
     }
-    const size_t count = std::min(state.entries.size(), kPublishedEntryLimit);
+    const size_t count = std::min(state.entries->size(), kPublishedEntryLimit);
     for (size_t i = 0; i < count; ++i) {
-        children.push_back(entry_resource(state, state.entries[i], EntryVariant::Tree));
+        children.push_back(entry_resource(state, (*state.entries)[i], EntryVariant::Tree));
     }
     std::vector<morv_actions::Resource> out;
     out.push_back(std::move(folder));
@@ -48,7 +48,7 @@ std::optional<morv_actions::Resource> published_resource_for(const ResourceState
     if (address == folder_address(state.current_folder)) {
         return build_folder_resource(state);
     }
-    for (const auto& entry : state.entries) {
+    for (const FileEntry entry : *state.entries) {
         if (entry_action_address(entry) == address) {
             return entry_resource(state, entry, EntryVariant::Lookup);
         }

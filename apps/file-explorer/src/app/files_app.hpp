@@ -611,6 +611,10 @@ private:
     // The accounts as the published resources see them: the services' when they are set, else
     // the rows the window published last.
     std::vector<actions::PublishedAccount> published_accounts() const;
+    // The nearby lists and queue the published actions use: the injected service when one is
+    // set, else this window's own nearby client.
+    actions::NearbyLists published_nearby() const;
+    std::expected<void, std::string> queue_published_nearby(const actions::NearbyRequest& request);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_history_panel_event(const morv_ui::Event& event);

@@ -142,15 +142,10 @@ struct ActionDispatch {
         return true;
     }
 
-    actions::NearbyLists nearby() const {
-        return w.services_.nearby ? w.services_.nearby() : actions::NearbyLists{};
-    }
+    actions::NearbyLists nearby() const { return w.published_nearby(); }
 
     Answer queue_nearby(const actions::NearbyRequest& request) {
-        if (!w.services_.queue_nearby) {
-            return refuse("nearby send is unavailable");
-        }
-        if (auto queued = w.services_.queue_nearby(request); !queued) {
+        if (auto queued = w.queue_published_nearby(request); !queued) {
             return refuse(queued.error());
         }
         return true;

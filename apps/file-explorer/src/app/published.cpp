@@ -15,8 +15,8 @@ std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() 
     }
     std::vector<actions::PublishedAccount> accounts;
     for (const RemoteAccountRow& row : remote_accounts_.rows()) {
-        accounts.push_back({row.account_id, row.label,
-                            row.status.code == RemoteAccountStatus::Code::Disabled});
+        accounts.push_back(
+            {row.account_id, row.label, row.status.code == RemoteAccountStatus::Code::Disabled});
     }
     return accounts;
 }
@@ -24,7 +24,7 @@ std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() 
 actions::ResourceState FileExplorerWidget::resource_state() const {
     actions::ResourceState state;
     state.current_folder = folder_.location;
-    state.entries.assign(folder_.entries->begin(), folder_.entries->end());
+    state.entries = folder_.entries;
     state.in_trash = in_trash_folder();
     for (const Favourite& favourite : favourites()) {
         state.favourites.push_back({favourite.label, favourite.path});
@@ -36,12 +36,10 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
     }
     state.accounts = published_accounts();
     state.remote_listings = {remote_listings_.begin(), remote_listings_.end()};
-    if (services_.nearby) {
-        auto lists = services_.nearby();
-        state.transfers = std::move(lists.transfers);
-        state.destinations = std::move(lists.destinations);
-        state.devices = std::move(lists.devices);
-    }
+    auto lists = published_nearby();
+    state.transfers = std::move(lists.transfers);
+    state.destinations = std::move(lists.destinations);
+    state.devices = std::move(lists.devices);
     if (load_error_) {
         state.retry_resources = retry_button_->resources(morv_actions::ActionContext{});
     }

@@ -422,7 +422,7 @@ TEST(Tree, PublishesTheFirst128EntriesAndLookupFindsTheRest) {
     for (int i = 0; i < 200; ++i) {
         entries.push_back(file(f.state.current_folder / ("file-" + std::to_string(i))));
     }
-    f.state.entries = entries;
+    f.state.entries = std::make_shared<const Listing>(entries);
     f.state.favourites = {{"Docs", "/home/u/Docs"}};
     f.state.accounts = {{"acct", "Work", false}};
     f.state.templates = std::vector<fs::path>{f.tmp / "T" / "Note.txt"};
@@ -448,7 +448,7 @@ TEST(Tree, PublishesTheFirst128EntriesAndLookupFindsTheRest) {
 TEST(Lookup, TriesEachKindOfAddressInOrder) {
     FolderFixture f;
     std::vector<FileEntry> entries = {file(f.state.current_folder / "a")};
-    f.state.entries = entries;
+    f.state.entries = std::make_shared<const Listing>(entries);
     f.state.favourites = {{"Docs", "/home/u/Docs"}};
     f.state.accounts = {{"acct", "Work", false}};
     f.state.templates = std::vector<fs::path>{f.tmp / "T" / "Note.txt"};
