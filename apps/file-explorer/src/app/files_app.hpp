@@ -478,7 +478,7 @@ private:
     void keep_listing_current(morv_base::MonoInstant now);
     // Asks the listing worker for a listing of the location (a load, or a re-listing compared
     // with the one shown); its ticket.
-    uint64_t request_listing(bool relist);
+    uint64_t request_listing(bool relist, bool small);
     // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
     // placeholder shows until it arrives.
     void start_load(const std::filesystem::path& path);
