@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -75,7 +76,9 @@ public:
     FolderWatch& operator=(const FolderWatch&) = delete;
 
     // Watches `folder` instead of the folder before (whose pending notices are dropped).
-    // False when it can't be watched reliably: the caller lists on its schedule.
+    // False when it can't be watched reliably: the caller lists on its schedule. Watching the
+    // folder already watched keeps the watch (a reload costs no new one) unless the folder
+    // went away, was replaced or notices were lost since.
     bool watch(const std::filesystem::path& folder);
     // Stops watching (a location that is not a folder of this machine).
     void unwatch();
@@ -98,6 +101,10 @@ private:
     std::atomic<int> wd_{-1};
     std::mutex mutex_;
     WatchNotice pending_; // under mutex_
+    // Set when the watched folder went away or notices were lost: the watch can't be kept.
+    std::atomic<bool> broken_{false};
+    dev_t dev_ = 0; // the watched folder's identity
+    ino_t ino_ = 0;
     std::thread thread_;
 };
 
