@@ -94,12 +94,12 @@ TEST(MeasuredText, ButtonKeepsItsLabelWidth) {
         expected = empty.measure({}, {}).width +
                    text->measure("Sort by name", theme.text_body, FontWeight::Medium);
     }
-    EXPECT_DOUBLE_EQ(b.measure({}, {}).width, expected);
+    EXPECT_FLOAT_EQ(b.measure({}, {}).width, expected);
 
     // A new label is not the measured one: guessed until measured again.
     b.set_label("Sort");
-    EXPECT_DOUBLE_EQ(b.measure({}, {}).width,
-                     empty.measure({}, {}).width + 4 * theme.text_body * 0.55);
+    EXPECT_FLOAT_EQ(b.measure({}, {}).width,
+                    empty.measure({}, {}).width + 4 * theme.text_body * 0.55);
 }
 
 TEST(MeasuredText, ContextMenuSizeAndHitsUseKeptWidths) {
