@@ -99,9 +99,7 @@ void PlacesSidebar::draw(morv_ui::DrawContext& ctx) {
         }
         const Rect row =
             dragging ? shifted_row(g, i, drag.source(), drag.target()) : g.favourite_row(i);
-        // The current folder's row keeps its highlight while the others make room for a
-        // dragged favourite, so the reorder never hides where the window is.
-        const bool current = is_current_folder(favourites[i].path);
+        const bool current = !dragging && is_current_folder(favourites[i].path);
         draw_row(ctx, row, favourites[i].label, place_icon_code(favourites[i].kind), current,
                  hovered_favourite_ == i && !current, false);
         if (keyboard_row == i && !dragging) {

@@ -11,8 +11,6 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <algorithm>
-
 using namespace file_explorer;
 using morv_ui::Event;
 using morv_ui::Key;
@@ -184,26 +182,6 @@ TEST(PlacesSidebar, DraggingCapturesThePointerAndDrawsTheRowLifted) {
     // A layout in the middle of the drag keeps its target.
     chrome_test::place(*bar.sidebar, Rect{0, 0, 240, 600});
     EXPECT_EQ(bar.state->reorder.target(), 2u);
-}
-
-TEST(PlacesSidebar, TheCurrentFolderKeepsItsHighlightWhileAnotherRowIsDragged) {
-    Bar bar({fav("a"), fav("b"), fav("c")}, "/fav/b");
-    chrome_test::send(*bar.sidebar, Event::pointer_press(100, 53));
-    chrome_test::send(*bar.sidebar, Event::pointer_move(100, 53 + 68));
-    ASSERT_TRUE(bar.state->reorder.is_dragging());
-    chrome_test::Frame frame;
-    const auto& scene = frame.draw(*bar.sidebar);
-    // "b", the current folder, moved up a row and is still drawn as current: white on accent.
-    const auto* b = scene.find_text("b");
-    const auto* c = scene.find_text("c");
-    ASSERT_TRUE(b && c);
-    EXPECT_EQ(b->color, morv_ui::Color::white());
-    EXPECT_NE(c->color, morv_ui::Color::white());
-    const auto accent = frame.theme.colors.accent;
-    const bool filled = std::ranges::any_of(scene.all<morv_ui::FillRoundedRect>(), [&](auto* r) {
-        return r->color == accent && r->rect.top <= b->origin.y && b->origin.y <= r->rect.bottom;
-    });
-    EXPECT_TRUE(filled);
 }
 
 TEST(PlacesSidebar, KeysMoveThroughBothSectionsWithoutRunningOff) {
