@@ -11,6 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux xdg-utils
   apache2 apache2-utils openssl curl bc python3
+  libsystemd-dev dbus-daemon dbus-bin systemd
   libpoppler-cpp-dev imagemagick
   libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-daemon
 )

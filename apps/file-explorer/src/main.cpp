@@ -1,10 +1,12 @@
 // The program's entry: logging, the command line, and the window through the toolkit.
+#include "actions/bus_channel.hpp"
 #include "app/files_app.hpp"
 #include "desktop/startup.hpp"
 #include "i18n/i18n.hpp"
 #include "sharing/received_shares.hpp"
 #include "shots/screenshot.hpp"
 
+#include <morv_ui/desktop.hpp>
 #include <morv_ui/launch.hpp>
 #include <morv_ui/user_dirs.hpp>
 
@@ -114,6 +116,19 @@ int main(int argc, char** argv) {
         }
     };
     config.process_args.assign(argv, argv + argc);
+
+    // Other processes reach the window's actions over the session bus; without one the
+    // window runs all the same.
+    auto channel = actions::BusChannel::open({actions::kBusName, morv_ui::wake_event_loop, {}});
+    if (channel) {
+        // A caller's next call usually follows its answer within a few milliseconds: serve it
+        // in the same turn, drawing at least every 50 ms while calls keep coming.
+        config.on_turn = [bus = channel->get()](morv_ui::Widget& root) {
+            bus->serve(root, std::chrono::milliseconds(5), std::chrono::milliseconds(50));
+        };
+    } else {
+        morv_ui::diag::write_line("file-explorer: no published actions: " + channel.error());
+    }
 
     auto result = launch::run(std::move(config));
     if (!result) {

@@ -100,54 +100,69 @@ Icon icon_for_path(const std::filesystem::path& path, bool is_dir) {
     return {kFile};
 }
 
+namespace {
+
+struct Named {
+    std::string_view name;
+    uint8_t code;
+};
+// The icons that have a name, for looking up either way.
+constexpr Named kNames[] = {
+    {"folder", kFolder},
+    {"file", kFile},
+    {"remote-folder", kRemoteFolder},
+    {"trash", kTrash},
+    {"home", kHome},
+    {"close", kClose},
+    {"search", kSearch},
+    {"plus", kPlus},
+    {"back", kBack},
+    {"forward", kForward},
+    {"up", kUp},
+    {"warning", kWarning},
+    {"error", kError},
+    {"download", kDownload},
+    {"upload", kUpload},
+    {"cloud", kCloud},
+    {"cloud-done", kCloudDone},
+    {"check", kCheck},
+    {"pin", kPin},
+    {"clock", kClock},
+    {"sort", kSort},
+    {"more", kMore},
+    {"share", kShare},
+    {"history", kHistory},
+    {"drive", kRootDrive},
+    {"list", kList},
+    {"grid", kGrid},
+    {"desktop", kDesktop},
+    {"documents", kDocuments},
+    {"downloads", kDownloadsFolder},
+    {"music", kMusic},
+    {"pictures", kPictures},
+    {"videos", kVideos},
+    {"archive", kArchive},
+    {"chevron-right", kChevronRight},
+};
+
+} // namespace
+
 Icon icon_by_name(std::string_view name) {
-    struct Named {
-        std::string_view name;
-        uint8_t code;
-    };
-    static constexpr Named kNames[] = {
-        {"folder", kFolder},
-        {"file", kFile},
-        {"remote-folder", kRemoteFolder},
-        {"trash", kTrash},
-        {"home", kHome},
-        {"close", kClose},
-        {"search", kSearch},
-        {"plus", kPlus},
-        {"back", kBack},
-        {"forward", kForward},
-        {"up", kUp},
-        {"warning", kWarning},
-        {"error", kError},
-        {"download", kDownload},
-        {"upload", kUpload},
-        {"cloud", kCloud},
-        {"cloud-done", kCloudDone},
-        {"check", kCheck},
-        {"pin", kPin},
-        {"clock", kClock},
-        {"sort", kSort},
-        {"more", kMore},
-        {"share", kShare},
-        {"history", kHistory},
-        {"drive", kRootDrive},
-        {"list", kList},
-        {"grid", kGrid},
-        {"desktop", kDesktop},
-        {"documents", kDocuments},
-        {"downloads", kDownloadsFolder},
-        {"music", kMusic},
-        {"pictures", kPictures},
-        {"videos", kVideos},
-        {"archive", kArchive},
-        {"chevron-right", kChevronRight},
-    };
     for (const auto& n : kNames) {
         if (n.name == name) {
             return {n.code};
         }
     }
     return {kFile};
+}
+
+std::optional<std::string_view> icon_name(uint8_t code) {
+    for (const auto& n : kNames) {
+        if (n.code == code) {
+            return n.name;
+        }
+    }
+    return std::nullopt;
 }
 
 bool is_known_code(uint8_t code) {

@@ -475,6 +475,9 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         }
         const auto [logical, scale] = window.viewport();
         loop.set_viewport(logical, scale);
+        if (config.on_turn) {
+            config.on_turn(*root);
+        }
         loop.idle_turn();
         if (loop.needs_frame()) {
             scene.clear();

@@ -17,10 +17,6 @@ namespace morv_ui {
 
 namespace {
 
-constexpr std::string_view kActionPrefix{"\x01"
-                                         "action\x1F",
-                                         8};
-
 struct Ranked {
     uint32_t score = 0;
     uint64_t doc = 0;
@@ -106,15 +102,11 @@ void erase_from(PostingList& list, const std::unordered_set<uint64_t>& docs, uin
 } // namespace
 
 std::string SearchResult::action_text(const morv_actions::ActionAddress& address) {
-    return std::string(kActionPrefix) + address.encode();
+    return morv_actions::action_text(address);
 }
 
 std::optional<morv_actions::ActionAddress> SearchResult::action_address() const {
-    if (!action.starts_with(kActionPrefix)) {
-        return std::nullopt;
-    }
-    return morv_actions::ActionAddress::decode(
-        std::string_view(action).substr(kActionPrefix.size()));
+    return morv_actions::action_address_from_text(action);
 }
 
 SearchCatalog::SearchCatalog(std::string name)

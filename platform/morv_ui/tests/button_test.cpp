@@ -120,9 +120,9 @@ TEST(Button, EnabledFollowsTheBoundControlsAvailability) {
     Pressed log;
     auto b = make_button(log);
     EXPECT_TRUE(b->is_enabled()); // no binding
-    morv_actions::ActionBinding binding{"morv.control:files.up", "invoke",
-                                        morv_actions::OperationType::Effect,
-                                        Button::kInvokeActionId};
+    morv_actions::ActionBinding binding{
+        "morv.control:files.up", "invoke", morv_actions::OperationType::Effect,
+        Button::kInvokeActionId, nullptr,  nullptr};
     b->on_action(binding);
     b->refresh_control_action_availability(
         [](const morv_actions::ActionBinding&) { return false; });

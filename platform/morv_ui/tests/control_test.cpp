@@ -37,9 +37,18 @@ TEST(Control, ButtonPublishesItsInvokeAction) {
     ASSERT_TRUE(encoded);
     EXPECT_EQ(encoded->payload, "\"files.up\"");
     EXPECT_EQ(encoded->action_id, "morv.ui.control.invoke");
-    EXPECT_EQ(button->binding(), (morv_actions::ActionBinding{"morv.control:files.up", "invoke",
-                                                              morv_actions::OperationType::Effect,
-                                                              "morv.ui.control.invoke"}));
+    ASSERT_TRUE(button->binding());
+    const morv_actions::ActionBinding& binding = *button->binding();
+    EXPECT_EQ(binding.resource_address, "morv.control:files.up");
+    EXPECT_EQ(binding.action_name, "invoke");
+    EXPECT_EQ(binding.operation_type, morv_actions::OperationType::Effect);
+    EXPECT_EQ(binding.action_id, "morv.ui.control.invoke");
+    // The binding carries the action it binds, so it encodes the same payload.
+    ASSERT_TRUE(binding.spec);
+    auto bound = binding.encode();
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->payload, "\"files.up\"");
+    EXPECT_EQ(binding.arguments, nullptr);
 
     // The published action reaches the callback through the pending invocation.
     const ResourceInvocation inv{1, "morv.ui.control.invoke", encoded->payload, {}};

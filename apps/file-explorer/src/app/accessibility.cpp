@@ -29,8 +29,8 @@ const char* confirm_detail_id(ConfirmKind kind) {
     case ConfirmKind::DestructiveEviction:
         return "files-destructive-eviction-loss";
     case ConfirmKind::PermanentDelete:
-    case ConfirmKind::EmptyTrash:
     case ConfirmKind::RemoteDelete:
+    case ConfirmKind::EmptyTrash:
         return "files-permanent-delete-loss";
     case ConfirmKind::MergeApply:
         return "files-merge-apply-safe-detail";

@@ -2,6 +2,8 @@
 // FileExplorerWidget: the root widget of the window and the whole application state — where
 // the user is, what is listed and selected, what is being edited or shown in a panel, the
 // child widgets, and the shared handles through which children push commands.
+#include "actions/resource_state.hpp"
+#include "actions/services.hpp"
 #include "commands/availability.hpp"
 #include "commands/command.hpp"
 #include "desktop/startup.hpp"
@@ -357,7 +359,8 @@ public:
     bool has_open_overlay() const override { return modal_panel_.has_value(); }
     void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
     bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
-    // The open panel as a dialog, else the main region (app/accessibility.cpp).
+    // The open panel as a dialog, else the main region with the folder's state
+    // (app/accessibility.cpp).
     std::optional<morv_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view id,
                                  const morv_ui::SemanticAction& action) override;
@@ -377,6 +380,29 @@ public:
     // every queued request.
     std::vector<runtime_collab::HostMessage> nearby_tick() override;
     void handle_nearby_message(const runtime_collab::HostMessage& message) override;
+
+    // --- Published resources and actions (app/published.cpp, app/invoke.cpp) ---------------
+    // The services the published actions reach beyond this widget's own state.
+    void set_published_services(actions::PublishedServices services) {
+        services_ = std::move(services);
+    }
+    actions::ResourceState resource_state() const;
+    morv_actions::Resource build_folder_resource() const;
+    // One invocation: handled (true), not one this window acts on (false), or the refusal.
+    std::expected<bool, std::string> invoke_action(uint8_t operation_type, std::string_view id,
+                                                   std::string_view payload);
+    const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_sending_; }
+    std::vector<std::string> handled_action_ids() const override;
+    std::vector<morv_actions::Resource>
+    resources(const morv_actions::ActionContext& ctx) const override;
+    std::optional<morv_ui::FolderResourceAnswer> folder_resource(uint64_t request_a,
+                                                                 uint64_t request_b) const override;
+    std::optional<morv_actions::Resource> resource_for(const morv_actions::ActionContext& ctx,
+                                                       std::string_view address) const override;
+    morv_ui::InvokeAnswer
+    invoke_resource_operation(bool descend, const morv_ui::ResourceInvocation& inv) override;
+    morv_ui::StartOutcome start_resource_operation(const morv_ui::OperationId& id,
+                                                   const morv_ui::ResourceInvocation& inv) override;
 
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
@@ -411,6 +437,7 @@ public:
 
 private:
     friend struct FileExplorerTestAccess;
+    friend struct ActionDispatch; // app/invoke.cpp
 
     void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
     void draw_empty_note(morv_ui::DrawContext& ctx) const;
@@ -451,7 +478,7 @@ private:
     void keep_listing_current(morv_base::MonoInstant now);
     // Asks the listing worker for a listing of the location (a load, or a re-listing compared
     // with the one shown); its ticket.
-    uint64_t request_listing(bool relist);
+    uint64_t request_listing(bool relist, bool small);
     // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
     // placeholder shows until it arrives.
     void start_load(const std::filesystem::path& path);
@@ -578,6 +605,16 @@ private:
     bool put_selection_on_clipboard(bool cut);
     bool set_offline_policy(bool pin);
     void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
+    // The worker set by set_remote_worker, or else the WebDAV worker with this window's
+    // environment.
+    RemoteWorker effective_remote_worker() const;
+    // The accounts as the published resources see them: the services' when they are set, else
+    // the rows the window published last.
+    std::vector<actions::PublishedAccount> published_accounts() const;
+    // The nearby lists and queue the published actions use: the injected service when one is
+    // set, else this window's own nearby client.
+    actions::NearbyLists published_nearby() const;
+    std::expected<void, std::string> queue_published_nearby(const actions::NearbyRequest& request);
     // Input (files_app_input.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_history_panel_event(const morv_ui::Event& event);
@@ -731,6 +768,9 @@ private:
     // it: the new listing updates the open panel in place and leaves the status message.
     std::optional<std::string> remote_quiet_refresh_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
+    actions::PublishedServices services_;
+    // The file that an invoked nearby send queued last.
+    std::optional<std::filesystem::path> nearby_sending_;
     nearby::NearbyClient nearby_{startup::kApplicationId, clock_};
     std::optional<std::filesystem::path> nearby_send_source_;
     // The transfer whose offer dialog is open, and where that dialog's button was drawn.

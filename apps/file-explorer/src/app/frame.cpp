@@ -6,7 +6,6 @@
 #include "sidebar/places_sidebar.hpp"
 
 #include <morv_base/path_components.hpp>
-#include <morv_base/uuid.hpp>
 
 #include <morv_ui/column.hpp>
 #include <morv_ui/icons.hpp>

@@ -84,6 +84,7 @@ FileExplorerWidget::poll_resource_operation(const morv_ui::OperationId& id) {
     poll_share_jobs();
     poll_history_jobs();
     poll_remote_operation();
+    (void)jobs_.expire_running_operation(clock_->now());
     auto finished = jobs_.take_finished_operation(id);
     if (!finished)
         return std::nullopt;

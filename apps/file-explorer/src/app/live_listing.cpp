@@ -19,6 +19,9 @@ namespace {
 
 // How long a navigation waits for its listing before the loading placeholder shows.
 constexpr std::chrono::milliseconds kQuickListing{15};
+// Up to this many items a folder listed before is listed again on the UI thread when the
+// listing thread is idle: a fraction of a millisecond, less than handing it over costs.
+constexpr size_t kSmallFolder = 256;
 // How long a rename of a just-made item waits for the listing that holds it.
 constexpr std::chrono::milliseconds kListingForRename{5000};
 
@@ -29,8 +32,9 @@ void FileExplorerWidget::watch_location(const std::filesystem::path& path) {
     watch_active_ = watch_ && watch_->watch(path);
 }
 
-uint64_t FileExplorerWidget::request_listing(bool relist) {
+uint64_t FileExplorerWidget::request_listing(bool relist, bool small) {
     ListingRequest request;
+    request.small = small;
     request.ticket = ++listing_ticket_;
     request.folder = folder_.location;
     request.order = folder_.order();
@@ -43,11 +47,14 @@ uint64_t FileExplorerWidget::request_listing(bool relist) {
 }
 
 void FileExplorerWidget::start_load(const std::filesystem::path& path) {
+    // A reload of a folder known to be small is listed right here (see kSmallFolder).
+    const bool small = path == folder_.location && !loading_ && !load_error_ &&
+                       folder_.entries->size() <= kSmallFolder;
     watch_location(path); // before the listing, so no change slips between the two
     folder_.begin_load(path);
     note_location(); // the archive around it, which the finished load asks for
     loading_ = true;
-    const uint64_t ticket = request_listing(false);
+    const uint64_t ticket = request_listing(false, small);
     if (listing_worker_->wait_for(ticket, kQuickListing)) {
         take_listing();
     }
@@ -112,7 +119,7 @@ void FileExplorerWidget::refresh_keeping_selection() {
     if (awaited_ && !awaited_->relist) {
         return; // a load is under way: it lists anyway
     }
-    request_listing(true);
+    request_listing(true, !loading_ && folder_.entries->size() <= kSmallFolder);
     take_listing(); // at once where listings are made on this thread
 }
 

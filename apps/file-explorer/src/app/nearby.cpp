@@ -80,7 +80,8 @@ void FileExplorerWidget::apply_nearby_events(std::vector<NearbyEvent> events) {
                 if (sent->error) {
                     failure = FinishedOperation::Failure{"files.nearby_send_failed", *sent->error};
                 }
-                jobs_.finish_running_operation(std::move(failure));
+                jobs_.finish_running_operation(RunningOperationKind::NearbySend,
+                                               std::move(failure));
             }
         }
     }
@@ -171,6 +172,50 @@ bool FileExplorerWidget::run(cmd::DeclineNearby&) {
     }
     close_panel();
     return true;
+}
+
+actions::NearbyLists FileExplorerWidget::published_nearby() const {
+    if (services_.nearby) {
+        return services_.nearby();
+    }
+    const auto& snapshot = nearby_.snapshot();
+    actions::NearbyLists lists;
+    for (const auto& t : snapshot.transfers) {
+        lists.transfers.push_back({t.file_name, t.id, t.decision_pending, t.state});
+    }
+    for (const auto& d : snapshot.destinations) {
+        lists.destinations.push_back({d.label, d.id});
+    }
+    for (const auto& d : snapshot.devices) {
+        lists.devices.push_back({d.name, d.id, d.available});
+    }
+    return lists;
+}
+
+std::expected<void, std::string>
+FileExplorerWidget::queue_published_nearby(const actions::NearbyRequest& request) {
+    if (services_.queue_nearby) {
+        return services_.queue_nearby(request);
+    }
+    struct Queue {
+        nearby::NearbyClient& client;
+        std::expected<void, std::string> operator()(const actions::NearbySendRequest& r) {
+            return client.send_to_device(r.file, r.device_id);
+        }
+        std::expected<void, std::string> operator()(const actions::NearbyDecideRequest& r) {
+            client.decide(r.transfer_id, r.destination_id, r.remember);
+            return {};
+        }
+        std::expected<void, std::string> operator()(const actions::NearbyRetryRequest& r) {
+            client.retry(r.transfer_id);
+            return {};
+        }
+        std::expected<void, std::string> operator()(const actions::NearbyCancelRequest& r) {
+            client.cancel(r.transfer_id);
+            return {};
+        }
+    };
+    return std::visit(Queue{nearby_}, request);
 }
 
 } // namespace file_explorer

@@ -67,14 +67,7 @@ FileExplorerWidget::start_remote_operation(std::vector<std::string> arguments) {
     if (!well_formed) {
         return std::unexpected(std::string("invalid remote file operation"));
     }
-    RemoteWorker worker = remote_worker_;
-    if (!worker) {
-        DavEnvironment env = dav_environment_ ? *dav_environment_ : system_dav_environment();
-        worker = [env = std::move(env)](const std::string& id, const std::vector<std::string>& args,
-                                        const std::filesystem::path& folder) {
-            return remote_dav_worker(id, args, folder, env);
-        };
-    }
+    RemoteWorker worker = effective_remote_worker();
     auto started = jobs_.start_remote(
         account_id, [account_id, arguments = std::move(arguments), folder = folder_.location,
                      worker = std::move(worker)] { return worker(account_id, arguments, folder); });
@@ -83,6 +76,17 @@ FileExplorerWidget::start_remote_operation(std::vector<std::string> arguments) {
     }
     set_status_message("Running remote file operation\u2026");
     return {};
+}
+
+FileExplorerWidget::RemoteWorker FileExplorerWidget::effective_remote_worker() const {
+    if (remote_worker_) {
+        return remote_worker_;
+    }
+    DavEnvironment env = dav_environment_ ? *dav_environment_ : system_dav_environment();
+    return [env = std::move(env)](const std::string& id, const std::vector<std::string>& args,
+                                  const std::filesystem::path& folder) {
+        return remote_dav_worker(id, args, folder, env);
+    };
 }
 
 void FileExplorerWidget::apply_remote_outcome(const std::string& account_id,

@@ -29,6 +29,12 @@
 namespace file_explorer {
 namespace {
 
+// The cores the kernel lists as online, read once: asking costs a file read each time.
+size_t cores() {
+    static const size_t count = std::max(1u, std::thread::hardware_concurrency());
+    return count;
+}
+
 // Parallel reading: items per block, items that make a helper thread worth its start, and
 // the most helpers.
 constexpr size_t kBlock = 256;
@@ -148,8 +154,7 @@ std::expected<Listing, std::string> list_entries(const std::filesystem::path& fo
     // share to the others.
     std::vector<std::jthread> helpers;
     const size_t wanted = count / kItemsPerThread;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    for (size_t i = 0; i < std::min({wanted, cores - 1, kMaxHelpers}); ++i) {
+    for (size_t i = 0; i < std::min({wanted, cores() - 1, kMaxHelpers}); ++i) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {

@@ -89,13 +89,11 @@ std::optional<ShareJobEffect> BackgroundJobs::poll_share(const IdentityDirectory
     if (!taken) {
         return std::nullopt;
     }
-    if (running_operation_) {
-        if (auto* failure = std::get_if<ShareJobOutcome::Failure>(&taken->value)) {
-            finish_running_operation(
-                FinishedOperation::Failure{"files.share_failed", failure->text});
-        } else {
-            finish_running_operation(std::nullopt);
-        }
+    if (auto* failure = std::get_if<ShareJobOutcome::Failure>(&taken->value)) {
+        finish_running_operation(RunningOperationKind::ShareLink,
+                                 FinishedOperation::Failure{"files.share_failed", failure->text});
+    } else {
+        finish_running_operation(RunningOperationKind::ShareLink, std::nullopt);
     }
     std::optional<std::filesystem::path> target = std::exchange(pending_share_target_, {});
     ShareJobEffect effect;
@@ -161,14 +159,7 @@ std::optional<HistoryChangeEffect> BackgroundJobs::poll_history_change() {
     if (!taken) {
         return std::nullopt;
     }
-    if (running_operation_) {
-        if (taken->failure) {
-            finish_running_operation(
-                FinishedOperation::Failure{"files.history_failed", *taken->failure});
-        } else {
-            finish_running_operation(std::nullopt);
-        }
-    }
+    // No resource operation starts a history change, so its outcome never ends a marked one.
     std::optional<std::filesystem::path> target = std::exchange(pending_history_target_, {});
     std::optional<std::string> success = std::exchange(history_success_message_, {});
     HistoryChangeEffect effect;
@@ -189,24 +180,40 @@ std::optional<RemoteJobResult> BackgroundJobs::poll_remote() {
         return std::nullopt;
     }
     remote_marker_.reset();
-    if (running_operation_) {
-        if (const auto* error = std::get_if<DavError>(&taken->outcome.value)) {
-            finish_running_operation(
-                FinishedOperation::Failure{"files.remote_dav_failed", std::string(error->message()),
-                                           error->code == DavError::Code::Offline});
-        } else {
-            finish_running_operation(std::nullopt);
-        }
+    if (const auto* error = std::get_if<DavError>(&taken->outcome.value)) {
+        finish_running_operation(
+            RunningOperationKind::RemoteDav,
+            FinishedOperation::Failure{"files.remote_dav_failed", std::string(error->message()),
+                                       error->code == DavError::Code::Offline});
+    } else {
+        finish_running_operation(RunningOperationKind::RemoteDav, std::nullopt);
     }
     return taken;
 }
 
-void BackgroundJobs::finish_running_operation(std::optional<FinishedOperation::Failure> failure) {
-    if (!running_operation_) {
+void BackgroundJobs::mark_operation_running(const OperationId& id, RunningOperationKind kind,
+                                            morv_base::MonoInstant deadline) {
+    running_operation_ = RunningOperation{id, kind, deadline};
+}
+
+void BackgroundJobs::finish_running_operation(RunningOperationKind kind,
+                                              std::optional<FinishedOperation::Failure> failure) {
+    if (!running_operation_ || running_operation_->kind != kind) {
         return;
     }
-    finished_operation_ = FinishedOperation{*running_operation_, std::move(failure)};
+    finished_operation_ = FinishedOperation{running_operation_->id, std::move(failure)};
     running_operation_.reset();
+}
+
+bool BackgroundJobs::expire_running_operation(morv_base::MonoInstant now) {
+    if (!running_operation_ || now < running_operation_->deadline) {
+        return false;
+    }
+    finished_operation_ = FinishedOperation{
+        running_operation_->id, FinishedOperation::Failure{"files.operation_timed_out",
+                                                           "the operation did not finish in time"}};
+    running_operation_.reset();
+    return true;
 }
 
 std::optional<FinishedOperation> BackgroundJobs::take_finished_operation(const OperationId& id) {

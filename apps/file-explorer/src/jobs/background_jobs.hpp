@@ -7,6 +7,8 @@
 #include "jobs/job_slot.hpp"
 #include "jobs/outcomes.hpp"
 
+#include <morv_base/clock.hpp>
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -36,6 +38,10 @@ struct FinishedOperation {
 };
 
 enum class ShareJobKind : uint8_t { OneUseLink, Person, Options, Revoke };
+
+// What a long-running resource operation waits for. Only the outcome of that kind of job ends
+// it: a share outcome never finishes a remote operation, and no history change finishes any.
+enum class RunningOperationKind : uint8_t { ShareLink, NearbySend, RemoteDav };
 
 // What the root does with a taken share outcome.
 struct ShareJobEffect {
@@ -113,10 +119,21 @@ public:
     // ---- The long-running resource operation (one at a time). ----
 
     bool operation_running() const { return running_operation_.has_value(); }
-    void mark_operation_running(const OperationId& id) { running_operation_ = id; }
-    // Called by whoever applies the marked operation's outcome (the pollers here, and the
-    // nearby-send handling): clears the mark and keeps the record for collection.
-    void finish_running_operation(std::optional<FinishedOperation::Failure> failure);
+    // Marks an operation of this kind running until its outcome is applied or `deadline`
+    // passes, whichever comes first.
+    void mark_operation_running(const OperationId& id, RunningOperationKind kind,
+                                morv_base::MonoInstant deadline);
+    std::optional<RunningOperationKind> running_operation_kind() const {
+        return running_operation_ ? std::optional(running_operation_->kind) : std::nullopt;
+    }
+    // Called by whoever applies an outcome of `kind` (the pollers here, and the nearby-send
+    // handling): when the mark is of that kind, clears it and keeps the record for collection;
+    // a mark of another kind stays.
+    void finish_running_operation(RunningOperationKind kind,
+                                  std::optional<FinishedOperation::Failure> failure);
+    // Ends the marked operation with a failure once its deadline has passed, so a reply that
+    // never comes cannot block every later start. Answers whether it ended one.
+    bool expire_running_operation(morv_base::MonoInstant now);
     // Moves the finished record out when its id is `id`; otherwise leaves it in place.
     std::optional<FinishedOperation> take_finished_operation(const OperationId& id);
 
@@ -143,7 +160,12 @@ private:
     std::optional<MergeReviewKey> pending_merge_;
     std::optional<std::string> remote_marker_;
 
-    std::optional<OperationId> running_operation_;
+    struct RunningOperation {
+        OperationId id{};
+        RunningOperationKind kind = RunningOperationKind::ShareLink;
+        morv_base::MonoInstant deadline;
+    };
+    std::optional<RunningOperation> running_operation_;
     std::optional<FinishedOperation> finished_operation_;
 };
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <system_error>
 #include <unistd.h>
@@ -130,14 +131,25 @@ FolderWatch::~FolderWatch() {
 }
 
 bool FolderWatch::watch(const std::filesystem::path& folder) {
+    struct stat st {};
+    const bool known = ::stat(folder.c_str(), &st) == 0;
+    if (known && wd_.load() >= 0 && !broken_.load() && st.st_dev == dev_ && st.st_ino == ino_) {
+        pending_.store(0);
+        if (!broken_.load()) { // else it broke just now, and its notice went with the pending
+            return true;
+        }
+    }
     unwatch();
-    if (!notices_are_complete(folder)) {
+    if (!known || !notices_are_complete(folder)) {
         return false;
     }
     const int wd = ::inotify_add_watch(fd_, folder.c_str(), kWatchMask);
     if (wd < 0) {
         return false; // not a folder, no permission, or the watch limit reached
     }
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    broken_.store(false);
     wd_.store(wd);
     return true;
 }
@@ -157,6 +169,9 @@ WatchNotice FolderWatch::take() {
 void FolderWatch::note(WatchNotice notice) {
     if (!notice.any()) {
         return;
+    }
+    if (notice.lost() || notice.overflow()) {
+        broken_.store(true);
     }
     const uint8_t before = pending_.fetch_or(notice.bits);
     if (before == 0 && wake_) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace file_explorer {
@@ -58,7 +59,9 @@ public:
     FolderWatch& operator=(const FolderWatch&) = delete;
 
     // Watches `folder` instead of the folder before (whose pending notices are dropped).
-    // False when it can't be watched reliably: the caller lists on its schedule.
+    // False when it can't be watched reliably: the caller lists on its schedule. Watching the
+    // folder already watched keeps the watch (a reload costs no new one) unless the folder
+    // went away, was replaced or notices were lost since.
     bool watch(const std::filesystem::path& folder);
     // Stops watching (a location that is not a folder of this machine).
     void unwatch();
@@ -80,6 +83,10 @@ private:
     Wake wake_;
     std::atomic<int> wd_{-1};
     std::atomic<uint8_t> pending_{0};
+    // Set when the watched folder went away or notices were lost: the watch can't be kept.
+    std::atomic<bool> broken_{false};
+    dev_t dev_ = 0; // the watched folder's identity
+    ino_t ino_ = 0;
     std::thread thread_;
 };
 

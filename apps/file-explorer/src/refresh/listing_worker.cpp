@@ -30,13 +30,18 @@ ListingWorker::~ListingWorker() {
 }
 
 void ListingWorker::request(ListingRequest request) {
-    if (!thread_.joinable()) {
-        finish(run(request));
-        return;
-    }
+    bool here = !thread_.joinable();
     {
         std::lock_guard lock(mutex_);
-        next_ = std::move(request); // one not started yet is no longer wanted
+        if (!here && request.small && !busy_ && !next_) {
+            here = true; // the thread stays idle until the next request, made by this thread
+        } else if (!here) {
+            next_ = std::move(request); // one not started yet is no longer wanted
+        }
+    }
+    if (here) {
+        finish(run(request));
+        return;
     }
     cv_.notify_all();
 }
@@ -47,7 +52,10 @@ std::optional<ListingOutcome> ListingWorker::take() {
 
 bool ListingWorker::wait_for(uint64_t ticket, std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, limit, [&] { return stored_ticket_ >= ticket; });
+    waiting_for_ = ticket;
+    const bool stored = cv_.wait_for(lock, limit, [&] { return stored_ticket_ >= ticket; });
+    waiting_for_ = 0;
+    return stored;
 }
 
 ListingOutcome ListingWorker::run(const ListingRequest& request) {
@@ -77,14 +85,18 @@ ListingOutcome ListingWorker::run(const ListingRequest& request) {
     return outcome;
 }
 
-void ListingWorker::finish(ListingOutcome outcome) {
+bool ListingWorker::finish(ListingOutcome outcome) {
     const uint64_t ticket = outcome.ticket;
     slot_.store(std::move(outcome));
+    bool awaited = false;
     {
         std::lock_guard lock(mutex_);
         stored_ticket_ = std::max(stored_ticket_, ticket);
+        busy_ = false; // only after the store: an idle thread has nothing left to store
+        awaited = waiting_for_ != 0 && stored_ticket_ >= waiting_for_;
     }
     cv_.notify_all();
+    return awaited;
 }
 
 void ListingWorker::loop() {
@@ -98,9 +110,10 @@ void ListingWorker::loop() {
             }
             request = std::move(*next_);
             next_.reset();
+            busy_ = true;
         }
-        finish(run(request));
-        if (wake_) {
+        // A caller blocked in wait_for takes the outcome itself; the loop needs no wake then.
+        if (!finish(run(request)) && wake_) {
             try {
                 wake_();
             } catch (...) {

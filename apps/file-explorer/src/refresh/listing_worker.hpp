@@ -7,7 +7,9 @@
 // started yet is replaced by a newer one; the thread is stopped and joined with the window.
 //
 // Without a thread (tests, screenshots) a request runs at once on the caller's thread and its
-// outcome waits in the same slot, so both modes go through the same taking and checking.
+// outcome waits in the same slot, so both modes go through the same taking and checking. A
+// request for a small folder runs the same way while the thread is idle: no listing of the
+// thread can then finish after it, so outcomes still arrive in ticket order.
 #include "folder/folder_state.hpp"
 #include "jobs/job_slot.hpp"
 
@@ -30,6 +32,9 @@ struct ListingRequest {
     ListingOrder order;
     // For a re-listing: the listing on screen, which the new one is compared with.
     ListingSnapshot previous;
+    // The folder is known to be small: when the thread is idle the caller lists it itself,
+    // which costs less than handing it over and waking twice.
+    bool small = false;
 };
 
 struct ListingOutcome {
@@ -62,7 +67,8 @@ public:
 private:
     ListingOutcome run(const ListingRequest& request);
     void loop();
-    void finish(ListingOutcome outcome);
+    // Stores the outcome; true when a caller waiting in wait_for will take it.
+    bool finish(ListingOutcome outcome);
 
     FolderLister lister_;
     WakeCallback wake_;
@@ -71,6 +77,8 @@ private:
     std::condition_variable cv_;
     std::optional<ListingRequest> next_;
     uint64_t stored_ticket_ = 0;
+    uint64_t waiting_for_ = 0; // the ticket a caller blocks on in wait_for, or 0
+    bool busy_ = false;        // the thread holds a request it has not finished
     bool stopping_ = false;
     std::atomic<bool> cancel_{false};
     // Name keys of the folder listed last (used by the listing thread only).

@@ -4,6 +4,7 @@
 #include "i18n/i18n.hpp"
 #include "search/search_entries.hpp"
 
+#include <morv_actions/builders.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
@@ -18,9 +19,9 @@ namespace {
 constexpr char kUnitSeparator = '\x1F';
 constexpr std::string_view kRecordPrefix = "files.record:";
 
-// The view profile of a contract: no inputs, no unavailability, no confirmation, no further
-// descriptors, and the effect codes of a view.
-constexpr std::string_view kViewContract = "[[],null,null,null,null,[0,0,0,0,1]]";
+// The effect codes of a view: local, stores nothing, shares nothing, touches no data, safe to
+// repeat. The rest of the contract stays empty.
+constexpr morv_actions::EffectCodes kViewEffects{0, 0, 0, 0, 1};
 
 // The provenance line under each record hit. A batch formats the message once, with markers
 // in place of its two arguments, and puts each record's texts where the markers stand; the
@@ -209,24 +210,16 @@ std::optional<morv_actions::Resource> record_resource_for(const RecordCatalogHan
     if (it == table.records.end()) {
         return std::nullopt;
     }
-    const std::string payload = "\"" + morv_base::uuid_text(it->second.record_id) + "\"";
-    auto encoder = std::make_shared<const morv_actions::ActionEncoder>(
-        [payload](const morv_actions::ActionArgs&)
-            -> std::expected<morv_actions::EncodedAction, std::string> {
-            return morv_actions::EncodedAction{morv_actions::OperationType::ViewOrNavigation,
-                                               "files.reveal-record", payload};
-        });
-    morv_actions::ActionSpec reveal{"reveal",
-                                    "Reveal in Files",
-                                    morv_actions::OperationType::ViewOrNavigation,
-                                    "files.reveal-record",
-                                    std::move(encoder),
-                                    std::nullopt,
-                                    std::nullopt,
-                                    std::nullopt,
-                                    false};
-    return morv_actions::Resource{std::string(address), "files.record", it->second.label, {}, {}}
-        .with_action(std::move(reveal).with_contract(std::string(kViewContract)));
+    auto reveal = morv_actions::action_spec_with_payload(
+        "reveal", "Reveal in Files", morv_actions::OperationType::ViewOrNavigation,
+        "files.reveal-record", morv_base::uuid_text(it->second.record_id));
+    if (!reveal) {
+        return std::nullopt;
+    }
+    morv_actions::ActionContract view;
+    view.effects = kViewEffects;
+    return morv_actions::Resource::make(std::string(address), "files.record", it->second.label)
+        .with_action(std::move(*reveal).with_contract(std::move(view)));
 }
 
 } // namespace file_explorer

@@ -1,6 +1,7 @@
 // Building search entries and the upsert into a catalog's index.
 #include "search/search_entries.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace file_explorer {
@@ -10,6 +11,12 @@ namespace {
 uint64_t saturating_add(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
                                                         : a + b;
+}
+
+// Whether the text form writes these bytes as they are: printable ASCII but '%' and '#'.
+bool is_plain(std::string_view part) {
+    return std::ranges::all_of(
+        part, [](char c) { return c >= 0x21 && c <= 0x7E && c != '%' && c != '#'; });
 }
 
 } // namespace
@@ -37,16 +44,13 @@ UpsertOutcome upsert_search_entry(const morv_ui::SearchCatalog& catalog, std::st
     // Keys are resource addresses; the action id beside it is not part of the key. An action
     // text that spells the key and the action plainly (nothing escaped) names the key without
     // being decoded, which spares a batch of many records two copies each.
-    constexpr std::string_view kPrefix{"\x01"
-                                       "action\x1F",
-                                       8};
+    constexpr std::string_view kPrefix = morv_actions::kActionTextPrefix;
     const std::string_view action = entry.action;
     const std::string_view rest =
         action.starts_with(kPrefix) && action.substr(kPrefix.size()).starts_with(key)
             ? action.substr(kPrefix.size() + key.size())
             : std::string_view();
-    const bool plain = key.find_first_of("%#") == std::string::npos && rest.starts_with('#') &&
-                       rest.find_first_of("%#", 1) == std::string_view::npos;
+    const bool plain = is_plain(key) && rest.starts_with('#') && is_plain(rest.substr(1));
     if (!plain) {
         const auto address = entry.action_address();
         if (!address) {

@@ -4,6 +4,7 @@
 // program opens a place. The catalog and the table of what was published are shared behind
 // read-write locks, since the search and action paths read them while the UI thread
 // republishes.
+#include "actions/addresses.hpp"
 #include "sidebar/favorites.hpp"
 
 #include <morv_actions/actions.hpp>
@@ -21,13 +22,14 @@
 
 namespace file_explorer {
 
-// The key of a local path in resource addresses: the first 16 bytes of SHA-256 over a fixed
-// tag, the path's length (big-endian, 64 bits) and its raw bytes, as 32 lower-case hex digits.
-std::string local_resource_key(const std::filesystem::path& path);
-// "files.place:" followed by the key of the place's path.
-std::string place_address(const std::filesystem::path& path);
-// The "open" action of a place.
-morv_actions::ActionAddress place_open_binding(const std::filesystem::path& path);
+// The addresses of places are those of every published resource (actions/addresses.hpp): the
+// key of a local path, "files.place:" with the key of the place's path, and the place's "open"
+// action.
+inline std::string local_resource_key(const std::filesystem::path& path) {
+    return actions::local_resource_key(path);
+}
+using actions::place_address;
+using actions::place_open_binding;
 
 // What the catalog holds: the revision last published and each place address with its label.
 struct PlacesTable {

@@ -376,6 +376,58 @@ TEST(HistoryPanelInput, ClicksHitRowsAndButtonsWhereTheyAreDrawn) {
     EXPECT_EQ(r.w().activity_request()->version_id, id16(kOlder));
 }
 
+TEST(HistorySemanticActions, VersionNodesPreviewAndButtonsActOnTheSelection) {
+    HistoryRoot r;
+    SKIP_WITHOUT_ATTRIBUTES(r);
+    using morv_ui::SemanticAction;
+    using morv_ui::SemanticActionKind;
+    const auto act = SemanticAction::of(SemanticActionKind::Default);
+    r.select("notes.txt");
+    r.w().run_command(cmd::ShowHistory{});
+
+    // The buttons need a selected version.
+    for (const char* button :
+         {"files-history-show-activity", "files-history-compare", "files-history-restore"}) {
+        EXPECT_FALSE(r.w().perform_semantic_action(button, act)) << button;
+    }
+    // A version node: only a UUID after the prefix, and only activate, focus or select.
+    const std::string older = "files-history-version:" + kOlder;
+    const std::string newer = "files-history-version:" + kNewer;
+    for (const std::string& bad :
+         {std::string("files-history-version:"), std::string("files-history-version:not-a-uuid"),
+          "files-history-version:" + kOlder + "0"}) {
+        EXPECT_FALSE(r.w().perform_semantic_action(bad, act)) << bad;
+    }
+    EXPECT_FALSE(r.w().perform_semantic_action(
+        older, SemanticAction::of(SemanticActionKind::ShowContextMenu)));
+    EXPECT_FALSE(r.history().selected);
+    for (auto kind : {SemanticActionKind::Focus, SemanticActionKind::Select}) {
+        r.w().close_panel();
+        r.w().run_command(cmd::ShowHistory{});
+        EXPECT_TRUE(r.w().perform_semantic_action(newer, SemanticAction::of(kind)));
+        EXPECT_EQ(r.history().selected, 1u);
+    }
+
+    // The current version is selected: compare toggles, restore does nothing.
+    EXPECT_FALSE(r.w().perform_semantic_action("files-history-compare",
+                                               SemanticAction::of(SemanticActionKind::Focus)));
+    EXPECT_TRUE(r.w().perform_semantic_action("files-history-compare", act));
+    EXPECT_TRUE(r.history().compare);
+    EXPECT_FALSE(r.w().perform_semantic_action("files-history-restore", act));
+    EXPECT_FALSE(r.w().jobs().pending_history_target());
+
+    EXPECT_TRUE(r.w().perform_semantic_action(older, act));
+    EXPECT_EQ(r.history().selected, 0u);
+    EXPECT_TRUE(r.w().perform_semantic_action("files-history-restore", act));
+    EXPECT_EQ(r.w().jobs().pending_history_target(), std::optional<fs::path>(r.file()));
+    EXPECT_TRUE(r.w().perform_semantic_action("files-history-show-activity", act));
+    EXPECT_FALSE(r.w().modal_panel());
+    ASSERT_TRUE(r.w().activity_request());
+    EXPECT_EQ(r.w().activity_request()->version_id, id16(kOlder));
+    // Without the panel the buttons do nothing.
+    EXPECT_FALSE(r.w().perform_semantic_action("files-history-compare", act));
+}
+
 TEST(PanelInput, TheCloseBoxClosesWhereItIsDrawn) {
     HistoryRoot r;
     const morv_ui::Rect bounds{0, 0, 800, 600};

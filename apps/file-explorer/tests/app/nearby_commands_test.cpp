@@ -248,7 +248,8 @@ TEST(NearbyCommands, AnInvokedSendFinishesItsOperation) {
         NearbyRoot r;
         const OperationId operation{9};
         r.select({"a.txt"});
-        r.w().jobs().mark_operation_running(operation);
+        r.w().jobs().mark_operation_running(operation, RunningOperationKind::NearbySend,
+                                            r.clock->now() + std::chrono::seconds(60));
         r.w().run_command(cmd::SendNearby{nid(7)});
         const auto send = r.sent<NearbyRequest::Send>();
         r.answer(send.request_id, queued ? NearbyResponse{NearbyResponse::Queued{}}
@@ -263,4 +264,36 @@ TEST(NearbyCommands, AnInvokedSendFinishesItsOperation) {
                       (FinishedOperation::Failure{"files.nearby_send_failed", "busy", false}));
         }
     }
+}
+
+// Without an injected nearby service, invoked actions reach the window's own client: they see
+// what its last poll listed and their requests go to the host with the window's next tick.
+TEST(NearbyCommands, InvokedActionsUseTheWindowsOwnClient) {
+    NearbyRoot r;
+    NearbyTransferStatus status = offering();
+    status.transfers.push_back(transfer(2, transfer_state::kFailed));
+    r.poll_answered(status);
+    const auto id_json = [](uint8_t n) {
+        std::string out = "[" + std::to_string(n);
+        for (int i = 1; i < 16; ++i) {
+            out += ",0";
+        }
+        return out + "]";
+    };
+    EXPECT_EQ(r.w().invoke_action(1, "files.nearby-decide",
+                                  "[" + id_json(1) + "," + id_json(200) + ",false]"),
+              (std::expected<bool, std::string>(true)));
+    const auto decide = r.sent<NearbyRequest::Decide>();
+    EXPECT_EQ(decide.request.value,
+              (NearbyRequest{NearbyRequest::Decide{nid(200), false, nid(1)}}.value));
+
+    EXPECT_EQ(r.w().invoke_action(1, "files.nearby-retry", id_json(2)),
+              (std::expected<bool, std::string>(true)));
+    EXPECT_EQ(r.sent<NearbyRequest::Retry>().request.value,
+              (NearbyRequest{NearbyRequest::Retry{nid(2)}}.value));
+
+    // A transfer the last poll did not list is refused, not sent.
+    EXPECT_EQ(
+        r.w().invoke_action(1, "files.nearby-cancel", id_json(3)),
+        (std::expected<bool, std::string>(std::unexpected("nearby transfer is not cancellable"))));
 }

@@ -329,7 +329,8 @@ TEST_F(BackgroundJobsTest, OnlyTheMergeReviewInFlightIsApplied) {
 }
 
 TEST_F(BackgroundJobsTest, FinishedOperationsCarryTheirNotices) {
-    jobs.mark_operation_running(op_id(1));
+    const morv_base::MonoInstant later = morv_base::MonoInstant{} + std::chrono::hours(24);
+    jobs.mark_operation_running(op_id(1), RunningOperationKind::ShareLink, later);
     ASSERT_TRUE(jobs.start_share(ShareJobKind::OneUseLink, "/w/a",
                                  [] { return ShareJobOutcome::failure("refused"); })
                     .has_value());
@@ -342,7 +343,7 @@ TEST_F(BackgroundJobsTest, FinishedOperationsCarryTheirNotices) {
         (FinishedOperation{op_id(1), FinishedOperation::Failure{"files.share_failed", "refused"}}));
     EXPECT_FALSE(jobs.take_finished_operation(op_id(1)).has_value());
 
-    jobs.mark_operation_running(op_id(3));
+    jobs.mark_operation_running(op_id(3), RunningOperationKind::RemoteDav, later);
     ASSERT_TRUE(jobs.start_remote(
                         "acct", [] { return RemoteDavOutcome{DavError{DavError::Code::Offline}}; })
                     .has_value());
@@ -358,15 +359,55 @@ TEST_F(BackgroundJobsTest, FinishedOperationsCarryTheirNotices) {
                   op_id(3), FinishedOperation::Failure{
                                 "files.remote_dav_failed",
                                 "The remote file service is unavailable while offline", true}}));
+}
 
-    jobs.mark_operation_running(op_id(4));
+TEST_F(BackgroundJobsTest, OnlyTheOutcomeOfTheMarkedKindEndsAnOperation) {
+    const morv_base::MonoInstant later = morv_base::MonoInstant{} + std::chrono::hours(24);
+    jobs.mark_operation_running(op_id(4), RunningOperationKind::RemoteDav, later);
+    // A share started by the user and a history change finish meanwhile: the remote operation
+    // stays running.
+    ASSERT_TRUE(jobs.start_share(ShareJobKind::OneUseLink, "/w/a",
+                                 [] { return ShareJobOutcome{ShareJobOutcome::Link{"l"}}; })
+                    .has_value());
     ASSERT_TRUE(jobs.start_history_change(
                         "/w/a", std::nullopt, [] { return HistoryChangeOutcome::success(); },
                         [](std::string_view) { return HistoryChangeOutcome{}; })
                     .has_value());
     threads.run_all();
+    ASSERT_TRUE(jobs.poll_share(no_people).has_value());
     ASSERT_TRUE(jobs.poll_history_change().has_value());
+    EXPECT_TRUE(jobs.operation_running());
+    EXPECT_EQ(jobs.running_operation_kind(), RunningOperationKind::RemoteDav);
+    EXPECT_FALSE(jobs.take_finished_operation(op_id(4)).has_value());
+    jobs.finish_running_operation(RunningOperationKind::NearbySend, std::nullopt);
+    EXPECT_TRUE(jobs.operation_running());
+
+    ASSERT_TRUE(
+        jobs.start_remote(
+                "acct",
+                [] { return RemoteDavOutcome{RemoteDavOutcome::Message{"Created remote folder"}}; })
+            .has_value());
+    threads.run_all();
+    ASSERT_TRUE(jobs.poll_remote().has_value());
     EXPECT_EQ(jobs.take_finished_operation(op_id(4)), (FinishedOperation{op_id(4), std::nullopt}));
+}
+
+TEST_F(BackgroundJobsTest, ADeadlineEndsAnOperationWhoseReplyNeverComes) {
+    const morv_base::MonoInstant start = morv_base::MonoInstant{} + std::chrono::hours(1);
+    jobs.mark_operation_running(op_id(5), RunningOperationKind::NearbySend,
+                                start + std::chrono::seconds(120));
+    EXPECT_FALSE(jobs.expire_running_operation(start + std::chrono::seconds(119)));
+    EXPECT_TRUE(jobs.operation_running());
+    EXPECT_TRUE(jobs.expire_running_operation(start + std::chrono::seconds(120)));
+    EXPECT_FALSE(jobs.operation_running());
+    EXPECT_EQ(jobs.take_finished_operation(op_id(5)),
+              (FinishedOperation{
+                  op_id(5), FinishedOperation::Failure{"files.operation_timed_out",
+                                                       "the operation did not finish in time"}}));
+    // The reply that finally comes changes nothing.
+    jobs.finish_running_operation(RunningOperationKind::NearbySend, std::nullopt);
+    EXPECT_FALSE(jobs.take_finished_operation(op_id(5)).has_value());
+    EXPECT_FALSE(jobs.expire_running_operation(start + std::chrono::hours(5)));
 }
 
 // Real threads: the worker stores and wakes from its own thread while the UI thread polls.

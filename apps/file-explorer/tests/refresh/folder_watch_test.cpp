@@ -139,6 +139,40 @@ TEST(FolderWatch, ABurstWakesOnceUntilTakenAndAnOldFolderIsForgotten) {
     EXPECT_FALSE(watch.active());
 }
 
+// A reload watches the same folder again: the watch is kept and still notices changes; a
+// folder replaced at the same path, or one whose notices were lost, is watched anew.
+TEST(FolderWatch, WatchingTheSameFolderAgainKeepsItUnlessItWasReplaced) {
+    TempDir tmp;
+    fs::create_directories(tmp / "a");
+    auto made = FolderWatch::create([] {});
+    ASSERT_TRUE(made) << made.error();
+    FolderWatch& watch = **made;
+    ASSERT_TRUE(watch.watch(tmp / "a"));
+    test_support::write_file(tmp / "a" / "before", "x");
+    ASSERT_TRUE(wait_for_notice(watch).any());
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(watch.watch(tmp / "a"));
+    EXPECT_FALSE(watch.take().any()) << "the listing that follows sees what came before";
+    test_support::write_file(tmp / "a" / "after", "x");
+    EXPECT_TRUE(wait_for_notice(watch).any());
+
+    fs::rename(tmp / "a", tmp / "old");
+    fs::create_directories(tmp / "a");
+    EXPECT_TRUE(wait_for_notice(watch).lost());
+    ASSERT_TRUE(watch.watch(tmp / "a"));
+    test_support::write_file(tmp / "old" / "stale", "x");
+    test_support::write_file(tmp / "a" / "new", "x");
+    const WatchNotice n = wait_for_notice(watch);
+    EXPECT_TRUE(n.any());
+    EXPECT_FALSE(n.lost()) << "the new folder is the one watched";
+
+    FolderWatchTestAccess::note(watch, WatchNotice{WatchNotice::kOverflow});
+    (void)watch.take();
+    ASSERT_TRUE(watch.watch(tmp / "a"));
+    test_support::write_file(tmp / "a" / "again", "x");
+    EXPECT_TRUE(wait_for_notice(watch).any());
+}
+
 TEST(FolderWatch, AnOverflowArrivesThroughTheThread) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

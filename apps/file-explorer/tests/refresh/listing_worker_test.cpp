@@ -149,6 +149,51 @@ TEST(ListingWorker, ANewerRequestReplacesOneNotStartedYet) {
     EXPECT_GE(wakes.load(), 1);
 }
 
+// A small folder is listed on the caller's thread while the listing thread is idle; while that
+// thread is busy it queues like any other, so an older outcome never lands after a newer one.
+TEST(ListingWorker, ASmallFolderIsListedByTheCallerOnlyWhileTheThreadIsIdle) {
+    Gate slow;
+    std::mutex mutex;
+    std::map<fs::path, std::thread::id> lister_of;
+    ListingWorker worker(
+        [&](const fs::path& p) -> std::expected<Listing, std::string> {
+            {
+                std::lock_guard lock(mutex);
+                lister_of[p] = std::this_thread::get_id();
+            }
+            if (p == "/slow") {
+                slow.wait();
+            }
+            return Listing(std::vector<FileEntry>{file(p.filename().string())});
+        },
+        {}, true);
+    ASSERT_TRUE(worker.background());
+    ListingRequest small{1, "/small", ListingOrder{}, nullptr};
+    small.small = true;
+    worker.request(small);
+    auto out = worker.take(); // no waiting: it was listed here
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->ticket, 1u);
+    EXPECT_EQ(lister_of.at("/small"), std::this_thread::get_id());
+
+    worker.request({2, "/slow", ListingOrder{}, nullptr});
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(mutex);
+        return lister_of.contains("/slow");
+    }));
+    ListingRequest queued{3, "/later", ListingOrder{}, nullptr};
+    queued.small = true;
+    worker.request(queued);
+    EXPECT_FALSE(worker.take()) << "the busy thread lists it after the slow one";
+    slow.open();
+    ASSERT_TRUE(worker.wait_for(3, 5000ms));
+    out = worker.take();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->ticket, 3u);
+    std::lock_guard lock(mutex);
+    EXPECT_NE(lister_of.at("/later"), std::this_thread::get_id());
+}
+
 TEST(ListingWorker, ClosingStopsAListingUnderWayAndLeavesNoThread) {
     const size_t before = thread_count();
     std::atomic<bool> entered{false};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace morv_ui {
@@ -77,6 +78,8 @@ Icon icon_for_path(const std::filesystem::path& path, bool is_dir);
 // The icon of a name ("folder", "file", "remote-folder", "trash", "home", "close"...);
 // the plain file icon for an unknown name.
 Icon icon_by_name(std::string_view name);
+// The name icon_by_name knows a code by; none for a code without a name.
+std::optional<std::string_view> icon_name(uint8_t code);
 // Whether the code has a picture (unknown codes draw a small square outline).
 bool is_known_code(uint8_t code);
 // Records the icon in the box with the colour and stroke width.

@@ -70,6 +70,9 @@ struct LaunchConfig {
     // Runs after the control invocations of every event, before the next event: the place
     // where the root runs the commands that controls pushed.
     std::function<void(Widget&)> after_event;
+    // Runs at every turn of the loop before sync, also after a wake (wake_event_loop): the
+    // place where work that other threads handed to the window is served on the UI thread.
+    std::function<void(Widget&)> on_turn;
     // Runs once after the loop ended, before the root is dropped.
     std::function<void(Widget&)> on_close;
     // The process arguments, the program name first; empty: read from the process.

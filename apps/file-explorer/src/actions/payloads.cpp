@@ -1,0 +1,201 @@
+// Command vocabularies and the strict payload decoders.
+#include "actions/payloads.hpp"
+
+#include <morv_base/strict_json.hpp>
+
+#include <array>
+
+namespace file_explorer::actions {
+
+namespace {
+
+namespace json = morv_base::json;
+constexpr auto kEffect = OperationType::Effect;
+constexpr auto kView = OperationType::ViewOrNavigation;
+
+constexpr std::array<WordInfo<FolderWord>, 20> kFolderWords{{
+    {"up", kView, FolderWord::Up},
+    {"back", kView, FolderWord::Back},
+    {"forward", kView, FolderWord::Forward},
+    {"list", kView, FolderWord::List},
+    {"grid", kView, FolderWord::Grid},
+    {"sort-name", kView, FolderWord::SortName},
+    {"sort-size", kView, FolderWord::SortSize},
+    {"sort-type", kView, FolderWord::SortType},
+    {"sort-modified", kView, FolderWord::SortModified},
+    {"sort-ascending", kView, FolderWord::SortAscending},
+    {"sort-descending", kView, FolderWord::SortDescending},
+    {"zoom-in", kView, FolderWord::ZoomIn},
+    {"zoom-out", kView, FolderWord::ZoomOut},
+    {"hidden", kView, FolderWord::Hidden},
+    {"shortcuts", kView, FolderWord::Shortcuts},
+    {"add-favorite", kEffect, FolderWord::AddFavorite},
+    {"remove-favorite", kEffect, FolderWord::RemoveFavorite},
+    {"empty-trash", kEffect, FolderWord::EmptyTrash},
+    {"terminal", kEffect, FolderWord::Terminal},
+    {"undo-trash", kEffect, FolderWord::UndoTrash},
+}};
+
+constexpr std::array<WordInfo<EntryWord>, 16> kEntryWords{{
+    {"properties", kView, EntryWord::Properties},
+    {"sharing", kView, EntryWord::Sharing},
+    {"history", kView, EntryWord::History},
+    {"availability", kView, EntryWord::Availability},
+    {"send-nearby", kView, EntryWord::SendNearby},
+    {"copy", kEffect, EntryWord::Copy},
+    {"cut", kEffect, EntryWord::Cut},
+    {"trash", kEffect, EntryWord::Trash},
+    {"restore", kEffect, EntryWord::Restore},
+    {"purge", kEffect, EntryWord::Purge},
+    {"keep-offline", kEffect, EntryWord::KeepOffline},
+    {"automatic-storage", kEffect, EntryWord::AutomaticStorage},
+    {"free-local-space", kEffect, EntryWord::FreeLocalSpace},
+    {"retry-transfer", kEffect, EntryWord::RetryTransfer},
+    {"extract", kEffect, EntryWord::Extract},
+    {"compress", kEffect, EntryWord::Compress},
+}};
+
+template <class W, size_t N>
+std::optional<WordInfo<W>> find_word(const std::array<WordInfo<W>, N>& table,
+                                     std::string_view word) {
+    for (const auto& info : table) {
+        if (info.word == word) {
+            return info;
+        }
+    }
+    return std::nullopt;
+}
+
+std::expected<json::Value, std::string> parse(std::string_view payload) {
+    auto doc = json::parse(payload);
+    if (!doc) {
+        return std::unexpected(doc.error().message);
+    }
+    return std::move(*doc);
+}
+
+// The elements of an array of exactly `count` elements.
+std::expected<const json::Array*, std::string> tuple(const json::Value& v, size_t count) {
+    const json::Array* items = v.as_array();
+    if (items == nullptr || items->size() != count) {
+        return std::unexpected("expected an array of " + std::to_string(count) + " elements");
+    }
+    return items;
+}
+
+} // namespace
+
+std::optional<WordInfo<FolderWord>> folder_word(std::string_view word) {
+    return find_word(kFolderWords, word);
+}
+
+std::optional<WordInfo<EntryWord>> entry_word(std::string_view word) {
+    return find_word(kEntryWords, word);
+}
+
+std::expected<std::string, std::string> decode_text(std::string_view payload) {
+    auto doc = parse(payload);
+    if (!doc) {
+        return std::unexpected(doc.error());
+    }
+    auto text = json::read_text(*doc);
+    if (!text) {
+        return std::unexpected(text.error().message);
+    }
+    return std::move(*text);
+}
+
+std::expected<std::vector<std::string>, std::string> decode_text_list(std::string_view payload) {
+    auto doc = parse(payload);
+    if (!doc) {
+        return std::unexpected(doc.error());
+    }
+    auto list = json::list_of(json::read_text)(*doc);
+    if (!list) {
+        return std::unexpected(list.error().message);
+    }
+    return std::move(*list);
+}
+
+std::expected<Id16, std::string> decode_id(std::string_view payload) {
+    auto doc = parse(payload);
+    if (!doc) {
+        return std::unexpected(doc.error());
+    }
+    auto id = json::read_bytes<16>(*doc);
+    if (!id) {
+        return std::unexpected(id.error().message);
+    }
+    return *id;
+}
+
+std::expected<NearbySendTarget, std::string> decode_nearby_send_target(std::string_view payload) {
+    auto doc = parse(payload);
+    if (!doc) {
+        return std::unexpected(doc.error());
+    }
+    auto items = tuple(*doc, 2);
+    if (!items) {
+        return std::unexpected(items.error());
+    }
+    auto address = json::read_text((**items)[0]);
+    if (!address) {
+        return std::unexpected(address.error().message);
+    }
+    auto device = json::read_bytes<16>((**items)[1]);
+    if (!device) {
+        return std::unexpected(device.error().message);
+    }
+    return NearbySendTarget{std::move(*address), *device};
+}
+
+std::expected<NearbyDecision, std::string> decode_nearby_decision(std::string_view payload) {
+    auto doc = parse(payload);
+    if (!doc) {
+        return std::unexpected(doc.error());
+    }
+    auto items = tuple(*doc, 3);
+    if (!items) {
+        return std::unexpected(items.error());
+    }
+    NearbyDecision out;
+    auto transfer = json::read_bytes<16>((**items)[0]);
+    if (!transfer) {
+        return std::unexpected(transfer.error().message);
+    }
+    out.transfer_id = *transfer;
+    if (!(**items)[1].is_null()) {
+        auto destination = json::read_bytes<16>((**items)[1]);
+        if (!destination) {
+            return std::unexpected(destination.error().message);
+        }
+        out.destination_id = *destination;
+    }
+    auto remember = json::read_bool((**items)[2]);
+    if (!remember) {
+        return std::unexpected(remember.error().message);
+    }
+    out.remember = *remember;
+    return out;
+}
+
+nlohmann::json id_json(const Id16& id) {
+    nlohmann::json out = nlohmann::json::array();
+    for (uint8_t b : id) {
+        out.push_back(b);
+    }
+    return out;
+}
+
+nlohmann::json nearby_send_target_json(std::string_view entry_address, const Id16& device_id) {
+    return nlohmann::json::array({std::string(entry_address), id_json(device_id)});
+}
+
+nlohmann::json nearby_decision_json(const Id16& transfer_id, const std::optional<Id16>& destination,
+                                    bool remember) {
+    return nlohmann::json::array({id_json(transfer_id),
+                                  destination ? id_json(*destination) : nlohmann::json(nullptr),
+                                  remember});
+}
+
+} // namespace file_explorer::actions

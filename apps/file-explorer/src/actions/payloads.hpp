@@ -1,0 +1,108 @@
+#pragma once
+// The payloads of the published actions: the vocabularies of the folder and entry command
+// words with the operation type each accepts, the strict decoders of every payload shape, and
+// the JSON values that resource builders put into specs. Payloads arrive from other processes,
+// so every decoder goes through the strict JSON reader and refuses any other shape with the
+// reader's error text.
+#include "actions/addresses.hpp"
+
+#include <morv_actions/actions.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace file_explorer::actions {
+
+using morv_actions::OperationType;
+
+enum class FolderWord : uint8_t {
+    Up,
+    Back,
+    Forward,
+    List,
+    Grid,
+    SortName,
+    SortSize,
+    SortType,
+    SortModified,
+    SortAscending,
+    SortDescending,
+    ZoomIn,
+    ZoomOut,
+    Hidden,
+    Shortcuts,
+    AddFavorite,
+    RemoveFavorite,
+    EmptyTrash,
+    Terminal,
+    UndoTrash,
+};
+
+enum class EntryWord : uint8_t {
+    Properties,
+    Sharing,
+    History,
+    Availability,
+    SendNearby,
+    Copy,
+    Cut,
+    Trash,
+    Restore,
+    Purge,
+    KeepOffline,
+    AutomaticStorage,
+    FreeLocalSpace,
+    RetryTransfer,
+    Extract,
+    Compress,
+};
+
+template <class W> struct WordInfo {
+    std::string_view word;
+    OperationType type;
+    W kind;
+};
+
+// The word's entry in its vocabulary, or none for a word outside it.
+std::optional<WordInfo<FolderWord>> folder_word(std::string_view word);
+std::optional<WordInfo<EntryWord>> entry_word(std::string_view word);
+
+// ---- Decoding -------------------------------------------------------------------------------
+
+// One JSON string.
+std::expected<std::string, std::string> decode_text(std::string_view payload);
+// A JSON array of strings, of any length.
+std::expected<std::vector<std::string>, std::string> decode_text_list(std::string_view payload);
+// A 16-byte id: an array of exactly 16 numbers from 0 to 255.
+std::expected<Id16, std::string> decode_id(std::string_view payload);
+
+struct NearbySendTarget {
+    std::string entry_address;
+    Id16 device_id{};
+    bool operator==(const NearbySendTarget&) const = default;
+};
+// [entry address, device id].
+std::expected<NearbySendTarget, std::string> decode_nearby_send_target(std::string_view payload);
+
+struct NearbyDecision {
+    Id16 transfer_id{};
+    std::optional<Id16> destination_id; // none: decline
+    bool remember = false;
+    bool operator==(const NearbyDecision&) const = default;
+};
+// [transfer id, destination id or null, remember flag].
+std::expected<NearbyDecision, std::string> decode_nearby_decision(std::string_view payload);
+
+// ---- Encoding (for specs) -------------------------------------------------------------------
+
+nlohmann::json id_json(const Id16& id);
+nlohmann::json nearby_send_target_json(std::string_view entry_address, const Id16& device_id);
+nlohmann::json nearby_decision_json(const Id16& transfer_id, const std::optional<Id16>& destination,
+                                    bool remember);
+
+} // namespace file_explorer::actions

@@ -1,0 +1,711 @@
+// Invoking the published actions: the root's dispatcher. The operation type and the action id
+// choose a handler; the handler decodes the payload strictly, finds the object the payload
+// names by recomputing addresses, and then calls the root's behaviour or runs a command. The
+// answer is handled, unhandled (not an action, type or word this root acts on) or a short
+// English refusal, and a refusal leaves the state as it was before the failing step.
+//
+// Writes obey the read-only guard of browsed archives exactly like the commands do, and an
+// action whose command reports that it did not run is refused, never answered as handled.
+#include "actions/addresses.hpp"
+#include "actions/folder_resource.hpp"
+#include "actions/payloads.hpp"
+#include "app/files_app.hpp"
+#include "fileops/fileops.hpp"
+#include "folder/records.hpp"
+#include "i18n/i18n.hpp"
+
+#include <morv_actions/operation_type.hpp>
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
+#include <morv_base/uuid.hpp>
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace file_explorer {
+
+using Answer = std::expected<bool, std::string>;
+using actions::EntryWord;
+using actions::FolderWord;
+using morv_actions::OperationType;
+
+namespace {
+
+constexpr std::string_view kInvalidKind = "file command has an invalid operation kind";
+constexpr std::string_view kNotVisible = "file entry is no longer visible";
+
+std::unexpected<std::string> refuse(std::string_view text) {
+    return std::unexpected(std::string(text));
+}
+
+// The type an invocation declares: 1 is an effect; every other value but 0 takes the view
+// branch.
+OperationType declared_type(uint8_t type) {
+    return type == 1 ? OperationType::Effect : OperationType::ViewOrNavigation;
+}
+
+int32_t saturating_add(int32_t value, int32_t delta) {
+    if (delta > 0 && value > std::numeric_limits<int32_t>::max() - delta) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (delta < 0 && value < std::numeric_limits<int32_t>::min() - delta) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return value + delta;
+}
+
+AppCommand entry_command(EntryWord word) {
+    switch (word) {
+    case EntryWord::Properties:
+        return cmd::ShowProperties{};
+    case EntryWord::Sharing:
+        return cmd::ShowSharing{};
+    case EntryWord::History:
+        return cmd::ShowHistory{};
+    case EntryWord::Availability:
+        return cmd::ShowAvailability{};
+    case EntryWord::SendNearby:
+        return cmd::ShowNearbyDevices{};
+    case EntryWord::Copy:
+        return cmd::Copy{};
+    case EntryWord::Cut:
+        return cmd::Cut{};
+    case EntryWord::KeepOffline:
+        return cmd::KeepOffline{};
+    case EntryWord::AutomaticStorage:
+        return cmd::UseAutomaticStorage{};
+    case EntryWord::FreeLocalSpace:
+        return cmd::FreeLocalSpace{};
+    case EntryWord::RetryTransfer:
+        return cmd::RetryTransfers{};
+    case EntryWord::Extract:
+        return cmd::ExtractSelected{};
+    case EntryWord::Compress:
+        return cmd::Compress{};
+    case EntryWord::Trash:
+    case EntryWord::Restore:
+    case EntryWord::Purge:
+        break; // handled before a command is built
+    }
+    return cmd::ShowProperties{};
+}
+
+} // namespace
+
+struct ActionDispatch {
+    FileExplorerWidget& w;
+
+    // ---- Shared steps ---------------------------------------------------------------------
+
+    // A write inside a browsed archive: refused with the text the commands show.
+    std::optional<std::string> archive_guard() {
+        if (!w.containing_archive()) {
+            return std::nullopt;
+        }
+        std::string text = i18n::message("files-archive-read-only");
+        w.set_status_message(text);
+        return text;
+    }
+
+    // The path of the first listed entry with this address.
+    std::optional<std::filesystem::path> find_entry(std::string_view address) const {
+        for (const auto& entry : w.entries()) {
+            if (actions::entry_action_address(entry) == address) {
+                return entry.path;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Makes the listed entry with this path the only selected one.
+    bool select_only(const std::filesystem::path& path) {
+        auto row = w.folder_.row_of(path);
+        if (!row) {
+            return false;
+        }
+        w.folder_.selection.select_only(*row);
+        return true;
+    }
+
+    // Runs a command for an invocation: refused when the archive guard stops it or when the
+    // executor reports that nothing happened.
+    Answer run(AppCommand command) {
+        if (is_refused_inside_archive(command)) {
+            if (auto text = archive_guard()) {
+                return refuse(*text);
+            }
+        }
+        if (!w.run_command(std::move(command))) {
+            return refuse("file operation could not be applied");
+        }
+        return true;
+    }
+
+    actions::NearbyLists nearby() const { return w.published_nearby(); }
+
+    Answer queue_nearby(const actions::NearbyRequest& request) {
+        if (auto queued = w.queue_published_nearby(request); !queued) {
+            return refuse(queued.error());
+        }
+        return true;
+    }
+
+    // ---- Handlers -------------------------------------------------------------------------
+
+    Answer new_folder(std::string_view payload) {
+        auto name = actions::decode_text(payload);
+        if (!name) {
+            return refuse(name.error());
+        }
+        if (auto text = archive_guard()) {
+            return refuse(*text);
+        }
+        auto created = fileops::create_folder(w.current_folder(), *name);
+        if (!created) {
+            return refuse(created.error().text);
+        }
+        w.reload();
+        return true;
+    }
+
+    Answer new_from_template(std::string_view payload) {
+        auto address = actions::decode_text(payload);
+        if (!address) {
+            return refuse(address.error());
+        }
+        auto folder = fileops::templates_dir();
+        if (!folder) {
+            return refuse("the Templates directory is unavailable");
+        }
+        for (const auto& t : fileops::list_templates(*folder)) {
+            if (actions::template_address(t) != *address) {
+                continue;
+            }
+            if (auto text = archive_guard()) {
+                return refuse(*text);
+            }
+            auto created = fileops::copy_item(t, w.current_folder());
+            if (!created) {
+                return refuse(created.error().text);
+            }
+            w.reload();
+            return true;
+        }
+        return refuse("the template is no longer available");
+    }
+
+    Answer paste() {
+        if (w.clipboard_.paths.empty()) {
+            return refuse("The clipboard is empty");
+        }
+        if (auto text = archive_guard()) {
+            return refuse(*text);
+        }
+        const std::vector<std::filesystem::path> items = w.clipboard_.paths;
+        const bool cut = w.clipboard_.cut;
+        const std::filesystem::path destination = w.current_folder();
+        std::vector<std::string> failures;
+        std::vector<std::filesystem::path> failed;
+        for (const auto& item : items) {
+            auto done =
+                cut ? fileops::move_item(item, destination) : fileops::copy_item(item, destination);
+            if (!done) {
+                failures.push_back(
+                    fmt::format("{}: {}", morv_base::lossy_utf8(item.native()), done.error().text));
+                failed.push_back(item);
+            }
+        }
+        if (cut) {
+            w.clipboard_.paths = std::move(failed); // the moved ones leave the clipboard
+        }
+        w.reload();
+        if (failures.empty()) {
+            return true;
+        }
+        return refuse(fmt::format("paste failed: {}", fmt::join(failures, "; ")));
+    }
+
+    Answer open(std::string_view payload) {
+        auto address = actions::decode_text(payload);
+        if (!address) {
+            return refuse(address.error());
+        }
+        std::optional<std::filesystem::path> target = find_entry(*address);
+        if (!target) {
+            for (const Favourite& place : w.favourites()) {
+                if (actions::place_address(place.path) == *address) {
+                    target = place.path;
+                    break;
+                }
+            }
+        }
+        if (!target) {
+            return refuse("file location is no longer available");
+        }
+        if (auto opened = w.open_path(*target); !opened) {
+            return refuse(opened.error()); // a failed open is a failure, not handled
+        }
+        return true;
+    }
+
+    Answer reveal_record(std::string_view payload) {
+        auto text = actions::decode_text(payload);
+        if (!text) {
+            return refuse(text.error());
+        }
+        auto uuid = morv_base::parse_uuid(*text);
+        if (!uuid) {
+            return refuse("invalid collaborative record id");
+        }
+        std::optional<std::filesystem::path> path;
+        if (w.services_.record_path) {
+            path = w.services_.record_path(actions::record_address(*uuid));
+        }
+        if (!path) {
+            return refuse("collaborative record is not indexed yet");
+        }
+        if (load_record_id_attribute(*path) != *uuid) {
+            return refuse("collaborative record is no longer available");
+        }
+        const std::filesystem::path parent = morv_base::parent_path(*path);
+        if (!parent.empty() && !morv_base::same_path(parent, w.current_folder())) {
+            w.navigate_to(parent);
+        }
+        const auto& entries = w.entries();
+        for (size_t row = 0; row < entries.size(); ++row) {
+            if (entries[row].record_id == *uuid || entries[row].path == *path) {
+                w.folder_.selection.select_only(row);
+                break;
+            }
+        }
+        return true;
+    }
+
+    Answer folder_command(uint8_t type, std::string_view payload) {
+        auto word = actions::decode_text(payload);
+        if (!word) {
+            return refuse(word.error());
+        }
+        auto info = actions::folder_word(*word);
+        if (!info) {
+            return false;
+        }
+        if (type == 0 || info->type != declared_type(type)) {
+            return refuse(kInvalidKind);
+        }
+        switch (info->kind) {
+        case FolderWord::Up:
+            w.go_up();
+            break;
+        case FolderWord::Back:
+            w.go_back();
+            break;
+        case FolderWord::Forward:
+            w.go_forward();
+            break;
+        case FolderWord::List:
+        case FolderWord::Grid:
+            (void)w.run_command(cmd::SetViewMode{info->kind == FolderWord::Grid});
+            break;
+        case FolderWord::SortName:
+            w.set_sort_key(SortKey::Name);
+            break;
+        case FolderWord::SortSize:
+            w.set_sort_key(SortKey::Size);
+            break;
+        case FolderWord::SortType:
+            w.set_sort_key(SortKey::Type);
+            break;
+        case FolderWord::SortModified:
+            w.set_sort_key(SortKey::Modified);
+            break;
+        case FolderWord::SortAscending:
+        case FolderWord::SortDescending:
+            w.set_sort_direction(info->kind == FolderWord::SortDescending);
+            break;
+        case FolderWord::ZoomIn:
+            w.set_zoom(saturating_add(w.zoom_step(), 1));
+            break;
+        case FolderWord::ZoomOut:
+            w.set_zoom(saturating_add(w.zoom_step(), -1));
+            break;
+        case FolderWord::Hidden:
+            (void)w.run_command(cmd::ToggleHidden{});
+            break;
+        case FolderWord::Shortcuts:
+            w.show_shortcuts();
+            break;
+        case FolderWord::AddFavorite:
+            if (!actions::is_directory_path(w.current_folder())) {
+                return refuse("the current location cannot be a favourite");
+            }
+            (void)w.run_command(cmd::AddFavourite{w.current_folder()});
+            break;
+        case FolderWord::RemoveFavorite:
+            (void)w.run_command(cmd::RemoveFavourite{w.current_folder()});
+            break;
+        case FolderWord::EmptyTrash:
+            if (!w.in_trash_folder()) {
+                return false;
+            }
+            w.empty_trash();
+            break;
+        case FolderWord::Terminal:
+            if (auto text = archive_guard()) {
+                return refuse(*text);
+            }
+            if (auto started = w.open_terminal(); !started) {
+                return refuse(fmt::format("could not open terminal: {}", started.error()));
+            }
+            break;
+        case FolderWord::UndoTrash:
+            w.undo_trash();
+            break;
+        }
+        return true;
+    }
+
+    Answer entry_command_action(uint8_t type, std::string_view payload) {
+        auto list = actions::decode_text_list(payload);
+        if (!list) {
+            return refuse(list.error());
+        }
+        if (list->empty()) {
+            return refuse("missing file command");
+        }
+        if (list->size() < 2) {
+            return refuse("missing file resource");
+        }
+        auto info = actions::entry_word((*list)[0]);
+        if (type == 0) {
+            return info ? Answer(refuse(kInvalidKind)) : Answer(false);
+        }
+        auto path = find_entry((*list)[1]);
+        if (!path) {
+            return refuse(kNotVisible);
+        }
+        if (!info) {
+            return false;
+        }
+        if (info->type != declared_type(type)) {
+            return refuse(kInvalidKind);
+        }
+        if (!select_only(*path)) {
+            return refuse(kNotVisible);
+        }
+        switch (info->kind) {
+        case EntryWord::Trash:
+            if (w.in_trash_folder()) {
+                return refuse("Use the separately confirmed permanent-delete action for items "
+                              "already in Trash");
+            }
+            if (auto text = archive_guard()) {
+                return refuse(*text);
+            }
+            w.move_selection_to_trash();
+            return true;
+        case EntryWord::Restore:
+            return w.in_trash_folder() ? run(cmd::RestoreFromTrash{}) : Answer(false);
+        case EntryWord::Purge:
+            return w.in_trash_folder() ? run(cmd::DeletePermanently{{*path}}) : Answer(false);
+        default:
+            return run(entry_command(info->kind));
+        }
+    }
+
+    Answer rename(std::string_view payload) {
+        auto list = actions::decode_text_list(payload);
+        if (!list) {
+            return refuse(list.error());
+        }
+        if (list->empty()) {
+            return refuse("missing file resource");
+        }
+        if (list->size() < 2) {
+            return refuse("missing new file name");
+        }
+        auto path = find_entry((*list)[0]);
+        if (!path) {
+            return refuse(kNotVisible);
+        }
+        if (auto text = archive_guard()) {
+            return refuse(*text);
+        }
+        auto renamed = fileops::rename_item(*path, (*list)[1]);
+        if (!renamed) {
+            return refuse(renamed.error().text);
+        }
+        w.reload();
+        return true;
+    }
+
+    Answer share_link(std::string_view payload) {
+        auto address = actions::decode_text(payload);
+        if (!address) {
+            return refuse(address.error());
+        }
+        auto path = find_entry(*address);
+        if (!path || !select_only(*path)) {
+            return refuse(kNotVisible);
+        }
+        // Only a job this call started may count: a link the user asked for earlier, still
+        // pending, must not finish this invocation's operation.
+        const bool pending_before = w.jobs_.pending_share_target().has_value();
+        const std::optional<std::string> status_before = w.status_message();
+        const bool changed = w.run_command(cmd::CreateOneUseLink{});
+        if (changed && !pending_before && w.jobs_.pending_share_target().has_value()) {
+            return true;
+        }
+        const auto& status = w.status_message();
+        if (status && status != status_before) {
+            return refuse(*status);
+        }
+        return refuse("sharing is unavailable for this file");
+    }
+
+    Answer remote_account(std::string_view payload) {
+        auto list = actions::decode_text_list(payload);
+        if (!list) {
+            return refuse(list.error());
+        }
+        if (list->empty()) {
+            return refuse("missing remote account operation");
+        }
+        if (list->size() < 2) {
+            return refuse("missing remote account id");
+        }
+        auto account = find_account((*list)[1]);
+        if (!account) {
+            return refuse("remote account is no longer available");
+        }
+        const std::string& operation = (*list)[0];
+        if (operation != "details" && operation != "reauthenticate") {
+            return false;
+        }
+        if (!w.services_.show_account_details) {
+            return refuse("remote account details are unavailable");
+        }
+        w.services_.show_account_details(*account, operation == "reauthenticate");
+        return true;
+    }
+
+    std::optional<actions::PublishedAccount> find_account(std::string_view id) const {
+        if (!w.services_.remote_accounts) {
+            return std::nullopt;
+        }
+        for (auto& account : w.services_.remote_accounts()) {
+            if (account.account_id == id) {
+                return account;
+            }
+        }
+        return std::nullopt;
+    }
+
+    Answer nearby_send(std::string_view payload) {
+        auto target = actions::decode_nearby_send_target(payload);
+        if (!target) {
+            return refuse(target.error());
+        }
+        auto path = find_entry(target->entry_address);
+        if (!path) {
+            return refuse(kNotVisible);
+        }
+        const auto lists = nearby();
+        const bool available =
+            std::ranges::any_of(lists.devices, [&](const actions::PublishedDevice& d) {
+                return d.id == target->device_id && d.can_receive;
+            });
+        if (!available) {
+            return refuse("nearby device is no longer available");
+        }
+        auto queued = queue_nearby(actions::NearbySendRequest{*path, target->device_id});
+        if (!queued) {
+            return queued;
+        }
+        w.nearby_sending_ = *path;
+        w.set_status_message(i18n::message("files-nearby-queueing"));
+        return true;
+    }
+
+    Answer nearby_decide(std::string_view payload) {
+        auto decision = actions::decode_nearby_decision(payload);
+        if (!decision) {
+            return refuse(decision.error());
+        }
+        const auto lists = nearby();
+        auto transfer = std::ranges::find_if(
+            lists.transfers, [&](const auto& t) { return t.id == decision->transfer_id; });
+        if (transfer == lists.transfers.end()) {
+            return refuse("nearby transfer is no longer available");
+        }
+        if (!transfer->decision_pending || transfer->state >= 2) {
+            return refuse("nearby transfer no longer awaits a receiver decision");
+        }
+        if (decision->destination_id &&
+            std::ranges::none_of(lists.destinations, [&](const auto& d) {
+                return d.id == *decision->destination_id;
+            })) {
+            return refuse("nearby destination is no longer available");
+        }
+        auto queued = queue_nearby(actions::NearbyDecideRequest{
+            decision->transfer_id, decision->destination_id, decision->remember});
+        if (!queued) {
+            return queued;
+        }
+        w.set_status_message(i18n::message(decision->destination_id ? "files-nearby-accepted"
+                                                                    : "files-nearby-declined"));
+        return true;
+    }
+
+    // Retry (state 5) or cancel (states 2 and 3) of a listed transfer.
+    Answer nearby_transfer_request(std::string_view payload, bool retry) {
+        auto id = actions::decode_id(payload);
+        if (!id) {
+            return refuse(id.error());
+        }
+        const auto lists = nearby();
+        const bool found = std::ranges::any_of(lists.transfers, [&](const auto& t) {
+            return t.id == *id && (retry ? t.state == 5 : (t.state == 2 || t.state == 3));
+        });
+        if (!found) {
+            return refuse(retry ? "nearby transfer is not retryable"
+                                : "nearby transfer is not cancellable");
+        }
+        auto queued = retry ? queue_nearby(actions::NearbyRetryRequest{*id})
+                            : queue_nearby(actions::NearbyCancelRequest{*id});
+        if (!queued) {
+            return queued;
+        }
+        w.set_status_message(
+            i18n::message(retry ? "files-nearby-retrying" : "files-nearby-cancelled"));
+        return true;
+    }
+
+    // A control press: the retry button first, then the root's children in order.
+    Answer control_invoke(uint8_t type, std::string_view id, std::string_view payload) {
+        morv_ui::ResourceInvocation inv{type, std::string(id), std::string(payload), {}};
+        std::vector<morv_ui::Widget*> candidates{w.retry_button_.get()};
+        for (morv_ui::Widget* child : w.children_mut()) {
+            candidates.push_back(child);
+        }
+        for (morv_ui::Widget* candidate : candidates) {
+            if (candidate == nullptr) {
+                continue;
+            }
+            auto outcome = candidate->invoke_resource_operation_v2(true, inv);
+            if (outcome.kind != morv_ui::InvokeOutcome::Kind::Handled || !outcome.result) {
+                continue;
+            }
+            if (outcome.result->refused) {
+                return refuse(outcome.result->refusal);
+            }
+            // The press waits in its control: run it, then the commands it pushed.
+            for (int n = 0; n < 64; ++n) {
+                auto press = w.take_control_invocation();
+                if (!press) {
+                    break;
+                }
+                press->run();
+            }
+            (void)w.drain_commands();
+            return true;
+        }
+        return false;
+    }
+
+    Answer dispatch(uint8_t type, std::string_view id, std::string_view payload) {
+        if (type == 1 && id == "files.refresh") {
+            w.reload();
+            return true;
+        }
+        if (id == morv_actions::kControlInvokeAction) {
+            return control_invoke(type, id, payload);
+        }
+        if (type == 0) {
+            if (id == "files.folder-command") {
+                return folder_command(type, payload);
+            }
+            if (id == "files.entry-command") {
+                return entry_command_action(type, payload);
+            }
+            return false;
+        }
+        if (type == 1) {
+            if (id == "files.new-folder") {
+                return new_folder(payload);
+            }
+            if (id == "files.new-from-template") {
+                return new_from_template(payload);
+            }
+            if (id == "files.paste") {
+                return paste();
+            }
+            if (id == "files.folder-command") {
+                return folder_command(type, payload);
+            }
+            if (id == "files.entry-command") {
+                return entry_command_action(type, payload);
+            }
+            if (id == "files.nearby-send") {
+                return nearby_send(payload);
+            }
+            if (id == "files.nearby-decide") {
+                return nearby_decide(payload);
+            }
+            if (id == "files.nearby-retry") {
+                return nearby_transfer_request(payload, true);
+            }
+            if (id == "files.nearby-cancel") {
+                return nearby_transfer_request(payload, false);
+            }
+            if (id == "files.rename") {
+                return rename(payload);
+            }
+            if (id == "files.share-link") {
+                return share_link(payload);
+            }
+            return false;
+        }
+        if (id == "files.open") {
+            return open(payload);
+        }
+        if (id == "files.reveal-record") {
+            return reveal_record(payload);
+        }
+        if (id == "files.remote-account") {
+            return remote_account(payload);
+        }
+        if (id == "files.folder-command") {
+            return folder_command(type, payload);
+        }
+        if (id == "files.entry-command") {
+            return entry_command_action(type, payload);
+        }
+        return false;
+    }
+};
+
+std::expected<bool, std::string> FileExplorerWidget::invoke_action(uint8_t operation_type,
+                                                                   std::string_view id,
+                                                                   std::string_view payload) {
+    Answer answer = ActionDispatch{*this}.dispatch(operation_type, id, payload);
+    if (answer && *answer) {
+        structure_dirty_ = true;
+    }
+    return answer;
+}
+
+morv_ui::InvokeAnswer
+FileExplorerWidget::invoke_resource_operation(bool, const morv_ui::ResourceInvocation& inv) {
+    auto answer = invoke_action(inv.operation_type, inv.action_id, inv.payload);
+    if (!answer) {
+        return {morv_ui::InvokeResult::refuse(std::move(answer.error())), true};
+    }
+    if (*answer) {
+        return {morv_ui::InvokeResult::done(), true};
+    }
+    return {std::nullopt, false};
+}
+
+} // namespace file_explorer

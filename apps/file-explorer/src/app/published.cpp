@@ -1,0 +1,95 @@
+// What the window publishes through the action library: the view of its state that the
+// resource builders read, the resource tree, the lookup by address, the folder resource and
+// the list of action ids this root handles. Everything is rebuilt from the state on each call.
+#include "actions/contracts.hpp"
+#include "actions/folder_resource.hpp"
+#include "actions/resource_tree.hpp"
+#include "app/files_app.hpp"
+#include "fileops/fileops.hpp"
+
+namespace file_explorer {
+
+std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() const {
+    if (services_.remote_accounts) {
+        return services_.remote_accounts();
+    }
+    std::vector<actions::PublishedAccount> accounts;
+    for (const RemoteAccountRow& row : remote_accounts_.rows()) {
+        accounts.push_back(
+            {row.account_id, row.label, row.status.code == RemoteAccountStatus::Code::Disabled});
+    }
+    return accounts;
+}
+
+actions::ResourceState FileExplorerWidget::resource_state() const {
+    actions::ResourceState state;
+    state.current_folder = folder_.location;
+    state.entries = folder_.entries;
+    state.in_trash = in_trash_folder();
+    for (const Favourite& favourite : favourites()) {
+        state.favourites.push_back({favourite.label, favourite.path});
+    }
+    state.clipboard_empty = clipboard_.paths.empty();
+    state.has_undo_record = undo_record_.has_value();
+    if (auto folder = fileops::templates_dir()) {
+        state.templates = fileops::list_templates(*folder);
+    }
+    state.accounts = published_accounts();
+    state.remote_listings = {remote_listings_.begin(), remote_listings_.end()};
+    auto lists = published_nearby();
+    state.transfers = std::move(lists.transfers);
+    state.destinations = std::move(lists.destinations);
+    state.devices = std::move(lists.devices);
+    if (load_error_) {
+        state.retry_resources = retry_button_->resources(morv_actions::ActionContext{});
+    }
+    return state;
+}
+
+morv_actions::Resource FileExplorerWidget::build_folder_resource() const {
+    return actions::build_folder_resource(resource_state());
+}
+
+std::vector<std::string> FileExplorerWidget::handled_action_ids() const {
+    return {"files.refresh",
+            "files.new-folder",
+            "files.paste",
+            "files.new-from-template",
+            "files.open",
+            "files.reveal-record",
+            "files.folder-command",
+            "files.entry-command",
+            "files.nearby-send",
+            "files.nearby-decide",
+            "files.nearby-retry",
+            "files.nearby-cancel",
+            "files.rename",
+            "files.share-link",
+            "files.remote-account",
+            "files.remote-dav",
+            "morv.ui.control.invoke"};
+}
+
+std::vector<morv_actions::Resource>
+FileExplorerWidget::resources(const morv_actions::ActionContext&) const {
+    actions::declare_files_operation_types();
+    return actions::published_resources(resource_state());
+}
+
+std::optional<morv_ui::FolderResourceAnswer>
+FileExplorerWidget::folder_resource(uint64_t request_a, uint64_t request_b) const {
+    morv_ui::FolderResourceAnswer answer;
+    if (request_a == 0 && request_b != 0) {
+        answer.resource = build_folder_resource();
+    }
+    return answer;
+}
+
+std::optional<morv_actions::Resource>
+FileExplorerWidget::resource_for(const morv_actions::ActionContext&,
+                                 std::string_view address) const {
+    actions::declare_files_operation_types();
+    return actions::published_resource_for(resource_state(), address, services_.record_resource);
+}
+
+} // namespace file_explorer

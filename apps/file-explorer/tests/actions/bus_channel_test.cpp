@@ -1,0 +1,385 @@
+// The session-bus channel against a private bus daemon: a client thread calls the window's
+// methods while this thread plays the UI thread and serves them; every root operation must run
+// on the serving thread, and each answer must come back in the shape the interface promises.
+#include "actions/bus_channel.hpp"
+
+#include "search/search_entries.hpp"
+#include "search/search_providers.hpp"
+
+#include <morv_actions/builders.hpp>
+#include <morv_ui/icons.hpp>
+#include <morv_ui/search.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <future>
+#include <map>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace file_explorer::actions {
+namespace {
+
+// A private session bus for one test; the daemon is stopped with the object.
+class PrivateBus {
+public:
+    PrivateBus() {
+        int out[2];
+        if (::pipe(out) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const char* argv[] = {"dbus-daemon", "--session",       "--nofork",
+                              "--nopidfile", "--print-address", nullptr};
+        if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv),
+                         environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (pid_ > 0) {
+            FILE* in = ::fdopen(out[0], "r");
+            char line[1024] = {};
+            if (in != nullptr && std::fgets(line, sizeof line, in) != nullptr) {
+                address_ = line;
+                while (!address_.empty() && address_.back() == '\n') {
+                    address_.pop_back();
+                }
+            }
+            if (in != nullptr) {
+                std::fclose(in);
+            }
+        } else {
+            ::close(out[0]);
+        }
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+// A root that answers a few operations and notes on which thread each ran.
+class TestRoot final : public morv_ui::Widget {
+public:
+    std::thread::id serving_thread = std::this_thread::get_id();
+    std::atomic<int> off_thread_calls{0};
+    std::optional<morv_ui::OperationId> running;
+
+    void note() const {
+        if (std::this_thread::get_id() != serving_thread) {
+            ++const_cast<TestRoot*>(this)->off_thread_calls;
+        }
+    }
+    morv_ui::NodeId build_layout(morv_ui::LayoutTree& tree,
+                                 const morv_ui::LayoutContext&) override {
+        return tree.new_leaf({});
+    }
+    void apply_layout(const morv_ui::LayoutTree&, morv_ui::NodeId, morv_ui::Point) override {}
+    void draw(morv_ui::DrawContext&) override {}
+    void handle_event(const morv_ui::Event&, morv_ui::EventContext&) override {}
+    std::string_view widget_type_name() const override { return "TestRoot"; }
+    morv_ui::Rect widget_bounds() const override { return {}; }
+
+    morv_actions::Resource folder() const {
+        auto refresh = morv_actions::action_spec_with_payload(
+            "refresh", "Refresh", morv_actions::OperationType::Effect, "test.echo", "");
+        auto rename = morv_actions::action_spec_with_text_input(
+            "rename", "Rename", "New name", "x", morv_actions::OperationType::Effect, "test.echo",
+            [](std::string_view name) -> std::expected<morv_actions::EncodedAction, std::string> {
+                return morv_actions::EncodedAction{morv_actions::OperationType::Effect, "test.echo",
+                                                   std::string(name)};
+            });
+        return morv_actions::Resource::make("test.folder:1", "test.folder", "Quarterly Reports")
+            .with_action(*refresh)
+            .with_action(std::move(rename));
+    }
+    std::vector<morv_actions::Resource>
+    resources(const morv_actions::ActionContext&) const override {
+        note();
+        return {folder()};
+    }
+    std::optional<morv_actions::Resource> resource_for(const morv_actions::ActionContext&,
+                                                       std::string_view address) const override {
+        note();
+        if (address == "test.folder:1") {
+            return folder();
+        }
+        return std::nullopt;
+    }
+    std::shared_ptr<morv_ui::SearchProvider> catalog = [] {
+        CatalogHandle handle("places");
+        morv_ui::SearchResult entry =
+            encode_action_address("archive", "Quarterly archive", {"test.place:1", "open"});
+        entry.icon = morv_ui::icons::kFolder;
+        (void)upsert_search_entry(handle.catalog, "test.place:1", "Quarterly archive",
+                                  std::move(entry));
+        return std::make_shared<ResolvingSearchProvider>(handle, "open");
+    }();
+    std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override {
+        note();
+        return {catalog};
+    }
+    std::vector<std::string> payloads;
+    morv_ui::InvokeAnswer
+    invoke_resource_operation(bool, const morv_ui::ResourceInvocation& inv) override {
+        note();
+        if (inv.action_id == "test.echo" && inv.operation_type == 1) {
+            payloads.push_back(inv.payload);
+            return {morv_ui::InvokeResult::done(), true};
+        }
+        if (inv.action_id == "test.refuse") {
+            return {morv_ui::InvokeResult::refuse("not now"), true};
+        }
+        return {std::nullopt, false};
+    }
+    morv_ui::StartOutcome
+    start_resource_operation(const morv_ui::OperationId& id,
+                             const morv_ui::ResourceInvocation& inv) override {
+        note();
+        if (inv.action_id == "test.slow") {
+            running = id;
+            return {morv_ui::StartOutcome::Kind::Started, std::nullopt, {}};
+        }
+        return Widget::start_resource_operation(id, inv);
+    }
+    std::optional<morv_ui::FinishedOperation>
+    poll_resource_operation(const morv_ui::OperationId& id) override {
+        note();
+        if (running && *running == id) {
+            running.reset();
+            return morv_ui::FinishedOperation{id, morv_ui::InvokeResult::refuse("it failed")};
+        }
+        return std::nullopt;
+    }
+};
+
+struct Client {
+    sd_bus* bus = nullptr;
+    explicit Client(const std::string& address) {
+        if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 ||
+            sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0) {
+            bus = sd_bus_flush_close_unref(bus);
+        }
+    }
+    ~Client() { sd_bus_flush_close_unref(bus); }
+
+    // Calls Start or Poll: an operation id of `size` bytes, then the rest.
+    sd_bus_message* call_with_id(const char* method, const uint8_t* id, size_t size,
+                                 const char* types = nullptr, const char* action = nullptr,
+                                 std::string* error_name = nullptr) {
+        sd_bus_message* m = nullptr;
+        sd_bus_message* reply = nullptr;
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        if (sd_bus_message_new_method_call(bus, &m, kBusName, kBusPath, kBusInterface, method) <
+                0 ||
+            sd_bus_message_append_array(m, 'y', id, size) < 0 ||
+            (types != nullptr && sd_bus_message_append(m, types, 1, action, "") < 0) ||
+            sd_bus_call(bus, m, 0, &error, &reply) < 0) {
+            if (error_name != nullptr && error.name != nullptr) {
+                *error_name = error.name;
+            }
+            reply = sd_bus_message_unref(reply);
+        }
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(m);
+        return reply;
+    }
+
+    // Calls a method and reads the reply's strings (or the error name).
+    std::pair<std::vector<std::string>, std::string> call(const char* method, const char* types,
+                                                          auto... args) {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        std::pair<std::vector<std::string>, std::string> out;
+        if (sd_bus_call_method(bus, kBusName, kBusPath, kBusInterface, method, &error, &reply,
+                               types, args...) < 0) {
+            out.second = error.name != nullptr ? error.name : "failed";
+        } else {
+            const char* text = nullptr;
+            while (sd_bus_message_read_basic(reply, 's', &text) > 0) {
+                out.first.emplace_back(text);
+            }
+        }
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        return out;
+    }
+};
+
+TEST(BusChannel, CallsAreServedOnTheServingThread) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    std::atomic<int> wakes{0};
+    auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    EXPECT_TRUE((*channel)->owns_name());
+    TestRoot root;
+
+    auto calls = std::async(std::launch::async, [&] {
+        Client c(daemon.address());
+        std::vector<std::pair<std::vector<std::string>, std::string>> out;
+        out.push_back(c.call("Invoke", "yss", uint8_t{1}, "test.echo", "\"p\""));
+        out.push_back(c.call("Invoke", "yss", uint8_t{1}, "test.refuse", ""));
+        out.push_back(c.call("Invoke", "yss", uint8_t{2}, "test.echo", ""));
+        out.push_back(c.call("Resource", "s", "nowhere"));
+        out.push_back(c.call("InvokeAction", "ssa{sv}", "test.folder:1", "rename", 1, "value", "s",
+                             "final.txt"));
+        out.push_back(c.call("InvokeAction", "ssa{sv}", "test.folder:1", "missing", 0));
+        out.push_back(c.call("Search", "s", "quarterly"));
+        // What a caller may not hand over: over-long texts, argument kinds no action takes.
+        const std::string huge(70 * 1024, 'x');
+        out.push_back(c.call("Invoke", "yss", uint8_t{1}, "test.echo", huge.c_str()));
+        out.push_back(
+            c.call("InvokeAction", "ssa{sv}", "test.folder:1", "rename", 1, "value", "ay", 0));
+        out.push_back(c.call("ListResources", ""));
+        const uint8_t id[16] = {7};
+        auto read_pair = [](sd_bus_message* reply) {
+            std::pair<std::vector<std::string>, std::string> pair;
+            const char* a = nullptr;
+            const char* b = nullptr;
+            if (reply != nullptr && sd_bus_message_read(reply, "ss", &a, &b) >= 0) {
+                pair.first = {a, b};
+            }
+            sd_bus_message_unref(reply);
+            return pair;
+        };
+        out.push_back(read_pair(c.call_with_id("Start", id, 16, "yss", "test.slow")));
+        std::string short_id_error;
+        sd_bus_message_unref(c.call_with_id("Start", id, 3, "yss", "test.slow", &short_id_error));
+        out.push_back({{}, short_id_error});
+        sd_bus_message* polled = c.call_with_id("Poll", id, 16);
+        int finished = 0, succeeded = 0;
+        const char* text = nullptr;
+        if (polled != nullptr &&
+            sd_bus_message_read(polled, "bbs", &finished, &succeeded, &text) >= 0) {
+            out.push_back({{std::to_string(finished), std::to_string(succeeded), text}, ""});
+        }
+        sd_bus_message_unref(polled);
+        return out;
+    });
+    while (calls.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        (*channel)->serve(root);
+    }
+    const auto out = calls.get();
+    ASSERT_EQ(out.size(), 13u);
+    using Strings = std::vector<std::string>;
+    EXPECT_EQ(out[0].first, (Strings{"handled", ""}));
+    EXPECT_EQ(out[1].first, (Strings{"refused", "not now"}));
+    EXPECT_EQ(out[2].first, (Strings{"unhandled", ""}));
+    EXPECT_EQ(out[3].second, "io.morv.FileExplorer.Error.UnknownResource");
+    EXPECT_EQ(out[4].first, (Strings{"handled", ""}));
+    EXPECT_EQ(root.payloads, (Strings{"\"p\"", "final.txt"}));
+    EXPECT_EQ(out[5].first[0], "refused");
+    const auto hits = nlohmann::json::parse(out[6].first.at(0));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0]["catalog"], "places"); // the catalog's hit first, with its icon
+    EXPECT_EQ(hits[0]["action"], "test.place:1#open");
+    EXPECT_EQ(hits[0]["icon"], "folder");
+    EXPECT_EQ(hits[1]["action"], "test.folder:1#refresh");
+    EXPECT_EQ(out[7].second, "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(out[8].second, "org.freedesktop.DBus.Error.InvalidArgs");
+    EXPECT_EQ(root.payloads.size(), 2u); // neither reached the root
+    EXPECT_EQ(nlohmann::json::parse(out[9].first.at(0))[0]["address"], "test.folder:1");
+    EXPECT_EQ(out[10].first, (Strings{"started", ""}));
+    EXPECT_EQ(out[11].second, "org.freedesktop.DBus.Error.InvalidArgs"); // not 16 bytes
+    EXPECT_EQ(out[12].first, (Strings{"1", "0", "it failed"}));
+    EXPECT_EQ(root.off_thread_calls.load(), 0);
+    EXPECT_GT(wakes.load(), 0);
+}
+
+TEST(BusChannel, ClosingAnswersCallsThatWereNeverServed) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    std::promise<void> queued;
+    std::atomic<bool> once{false};
+    auto channel = BusChannel::open({kBusName,
+                                     [&] {
+                                         if (!once.exchange(true)) {
+                                             queued.set_value();
+                                         }
+                                     },
+                                     daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    auto call = std::async(std::launch::async, [&] {
+        Client c(daemon.address());
+        return c.call("ListResources", "");
+    });
+    queued.get_future().wait();
+    channel->reset(); // the window closes before serving
+    EXPECT_EQ(call.get().second, "io.morv.FileExplorer.Error.Failed");
+}
+
+TEST(BusChannel, AWindowThatIsNotServingQueuesABoundedNumberOfCalls) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    auto channel = BusChannel::open({kBusName, [] {}, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    constexpr int kCalls = 300;
+    struct Replies {
+        std::mutex mutex;
+        std::map<std::string, int> by_error;
+        std::atomic<int> count{0};
+    } replies;
+    auto on_reply = [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
+        auto* r = static_cast<Replies*>(userdata);
+        const sd_bus_error* e = sd_bus_message_get_error(m);
+        std::lock_guard lock(r->mutex);
+        ++r->by_error[e != nullptr && e->name != nullptr ? e->name : "none"];
+        ++r->count;
+        return 0;
+    };
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        Client c(daemon.address());
+        for (int i = 0; i < kCalls; ++i) {
+            sd_bus_call_method_async(c.bus, nullptr, kBusName, kBusPath, kBusInterface,
+                                     "ListResources", on_reply, &replies, "");
+        }
+        while (replies.count.load() < kCalls) {
+            while (sd_bus_process(c.bus, nullptr) > 0) {
+            }
+            sd_bus_wait(c.bus, 100000);
+        }
+        done = true;
+    });
+    // The calls beyond the bound are refused at once; the others wait for the window.
+    for (int i = 0; i < 2000 && replies.count.load() < kCalls - 256; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(replies.count.load(), kCalls - 256);
+    channel->reset(); // closing answers the queued ones
+    client.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(replies.by_error["org.freedesktop.DBus.Error.LimitsExceeded"], kCalls - 256);
+    EXPECT_EQ(replies.by_error["io.morv.FileExplorer.Error.Failed"], 256);
+}
+
+} // namespace
+} // namespace file_explorer::actions
