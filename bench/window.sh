@@ -21,22 +21,11 @@ source "$here/common.sh"
 source "$here/../tests/e2e/lib/xvfb.sh"
 bin=${FE_BUILD_DIR:?}/apps/file-explorer/file-explorer
 lister=${FE_BUILD_DIR:?}/bench/listing_bench
-work=$(mktemp -d -t fe-bench-window.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state
-export XDG_RUNTIME_DIR=$work/runtime MORV_WORKSPACE_ROOTS= LANG=C.UTF-8 LANGUAGE=en-US
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+source "$here/../tests/e2e/lib/session.sh"
+source "$here/../tests/e2e/lib/home.sh"
+e2e_begin fe-bench-window.XXXXXX
+fresh_home "$work"
+export MORV_WORKSPACE_ROOTS=
 mkdir "$work/big" "$work/mid"
 "$lister" prepare "$work/big" 100000
 "$lister" prepare "$work/mid" 10000

@@ -9,23 +9,10 @@
 set -euo pipefail
 
 binary=${1:?usage: chrome_window.sh BUILT_BINARY}
-work=$(mktemp -d -t files-chrome.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-chrome.XXXXXX
+fresh_home "$work"
 ws=$work/workspace
 mkdir -p "$ws/alpha" "$HOME/projects/q3"
 echo plan >"$HOME/projects/q3/plan.txt"
@@ -36,68 +23,25 @@ echo old >"$trash/files/old-report.txt"
 printf '[Trash Info]\nPath=%s\nDeletionDate=2024-05-01T10:00:00\n' "$HOME/old-report.txt" \
   >"$trash/info/old-report.txt.trashinfo"
 export MORV_WORKSPACE_ROOTS=$ws
-export LANG=C.UTF-8 LANGUAGE=en-US LC_ALL=C.UTF-8
-
-trace=$work/trace.txt
-frame=$work/frame.png
-stderr_log=$work/app.err
+e2e_window_files
 
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- folder trace:" >&2
-  cat "$trace" >&2 2>/dev/null || true
-  echo "--- stderr:" >&2
-  cat "$stderr_log" >&2 2>/dev/null || true
+  e2e_window_logs
   exit 1
 }
 
 keep_frame() {
   sleep 0.4
-  if [[ -n ${E2E_KEEP_FRAME:-} ]]; then
-    mkdir -p "$E2E_KEEP_FRAME"
-    cp "$frame" "$E2E_KEEP_FRAME/chrome-$1.png"
-  fi
+  keep_frame_in "${E2E_KEEP_FRAME:-}" "chrome-$1"
 }
 
-source "$(dirname "$0")/lib/xvfb.sh"
 start_xvfb "$work" 1600x1000x24 || fail "Xvfb reported no display"
 
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &
 app_pid=$!
 
-for _ in $(seq 600); do
-  [[ -s $frame ]] && break
-  sleep 0.05
-done
-[[ -s $frame ]] || fail "no frame written"
-
-win=""
-for _ in $(seq 100); do
-  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
-    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
-      win=$candidate
-    fi
-  done
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
-
-expect_folder() {
-  for _ in $(seq 400); do
-    [[ -s $trace && $(tail -n 1 "$trace") == "$1" ]] && return 0
-    sleep 0.05
-  done
-  fail "the window never listed $1"
-}
-
-expect_gone() {
-  for _ in $(seq 400); do
-    [[ ! -e $1 ]] && return 0
-    sleep 0.05
-  done
-  fail "$1 is still there"
-}
+await_window
 
 # The window is 1280 x 800 logical pixels. The toolbar is 46 high; the sidebar is 320 wide
 # below it. A fresh home has one favourite (Home), so the System section's rows (the
@@ -126,7 +70,7 @@ sleep 0.2
 xdotool key Down Delete
 sleep 0.3
 xdotool key Return
-expect_gone "$trash/files/old-report.txt"
+wait_for --seconds 20 test ! -e "$trash/files/old-report.txt" || fail "old-report.txt is still in the trash"
 
 # The view switch sits left of the view-options button at the right end of the toolbar; its
 # right half is the grid segment. Selected, it is filled with the accent colour. The grid
@@ -146,10 +90,6 @@ keep_frame grid
 (( b1 > r1 + 60 && b0 < r0 + 40 )) ||
   fail "the grid segment is not shown selected (before $r0,$g0,$b0 after $r1,$g1,$b1)"
 
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 
 echo "chrome window: all checks passed"

@@ -7,31 +7,16 @@
 set -euo pipefail
 
 binary=${1:?usage: context_menu_rename.sh BUILT_BINARY}
-work=$(mktemp -d -t files-e2e-menu.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-e2e-menu.XXXXXX
+fresh_home "$work"
 ws=$work/workspace
 mkdir -p "$ws"
 echo draft >"$ws/draft.txt"
 export MORV_WORKSPACE_ROOTS=$ws
-export LANG=C.UTF-8 LANGUAGE=en-US LC_ALL=C.UTF-8
-frame=$work/frame.png
-stderr_log=$work/app.err
-pixel="python3 $(dirname "$0")/lib/png_pixel.py"
+e2e_window_files
+pixel="python3 $here/lib/png_pixel.py"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -40,33 +25,12 @@ fail() {
   exit 1
 }
 
-keep_frame() {
-  if [[ -n ${E2E_KEEP_FRAME:-} ]]; then
-    mkdir -p "$E2E_KEEP_FRAME"
-    cp "$frame" "$E2E_KEEP_FRAME/menu-$1.png"
-  fi
-}
+keep_frame() { keep_frame_in "${E2E_KEEP_FRAME:-}" "menu-$1"; }
 
-source "$(dirname "$0")/lib/xvfb.sh"
 start_xvfb "$work" 1600x1000x24 || fail "Xvfb reported no display"
 MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &
 app_pid=$!
-for _ in $(seq 600); do
-  [[ -s $frame ]] && break
-  sleep 0.05
-done
-[[ -s $frame ]] || fail "no frame written"
-win=""
-for _ in $(seq 100); do
-  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
-    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
-      win=$candidate
-    fi
-  done
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
+await_window
 
 # The window opens at 1280 x 800: the sidebar is 320 wide, the toolbar and the list's header
 # end at 76, so the first row of the list (draft.txt) spans 76 to 110 from x = 320. The menu key opens the menu at the row's left + 24 and top + 24, so the secondary
@@ -120,18 +84,11 @@ keep_frame renaming
 # The whole name is selected in the editor: typing replaces it.
 xdotool type --delay 30 "final.txt"
 xdotool key Return
-for _ in $(seq 200); do
-  [[ -e $ws/final.txt ]] && break
-  sleep 0.05
-done
+wait_for test -e "$ws/final.txt" || true
 keep_frame renamed
 [[ -e $ws/final.txt ]] || fail "choosing Rename and typing a name did not rename draft.txt"
 [[ ! -e $ws/draft.txt ]] || fail "draft.txt is still there"
 [[ $(cat "$ws/final.txt") == draft ]] || fail "final.txt does not hold draft.txt's content"
 
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 echo "context menu: a secondary click opened it, Rename renamed the file"

@@ -11,24 +11,9 @@ set -euo pipefail
 
 binary=${1:?usage: history_panel.sh BUILT_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d -t files-e2e-history.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export LANG=C.UTF-8 LANGUAGE=en-US LC_ALL=C.UTF-8 TZ=UTC
+source "$here/lib/e2e.sh"
+e2e_begin files-e2e-history.XXXXXX
+fresh_home "$work"
 export MORV_TRUSTED_IDENTITIES=$work/no-identities.json
 
 ws=$work/workspace
@@ -64,50 +49,24 @@ if ! setfattr -n user.morv.history -v "$history" "$file" 2>"$work/setfattr.err";
   exit 0
 fi
 
-trace=$work/trace.txt
-frame=$work/frame.png
-stderr_log=$work/app.err
+e2e_window_files
 python=$(command -v /usr/bin/python3 || command -v python3)
 pixel() { "$python" "$here/lib/png_pixel.py" "$@"; }
 
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- folder trace:" >&2
-  cat "$trace" >&2 2>/dev/null || true
-  echo "--- stderr:" >&2
-  cat "$stderr_log" >&2 2>/dev/null || true
+  e2e_window_logs
   exit 1
 }
 
-source "$here/lib/xvfb.sh"
 start_xvfb "$work" 1600x1000x24 || fail "Xvfb reported no display"
 
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" "$ws" 2>"$stderr_log" &
 app_pid=$!
 
-for _ in $(seq 600); do
-  [[ -s $frame ]] && break
-  sleep 0.05
-done
-[[ -s $frame ]] || fail "no frame written"
+await_window
 
-win=""
-for _ in $(seq 100); do
-  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
-    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
-      win=$candidate
-    fi
-  done
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
-
-for _ in $(seq 400); do
-  [[ -s $trace && $(tail -n 1 "$trace") == "$ws" ]] && break
-  sleep 0.05
-done
-[[ $(tail -n 1 "$trace") == "$ws" ]] || fail "the window never listed $ws"
+expect_folder "$ws"
 
 # The panel's geometry in this window: a history panel is up to 888 x 648, centred.
 read -r width height < <(pixel "$frame" size)
@@ -157,10 +116,7 @@ for _ in $(seq 100); do
   fi
 done
 [[ -n $opened ]] || fail "the history panel did not open from the context menu"
-if [[ -n ${E2E_SHOTS_DIR:-} ]]; then
-  mkdir -p "$E2E_SHOTS_DIR"
-  cp "$frame" "$E2E_SHOTS_DIR/e2e-history-panel.png"
-fi
+keep_frame_in "${E2E_SHOTS_DIR:-}" e2e-history-panel
 
 # The older version is the first row; then the restore button.
 xdotool mousemove --window "$win" "$row_x" "$row_y" click 1
@@ -171,24 +127,18 @@ expected=$work/expected.json
 printf '{"schema_version":1,"operation":{"operation":"restore","version_id":"%s"}}' "$older" \
   >"$expected"
 written=$work/written.json
-for _ in $(seq 200); do
-  if getfattr --only-values -n user.morv.history-control "$file" >"$written" 2>/dev/null; then
-    break
-  fi
-  sleep 0.05
-done
+read_request() {
+  getfattr --only-values -n user.morv.history-control "$file" >"$written" 2>/dev/null
+}
+wait_for read_request || true
 [[ -s $written ]] || fail "no restore request was written"
 cmp "$expected" "$written" || fail "the request differs: $(cat "$written")"
 [[ $(cat "$file") == "Ship: Monday" ]] || fail "the file's content changed"
 if [[ -n ${E2E_SHOTS_DIR:-} ]]; then
   sleep 0.3
-  cp "$frame" "$E2E_SHOTS_DIR/e2e-history-restored.png"
+  keep_frame_in "$E2E_SHOTS_DIR" e2e-history-restored
 fi
 
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 
 echo "history panel window: all checks passed"

@@ -11,32 +11,16 @@
 set -euo pipefail
 
 binary=${1:?usage: nearby_send.sh BUILT_BINARY}
-work=$(mktemp -d -t files-e2e-nearby.XXXXXX)
-xvfb_pid=""
-app_pid=""
-host_pid=""
-cleanup() {
-  for pid in "$app_pid" "$host_pid" "$xvfb_pid"; do
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-e2e-nearby.XXXXXX
+e2e_track host_pid
+fresh_home "$work"
 ws=$work/workspace
 mkdir -p "$ws"
 echo hello >"$ws/report.txt"
 export MORV_WORKSPACE_ROOTS=$ws
-export LANG=C.UTF-8 LANGUAGE=en-US LC_ALL=C.UTF-8
-frame=$work/frame.png
-stderr_log=$work/app.err
+e2e_window_files
 requests=$work/requests.log
 
 fail() {
@@ -45,8 +29,7 @@ fail() {
   cat "$requests" >&2 2>/dev/null || true
   echo "--- host:" >&2
   cat "$work/host.err" >&2 2>/dev/null || true
-  echo "--- stderr:" >&2
-  cat "$stderr_log" >&2 2>/dev/null || true
+  e2e_window_logs
   exit 1
 }
 
@@ -152,42 +135,18 @@ while True:
 PY
 python3 "$work/host.py" "$XDG_RUNTIME_DIR/morv-nearby" "$requests" 2>"$work/host.err" &
 host_pid=$!
-for _ in $(seq 200); do
-  [[ -S $XDG_RUNTIME_DIR/morv-nearby ]] && break
-  sleep 0.05
-done
-[[ -S $XDG_RUNTIME_DIR/morv-nearby ]] || fail "the nearby host did not start"
+wait_for test -S "$XDG_RUNTIME_DIR/morv-nearby" || fail "the nearby host did not start"
 
-source "$(dirname "$0")/lib/xvfb.sh"
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &
 app_pid=$!
-for _ in $(seq 600); do
-  [[ -s $frame ]] && break
-  sleep 0.05
-done
-[[ -s $frame ]] || fail "no frame written"
-win=""
-for _ in $(seq 100); do
-  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
-    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
-      win=$candidate
-    fi
-  done
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
+await_window
 xdotool mousemove --window "$win" 900 600
 sleep 0.3
 
 # Waits until the host's log has a line matching $1 (a grep pattern); $2 says what for.
 expect_request() {
-  for _ in $(seq 200); do
-    grep -q -- "$1" "$requests" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "the host never received $2"
+  wait_for grep -q -- "$1" "$requests" 2>/dev/null || fail "the host never received $2"
 }
 
 # The window polls on its own, before anything is asked of it.
@@ -218,9 +177,5 @@ expect_request "^decide app=io.morv.file-explorer destination=$(printf '22%.0s' 
 grep -q '^other' "$requests" && fail "the window sent a request nobody asked for"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the window ended"
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 echo "nearby send: the file went to the device and the offer was accepted"

@@ -12,34 +12,19 @@ if [[ -z ${FE_E2E_IN_BUS:-} ]]; then
   FE_E2E_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-work=$(mktemp -d -t files-bus-e2e.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-bus-e2e.XXXXXX
+fresh_home "$work"
 ws=$work/workspace
 mkdir -p "$ws/target"
 echo "quarterly numbers" >"$ws/report.txt"
 export MORV_WORKSPACE_ROOTS=$ws
-export LANG=C.UTF-8 LANGUAGE=en-US LC_ALL=C.UTF-8
 
-stderr_log=$work/app.err
+e2e_window_files
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- stderr:" >&2
-  cat "$stderr_log" >&2 2>/dev/null || true
+  e2e_window_logs
   exit 1
 }
 
@@ -59,18 +44,14 @@ local_key() {
   } | sha256sum | cut -c1-32
 }
 
-source "$(dirname "$0")/lib/xvfb.sh"
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 
 "$binary" "$ws" 2>"$stderr_log" &
 app_pid=$!
 
 bus=(busctl --user call io.morv.FileExplorer /io/morv/FileExplorer io.morv.FileExplorer.Actions)
-for _ in $(seq 200); do
-  busctl --user status io.morv.FileExplorer >/dev/null 2>&1 && break
-  sleep 0.05
-done
-busctl --user status io.morv.FileExplorer >/dev/null 2>&1 || fail "the window took no bus name"
+has_bus_name() { busctl --user status io.morv.FileExplorer >/dev/null 2>&1; }
+wait_for has_bus_name || fail "the window took no bus name"
 
 # Calls until the window has listed the workspace (the first call may come before it).
 expect_reply() {
@@ -110,9 +91,5 @@ reply=$("${bus[@]}" Invoke yss 1 files.rename "[\"$copy\",\"report.txt\"]")
 expect_reply 'ss "completed" ""' Start ayyss 16 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 1 \
   files.refresh '""'
 
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 echo "published actions: all checks passed"

@@ -8,41 +8,19 @@
 set -euo pipefail
 
 binary=${1:?usage: received_share.sh BUILT_BINARY}
-work=$(mktemp -d -t files-e2e.XXXXXX)
-xvfb_pid=""
-app_pid=""
-service_pid=""
-holder_pid=""
-cleanup() {
-  for pid in "$app_pid" "$service_pid" "$holder_pid" "$xvfb_pid"; do
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-e2e.XXXXXX
+e2e_track service_pid holder_pid
+fresh_home "$work"
 ws=$work/workspace
 mkdir -p "$ws/shared/inside"
 export MORV_WORKSPACE_ROOTS=$ws
-export LANG=C.UTF-8 LANGUAGE=en-US
-
-trace=$work/trace.txt
-frame=$work/frame.png
-stderr_log=$work/app.err
+e2e_window_files
 
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- folder trace:" >&2
-  cat "$trace" >&2 2>/dev/null || true
-  echo "--- stderr:" >&2
-  cat "$stderr_log" >&2 2>/dev/null || true
+  e2e_window_logs
   exit 1
 }
 
@@ -87,23 +65,9 @@ conn.close()
 PY
 python3 "$work/portal.py" "$XDG_RUNTIME_DIR/morv-fs" "$ws/shared" "$work/request.bin" &
 service_pid=$!
-for _ in $(seq 200); do
-  [[ -S $XDG_RUNTIME_DIR/morv-fs ]] && break
-  sleep 0.05
-done
-[[ -S $XDG_RUNTIME_DIR/morv-fs ]] || fail "the portal service did not start"
+wait_for test -S "$XDG_RUNTIME_DIR/morv-fs" || fail "the portal service did not start"
 
-source "$(dirname "$0")/lib/xvfb.sh"
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
-
-# Waits until the last folder the window listed is $1.
-expect_folder() {
-  for _ in $(seq 400); do
-    [[ -s $trace && $(tail -n 1 "$trace") == "$1" ]] && return 0
-    sleep 0.05
-  done
-  fail "the window never listed $1"
-}
 
 # The link goes to the service; the window opens the admitted folder.
 printf 'morv://share/e2e-link\r\n' |
@@ -117,11 +81,7 @@ expected=$(printf '\x00\x15morv://share/e2e-link' | od -An -tx1)
 [[ $(od -An -tx1 <"$work/request.bin") == "$expected" ]] ||
   fail "the service received $(od -An -tx1 <"$work/request.bin")"
 grep -q 'e2e-link' "$stderr_log" && fail "the link was written to the log"
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 
 # A single file is shown in its folder, not listed as a folder (which only fails).
 echo note >"$ws/shared/inside/note.txt"
@@ -129,22 +89,14 @@ rm -f "$trace" "$XDG_RUNTIME_DIR/morv-fs"
 python3 "$work/portal.py" "$XDG_RUNTIME_DIR/morv-fs" "$ws/shared/inside/note.txt" \
   "$work/request.bin" file &
 service_pid=$!
-for _ in $(seq 200); do
-  [[ -S $XDG_RUNTIME_DIR/morv-fs ]] && break
-  sleep 0.05
-done
-[[ -S $XDG_RUNTIME_DIR/morv-fs ]] || fail "the portal service did not start again"
+wait_for test -S "$XDG_RUNTIME_DIR/morv-fs" || fail "the portal service did not start again"
 printf 'morv://share/e2e-file\n' |
   MORV_FILES_FOLDER_TRACE=$trace "$binary" --open-share-stdin 2>"$stderr_log" &
 app_pid=$!
 expect_folder "$ws/shared/inside"
 wait "$service_pid" || fail "the portal service failed"
 service_pid=""
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 rm -f "$XDG_RUNTIME_DIR/morv-fs"
 
 # A standard input that never closes, and no service: the window appears anyway.
@@ -155,16 +107,8 @@ holder_pid=$!
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" --open-share-stdin \
   <"$work/stdin" 2>"$stderr_log" &
 app_pid=$!
-for _ in $(seq 300); do
-  [[ -s $frame ]] && break
-  sleep 0.05
-done
-[[ -s $frame ]] || fail "no frame within 15 seconds while standard input stays open"
+wait_for --seconds 15 test -s "$frame" || fail "no frame within 15 seconds while standard input stays open"
 kill -0 "$app_pid" 2>/dev/null || fail "the window ended"
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 
 echo "received share: all checks passed"

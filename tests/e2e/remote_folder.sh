@@ -29,19 +29,15 @@ if [[ ${2:-} != --inside-session ]]; then
   printf 'from the server\n' >"$APACHE_DAV/window file.txt"
   if [[ $(id -u) -eq 0 ]]; then chown -R www-data:www-data "$APACHE_DAV"; fi
 
-  export HOME=$work/home
-  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-  export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-  export XDG_RUNTIME_DIR=$work/runtime
-  mkdir -p "$XDG_CONFIG_HOME/morv" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  source "$here/lib/e2e.sh"
+  fresh_home "$work"
+  mkdir -p "$XDG_CONFIG_HOME/morv"
   chmod 0700 "$HOME"
-  mkdir -m 0700 "$XDG_RUNTIME_DIR"
   cat >"$XDG_CONFIG_HOME/morv/accounts.json" <<JSON
 {"accounts": [{"id": "home-dav", "kind": "webdav", "display_name": "Home server",
                "settings": {"server_url": "$APACHE_URL", "username": "alice"}}]}
 JSON
   export E2E_WORK=$work E2E_DAV=$APACHE_DAV SSL_CERT_FILE=$APACHE_CA
-  export LANG=C.UTF-8 LANGUAGE=en-US TZ=UTC
   unset DBUS_SESSION_BUS_ADDRESS
   dbus-run-session -- bash "$webdav_lib/with_keyring.sh" home-dav 'correct horse' -- \
     bash "$0" "$binary" --inside-session
@@ -54,16 +50,9 @@ dav=$E2E_DAV
 ws=$work/workspace
 mkdir -p "$ws"
 export MORV_WORKSPACE_ROOTS=$ws
-frame=$work/frame.png
-stderr_log=$work/app.err
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$here/lib/e2e.sh"
+e2e_stop_on_exit
+e2e_window_files
 
 fail() {
   echo "FAIL: $*" >&2
@@ -73,31 +62,11 @@ fail() {
   [[ -n ${E2E_KEEP_FRAME:-} && -s $frame ]] && cp "$frame" "$E2E_KEEP_FRAME"
   exit 1
 }
-# wait_for CONDITION...: true once the condition holds, within ten seconds.
-wait_for() {
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
 
-source "$here/lib/xvfb.sh"
 start_xvfb "$work" 1200x800x24 || fail "Xvfb reported no display"
 MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &
 app_pid=$!
-wait_for test -s "$frame" || fail "no frame written"
-win=""
-for _ in $(seq 100); do
-  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
-    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
-      win=$candidate
-    fi
-  done
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
+await_window
 xdotool mousemove --window "$win" 600 400
 sleep 0.3
 
@@ -143,9 +112,5 @@ xdotool key Return
 wait_for test -d "$dav/From the window" || fail "the new folder is not on the server"
 [[ -e "$ws/window file.txt" ]] || fail "the local download went away"
 
-kill -TERM "$app_pid"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 echo "remote folder: listed, downloaded, renamed, deleted and created through the window"

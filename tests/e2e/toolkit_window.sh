@@ -17,53 +17,34 @@ while [[ $dir != / ]]; do
 done
 [[ -n $demo ]] || { echo "toolkit_demo not found above $binary" >&2; exit 1; }
 
-work=$(mktemp -d -t toolkit-e2e.XXXXXX)
-xvfb_pid=""
-demo_pid=""
-cleanup() {
-  [[ -n $demo_pid ]] && kill "$demo_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-source "$(dirname "$0")/lib/xvfb.sh"
-start_xvfb "$work" 1280x1024x24 || { echo "Xvfb reported no display" >&2; exit 1; }
-
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin toolkit-e2e.XXXXXX
+e2e_window_files
+stderr_log=$work/demo.err
 report=$work/report.txt
-frame=$work/frame.png
-MORV_UI_FRAME_PNG=$frame "$demo" "$report" 2>"$work/demo.err" &
-demo_pid=$!
 
 fail() {
   echo "FAIL: $*" >&2
   echo "--- report:" >&2
   cat "$report" >&2 2>/dev/null || true
   echo "--- demo stderr:" >&2
-  cat "$work/demo.err" >&2 || true
+  cat "$stderr_log" >&2 || true
   exit 1
 }
 
+start_xvfb "$work" 1280x1024x24 || fail "Xvfb reported no display"
+MORV_UI_FRAME_PNG=$frame "$demo" "$report" 2>"$stderr_log" &
+app_pid=$!
+
 # Waits until the report holds the line.
 expect_line() {
-  for _ in $(seq 300); do
-    grep -qxF -- "$1" "$report" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "report never said: $1"
+  wait_for --seconds 15 grep -qxF -- "$1" "$report" 2>/dev/null || fail "report never said: $1"
 }
 
 # SDL may replace its first window while it starts: wait for the first shown frame, then take
 # the window that holds the class.
-for _ in $(seq 300); do
-  [[ -s $frame ]] && break
-  sleep 0.05
-done
-[[ -s $frame ]] || fail "no frame shown"
-win=$(xdotool search --sync --class org.morv.toolkit-demo | tail -1)
-[[ -n $win ]] || fail "no window"
-xprop -id "$win" WM_CLASS | grep -qF '"org.morv.toolkit-demo"' || fail "window class"
+await_window org.morv.toolkit-demo
 expect_line "size=640x240"
 # The worker's result shows without any input.
 expect_line "worker=seen"
@@ -93,11 +74,7 @@ xdotool key Down Down Return
 expect_line "menu=Rename"
 # Shortcut keys arrive as the key with its modifiers (Control+Shift+N as "n").
 xdotool key ctrl+shift+n
-for _ in $(seq 300); do
-  grep -q '^keys=.*\^n' "$report" && break
-  sleep 0.05
-done
-grep -q '^keys=.*\^n' "$report" || fail "Control+Shift+N did not arrive as n"
+wait_for --seconds 15 grep -q '^keys=.*\^n' "$report" || fail "Control+Shift+N did not arrive as n"
 
 # The shown frame is a real picture of the window's size.
 [[ -s $frame ]] || fail "no frame written"
@@ -105,11 +82,7 @@ size=$(od -An -tu1 -j16 -N8 "$frame" | tr -s ' ')
 [[ $size == " 0 0 2 128 0 0 0 240" ]] || fail "frame size bytes: $size"
 
 # SIGTERM closes the window like the close button: exit status 0.
-kill -TERM "$demo_pid"
-status=0
-wait "$demo_pid" || status=$?
-demo_pid=""
-[[ $status -eq 0 ]] || fail "exit status $status after SIGTERM"
+close_window
 
 # Without a display the launch fails with a message and status 1.
 status=0

@@ -9,24 +9,10 @@
 set -euo pipefail
 
 binary=${1:?usage: window_search.sh BUILT_BINARY}
-work=$(mktemp -d -t files-e2e-search.XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export LANG=C.UTF-8 LANGUAGE=en-US LC_ALL=C.UTF-8 TZ=UTC
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-e2e-search.XXXXXX
+fresh_home "$work"
 
 ws=$work/workspace
 deep=$ws/projects/2024/finance
@@ -50,59 +36,26 @@ setfattr -n "user.morv.record-index.v3.$revision.$cursor" -v \
   "{\"schema_version\":3,\"revision\":\"$revision\",\"records\":[{\"record_id\":\"$record\",\"path\":\"/projects/2024/finance/Quarterly report.txt\",\"is_dir\":false},{\"record_id\":\"$folder_record\",\"path\":\"/projects\",\"is_dir\":true}]}" \
   "$ws"
 
-trace=$work/trace.txt
-frame=$work/frame.png
-stderr_log=$work/app.err
+e2e_window_files
 
 fail() {
   echo "FAIL: $*" >&2
-  echo "--- folder trace:" >&2
-  cat "$trace" >&2 2>/dev/null || true
-  echo "--- stderr:" >&2
-  cat "$stderr_log" >&2 2>/dev/null || true
+  e2e_window_logs
   exit 1
 }
 
 keep() { # name: the last drawn frame, kept when asked to
   sleep 0.6
-  if [[ -n ${E2E_SHOTS_DIR:-} ]]; then
-    mkdir -p "$E2E_SHOTS_DIR"
-    cp "$frame" "$E2E_SHOTS_DIR/$1.png"
-  fi
+  keep_frame_in "${E2E_SHOTS_DIR:-}" "$1"
 }
 
-source "$(dirname "$0")/lib/xvfb.sh"
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame dbus-run-session -- "$binary" \
   2>"$stderr_log" &
 app_pid=$!
 
-for _ in $(seq 600); do
-  [[ -s $frame ]] && break
-  sleep 0.05
-done
-[[ -s $frame ]] || fail "no frame written"
-
-win=""
-for _ in $(seq 100); do
-  for candidate in $(xdotool search --class io.morv.file-explorer 2>/dev/null); do
-    if xprop -id "$candidate" WM_CLASS 2>/dev/null | grep -qF '"io.morv.file-explorer"'; then
-      win=$candidate
-    fi
-  done
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || fail "no window with the class io.morv.file-explorer"
-
-expect_folder() {
-  for _ in $(seq 400); do
-    [[ -s $trace && $(tail -n 1 "$trace") == "$1" ]] && return 0
-    sleep 0.05
-  done
-  fail "the window never listed $1"
-}
+await_window
 
 xdotool mousemove --window "$win" 1200 760
 sleep 0.3

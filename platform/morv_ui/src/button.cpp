@@ -60,6 +60,7 @@ Button& Button::with_resource(morv_actions::Resource resource) {
 void Button::set_label(std::string label) {
     if (label != label_) {
         label_ = std::move(label);
+        label_width_.reset();
         redraw_ = true;
     }
 }
@@ -157,15 +158,20 @@ void Button::set_focus(bool focused) {
     }
 }
 
+void Button::measure_label(const TextRenderer& text) {
+    if (!label_width_ || label_width_size_ != text_size_) {
+        label_width_ = text.measure(label_, text_size_, FontWeight::Medium);
+        label_width_size_ = text_size_;
+    }
+}
+
 SizeF Button::content_size() const {
     double w = 0;
     if (icon_) {
         w += kIconSize;
     }
     if (!label_.empty()) {
-        const double tw = measurer_ != nullptr
-                              ? measurer_->measure(label_, text_size_, FontWeight::Medium)
-                              : label_.size() * text_size_ * 0.55;
+        const double tw = label_width_ ? *label_width_ : label_.size() * text_size_ * 0.55;
         w += (icon_ ? kGap : 0) + tw;
     }
     w += 2 * kPadX;
@@ -194,11 +200,11 @@ void Button::adjust_layout_style(NodeStyle& style) {
 }
 
 NodeId Button::build_layout(LayoutTree& tree, const LayoutContext& ctx) {
-    if (ctx.text != nullptr) {
-        measurer_ = ctx.text;
-    }
     if (ctx.theme != nullptr) {
         text_size_ = ctx.theme->text_body;
+    }
+    if (ctx.text != nullptr) {
+        measure_label(*ctx.text);
     }
     NodeStyle style;
     style.flex_shrink = 0;
@@ -293,8 +299,8 @@ std::optional<AccessNode> Button::accessibility() const {
 }
 
 void Button::draw(DrawContext& ctx) {
-    measurer_ = &ctx.text;
     text_size_ = ctx.theme.text_body;
+    measure_label(ctx.text);
     if (bounds_.is_empty()) {
         return;
     }

@@ -44,11 +44,13 @@ MenuItem menu_item(std::string label, std::function<void()> callback, uint8_t ch
 
 ContextMenu& ContextMenu::push(MenuItem item) {
     items_.push_back(std::move(item));
+    label_widths_.clear();
     return *this;
 }
 
 void ContextMenu::clear() {
     items_.clear();
+    label_widths_.clear();
     highlighted_.reset();
     activated_.reset();
 }
@@ -74,22 +76,33 @@ bool ContextMenu::has_checks() const {
                        [](const MenuItem& m) { return m.checked().has_value(); });
 }
 
-double ContextMenu::label_width(const std::string& label) const {
-    if (measurer_ != nullptr) {
-        return measurer_->measure(label, text_size_);
+double ContextMenu::label_width(size_t i) const {
+    if (label_widths_.size() == items_.size() && label_widths_size_ == text_size_) {
+        return label_widths_[i];
     }
-    return static_cast<double>(label.size()) * text_size_ * 0.55;
+    return static_cast<double>(items_[i].label.size()) * text_size_ * 0.55;
+}
+
+void ContextMenu::measure_labels(const TextRenderer& text) {
+    if (label_widths_.size() == items_.size() && label_widths_size_ == text_size_) {
+        return;
+    }
+    label_widths_.clear();
+    for (const MenuItem& item : items_) {
+        label_widths_.push_back(item.separator ? 0.0 : text.measure(item.label, text_size_));
+    }
+    label_widths_size_ = text_size_;
 }
 
 Size ContextMenu::menu_size() const {
     double w = 0;
     double h = 2 * kPadY;
-    for (const auto& item : items_) {
-        if (item.separator) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].separator) {
             h += kSeparatorHeight;
         } else {
             h += kItemHeight;
-            w = std::max(w, label_width(item.label));
+            w = std::max(w, label_width(i));
         }
     }
     w += kPadLeft + kPadRight + (has_checks() ? kCheckColumn : 0);
@@ -242,11 +255,11 @@ void ContextMenu::handle_event(const Event& event, EventContext& ctx) {
 }
 
 NodeId ContextMenu::build_layout(LayoutTree& tree, const LayoutContext& ctx) {
-    if (ctx.text != nullptr) {
-        measurer_ = ctx.text;
-    }
     if (ctx.theme != nullptr) {
         text_size_ = ctx.theme->text_body;
+    }
+    if (ctx.text != nullptr) {
+        measure_labels(*ctx.text);
     }
     const Size s = menu_size();
     NodeStyle style;
@@ -277,8 +290,8 @@ std::optional<Rect> ContextMenu::open_overlay_rect() const {
 }
 
 void ContextMenu::draw(DrawContext& ctx) {
-    measurer_ = &ctx.text;
     text_size_ = ctx.theme.text_body;
+    measure_labels(ctx.text);
     if (!open_) {
         return;
     }

@@ -57,7 +57,8 @@ void Spinner::draw(DrawContext& ctx) {
 
 void EmptyState::paint(Scene& scene, const TextRenderer& text, const Theme& theme, const Rect& area,
                        std::string_view title, std::string_view detail,
-                       std::optional<icons::Icon> icon, Point pointer) {
+                       std::optional<icons::Icon> icon, Point pointer,
+                       std::initializer_list<Rect> held) {
     if (!(area.width() > 1) || !(area.height() > 1)) {
         return;
     }
@@ -68,18 +69,21 @@ void EmptyState::paint(Scene& scene, const TextRenderer& text, const Theme& them
     const double tw = std::min(text.measure(title, ts), max_w);
     const double dw = std::min(text.measure(detail, ds), max_w);
     const double card_w = std::min(area.width() - 16, std::max(tw, dw) + 48);
-    // Compact enough that what callers place 62 above or 68 below the centre (a spinner, a
-    // button) sits clear of the card instead of touching it.
     constexpr double kPad = 16;
     constexpr double kIcon = 36;
     const double icon_h = icon ? kIcon + 6 : 0;
     const double card_h = icon_h + ts * 1.3 + 6 + ds * 1.3 + 2 * kPad;
-    const Rect card{c.x - card_w / 2, c.y - card_h / 2, c.x + card_w / 2, c.y + card_h / 2};
+    Rect card{c.x - card_w / 2, c.y - card_h / 2, c.x + card_w / 2, c.y + card_h / 2};
+    for (const Rect& r : held) {
+        card = Rect{std::min(card.left, r.left - kPad), std::min(card.top, r.top - kPad),
+                    std::max(card.right, r.right + kPad), std::max(card.bottom, r.bottom + kPad)};
+    }
     const bool hover = card.contains(pointer);
     if (card.width() > 0) {
         scene.fill_rounded_rect(card, theme.radius_panel, theme.colors.lift(hover ? 0.45 : 0.25));
     }
-    double y = card.top + kPad;
+    // The texts stay where the card of their own would hold them.
+    double y = c.y - card_h / 2 + kPad;
     if (icon) {
         const Rect box{c.x - kIcon / 2, y, c.x + kIcon / 2, y + kIcon};
         icons::draw_icon(scene, *icon, box, theme.colors.text_secondary, 1.5);
@@ -92,8 +96,9 @@ void EmptyState::paint(Scene& scene, const TextRenderer& text, const Theme& them
 }
 
 void EmptyState::paint(DrawContext& ctx, const Rect& area, std::string_view title,
-                       std::string_view detail, std::optional<icons::Icon> icon, Point pointer) {
-    paint(ctx.scene, ctx.text, ctx.theme, area, title, detail, icon, pointer);
+                       std::string_view detail, std::optional<icons::Icon> icon, Point pointer,
+                       std::initializer_list<Rect> held) {
+    paint(ctx.scene, ctx.text, ctx.theme, area, title, detail, icon, pointer, held);
 }
 
 // ---- StatusBubble -----------------------------------------------------------------------

@@ -289,11 +289,39 @@ float TextInput::text_size(const Theme* theme) const {
 }
 
 double TextInput::measure_prefix(size_t bytes) const {
-    const std::string_view prefix = std::string_view(text_).substr(0, bytes);
-    if (measurer_ != nullptr) {
-        return measurer_->measure(prefix, measured_size_);
+    if (measured_text_ == text_ && measured_at_size_ == measured_size_ &&
+        bytes < prefix_widths_.size()) {
+        return prefix_widths_[bytes];
     }
+    const std::string_view prefix = std::string_view(text_).substr(0, bytes);
     return static_cast<double>(morv_base::utf8_length(prefix)) * measured_size_ * 0.55;
+}
+
+void TextInput::measure_text(const TextRenderer& text) {
+    if (measured_text_ == text_ && measured_at_size_ == measured_size_ &&
+        prefix_widths_.size() == text_.size() + 1) {
+        return;
+    }
+    // The width up to every byte offset (offsets inside a character take the width before it).
+    // A short text is measured prefix by prefix, as drawn; a long one adds up its characters'
+    // widths, so a pasted page costs one pass, not one pass a character.
+    const bool exact = text_.size() <= kExactMeasureBytes;
+    prefix_widths_.assign(text_.size() + 1, 0.0);
+    size_t at = 0;
+    double width = 0;
+    while (at < text_.size()) {
+        const size_t next = std::max(utf8_next_boundary(text_, at), at + 1);
+        width = exact ? text.measure(std::string_view(text_).substr(0, next), measured_size_)
+                      : width + text.measure(std::string_view(text_).substr(at, next - at),
+                                             measured_size_);
+        for (size_t k = at + 1; k < next && k < text_.size(); ++k) {
+            prefix_widths_[k] = prefix_widths_[at];
+        }
+        at = std::min(next, text_.size());
+        prefix_widths_[at] = width;
+    }
+    measured_text_ = text_;
+    measured_at_size_ = measured_size_;
 }
 
 size_t TextInput::offset_at_x(double x) const {
@@ -372,10 +400,10 @@ std::optional<uint32_t> TextInput::cursor_shape(Point p) const {
 }
 
 NodeId TextInput::build_layout(LayoutTree& tree, const LayoutContext& ctx) {
-    if (ctx.text != nullptr) {
-        measurer_ = ctx.text;
-    }
     measured_size_ = text_size(ctx.theme);
+    if (ctx.text != nullptr) {
+        measure_text(*ctx.text);
+    }
     NodeStyle style;
     style.size = {Dimension::percent(1.0f), Dimension::points(static_cast<float>(kHeight))};
     style.flex_grow = 1;
@@ -496,8 +524,8 @@ void TextInput::handle_event(const Event& event, EventContext& ctx) {
 }
 
 void TextInput::draw(DrawContext& ctx) {
-    measurer_ = &ctx.text;
     measured_size_ = text_size(&ctx.theme);
+    measure_text(ctx.text);
     if (bounds_.is_empty()) {
         return;
     }

@@ -1,4 +1,4 @@
-// Text: one line, measured by the text renderer of the layout context.
+// Text: one line, measured by the text renderer of the layout context when the layout is built.
 #include "morv_ui/text_widget.hpp"
 
 #include "morv_ui/text.hpp"
@@ -27,6 +27,7 @@ Text& Text::with_key(std::string key) {
 void Text::set_text(std::string text) {
     if (text != text_) {
         text_ = std::move(text);
+        natural_.reset();
         dirty_ = layout_dirty_ = true;
     }
 }
@@ -36,11 +37,15 @@ float Text::effective_size() const {
 }
 
 NodeId Text::build_layout(LayoutTree& tree, const LayoutContext& ctx) {
-    measurer_ = ctx.text;
     if (ctx.theme) {
         base_size_ = ctx.theme->base_text_size();
     } else if (std::isfinite(ctx.text_scale) && ctx.text_scale > 0) {
         base_size_ = 14.0f * ctx.text_scale;
+    }
+    natural_.reset();
+    if (ctx.text != nullptr) {
+        const float size = effective_size();
+        natural_ = Natural{size, ctx.text->measure(text_, size), ctx.text->line_height(size)};
     }
     NodeStyle s;
     s.flex_shrink = 1;
@@ -51,9 +56,9 @@ NodeId Text::build_layout(LayoutTree& tree, const LayoutContext& ctx) {
 SizeF Text::measure(KnownSize known, AvailableSize available) {
     const float size = effective_size();
     double w = 0, h = size * 1.2;
-    if (measurer_) {
-        w = measurer_->measure(text_, size);
-        h = measurer_->line_height(size);
+    if (natural_ && natural_->size == size) {
+        w = natural_->width;
+        h = natural_->line_height;
     }
     if (known.width) {
         w = *known.width;

@@ -575,6 +575,7 @@ files-sort-date = Datum
 files-sort-ascending = Aufsteigend
 files-sort-descending = Absteigend
 files-new-from-template = Neu: { $name }
+files-new-from-unnamed-template = Neue Datei
 files-drag-items = { $count } Elemente
 
 ## Archives

@@ -575,6 +575,7 @@ files-sort-date = Date
 files-sort-ascending = Ascending
 files-sort-descending = Descending
 files-new-from-template = New { $name }
+files-new-from-unnamed-template = New File
 files-drag-items = { $count } items
 
 ## Archives

@@ -84,15 +84,21 @@ void draw_folder_placeholder(FileExplorerWidget& root, morv_ui::DrawContext& ctx
     }
     const double cx = (area.left + area.right) / 2;
     const double cy = (area.top + area.bottom) / 2;
+    // The card holds the button or the spinner with its own padding around it, rather than
+    // leaving either just off its edge.
     if (texts->error) {
+        const morv_ui::Rect retry{cx - 64, cy + 68, cx + 64, cy + 104};
         morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail,
-                                   morv_ui::icons::Icon{morv_ui::icons::kWarning}, {-1, -1});
+                                   morv_ui::icons::Icon{morv_ui::icons::kWarning}, {-1, -1},
+                                   {retry});
         auto& button = root.retry_button();
-        button.set_bounds({cx - 64, cy + 68, cx + 64, cy + 104});
+        button.set_bounds(retry);
         button.draw(ctx);
     } else {
-        morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail, std::nullopt, pointer);
-        spinner.set_bounds({cx - 14, cy - 76, cx + 14, cy - 48});
+        const morv_ui::Rect spinning{cx - 14, cy - 76, cx + 14, cy - 48};
+        morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail, std::nullopt, pointer,
+                                   {spinning});
+        spinner.set_bounds(spinning);
         spinner.draw(ctx);
     }
 }

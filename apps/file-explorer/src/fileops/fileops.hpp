@@ -195,7 +195,8 @@ std::vector<Path> list_templates(const Path& folder);
 // The name a template is offered under: its file stem (invalid UTF-8 replaced), else its file
 // name, else empty.
 std::string template_name(const Path& template_path);
-// The menu label of a template: "files-new-from-template" with template_name as $name.
+// The menu label of a template: "files-new-from-template" with template_name as $name, or
+// "files-new-from-unnamed-template" for a path without a file name (never a bare "New ").
 std::string template_label(const Path& template_path);
 
 } // namespace file_explorer::fileops

@@ -73,8 +73,11 @@ std::string template_name(const Path& template_path) {
 }
 
 std::string template_label(const Path& template_path) {
-    return i18n::message_with_args("files-new-from-template",
-                                   {{"name", template_name(template_path)}});
+    std::string name = template_name(template_path);
+    if (name.empty()) {
+        return i18n::message("files-new-from-unnamed-template");
+    }
+    return i18n::message_with_args("files-new-from-template", {{"name", std::move(name)}});
 }
 
 } // namespace file_explorer::fileops

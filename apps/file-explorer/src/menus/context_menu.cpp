@@ -136,9 +136,7 @@ void append_folder_items(const ContextMenuInput& in, const Selection& s, MenuEnt
     }
 }
 
-} // namespace
-
-MenuEntries context_menu_entries(const ContextMenuInput& in) {
+MenuEntries entries_with_stray_separators(const ContextMenuInput& in) {
     MenuEntries items;
     const Selection s = selection_of(in);
     const bool has_selection = !s.entries.empty();
@@ -170,6 +168,12 @@ MenuEntries context_menu_entries(const ContextMenuInput& in) {
     }
     append_folder_items(in, s, items);
     return items;
+}
+
+} // namespace
+
+MenuEntries context_menu_entries(const ContextMenuInput& in) {
+    return without_stray_separators(entries_with_stray_separators(in));
 }
 
 } // namespace file_explorer::menus

@@ -49,4 +49,22 @@ MenuEntry separator() {
     return {{}, std::nullopt, std::nullopt, true};
 }
 
+MenuEntries without_stray_separators(MenuEntries items) {
+    MenuEntries out;
+    out.reserve(items.size());
+    bool pending = false; // a separator seen since the last item kept
+    for (MenuEntry& e : items) {
+        if (e.separator) {
+            pending = !out.empty();
+            continue;
+        }
+        if (pending) {
+            out.push_back(separator());
+            pending = false;
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
 } // namespace file_explorer::menus

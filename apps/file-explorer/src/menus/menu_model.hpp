@@ -55,4 +55,9 @@ MenuEntry separator();
 
 using MenuEntries = std::vector<MenuEntry>;
 
+// The items with the separators that divide nothing taken out: a menu never starts or ends
+// with a separator and never shows two in a row. Builders add a separator before each optional
+// section and leave the tidying to this.
+MenuEntries without_stray_separators(MenuEntries items);
+
 } // namespace file_explorer::menus

@@ -5,7 +5,9 @@
 
 namespace file_explorer::menus {
 
-MenuEntries app_menu_entries(const AppMenuInput& input) {
+namespace {
+
+MenuEntries app_entries_with_stray_separators(const AppMenuInput& input) {
     MenuEntries items;
     // The compact toolbar leaves Forward, the view switch and the sort button out: they are
     // offered here instead.
@@ -50,6 +52,12 @@ MenuEntries app_menu_entries(const AppMenuInput& input) {
     return items;
 }
 
+} // namespace
+
+MenuEntries app_menu_entries(const AppMenuInput& input) {
+    return without_stray_separators(app_entries_with_stray_separators(input));
+}
+
 MenuEntries sort_menu_entries(SortKey key, bool descending) {
     auto key_item = [&](const char* id, SortKey k) {
         return check_item(id, cmd::SetSortKey{k}, key == k);
@@ -80,10 +88,13 @@ MenuEntries template_menu_entries(std::span<const std::filesystem::path> templat
     MenuEntries items;
     items.reserve(templates.size());
     for (const auto& path : templates) {
-        items.push_back(item(MenuLabel{"files-new-from-template",
-                                       {text_arg("name", fileops::template_name(path))},
-                                       {}},
-                             cmd::NewFileFromTemplate{path}));
+        std::string name = fileops::template_name(path);
+        // A path without a file name would read "New " alone.
+        MenuLabel label =
+            name.empty()
+                ? MenuLabel{"files-new-from-unnamed-template", {}, {}}
+                : MenuLabel{"files-new-from-template", {text_arg("name", std::move(name))}, {}};
+        items.push_back(item(std::move(label), cmd::NewFileFromTemplate{path}));
     }
     return items;
 }

@@ -265,6 +265,19 @@ std::expected<void, DavError> DavClient::check_status(const dav::HttpResponse& r
     return fail(Code::Failed);
 }
 
+std::expected<void, DavError> DavClient::send_change(std::string_view method, const dav::Url& url,
+                                                     std::vector<std::string> headers) {
+    auto response = request(method, url, std::move(headers), std::nullopt, std::nullopt);
+    if (!response) {
+        return std::unexpected(response.error());
+    }
+    auto checked = check_status(*response);
+    if (checked) {
+        report(DavReport::Succeeded);
+    }
+    return checked;
+}
+
 std::expected<std::string, DavError> DavClient::read_body(dav::HttpResponse response) {
     if (response.status < 200 || response.status >= 300) {
         if (response.status == 401 || response.status == 403) {
@@ -301,15 +314,7 @@ std::expected<void, DavError> DavClient::create_folder(std::string_view relative
     if (!url) {
         return std::unexpected(url.error());
     }
-    auto response = request("MKCOL", *url, {}, std::nullopt, std::nullopt);
-    if (!response) {
-        return std::unexpected(response.error());
-    }
-    auto checked = check_status(*response);
-    if (checked) {
-        report(DavReport::Succeeded);
-    }
-    return checked;
+    return send_change("MKCOL", *url, {});
 }
 
 std::expected<std::string, DavError> DavClient::download(std::string_view href) {
@@ -351,15 +356,7 @@ std::expected<void, DavError> DavClient::rename(std::string_view href, std::stri
     if (etag) {
         headers.push_back("If-Match: " + std::string(*etag));
     }
-    auto response = request("MOVE", *source, std::move(headers), std::nullopt, std::nullopt);
-    if (!response) {
-        return std::unexpected(response.error());
-    }
-    auto checked = check_status(*response);
-    if (checked) {
-        report(DavReport::Succeeded);
-    }
-    return checked;
+    return send_change("MOVE", *source, std::move(headers));
 }
 
 std::expected<void, DavError> DavClient::delete_entry(std::string_view href,
@@ -378,15 +375,7 @@ std::expected<void, DavError> DavClient::delete_entry(std::string_view href,
     if (etag) {
         headers.push_back("If-Match: " + std::string(*etag));
     }
-    auto response = request("DELETE", *url, std::move(headers), std::nullopt, std::nullopt);
-    if (!response) {
-        return std::unexpected(response.error());
-    }
-    auto checked = check_status(*response);
-    if (checked) {
-        report(DavReport::Succeeded);
-    }
-    return checked;
+    return send_change("DELETE", *url, std::move(headers));
 }
 
 } // namespace file_explorer

@@ -88,6 +88,10 @@ private:
                                                        std::optional<std::string_view> xml_body,
                                                        std::optional<size_t> body_cap);
     std::expected<void, DavError> check_status(const dav::HttpResponse& response);
+    // Sends a request that changes the server (no body sent, none read), checks its status and
+    // reports the outcome for the account.
+    std::expected<void, DavError> send_change(std::string_view method, const dav::Url& url,
+                                              std::vector<std::string> headers);
     std::expected<std::string, DavError> read_body(dav::HttpResponse response);
     void report(DavReport what) const;
 

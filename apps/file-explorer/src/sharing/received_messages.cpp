@@ -7,16 +7,6 @@
 
 namespace file_explorer::sharing {
 
-// Moves a decoded field into `target`, or leaves the function with the decoder's error.
-#define RECEIVED_READ(target, expr)                                                                \
-    do {                                                                                           \
-        auto read_ = (expr);                                                                       \
-        if (!read_) {                                                                              \
-            return std::unexpected(std::move(read_.error()));                                      \
-        }                                                                                          \
-        (target) = std::move(*read_);                                                              \
-    } while (0)
-
 namespace {
 
 constexpr const char* kRefusalNames[] = {
@@ -51,37 +41,37 @@ std::expected<void, std::string> encode_record(Encoder& out, const AdmissionReco
 
 std::expected<AdmissionRecord, std::string> decode_record(Decoder& in) {
     AdmissionRecord record;
-    RECEIVED_READ(record.first, in.uuid());
-    RECEIVED_READ(record.second, in.uuid());
+    SHARING_READ(record.first, in.uuid());
+    SHARING_READ(record.second, in.uuid());
     uint32_t state = 0;
-    RECEIVED_READ(state, in.u32());
+    SHARING_READ(state, in.u32());
     if (state > 1) {
         return std::unexpected(fmt::format("invalid admission state {}", state));
     }
     record.state = static_cast<uint8_t>(state);
     bool present = false;
-    RECEIVED_READ(present, in.option_tag());
+    SHARING_READ(present, in.option_tag());
     if (present) {
         uint64_t number = 0;
-        RECEIVED_READ(number, in.u64());
+        SHARING_READ(number, in.u64());
         record.number = number;
     }
-    RECEIVED_READ(present, in.option_tag());
+    SHARING_READ(present, in.option_tag());
     if (present) {
         uint32_t kind = 0;
         uint64_t value = 0;
-        RECEIVED_READ(kind, in.u32());
+        SHARING_READ(kind, in.u32());
         if (kind > kMaxProgressKind) {
             return std::unexpected(fmt::format("invalid admission progress kind {}", kind));
         }
-        RECEIVED_READ(value, in.u64());
+        SHARING_READ(value, in.u64());
         record.progress = std::pair{static_cast<uint8_t>(kind), value};
     }
-    RECEIVED_READ(present, in.option_tag());
+    SHARING_READ(present, in.option_tag());
     if (present) {
         AdmissionRecord::Location location;
-        RECEIVED_READ(location.path, in.text());
-        RECEIVED_READ(location.single_file, in.boolean());
+        SHARING_READ(location.path, in.text());
+        SHARING_READ(location.single_file, in.boolean());
         record.location = std::move(location);
     }
     return record;
@@ -109,18 +99,18 @@ std::expected<void, std::string> encode(Encoder& out, const ReceivedShareRequest
 std::expected<ReceivedShareRequest, std::string> decode(Decoder& in,
                                                         std::type_identity<ReceivedShareRequest>) {
     uint32_t index = 0;
-    RECEIVED_READ(index, in.variant());
+    SHARING_READ(index, in.variant());
     if (index == 0) {
         ReceivedShareRequest::Admit admit;
-        RECEIVED_READ(admit.link, in.text());
+        SHARING_READ(admit.link, in.text());
         return ReceivedShareRequest{std::move(admit)};
     }
     if (index > 2) {
         return std::unexpected(fmt::format("invalid variant index {} for a file request", index));
     }
     ReceivedShareRequest::Other other;
-    RECEIVED_READ(other.first, in.uuid());
-    RECEIVED_READ(other.second, in.uuid());
+    SHARING_READ(other.first, in.uuid());
+    SHARING_READ(other.second, in.uuid());
     ReceivedShareRequest request;
     if (index == 1) {
         request.value.emplace<1>(other);
@@ -146,22 +136,22 @@ std::expected<void, std::string> encode(Encoder& out, const ReceivedShareRespons
 std::expected<ReceivedShareResponse, std::string>
 decode(Decoder& in, std::type_identity<ReceivedShareResponse>) {
     uint32_t index = 0;
-    RECEIVED_READ(index, in.variant());
+    SHARING_READ(index, in.variant());
     switch (index) {
     case 0: {
         ReceivedShareResponse::Admitted admitted;
-        RECEIVED_READ(admitted.flag, in.boolean());
-        RECEIVED_READ(admitted.record, decode_record(in));
+        SHARING_READ(admitted.flag, in.boolean());
+        SHARING_READ(admitted.record, decode_record(in));
         return ReceivedShareResponse{std::move(admitted)};
     }
     case 1: {
         ReceivedShareResponse::Other other;
-        RECEIVED_READ(other.record, decode_record(in));
+        SHARING_READ(other.record, decode_record(in));
         return ReceivedShareResponse{std::move(other)};
     }
     case 2: {
         uint32_t code = 0;
-        RECEIVED_READ(code, in.u32());
+        SHARING_READ(code, in.u32());
         if (code >= kRefusalCount) {
             return std::unexpected(fmt::format("invalid refusal code {}", code));
         }
@@ -172,7 +162,5 @@ decode(Decoder& in, std::type_identity<ReceivedShareResponse>) {
         return std::unexpected(fmt::format("invalid variant index {} for a file reply", index));
     }
 }
-
-#undef RECEIVED_READ
 
 } // namespace file_explorer::sharing

@@ -93,26 +93,23 @@ Decoder::Result<uint8_t> Decoder::u8() {
     return static_cast<uint8_t>((*byte)[0]);
 }
 
-Decoder::Result<bool> Decoder::boolean() {
+Decoder::Result<bool> Decoder::zero_or_one(std::string_view what) {
     auto byte = u8();
     if (!byte) {
         return std::unexpected(std::move(byte.error()));
     }
     if (*byte > 1) {
-        return std::unexpected(fmt::format("invalid boolean {}", *byte));
+        return std::unexpected(fmt::format("invalid {} {}", what, *byte));
     }
     return *byte == 1;
 }
 
+Decoder::Result<bool> Decoder::boolean() {
+    return zero_or_one("boolean");
+}
+
 Decoder::Result<bool> Decoder::option_tag() {
-    auto byte = u8();
-    if (!byte) {
-        return std::unexpected(std::move(byte.error()));
-    }
-    if (*byte > 1) {
-        return std::unexpected(fmt::format("invalid option tag {}", *byte));
-    }
-    return *byte == 1;
+    return zero_or_one("option tag");
 }
 
 Decoder::Result<uint16_t> Decoder::u16() {

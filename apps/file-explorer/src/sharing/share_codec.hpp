@@ -16,6 +16,19 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+
+// Moves a decoded field into `target`, or leaves the calling function with the decoder's error
+// (the caller returns a std::expected whose error is the decoder's text). A macro, because only
+// a macro can return from its caller; the message decoders of both services use it.
+#define SHARING_READ(target, expr)                                                                 \
+    do {                                                                                           \
+        auto read_ = (expr);                                                                       \
+        if (!read_) {                                                                              \
+            return std::unexpected(std::move(read_.error()));                                      \
+        }                                                                                          \
+        (target) = std::move(*read_);                                                              \
+    } while (0)
 
 namespace file_explorer::sharing {
 
@@ -77,6 +90,8 @@ public:
 
 private:
     Result<uint64_t> varint(unsigned max_bytes, uint64_t max_value, std::string_view what);
+    // One byte that must be 0 or 1 (booleans and option tags).
+    Result<bool> zero_or_one(std::string_view what);
     // A length followed by that many bytes; the length is checked against what is left.
     Result<std::string_view> byte_string();
     Result<std::string_view> raw(size_t size);

@@ -5,16 +5,6 @@
 
 namespace file_explorer::sharing {
 
-// Moves a decoded field into `target`, or leaves the function with the decoder's error.
-#define SHARE_READ(target, expr)                                                                   \
-    do {                                                                                           \
-        auto read_ = (expr);                                                                       \
-        if (!read_) {                                                                              \
-            return std::unexpected(std::move(read_.error()));                                      \
-        }                                                                                          \
-        (target) = std::move(*read_);                                                              \
-    } while (0)
-
 namespace {
 
 constexpr const char* kRefusalNames[] = {
@@ -32,19 +22,19 @@ void encode_optional_u64(Encoder& out, const std::optional<uint64_t>& value) {
 
 std::expected<std::optional<uint64_t>, std::string> decode_optional_u64(Decoder& in) {
     bool present = false;
-    SHARE_READ(present, in.option_tag());
+    SHARING_READ(present, in.option_tag());
     if (!present) {
         return std::nullopt;
     }
     uint64_t value = 0;
-    SHARE_READ(value, in.u64());
+    SHARING_READ(value, in.u64());
     return value;
 }
 
 // A two-valued state travels as a varint that must be 0 or 1.
 std::expected<uint8_t, std::string> decode_two_valued(Decoder& in, std::string_view what) {
     uint32_t value = 0;
-    SHARE_READ(value, in.u32());
+    SHARING_READ(value, in.u32());
     if (value > 1) {
         return std::unexpected(fmt::format("invalid {} {}", what, value));
     }
@@ -89,44 +79,44 @@ std::expected<void, std::string> encode(Encoder& out, const ShareRequest& reques
 
 std::expected<ShareRequest, std::string> decode(Decoder& in, std::type_identity<ShareRequest>) {
     uint32_t index = 0;
-    SHARE_READ(index, in.variant());
+    SHARING_READ(index, in.variant());
     switch (index) {
     case 0: {
         ShareRequest::Grant grant;
-        SHARE_READ(grant.record_id, in.uuid());
-        SHARE_READ(grant.person, in.key32());
+        SHARING_READ(grant.record_id, in.uuid());
+        SHARING_READ(grant.person, in.key32());
         size_t count = 0;
-        SHARE_READ(count, in.count(32));
+        SHARING_READ(count, in.count(32));
         for (size_t i = 0; i < count; ++i) {
             Key32 key{};
-            SHARE_READ(key, in.key32());
+            SHARING_READ(key, in.key32());
             grant.recipients.push_back(key);
         }
         uint8_t permission = 0;
-        SHARE_READ(permission, in.u8());
+        SHARING_READ(permission, in.u8());
         grant.permission = static_cast<SharePermission>(permission);
-        SHARE_READ(grant.expires_at_ms, decode_optional_u64(in));
+        SHARING_READ(grant.expires_at_ms, decode_optional_u64(in));
         return ShareRequest{std::move(grant)};
     }
     case 1: {
         ShareRequest::Link link;
-        SHARE_READ(link.record_id, in.uuid());
+        SHARING_READ(link.record_id, in.uuid());
         uint8_t permission = 0;
-        SHARE_READ(permission, in.u8());
+        SHARING_READ(permission, in.u8());
         link.permission = static_cast<SharePermission>(permission);
-        SHARE_READ(link.expires_at_ms, in.u64());
+        SHARING_READ(link.expires_at_ms, in.u64());
         bool bounded = false;
-        SHARE_READ(bounded, in.option_tag());
+        SHARING_READ(bounded, in.option_tag());
         if (bounded) {
             uint32_t uses = 0;
-            SHARE_READ(uses, in.u32());
+            SHARING_READ(uses, in.u32());
             link.max_uses = uses;
         }
         return ShareRequest{link};
     }
     case 2: {
         ShareRequest::Revoke revoke;
-        SHARE_READ(revoke.grant_id, in.uuid());
+        SHARING_READ(revoke.grant_id, in.uuid());
         return ShareRequest{revoke};
     }
     default:
@@ -163,36 +153,36 @@ std::expected<void, std::string> encode(Encoder& out, const ShareResponse& respo
 
 std::expected<ShareResponse, std::string> decode(Decoder& in, std::type_identity<ShareResponse>) {
     uint32_t index = 0;
-    SHARE_READ(index, in.variant());
+    SHARING_READ(index, in.variant());
     switch (index) {
     case 0: {
         ShareResponse::Granted granted;
         for (auto& id : granted.ids) {
-            SHARE_READ(id, in.uuid());
+            SHARING_READ(id, in.uuid());
         }
-        SHARE_READ(granted.recipient, in.key32());
-        SHARE_READ(granted.state, decode_two_valued(in, "grant state"));
-        SHARE_READ(granted.time_ms, decode_optional_u64(in));
-        SHARE_READ(granted.second_key, in.key32());
+        SHARING_READ(granted.recipient, in.key32());
+        SHARING_READ(granted.state, decode_two_valued(in, "grant state"));
+        SHARING_READ(granted.time_ms, decode_optional_u64(in));
+        SHARING_READ(granted.second_key, in.key32());
         uint8_t delivery = 0;
-        SHARE_READ(delivery, decode_two_valued(in, "delivery state"));
+        SHARING_READ(delivery, decode_two_valued(in, "delivery state"));
         granted.delivered = delivery == 1;
         return ShareResponse{granted};
     }
     case 1: {
         ShareResponse::Link link;
-        SHARE_READ(link.url, in.text());
+        SHARING_READ(link.url, in.text());
         return ShareResponse{std::move(link)};
     }
     case 2: {
         ShareResponse::Revoked revoked;
-        SHARE_READ(revoked.grant_id, in.uuid());
-        SHARE_READ(revoked.revoked, in.boolean());
+        SHARING_READ(revoked.grant_id, in.uuid());
+        SHARING_READ(revoked.revoked, in.boolean());
         return ShareResponse{revoked};
     }
     case 3: {
         uint32_t code = 0;
-        SHARE_READ(code, in.u32());
+        SHARING_READ(code, in.u32());
         if (code >= kRefusalCount) {
             return std::unexpected(fmt::format("invalid refusal code {}", code));
         }
@@ -202,7 +192,5 @@ std::expected<ShareResponse, std::string> decode(Decoder& in, std::type_identity
         return std::unexpected(fmt::format("invalid variant index {} for a share reply", index));
     }
 }
-
-#undef SHARE_READ
 
 } // namespace file_explorer::sharing

@@ -49,7 +49,8 @@ struct FileView::Paint {
         ctx.scene.icon(morv_ui::icons::icon_for_path(e.path, e.is_dir), box, color, stroke);
     }
 
-    void tile(const FileEntry& e, const Rect& b, bool selected) const {
+    // Returns where the extension label went, if the tile has one.
+    std::optional<Rect> tile(const FileEntry& e, const Rect& b, bool selected) const {
         const double h = b.height();
         const double w = b.width();
         const Color c = Color::hex(category_color(file_category(e.path)));
@@ -64,32 +65,36 @@ struct FileView::Paint {
         const double s = 0.5 * h;
         icon(e, Rect::from_xywh(b.left + (w - s) / 2, b.top + 0.14 * h, s, s), ink);
         const std::string label = extension_label(e.path);
-        if (!label.empty()) {
-            const auto size = static_cast<float>(std::clamp(0.2 * h, 8.0, 13.0));
-            const double tw = ctx.text.measure(label, size);
-            ctx.text.draw_text(ctx.scene, label,
-                               Point{b.left + (w - tw) / 2, b.bottom - 0.14 * h - size}, size, ink);
+        if (label.empty()) {
+            return std::nullopt;
         }
+        const auto size = static_cast<float>(std::clamp(0.2 * h, 8.0, 13.0));
+        const double tw = ctx.text.measure(label, size);
+        const Point at{b.left + (w - tw) / 2, b.bottom - 0.14 * h - size};
+        ctx.text.draw_text(ctx.scene, label, at, size, ink);
+        return Rect::from_xywh(at.x, at.y, tw, size);
     }
 
-    // The icon, thumbnail or tile of an entry in a box.
-    void visual(const FileEntry& e, const Rect& b, Color color, bool selected, bool grid) const {
+    // The icon, thumbnail or tile of an entry in a box; returns where a tile's extension label
+    // went.
+    std::optional<Rect> visual(const FileEntry& e, const Rect& b, Color color, bool selected,
+                               bool grid) const {
         if (e.is_dir) {
             icon(e, b, color);
-            return;
+            return std::nullopt;
         }
         if (view.thumbnails_ && view.thumbnails_->service) {
             if (auto picture = ready_thumbnail(e)) {
                 morv_ui::image_store::paint_image_cover(ctx.scene, *picture, b, (grid ? 8 : 4) * z);
                 ctx.scene.stroke_rounded_rect(b, (grid ? 8 : 4) * z, colors.lift(0.72), 1.0);
-                return;
+                return std::nullopt;
             }
         }
         if (grid) {
-            tile(e, b, selected);
-        } else {
-            icon(e, b, color);
+            return tile(e, b, selected);
         }
+        icon(e, b, color);
+        return std::nullopt;
     }
 
     // The finished thumbnail of a file: from the picture cache, else asked of the service
@@ -111,15 +116,21 @@ struct FileView::Paint {
     // The status badge on an icon box. In a list row it sits on the box's bottom-right
     // corner. A grid box is much larger and its name starts just below it: a badge of the
     // same proportions would cover the start of the name, so there it is smaller and drawn
-    // a little inside the corner, its disc ending above the name.
-    void badge(const FileEntry& e, const Rect& b, bool grid = false) const {
+    // a little inside the corner, its disc ending above the name. A tile's extension label
+    // stays readable too: the disc moves right, off the tile's edge if need be, until it
+    // clears the label.
+    void badge(const FileEntry& e, const Rect& b, bool grid = false,
+               std::optional<Rect> keep_clear = std::nullopt) const {
         const auto badge = status_badge(entry_status(e));
         if (!badge) {
             return;
         }
         const double s = std::max((grid ? 0.4 : 0.62) * b.width(), 9.0);
         const double inset = grid ? std::max(0.62 * s - 6 * z, 0.0) : 0.0;
-        const Point corner{b.right - inset, b.bottom - inset};
+        Point corner{b.right - inset, b.bottom - inset};
+        if (keep_clear) {
+            corner.x = std::max(corner.x, keep_clear->right + 2 * z + 0.62 * s);
+        }
         ctx.scene.fill_circle(corner, 0.62 * s, colors.surface);
         ctx.scene.icon(morv_ui::icons::Icon{badge->icon},
                        Rect::from_xywh(corner.x - s / 2, corner.y - s / 2, s, s),
@@ -185,9 +196,10 @@ struct FileView::Paint {
         const double side = std::min(nominal, available);
         const Rect box =
             Rect::from_xywh(c.left + (c.width() - side) / 2, c.top + 12 * z, side, side);
-        visual(e, box, selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_primary),
-               selected, true);
-        badge(e, box, true);
+        const std::optional<Rect> label = visual(
+            e, box, selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_primary),
+            selected, true);
+        badge(e, box, true, label);
         const double name_top = box.bottom + 6 * z;
         if (view.renaming_ == i) {
             if (view.rename_slot_) {

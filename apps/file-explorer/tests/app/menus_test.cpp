@@ -75,9 +75,8 @@ TEST(Menus, ContextMenuItemsByLocationAndSelection) {
                              archive_test::raw_zip({{"inner.txt", "x"}, {"other.txt", "y"}}));
     f.w().run_command(cmd::Refresh{});
 
-    // Nothing selected in a normal folder: the background items only.
-    EXPECT_EQ(open_context(f.w()),
-              concat(msgs({"-", "files-menu-new-folder"}), msgs(kBackgroundTail)));
+    // Nothing selected in a normal folder: the background items only, no separator first.
+    EXPECT_EQ(open_context(f.w()), concat(msgs({"files-menu-new-folder"}), msgs(kBackgroundTail)));
 
     // One file selected: the entry items, then paste-less background with Move to Trash.
     f.select({"a.txt"});
@@ -118,7 +117,7 @@ TEST(Menus, ContextMenuInTheTrash) {
     f.w().run_command(cmd::TrashSelection{});
     f.w().run_command(cmd::Navigate{f.trash()});
     ASSERT_EQ(f.names(), (std::vector<std::string>{"gone.txt"}));
-    EXPECT_EQ(open_context(f.w()), msgs({"-", "files-menu-empty-trash"}));
+    EXPECT_EQ(open_context(f.w()), msgs({"files-menu-empty-trash"}));
     f.select({"gone.txt"});
     EXPECT_EQ(open_context(f.w()),
               msgs({"files-menu-open", "-", "files-menu-restore", "files-menu-delete-permanently",
@@ -234,10 +233,10 @@ TEST(Menus, TheKeyboardOpensTheTemplatesSubmenuAndChoosesATemplate) {
         f.w().handle_event(morv_ui::Event::key_press(k), ctx);
         EXPECT_TRUE(ctx.handled);
     };
-    // The background menu starts with a separator, New Folder and New File.
+    // The background menu starts with New Folder and New File.
     key(morv_ui::Key::Down);
     key(morv_ui::Key::Down);
-    ASSERT_EQ(f.w().context_menu().highlighted(), std::optional<size_t>(2));
+    ASSERT_EQ(f.w().context_menu().highlighted(), std::optional<size_t>(1));
     key(morv_ui::Key::Enter);
     ASSERT_TRUE(f.w().submenu().is_open());
     EXPECT_TRUE(f.w().context_menu().is_open());

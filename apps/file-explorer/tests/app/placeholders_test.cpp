@@ -62,6 +62,44 @@ TEST(Placeholders, AFailedListingShowsTheCardWithTheRetryButtonBelowTheCentre) {
     EXPECT_FALSE(scene.find_text(i18n::message("files-empty-folder")));
 }
 
+TEST(Placeholders, TheCardHoldsTheSpinnerAndTheRetryButtonWithItsPadding) {
+    // What the card must hold, 16 (its padding) clear of each edge: the retry button below the
+    // centre, or the spinner above it.
+    const struct {
+        const char* what;
+        bool error;
+    } cases[] = {{"error", true}, {"loading", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        if (c.error) {
+            f.w().show_demo_load_error();
+        } else {
+            f.w().show_loading_state();
+        }
+        const morv_ui::Scene scene = f.frame(800, 600);
+        const morv_ui::Rect area = f.w().content_rect();
+        const double cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+        const morv_ui::Rect held = c.error ? morv_ui::Rect{cx - 64, cy + 68, cx + 64, cy + 104}
+                                           : morv_ui::Rect{cx - 14, cy - 76, cx + 14, cy - 48};
+        const morv_ui::Rect padded{held.left - 16, held.top - 16, held.right + 16,
+                                   held.bottom + 16};
+        const auto* title = scene.find_text(
+            i18n::message(c.error ? "files-load-error-title" : "files-loading-title"));
+        ASSERT_TRUE(title);
+        bool holds = false;
+        for (const auto* fill : scene.all<morv_ui::FillRoundedRect>()) {
+            const morv_ui::Rect& r = fill->rect;
+            // The card: the rounded fill behind the title.
+            if (r.contains(title->origin) && r.left <= padded.left && r.right >= padded.right &&
+                r.top <= padded.top && r.bottom >= padded.bottom) {
+                holds = true;
+            }
+        }
+        EXPECT_TRUE(holds);
+    }
+}
+
 TEST(Placeholders, AnEmptyFolderGetsItsNoteAndTheTrashItsOwnIcon) {
     const struct {
         const char* what;

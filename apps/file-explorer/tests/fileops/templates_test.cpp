@@ -56,5 +56,13 @@ TEST(Templates, LabelsUseTheStem) {
     EXPECT_EQ(fo::template_label("/t/Notes"), label("Notes"));
     EXPECT_EQ(fo::template_label("/t/.profile"), label(".profile"));
     EXPECT_EQ(fo::template_label("/t/caf\xE9.txt"), label("caf\xEF\xBF\xBD"));
-    EXPECT_EQ(fo::template_label("/"), label(""));
+    // A path without a file name gets a label of its own, not "New " alone.
+    const std::string unnamed = file_explorer::i18n::message("files-new-from-unnamed-template");
+    EXPECT_FALSE(unnamed.empty());
+    EXPECT_EQ(file_explorer::i18n::format_message(file_explorer::i18n::default_language(),
+                                                  "files-new-from-unnamed-template", nullptr),
+              "New File");
+    for (const char* path : {"/", "", "//"}) {
+        EXPECT_EQ(fo::template_label(path), unnamed) << path;
+    }
 }

@@ -91,7 +91,7 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
         "files-archive-compress", "files-menu-properties"};
     Case cases[] = {
         {"the background of a folder", l.input({}, std::nullopt),
-         concat({"-", "files-menu-new-folder"}, kFolderTail)},
+         concat({"files-menu-new-folder"}, kFolderTail)},
         {"the background with a clipboard, templates, hidden items shown and remote accounts",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) {
@@ -132,7 +132,7 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
         {"the background of a favourite folder: it can be removed",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) { in.folder_is_favourite = true; }),
-         concat({"-", "files-menu-new-folder", "-", "files-menu-remove-favourite"}, kFolderTail)},
+         concat({"files-menu-new-folder", "-", "files-menu-remove-favourite"}, kFolderTail)},
         {"inside an archive",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) { in.location = MenuLocation::Archive; }),
@@ -143,7 +143,7 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
         {"the trash",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) { in.location = MenuLocation::Trash; }),
-         {"-", "files-menu-empty-trash"}},
+         {"files-menu-empty-trash"}},
         {"the trash with a selection",
          with(l.input({0}, 0), [](ContextMenuInput& in) { in.location = MenuLocation::Trash; }),
          {"files-menu-open", "-", "files-menu-restore", "files-menu-delete-permanently", "-",
@@ -292,14 +292,50 @@ TEST(MenuBuilder, AppMenuSortMenuPlacesAndTemplates) {
     EXPECT_EQ(sidebar_menu_entries("/", false),
               (MenuEntries{item("files-menu-open", cmd::Navigate{"/"})}));
 
-    const std::vector<fs::path> templates = {"/t/Letter.odt", "/t/archive.tar.gz"};
+    const std::vector<fs::path> templates = {"/t/Letter.odt", "/t/archive.tar.gz", "/"};
     EXPECT_EQ(template_menu_entries(templates),
               (MenuEntries{
                   item(MenuLabel{"files-new-from-template", {text_arg("name", "Letter")}, {}},
                        cmd::NewFileFromTemplate{"/t/Letter.odt"}),
                   item(MenuLabel{"files-new-from-template", {text_arg("name", "archive.tar")}, {}},
                        cmd::NewFileFromTemplate{"/t/archive.tar.gz"}),
+                  // A path without a file name gets the generic label, not "New " alone.
+                  item(MenuLabel{"files-new-from-unnamed-template", {}, {}},
+                       cmd::NewFileFromTemplate{"/"}),
               }));
+}
+
+TEST(MenuBuilder, SeparatorsOnlyDivideItems) {
+    // "-" a separator, any other text an item of that id.
+    auto entries = [](std::vector<std::string> spec) {
+        MenuEntries out;
+        for (const auto& id : spec) {
+            out.push_back(id == "-" ? separator() : item(id, cmd::Paste{}));
+        }
+        return out;
+    };
+    struct Case {
+        std::vector<std::string> in, expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"-"}, {}},
+        {{"-", "-"}, {}},
+        {{"a"}, {"a"}},
+        {{"-", "a"}, {"a"}},
+        {{"a", "-"}, {"a"}},
+        {{"a", "-", "b"}, {"a", "-", "b"}},
+        {{"a", "-", "-", "b"}, {"a", "-", "b"}},
+        {{"-", "-", "a", "-", "-", "-", "b", "c", "-", "-"}, {"a", "-", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ids(without_stray_separators(entries(c.in))), c.expected)
+            << ::testing::PrintToString(c.in);
+    }
+    // The kept entries are the ones given, commands and all.
+    const MenuEntries kept = without_stray_separators({separator(), item("x", cmd::Copy{})});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front(), item("x", cmd::Copy{}));
 }
 
 TEST(MenuFit, AMenuStaysInsideTheWindow) {

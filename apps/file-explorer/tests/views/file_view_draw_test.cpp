@@ -337,6 +337,31 @@ TEST(FileViewDraw, GridBadgeEndsAboveTheName) {
     EXPECT_GE(discs[0]->radius, 9 * 0.62); // still a readable badge
 }
 
+TEST(FileViewDraw, GridBadgeLeavesTheTileLabelReadable) {
+    // Labels of one to four letters: the disc starts right of each, the name still below it.
+    for (const char* name : {"a.c", "b.pdf", "c.docx", "d.parquet"}) {
+        SCOPED_TRACE(name);
+        CommandQueue q;
+        std::vector<FileEntry> entries{fv_test::file(name)};
+        entries[0].sync = SyncState::Downloading;
+        fv_test::Options o;
+        o.grid = true;
+        auto v = make_view(entries, Rect{0, 0, 400, 300}, q, o);
+        fv_test::Frame f;
+        f.draw(*v);
+        const auto discs = commands_of<morv_ui::FillCircle>(f.scene);
+        ASSERT_EQ(discs.size(), 1u);
+        const std::string label = extension_label(entries[0].path);
+        const auto* tile_label = f.scene.find_text(label);
+        ASSERT_NE(tile_label, nullptr) << label;
+        EXPECT_GE(discs[0]->center.x - discs[0]->radius,
+                  tile_label->origin.x + tile_label->measured_width);
+        const auto* shown = f.scene.find_text(name);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LE(discs[0]->center.y + discs[0]->radius, shown->origin.y + 1e-9);
+    }
+}
+
 TEST(FileViewDraw, BadgeTable) {
     using A = ItemAvailability;
     namespace ic = morv_ui::icons;

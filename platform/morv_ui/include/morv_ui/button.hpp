@@ -115,8 +115,13 @@ private:
     bool focused_ = false;
     bool redraw_ = true;        // content changed
     bool state_changed_ = true; // hover, press or focus changed
-    const TextRenderer* measurer_ = nullptr;
+    // The label's width as the text renderer last measured it (layout and drawing), for the
+    // label and size it was measured at; the renderer itself is not kept, since it may go
+    // before this button does.
+    std::optional<double> label_width_;
+    float label_width_size_ = 0;
     float text_size_ = 14;
+    void measure_label(const TextRenderer& text);
 };
 
 } // namespace morv_ui

@@ -63,7 +63,7 @@ public:
 
     // The menu's rectangle (open or not), at the place it opens.
     Rect rect() const;
-    // The menu's size for its items (measured with the last text renderer it saw).
+    // The menu's size for its items (as the last text renderer it saw measured them).
     Size menu_size() const;
     // The rectangle of item i within rect().
     Rect item_rect(size_t i) const;
@@ -91,7 +91,8 @@ public:
 
 private:
     void move_highlight(int direction);
-    double label_width(const std::string& label) const;
+    double label_width(size_t i) const;
+    void measure_labels(const TextRenderer& text);
     bool has_checks() const;
 
     std::vector<MenuItem> items_;
@@ -100,7 +101,11 @@ private:
     Rect viewport_;
     std::optional<size_t> highlighted_;
     std::optional<size_t> activated_;
-    const TextRenderer* measurer_ = nullptr;
+    // The items' label widths as the text renderer last measured them (layout and drawing), at
+    // the size given; kept for sizes and hit tests between frames. The renderer itself is not
+    // kept, since it may go before this menu does.
+    std::vector<double> label_widths_;
+    float label_widths_size_ = 0;
     float text_size_ = 14;
 };
 

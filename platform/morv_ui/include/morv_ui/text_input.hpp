@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace morv_ui {
 
@@ -104,6 +105,7 @@ private:
     size_t offset_at_x(double x) const;
     void select_word_at(size_t offset);
     double measure_prefix(size_t bytes) const;
+    void measure_text(const TextRenderer& text);
     void keep_cursor_visible();
 
     std::string id_;
@@ -120,7 +122,13 @@ private:
     Rect bounds_;
     double scroll_x_ = 0;
     double scroll_y_ = 0;
-    const TextRenderer* measurer_ = nullptr;
+    // The text's width up to each byte offset as the text renderer last measured it (layout and
+    // drawing), for the text and size it was measured at; kept for hit tests and scrolling
+    // between frames. The renderer itself is not kept, since it may go before this field does.
+    static constexpr size_t kExactMeasureBytes = 512;
+    std::string measured_text_;
+    std::vector<double> prefix_widths_;
+    float measured_at_size_ = 0;
     float measured_size_ = 14;
 };
 

@@ -3,6 +3,7 @@
 // ellipsis when its box is narrower than the text. Ignores events.
 #include "morv_ui/widget.hpp"
 
+#include <optional>
 #include <string>
 
 namespace morv_ui {
@@ -44,7 +45,15 @@ private:
     TextRole role_ = TextRole::Primary;
     std::optional<std::string> key_;
     Rect bounds_;
-    const TextRenderer* measurer_ = nullptr; // from the layout context
+    // The text's natural size as the layout context's renderer measured it when the layout was
+    // built (dropped when the text changes), at the size measured; the renderer itself is not kept,
+    // since it may go before this widget does.
+    struct Natural {
+        float size = 0;
+        double width = 0;
+        double line_height = 0;
+    };
+    std::optional<Natural> natural_;
     float base_size_ = 14;
     bool dirty_ = true;
     bool layout_dirty_ = true;
