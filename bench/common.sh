@@ -17,6 +17,10 @@ best_of() {
   printf '%.4f' "$best"
 }
 
+# wanted NAME: whether the benchmark is to run. FE_BENCH_ONLY, a regular expression, limits a
+# run to the benchmarks whose names it matches (all run without it).
+wanted() { [[ -z ${FE_BENCH_ONLY:-} || $1 =~ $FE_BENCH_ONLY ]]; }
+
 # report NAME OURS PEER
 report() {
   local ratio

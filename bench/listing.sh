@@ -11,10 +11,14 @@ mkdir "$work/plain" "$work/ws"
 "$bin" prepare "$work/plain" 100000
 "$bin" prepare "$work/ws" 100000 sync
 
-ours=$(MORV_WORKSPACE_ROOTS="$work/none" best_of 3 "$bin" list "$work/plain")
-peer=$(best_of 3 ls -l "$work/plain")
-report list-sort-100k "$ours" "$peer"
+if wanted list-sort-100k; then
+  ours=$(MORV_WORKSPACE_ROOTS="$work/none" best_of 3 "$bin" list "$work/plain")
+  peer=$(best_of 3 ls -l "$work/plain")
+  report list-sort-100k "$ours" "$peer"
+fi
 
-ours=$(MORV_WORKSPACE_ROOTS="$work/ws" best_of 3 "$bin" list "$work/ws")
-peer=$(best_of 3 ls -l "$work/ws")
-report list-sort-100k-workspace "$ours" "$peer"
+if wanted list-sort-100k-workspace; then
+  ours=$(MORV_WORKSPACE_ROOTS="$work/ws" best_of 3 "$bin" list "$work/ws")
+  peer=$(best_of 3 ls -l "$work/ws")
+  report list-sort-100k-workspace "$ours" "$peer"
+fi

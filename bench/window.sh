@@ -7,9 +7,14 @@
 #   idle-cpu-100k       CPU seconds the open window uses over 30 s at idle, against a budget of
 #                       0.3 s (1 %);
 #   change-visible-10k  from creating a file in an open folder of 10,000 files to the first
-#                       frame after the listing that holds it (median of 3), against 0.1 s.
+#                       frame after the listing that holds it (median of 3), against 0.1 s;
+#   scroll-relisting-100k  the longest frame (UI thread busy from the turn's start to the frame
+#                       shown) while the wheel scrolls through the 100,000 files and files in
+#                       the folder are touched (the folder re-listed whole, or its named items
+#                       read again), against 16 ms.
 # Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
 # MORV_FILES_LISTING_TRACE); CPU and memory from /proc of the window's process.
+# FE_BENCH_ONLY (see common.sh) runs only some of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
@@ -69,7 +74,7 @@ wait_settled() {
     }
     local listed last
     listed=$(listing_at "$1" "$2")
-    last=$(tail -n 1 "$work/frames")
+    last=$(tail -n 1 "$work/frames" | awk '{ print $1 }')
     if [[ -n $listed && -n $last ]] && later "$last" "$listed" &&
       later "$(now)" "$(echo "$last + 1.0" | bc -l)"; then
       echo "$last"
@@ -87,6 +92,7 @@ cpu_ns() {
 }
 
 # --- open-100k-window, memory-100k, idle-cpu-100k ----------------------------------------
+if wanted open-100k-window || wanted memory-100k || wanted idle-cpu-100k; then
 best_open=""
 for run in 1 2 3; do
   start_window "$work/big"
@@ -116,8 +122,10 @@ echo "idle-cpu-100k: threads $threads_before -> $threads_after, clock ticks" \
   "$((ticks_after - ticks_before)) (1/$(getconf CLK_TCK) s)" >&2
 report idle-cpu-100k "$(printf '%.4f' "$idle")" 0.3
 stop_window
+fi
 
 # --- change-visible-10k -------------------------------------------------------------------
+if wanted change-visible-10k; then
 start_window "$work/mid"
 wait_settled "$work/mid" 10000 >/dev/null
 latencies=()
@@ -146,3 +154,64 @@ median=$(printf '%s\n' "${latencies[@]}" | sort -g | sed -n 2p)
 echo "change-visible-10k: latencies ${latencies[*]}" >&2
 report change-visible-10k "$(printf '%.4f' "$median")" 0.1
 stop_window
+fi
+
+# --- scroll-relisting-100k ----------------------------------------------------------------
+if wanted scroll-relisting-100k; then
+start_window "$work/big"
+wait_settled "$work/big" 100000 >/dev/null
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --pid "$app_pid" 2>/dev/null | tail -n 1 || true)
+  [[ -n $win ]] && break
+  sleep 0.1
+done
+[[ -n $win ]] || {
+  echo "window benchmarks: no window to scroll" >&2
+  exit 1
+}
+xdotool mousemove --window "$win" 900 500 >/dev/null 2>&1
+sleep 0.5
+frames_before=$(wc -l <"$work/frames")
+listings_before=$(wc -l <"$work/listings")
+# Touching: rounds of 300 files (more than the window reads one by one: the whole folder is
+# listed) and of 3 files (only those are read), while the wheel turns 300 steps down.
+(
+  round=0
+  while :; do
+    round=$((round + 1))
+    if ((round % 2)); then
+      count=300
+    else
+      count=3
+    fi
+    start=$(((round * 997) % 90000))
+    names=()
+    for ((i = start; i < start + count; i++)); do names+=("$work/big/file-$i.txt"); done
+    touch "${names[@]}"
+    sleep 0.25
+  done
+) &
+toucher=$!
+xdotool click --repeat 300 --delay 25 5 >/dev/null 2>&1
+sleep 0.5
+kill "$toucher" 2>/dev/null || true
+wait "$toucher" 2>/dev/null || true
+longest=$(tail -n +"$((frames_before + 1))" "$work/frames" |
+  awk 'BEGIN { m = 0 } $2 > m { m = $2 } END { printf "%.4f", m }')
+frames_during=$(($(wc -l <"$work/frames") - frames_before))
+listings_during=$(($(wc -l <"$work/listings") - listings_before))
+echo "scroll-relisting-100k: $frames_during frames, $listings_during listings shown," \
+  "frame times (ms, largest): $(tail -n +"$((frames_before + 1))" "$work/frames" |
+    awk '{ print $2 * 1000 }' | sort -g | tail -n 5 | tr '\n' ' ')" >&2
+# Which frames were the long ones: those that swapped a listing in, or the others.
+tail -n +"$((listings_before + 1))" "$work/listings" | awk '{ print $1, "L" }' >"$work/marks"
+tail -n +"$((frames_before + 1))" "$work/frames" | awk '{ print $1, "F", $2 }' >>"$work/marks"
+sort -g "$work/marks" | awk '
+  $2 == "L" { swap = 1; next }
+  swap { if ($3 > s) s = $3; swap = 0; next }
+  { if ($3 > o) o = $3 }
+  END { printf "scroll-relisting-100k: longest frame with a listing swapped in %.1f ms, others %.1f ms\n", s * 1000, o * 1000 }' >&2
+report scroll-relisting-100k "$longest" 0.016
+stop_window
+fi

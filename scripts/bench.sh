@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark beside the tool a user would use instead, one line each:
 #   bench <name> ours=<seconds> peer=<seconds> ratio=<ours/peer>
+# FE_BENCH_ONLY, a regular expression, limits the run to the benchmarks whose names it matches
+# (where a script knows its names: bench/window.sh and bench/listing.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Only the bench lines go to standard output: installing and building report on stderr.

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -161,8 +162,10 @@ private:
 };
 
 // MORV_UI_FRAME_TRACE names a file that receives one line per shown frame: the wall clock in
-// seconds when the frame reached the window. Benchmarks read it to tell when the window has
-// settled and when a change became visible, without slowing the frames down.
+// seconds when the frame reached the window, then the seconds the UI thread worked on that turn
+// of the loop (events, sync, layout, drawing, up to the frame shown). Benchmarks read it to
+// tell when the window has settled, when a change became visible and how long a frame held
+// the UI thread, without slowing the frames down.
 class FrameTrace {
 public:
     FrameTrace() {
@@ -178,15 +181,16 @@ public:
             ::close(fd_);
         }
     }
-    void frame_shown() const {
+    void frame_shown(std::chrono::steady_clock::time_point turn_started) const {
         if (fd_ < 0) {
             return;
         }
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        char line[48];
-        const int n = std::snprintf(line, sizeof line, "%lld.%09ld\n",
-                                    static_cast<long long>(now.tv_sec), now.tv_nsec);
+        const std::chrono::duration<double> busy = std::chrono::steady_clock::now() - turn_started;
+        char line[64];
+        const int n = std::snprintf(line, sizeof line, "%lld.%09ld %.6f\n",
+                                    static_cast<long long>(now.tv_sec), now.tv_nsec, busy.count());
         if (n > 0) {
             (void)!::write(fd_, line, static_cast<size_t>(n));
         }
@@ -212,7 +216,8 @@ public:
 
     // Plays the scene into the window's surface. The scene is in logical pixels: when the
     // surface is larger (a scaled display) the frame is drawn at logical size and stretched.
-    void present(const Scene& scene, Size logical) {
+    void present(const Scene& scene, Size logical,
+                 std::chrono::steady_clock::time_point turn_started) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) {
             diag::write_line(std::string("morv_ui: no window surface: ") + SDL_GetError());
@@ -241,7 +246,7 @@ public:
             SDL_BlitScaled(frame.get(), nullptr, surface, nullptr);
         }
         SDL_UpdateWindowSurface(window_);
-        trace_.frame_shown();
+        trace_.frame_shown(turn_started);
         dump_frame_if_asked(scene, logical);
     }
 
@@ -374,12 +379,13 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
     EventLoop loop(*root, morv_base::system_clock(), *text, theme);
     loop.set_after_event(config.after_event);
     // Nearby send: the root's requests go to the suite's host on a worker of the link, and
-    // the replies come back through the loop's wake-up.
+    // the replies come back through the loop's wake-up (a sync: the root asks for the frame
+    // when a reply changed something).
     NearbySendHost* nearby = root->nearby_send_host();
     std::optional<runtime_collab::NearbyHostLink> nearby_link;
     if (nearby != nullptr) {
         nearby_link.emplace(runtime_collab::HostLinkOptions{runtime_collab::default_host_socket()},
-                            [] { wake_event_loop(); });
+                            [] { wake_event_loop_to_sync(); });
     }
 
     const Uint32 wake_type = SDL_RegisterEvents(1);
@@ -457,6 +463,7 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             got = SDL_WaitEventTimeout(
                 &ev, static_cast<int>(std::min<int64_t>(wait->count(), 24 * 3600 * 1000)));
         }
+        const auto turn_started = std::chrono::steady_clock::now();
         if (got == 1) {
             handle(ev);
             while (running && SDL_PollEvent(&ev) == 1) {
@@ -469,7 +476,6 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         if (nearby_link) {
             for (const auto& message : nearby_link->take_replies()) {
                 nearby->handle_nearby_message(message);
-                loop.wake();
             }
             nearby_link->submit(nearby->nearby_tick());
         }
@@ -486,7 +492,7 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
                 scene.clear();
                 loop.draw_frame(scene);
             }
-            window.present(scene, logical);
+            window.present(scene, logical, turn_started);
         }
     }
 

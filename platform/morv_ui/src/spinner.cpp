@@ -107,6 +107,10 @@ void StatusBubble::poke(morv_base::MonoInstant now) {
     poked_at_ = now;
 }
 
+void StatusBubble::show_at_once(morv_base::MonoInstant now) {
+    poked_at_ = now - kFadeIn;
+}
+
 void StatusBubble::set_hover(bool hovered, morv_base::MonoInstant now) {
     if (hovered_ && !hovered && is_visible(now)) {
         poked_at_ = now - kFadeIn; // leaving restarts the timer at full opacity

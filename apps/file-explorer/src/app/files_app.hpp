@@ -478,7 +478,7 @@ private:
     void keep_listing_current(morv_base::MonoInstant now);
     // Asks the listing worker for a listing of the location (a load, or a re-listing compared
     // with the one shown); its ticket.
-    uint64_t request_listing(bool relist, bool small);
+    uint64_t request_listing(bool relist, bool small, std::vector<std::string> names = {});
     // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
     // placeholder shows until it arrives.
     void start_load(const std::filesystem::path& path);
@@ -663,6 +663,9 @@ private:
     std::unique_ptr<FolderWatch> watch_;
     bool watch_active_ = false;
     bool relist_wanted_ = false;
+    // What the wanted re-listing must cover: only these items (the notices named them), or
+    // the whole folder (`changed_items_` holds kUnnamed then).
+    WatchNotice changed_items_;
     // The listing worker, the ticket of the last request and the request awaited (none when
     // nothing is under way), and when the next re-listing may start.
     std::unique_ptr<ListingWorker> listing_worker_;
@@ -781,6 +784,9 @@ private:
     bool status_held_ = false;
     // The bubble's opacity in the last frame, and the theme's reduced-motion flag then.
     float bubble_drawn_alpha_ = 0;
+    // Set when the worker's listing of a folder was installed: its count shows in the bubble at
+    // once, in the frame that shows the listing, with no frames after it only to fade it in.
+    bool bubble_at_once_ = false;
     bool reduced_motion_ = false;
     float text_scale_ = 1.0f;
 };

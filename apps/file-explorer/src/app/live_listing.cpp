@@ -2,7 +2,9 @@
 // change notices (FolderWatch) say when the folder changed: a notice lists again at once, and
 // a tick of the timed schedule with no notice since the last listing lists nothing. Where the
 // folder can't be watched (no inotify, a remote file system, a folder inside an archive) or
-// the notices were lost (the queue overflowed), the timed schedule lists as before.
+// the notices were lost (the queue overflowed), the timed schedule lists as before. When the
+// notices named a few items, only those are read and the listing shown is patched with them
+// (on the worker, as any listing): a file made in a folder of 100,000 shows at once.
 //
 // Listings are made by the ListingWorker, off the UI thread in the window: the UI thread asks
 // for one with a ticket, and takes the outcome in a later turn (woken by the worker) only when
@@ -29,10 +31,12 @@ constexpr std::chrono::milliseconds kListingForRename{5000};
 
 void FileExplorerWidget::watch_location(const std::filesystem::path& path) {
     relist_wanted_ = false; // the listing that follows sees everything up to now
+    changed_items_ = WatchNotice{};
     watch_active_ = watch_ && watch_->watch(path);
 }
 
-uint64_t FileExplorerWidget::request_listing(bool relist, bool small) {
+uint64_t FileExplorerWidget::request_listing(bool relist, bool small,
+                                             std::vector<std::string> names) {
     ListingRequest request;
     request.small = small;
     request.ticket = ++listing_ticket_;
@@ -40,6 +44,7 @@ uint64_t FileExplorerWidget::request_listing(bool relist, bool small) {
     request.order = folder_.order();
     if (relist) {
         request.previous = folder_.entries;
+        request.names = std::move(names);
     }
     awaited_ = AwaitedListing{request.ticket, relist};
     listing_worker_->request(std::move(request));
@@ -95,6 +100,10 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
     }
     loading_ = false;
     structure_dirty_ = true;
+    // A listing from the worker comes in a frame of its own: its count shows in that frame,
+    // with no frames after it only to fade the bubble in. (A listing made on the caller's
+    // thread, as in screenshots, keeps the fade: its picture is the instant of the load.)
+    bubble_at_once_ = listing_worker_->background();
     // The schedule counts from this listing: a folder is not listed twice in its first second.
     next_refresh_ = clock_->now() + refresh_interval(folder_.entries->size());
     trace_current_folder(folder_.location);
@@ -105,6 +114,17 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
     // replaced meanwhile (an entry's record re-read), relate them to the shown one here.
     RowCarry carry = std::move(outcome.carry);
     if (outcome.previous != folder_.entries && outcome.listed) {
+        if (!outcome.names.empty()) {
+            // A patch of a listing no longer shown would undo what replaced it: the same
+            // items are read again into the one shown now.
+            WatchNotice again;
+            for (std::string& name : outcome.names) {
+                again.add_name(name);
+            }
+            changed_items_.merge(std::move(again));
+            relist_wanted_ = true;
+            return;
+        }
         carry = carry_rows(*folder_.entries, *outcome.listed);
     }
     if (folder_.finish_relist(std::move(outcome.listed), carry) != FolderState::Relist::Changed) {
@@ -126,7 +146,7 @@ void FileExplorerWidget::refresh_keeping_selection() {
 void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
     take_listing();
     if (watch_) {
-        const WatchNotice notice = watch_->take();
+        WatchNotice notice = watch_->take();
         if (notice.any()) {
             relist_wanted_ = true;
         }
@@ -134,6 +154,7 @@ void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
             // Changes went unreported: this folder is listed on the schedule from now on.
             watch_active_ = false;
         }
+        changed_items_.merge(std::move(notice));
     }
     if (now >= next_refresh_) {
         next_refresh_ = now + refresh_interval(folder_.entries->size());
@@ -142,6 +163,7 @@ void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
         }
         if (!watch_active_) {
             relist_wanted_ = true;
+            changed_items_.bits |= WatchNotice::kUnnamed;
         }
     }
     // A rename or a pressed drag item holds on to an entry: the change waits until they end;
@@ -151,7 +173,13 @@ void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
         return;
     }
     relist_wanted_ = false;
-    refresh_keeping_selection();
+    WatchNotice changed = std::exchange(changed_items_, WatchNotice{});
+    if (!watch_active_ || changed.needs_full_listing() || changed.names.empty()) {
+        refresh_keeping_selection();
+        return;
+    }
+    request_listing(true, false, std::move(changed.names));
+    take_listing(); // at once where listings are made on this thread
 }
 
 std::optional<morv_base::MonoInstant> FileExplorerWidget::relist_wake() const {

@@ -36,8 +36,13 @@ void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
     const auto now = clock_->now();
     if (text != last_status_shown_) {
         last_status_shown_ = text;
-        status_bubble_.poke(now);
+        if (bubble_at_once_) {
+            status_bubble_.show_at_once(now);
+        } else {
+            status_bubble_.poke(now);
+        }
     }
+    bubble_at_once_ = false;
     if (text.empty()) {
         bubble_drawn_alpha_ = bubble_target_alpha(now);
         return;

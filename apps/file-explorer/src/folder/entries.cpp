@@ -257,8 +257,12 @@ void Listing::set_metadata(size_t row, bool is_dir, uint64_t size,
     }
 }
 
+void Listing::set_sync(size_t row, std::optional<SyncState> sync) {
+    rows_[row].sync = sync ? static_cast<uint8_t>(*sync) : kNoSync;
+}
+
 void Listing::set_records(size_t row, ItemRecords records) {
-    rows_[row].sync = records.sync ? static_cast<uint8_t>(*records.sync) : kNoSync;
+    set_sync(row, records.sync);
     if (!records.content_hash && !records.record_id && !records.availability && !records.share &&
         !records.history && !records.metadata) {
         return;
@@ -291,6 +295,24 @@ void Listing::reorder(const std::vector<uint32_t>& order) {
         sorted.push_back(rows_[i]);
     }
     rows_ = std::move(sorted);
+}
+
+void Listing::drop_unused_names() {
+    size_t used = 0;
+    for (const Row& r : rows_) {
+        used += r.name_len;
+    }
+    if (names_.size() <= 2 * used + 65536) {
+        return;
+    }
+    std::string names;
+    names.reserve(used);
+    for (Row& r : rows_) {
+        const auto at = static_cast<uint32_t>(names.size());
+        names.append(names_, r.name_at, r.name_len);
+        r.name_at = at;
+    }
+    names_ = std::move(names);
 }
 
 size_t Listing::memory_bytes() const {

@@ -139,6 +139,9 @@ public:
     void set_metadata(size_t row, bool is_dir, uint64_t size,
                       std::optional<std::pair<int64_t, uint32_t>> modified);
     void set_records(size_t row, ItemRecords records);
+    // Only the sync word of the row: like set_metadata it touches that row alone, so threads
+    // filling distinct rows may call it at once (set_records may add to the shared extras).
+    void set_sync(size_t row, std::optional<SyncState> sync);
     // Replaces the records shown for the row (a record re-read after a change).
     void set_share(size_t row, std::optional<ShareProjection> share);
     void set_history(size_t row, std::optional<HistoryProjection> history);
@@ -155,6 +158,9 @@ public:
     }
     // Puts the rows in this order (a permutation of the row numbers).
     void reorder(const std::vector<uint32_t>& order);
+    // Gives back the bytes of names no row holds any more (rows dropped by keep_rows), once
+    // they are most of the block.
+    void drop_unused_names();
     // Bytes the listing holds, for the benchmarks and tests.
     size_t memory_bytes() const;
 

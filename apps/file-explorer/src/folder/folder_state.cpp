@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace file_explorer {
 
@@ -47,6 +48,26 @@ std::expected<Listing, std::string> list_for_view(const FolderLister& lister,
     }
     sort_entries(order.key, order.descending, *listed, cache);
     return listed;
+}
+
+std::expected<Listing, std::string> patch_for_view(const Listing& shown,
+                                                   std::span<const std::string> names,
+                                                   const ListingOrder& order, SortKeyCache* cache) {
+    Listing next = shown;
+    const std::unordered_set<std::string_view> changed(names.begin(), names.end());
+    next.keep_rows([&](size_t row) { return !changed.contains(next.raw_name(row)); });
+    const size_t kept = next.size();
+    // Each name once: a name both removed and made again is read once, as it is now.
+    std::vector<std::string> distinct(changed.begin(), changed.end());
+    if (auto added = add_named_items(next, distinct, is_in_workspace(next.folder())); !added) {
+        return std::unexpected(added.error());
+    }
+    if (!order.show_hidden) {
+        drop_hidden(next); // only rows just read can be hidden ones
+    }
+    insert_sorted(order.key, order.descending, next, kept, cache);
+    next.drop_unused_names();
+    return next;
 }
 
 RowCarry carry_rows(const Listing& before, const Listing& after) {

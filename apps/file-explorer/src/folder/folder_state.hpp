@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,15 @@ std::expected<Listing, std::string> list_for_view(const FolderLister& lister,
                                                   const std::filesystem::path& folder,
                                                   const ListingOrder& order,
                                                   SortKeyCache* cache = nullptr);
+
+// Brings a listing that list_for_view made of a folder up to date when only the named items of
+// it changed: their rows go, those that still exist are read again and put at their places.
+// The result equals a new listing but for the order of rows that tie under the key (a row read
+// again comes after those it ties with). Attributes are read as list_directory reads them.
+std::expected<Listing, std::string> patch_for_view(const Listing& shown,
+                                                   std::span<const std::string> names,
+                                                   const ListingOrder& order,
+                                                   SortKeyCache* cache = nullptr);
 
 // How a new listing of the same location relates to the one before: for each new row, the row
 // the same entry (record id, else path) had before, or kNoRow for a new entry; `same` when the

@@ -85,9 +85,13 @@ void read_item(int dir_fd, Listing& listing, size_t row, bool read_attributes,
     if (read_attributes) {
         // One name-list call per item; only the attributes present are read.
         ItemRecords found = load_item_records(listing.folder() / raw, is_dir);
-        if (found.sync || found.content_hash || found.record_id || found.availability ||
-            found.share || found.history || found.metadata) {
+        if (found.content_hash || found.record_id || found.availability || found.share ||
+            found.history || found.metadata) {
             records.emplace_back(row, std::move(found));
+        } else {
+            // The common case, a sync word alone, goes into the row here: a record of every
+            // item collected first would cost hundreds of bytes each in a large folder.
+            listing.set_sync(row, found.sync);
         }
     }
 }
@@ -170,6 +174,32 @@ std::expected<Listing, std::string> list_entries(const std::filesystem::path& fo
         listing.set_records(row, std::move(found));
     }
     return listing;
+}
+
+std::expected<void, std::string>
+add_named_items(Listing& listing, std::span<const std::string> names, bool read_attributes) {
+    const int fd = ::open(listing.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(std::string(std::strerror(errno)));
+    }
+    std::vector<std::pair<size_t, ItemRecords>> records;
+    for (const std::string& name : names) {
+        // Only a plain item name of this folder; what the kernel named is one, but be sure.
+        if (name.empty() || name == "." || name == ".." ||
+            name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            continue; // removed, or renamed away
+        }
+        read_item(fd, listing, listing.add_item(name), read_attributes, records);
+    }
+    ::close(fd);
+    for (auto& [row, found] : records) {
+        listing.set_records(row, std::move(found));
+    }
+    return {};
 }
 
 std::expected<Listing, std::string> list_directory(const std::filesystem::path& folder) {
@@ -521,6 +551,81 @@ void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* 
         },
         [&](size_t i) { return entries.size_of(i); }, [&](size_t i) { return entries.modified(i); },
         [&](size_t i) { return entries.mime(i); });
+    entries.reorder(order);
+}
+
+void insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
+                   SortKeyCache* cache) {
+    const size_t n = entries.size();
+    if (sorted >= n) {
+        return;
+    }
+    // Each row's key is made when a comparison first needs it: a few dozen rows of a large
+    // listing are looked at, not all of them.
+    SortKeyCache local;
+    SortKeyCache& keys_of = cache != nullptr ? *cache : local;
+    keys_of.make_room(64 * (n - sorted));
+    std::unordered_map<size_t, std::string> shown;
+    std::unordered_map<size_t, NameKey> name_keys;
+    auto name_key = [&](size_t i) -> const NameKey& {
+        if (auto it = name_keys.find(i); it != name_keys.end()) {
+            return it->second;
+        }
+        std::string_view name =
+            entries.name_is_raw(i)
+                ? entries.raw_name(i)
+                : std::string_view(shown.emplace(i, entries.name(i)).first->second);
+        NameKey k = is_ascii(name) ? NameKey{name, true} : NameKey{keys_of.lowered(name), false};
+        k.pack();
+        return name_keys.emplace(i, k).first->second;
+    };
+    auto compare_key = [&](size_t i, size_t j) {
+        switch (key) {
+        case SortKey::Name:
+            return compare_keys(name_key(i), name_key(j));
+        case SortKey::Size:
+            return three_way(entries.size_of(i), entries.size_of(j));
+        case SortKey::Modified:
+            return compare_times(entries.modified(i), entries.modified(j));
+        case SortKey::Type:
+            return three_way(entries.mime(i), entries.mime(j));
+        }
+        return 0;
+    };
+    // The same "before" as the full sort: folders first, then the key in its direction.
+    auto before = [&](size_t i, size_t j) {
+        const bool di = entries.is_dir(i), dj = entries.is_dir(j);
+        if (di != dj) {
+            return di;
+        }
+        const int c = compare_key(i, j);
+        return (descending ? -c : c) < 0;
+    };
+    std::vector<uint32_t> added(n - sorted);
+    std::iota(added.begin(), added.end(), static_cast<uint32_t>(sorted));
+    std::stable_sort(added.begin(), added.end(), before);
+    std::vector<uint32_t> order;
+    order.reserve(n);
+    uint32_t next = 0;
+    for (uint32_t row : added) {
+        // After every sorted row that does not come after it.
+        uint32_t lo = next, hi = static_cast<uint32_t>(sorted);
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (before(row, mid)) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        for (; next < lo; ++next) {
+            order.push_back(next);
+        }
+        order.push_back(row);
+    }
+    for (; next < sorted; ++next) {
+        order.push_back(next);
+    }
     entries.reorder(order);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,11 @@ using Roots = std::vector<std::filesystem::path>;
 // A large folder's items are read on a few threads at once.
 std::expected<Listing, std::string> list_entries(const std::filesystem::path& folder,
                                                  bool read_attributes);
+// Reads the named items of the listing's folder and adds those that exist (a name gone from
+// the folder adds nothing), as list_entries would have listed them. The folder's error text
+// when it can't be opened.
+std::expected<void, std::string>
+add_named_items(Listing& listing, std::span<const std::string> names, bool read_attributes);
 // list_entries with attributes read exactly when the folder lies inside a workspace root.
 std::expected<Listing, std::string> list_directory(const std::filesystem::path& folder);
 
@@ -92,6 +98,10 @@ int compare_entries(SortKey key, bool descending, const FileEntry& a, const File
 void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries,
                   SortKeyCache* cache = nullptr);
 void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* cache = nullptr);
+// The rows before `sorted` are in the key's order; moves each row after them to its place, as
+// sort_entries would (after the rows it ties with), without sorting the whole listing again.
+void insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
+                   SortKeyCache* cache = nullptr);
 bool is_visible_entry(const FileEntry& entry);
 // Drops the entries that is_visible_entry refuses.
 void drop_hidden(Listing& entries);

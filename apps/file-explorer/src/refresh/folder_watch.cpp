@@ -1,6 +1,7 @@
 // The inotify queue of one window and the thread that waits on it.
 #include "refresh/folder_watch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sys/statfs.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace file_explorer {
 
@@ -28,6 +30,32 @@ std::string errno_text(const char* what) {
 }
 
 } // namespace
+
+void WatchNotice::add_name(std::string_view name) {
+    bits |= kChanged;
+    if (needs_full_listing()) {
+        return; // the whole folder is listed anyway
+    }
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+        return;
+    }
+    if (names.size() >= kMaxNames) {
+        bits |= kUnnamed; // too many to read one by one: the whole folder is listed
+        names.clear();
+        return;
+    }
+    names.emplace_back(name);
+}
+
+void WatchNotice::merge(WatchNotice other) {
+    for (const std::string& name : other.names) {
+        add_name(name);
+    }
+    bits |= other.bits;
+    if (needs_full_listing()) {
+        names.clear();
+    }
+}
 
 WatchNotice parse_watch_events(std::span<const std::byte> buffer, int wd) {
     WatchNotice notice;
@@ -49,9 +77,20 @@ WatchNotice parse_watch_events(std::span<const std::byte> buffer, int wd) {
         }
         if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
             notice.bits |= WatchNotice::kLost;
-        } else {
-            notice.bits |= WatchNotice::kChanged;
+            continue;
         }
+        // The name is NUL-padded to the record's length; a change of the folder itself (its
+        // own attributes) names nothing, and is read as a change of anything.
+        const char* name = reinterpret_cast<const char*>(buffer.data() + at - event.len);
+        const size_t name_len = event.len == 0 ? 0 : ::strnlen(name, event.len);
+        if (name_len == 0) {
+            notice.bits |= WatchNotice::kChanged | WatchNotice::kUnnamed;
+        } else {
+            notice.add_name(std::string_view(name, name_len));
+        }
+    }
+    if (notice.needs_full_listing()) {
+        notice.names.clear();
     }
     return notice;
 }
@@ -134,7 +173,10 @@ bool FolderWatch::watch(const std::filesystem::path& folder) {
     struct stat st {};
     const bool known = ::stat(folder.c_str(), &st) == 0;
     if (known && wd_.load() >= 0 && !broken_.load() && st.st_dev == dev_ && st.st_ino == ino_) {
-        pending_.store(0);
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = WatchNotice{};
+        }
         if (!broken_.load()) { // else it broke just now, and its notice went with the pending
             return true;
         }
@@ -159,11 +201,13 @@ void FolderWatch::unwatch() {
     if (old >= 0) {
         (void)::inotify_rm_watch(fd_, old);
     }
-    pending_.store(0);
+    std::lock_guard lock(mutex_);
+    pending_ = WatchNotice{};
 }
 
 WatchNotice FolderWatch::take() {
-    return WatchNotice{pending_.exchange(0)};
+    std::lock_guard lock(mutex_);
+    return std::exchange(pending_, WatchNotice{});
 }
 
 void FolderWatch::note(WatchNotice notice) {
@@ -173,8 +217,13 @@ void FolderWatch::note(WatchNotice notice) {
     if (notice.lost() || notice.overflow()) {
         broken_.store(true);
     }
-    const uint8_t before = pending_.fetch_or(notice.bits);
-    if (before == 0 && wake_) {
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = !pending_.any();
+        pending_.merge(std::move(notice));
+    }
+    if (first && wake_) {
         try {
             wake_();
         } catch (...) {

@@ -15,10 +15,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 namespace file_explorer {
 
@@ -27,12 +30,26 @@ struct WatchNotice {
     static constexpr uint8_t kChanged = 1;  // an item was made, removed, renamed or changed
     static constexpr uint8_t kOverflow = 2; // notices were lost: anything may have changed
     static constexpr uint8_t kLost = 4;     // the folder itself was removed, moved or unmounted
+    // A change that names no item, or more named items than are worth reading one by one.
+    static constexpr uint8_t kUnnamed = 8;
+    // The most distinct names kept; more changes than that list the whole folder.
+    static constexpr size_t kMaxNames = 256;
+    WatchNotice() = default;
+    explicit WatchNotice(uint8_t kinds) : bits(kinds) {}
+
     uint8_t bits = 0;
+    // The raw names of the items changed (kChanged), each once, unless kUnnamed is set.
+    std::vector<std::string> names;
 
     // Every kind calls for a new listing.
     bool any() const { return bits != 0; }
     bool overflow() const { return (bits & kOverflow) != 0; }
     bool lost() const { return (bits & kLost) != 0; }
+    // Whether reading the named items alone can't bring a listing up to date.
+    bool needs_full_listing() const { return (bits & ~kChanged) != 0; }
+    // Adds another notice's kinds and names (the names stay distinct and bounded).
+    void merge(WatchNotice other);
+    void add_name(std::string_view name);
 };
 
 // The notices in a buffer read from an inotify descriptor, for the watch descriptor `wd` (the
@@ -82,7 +99,8 @@ private:
     int stop_fd_ = -1;
     Wake wake_;
     std::atomic<int> wd_{-1};
-    std::atomic<uint8_t> pending_{0};
+    std::mutex mutex_;
+    WatchNotice pending_; // under mutex_
     // Set when the watched folder went away or notices were lost: the watch can't be kept.
     std::atomic<bool> broken_{false};
     dev_t dev_ = 0; // the watched folder's identity

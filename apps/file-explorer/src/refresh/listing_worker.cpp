@@ -72,7 +72,16 @@ ListingOutcome ListingWorker::run(const ListingRequest& request) {
     // Nothing may escape a thread: a failure of any kind is this listing's error.
     try {
         const ListingCancel cancel(cancel_);
-        outcome.listed = list_for_view(lister_, request.folder, request.order, &keys_);
+        const bool patch = request.previous && !request.names.empty() &&
+                           request.previous->folder() == request.folder &&
+                           request.previous->paths_follow_names();
+        if (patch) {
+            outcome.names = request.names;
+            outcome.listed =
+                patch_for_view(*request.previous, request.names, request.order, &keys_);
+        } else {
+            outcome.listed = list_for_view(lister_, request.folder, request.order, &keys_);
+        }
         if (outcome.listed && request.previous) {
             outcome.carry = carry_rows(*request.previous, *outcome.listed);
         }

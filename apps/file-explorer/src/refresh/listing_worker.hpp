@@ -6,6 +6,8 @@
 // (or made under an order since changed) is dropped, never shown. A request that has not
 // started yet is replaced by a newer one; the thread is stopped and joined with the window.
 //
+// A request that names the changed items reads only those and patches the listing it carries.
+//
 // Without a thread (tests, screenshots) a request runs at once on the caller's thread and its
 // outcome waits in the same slot, so both modes go through the same taking and checking. A
 // request for a small folder runs the same way while the thread is idle: no listing of the
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace file_explorer {
 
@@ -35,6 +38,9 @@ struct ListingRequest {
     // The folder is known to be small: when the thread is idle the caller lists it itself,
     // which costs less than handing it over and waking twice.
     bool small = false;
+    // When only these items of the folder changed (raw names): the listing on screen is
+    // brought up to date by reading them alone, not the whole folder.
+    std::vector<std::string> names{};
 };
 
 struct ListingOutcome {
@@ -42,6 +48,8 @@ struct ListingOutcome {
     std::filesystem::path folder;
     ListingOrder order;
     ListingSnapshot previous;
+    // The names read alone, when the outcome is `previous` brought up to date.
+    std::vector<std::string> names;
     std::expected<Listing, std::string> listed = std::unexpected(std::string());
     // For a re-listing: how the new rows relate to `previous`.
     RowCarry carry;

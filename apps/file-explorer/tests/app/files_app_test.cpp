@@ -170,6 +170,33 @@ TEST(RootWidget, LostNoticesListAtOnceThenTheScheduleTakesOver) {
     EXPECT_TRUE(f.w().folder_watched());
 }
 
+TEST(RootWidget, NamedChangesAreReadAloneKeepingTheSelectionAndLostOnesListAll) {
+    Fixture f({"b.txt", "d.txt"});
+    morv_ui::State state(f.clock);
+    ASSERT_TRUE(f.w().folder_watched());
+    f.w().run_command(cmd::Click{1}); // d.txt
+    const auto listed = f.w().listing_count();
+    const auto start = f.tmp / "start";
+    write_file(start / "a.txt", "x"); // sorts before the selected entry
+    write_file(start / ".hidden", "x");
+    std::filesystem::rename(start / "b.txt", start / "c.txt");
+    const std::vector<std::string> expected{"a.txt", "c.txt", "d.txt"};
+    ASSERT_TRUE(sync_until(f.w(), state, [&] { return f.names() == expected; }));
+    EXPECT_EQ(f.w().listing_count(), listed); // the folder itself was not listed again
+    EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{2});
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(2));
+
+    // Notices lost: the whole folder is listed, and shows what no notice named.
+    write_file(start / "e.txt", "x");
+    FolderWatchTestAccess::note(FileExplorerTestAccess::watch(f.w()),
+                                WatchNotice{WatchNotice::kOverflow});
+    ASSERT_TRUE(sync_until(f.w(), state, [&] { return f.w().entries().size() == 4; }));
+    EXPECT_EQ(f.w().listing_count(), listed + 1);
+    EXPECT_FALSE(f.w().folder_watched());
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"a.txt", "c.txt", "d.txt", "e.txt"}));
+    EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{2});
+}
+
 // A door the listing thread waits at until the test opens it; it notes when it is reached.
 class Gate {
 public:

@@ -222,5 +222,46 @@ TEST(FolderWatch, ParsingTakesTheWatchedFolderAndStopsAtACutRecord) {
     ::close(fds[1]);
 }
 
+TEST(FolderWatch, NoticesNameTheirItemsEachOnceUpToALimit) {
+    std::vector<std::byte> buffer;
+    auto add = [&](const std::vector<std::byte>& r) {
+        buffer.insert(buffer.end(), r.begin(), r.end());
+    };
+    add(record(7, IN_MOVED_FROM, "old"));
+    add(record(7, IN_MOVED_TO, "new"));
+    add(record(7, IN_MODIFY, "new"));
+    add(record(8, IN_CREATE, "elsewhere"));
+    WatchNotice n = parse_watch_events(buffer, 7);
+    EXPECT_EQ(n.bits, WatchNotice::kChanged);
+    EXPECT_EQ(n.names, (std::vector<std::string>{"old", "new"}));
+    EXPECT_FALSE(n.needs_full_listing());
+
+    // A change of the folder itself names nothing: the whole folder is listed.
+    add(record(7, IN_ATTRIB));
+    n = parse_watch_events(buffer, 7);
+    EXPECT_TRUE(n.needs_full_listing());
+    EXPECT_TRUE(n.names.empty());
+
+    // Notices taken together keep their names apart and distinct, and give up past the limit.
+    WatchNotice merged;
+    merged.merge(parse_watch_events(record(7, IN_CREATE, "a"), 7));
+    merged.merge(parse_watch_events(record(7, IN_DELETE, "a"), 7));
+    merged.merge(parse_watch_events(record(7, IN_CREATE, "b"), 7));
+    EXPECT_EQ(merged.names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(merged.needs_full_listing());
+    for (size_t i = 0; i < WatchNotice::kMaxNames; ++i) {
+        merged.add_name("item-" + std::to_string(i));
+    }
+    EXPECT_TRUE(merged.needs_full_listing());
+    EXPECT_TRUE(merged.names.empty());
+    merged.merge(parse_watch_events(record(7, IN_CREATE, "c"), 7));
+    EXPECT_TRUE(merged.names.empty());
+    WatchNotice lost;
+    lost.add_name("x");
+    lost.merge(WatchNotice{WatchNotice::kOverflow});
+    EXPECT_TRUE(lost.needs_full_listing());
+    EXPECT_TRUE(lost.names.empty());
+}
+
 } // namespace
 } // namespace file_explorer

@@ -83,7 +83,7 @@ TEST(ListingWorker, WithoutAThreadARequestIsDoneWhenItReturns) {
         },
         {}, false);
     EXPECT_FALSE(worker.background());
-    worker.request({1, "/f", ListingOrder{}, nullptr});
+    worker.request({1, "/f", ListingOrder{}, nullptr, {}});
     EXPECT_TRUE(worker.wait_for(1, 0ms));
     auto out = worker.take();
     ASSERT_TRUE(out);
@@ -95,18 +95,18 @@ TEST(ListingWorker, WithoutAThreadARequestIsDoneWhenItReturns) {
     // A re-listing is related to the listing it was given: rows follow their entries.
     const auto shown = std::make_shared<const Listing>(std::move(*out->listed));
     disk["/f"].push_back(file("0-new"));
-    worker.request({2, "/f", ListingOrder{}, shown});
+    worker.request({2, "/f", ListingOrder{}, shown, {}});
     out = worker.take();
     ASSERT_TRUE(out && out->listed);
     EXPECT_EQ(names(*out->listed), (std::vector<std::string>{"0-new", "A", "b"}));
     EXPECT_FALSE(out->carry.same);
     EXPECT_EQ(out->carry.before_row, (std::vector<uint32_t>{RowCarry::kNoRow, 0, 1}));
-    worker.request({3, "/f", ListingOrder{}, std::make_shared<const Listing>(*out->listed)});
+    worker.request({3, "/f", ListingOrder{}, std::make_shared<const Listing>(*out->listed), {}});
     out = worker.take();
     ASSERT_TRUE(out);
     EXPECT_TRUE(out->carry.same);
 
-    worker.request({4, "/gone", ListingOrder{}, nullptr});
+    worker.request({4, "/gone", ListingOrder{}, nullptr, {}});
     out = worker.take();
     ASSERT_TRUE(out);
     EXPECT_EQ(out->listed.error(), "No such file or directory");
@@ -130,13 +130,13 @@ TEST(ListingWorker, ANewerRequestReplacesOneNotStartedYet) {
         },
         [&] { ++wakes; }, true);
     ASSERT_TRUE(worker.background());
-    worker.request({1, "/slow", ListingOrder{}, nullptr});
+    worker.request({1, "/slow", ListingOrder{}, nullptr, {}});
     ASSERT_TRUE(eventually([&] {
         std::lock_guard lock(mutex);
         return !listed.empty();
     }));
-    worker.request({2, "/b", ListingOrder{}, nullptr});
-    worker.request({3, "/c", ListingOrder{}, nullptr}); // /b had not started: never listed
+    worker.request({2, "/b", ListingOrder{}, nullptr, {}});
+    worker.request({3, "/c", ListingOrder{}, nullptr, {}}); // /b had not started: never listed
     EXPECT_FALSE(worker.wait_for(1, 20ms));
     slow.open();
     ASSERT_TRUE(worker.wait_for(3, 5000ms));
@@ -208,7 +208,7 @@ TEST(ListingWorker, ClosingStopsAListingUnderWayAndLeavesNoThread) {
         },
         WakeCallback{}, true);
     EXPECT_EQ(thread_count(), before + 1);
-    worker->request({1, "/big", ListingOrder{}, nullptr});
+    worker->request({1, "/big", ListingOrder{}, nullptr, {}});
     ASSERT_TRUE(eventually([&] { return entered.load(); }));
     worker.reset(); // returns only once the thread has ended
     EXPECT_EQ(thread_count(), before);

@@ -2,7 +2,9 @@
 // The interface through which the toolkit host carries nearby-send messages to and from a
 // window's root widget (Widget::nearby_send_host). The window loop ticks it every turn and
 // sends what the tick returns to the suite's host; each reply that comes back is handed to
-// the message handler on the UI thread.
+// the message handler on the UI thread. A reply asks for no frame by itself: a handler whose
+// message changed what the window shows marks its structure dirty, as any change does (most
+// replies are status polls that change nothing, and an idle window draws nothing for them).
 #include <runtime_collab/host_message.hpp>
 
 #include <vector>

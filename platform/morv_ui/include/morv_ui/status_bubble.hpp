@@ -28,6 +28,9 @@ public:
 
     // Shows the bubble and restarts its timer.
     void poke(morv_base::MonoInstant now);
+    // The same without the fade-in: fully shown at once, for a text that arrives with a whole
+    // new frame anyway (a folder's listing), so that no frames follow only to fade it in.
+    void show_at_once(morv_base::MonoInstant now);
     // While hovered the bubble stays fully visible; leaving restarts the timer.
     void set_hover(bool hovered, morv_base::MonoInstant now);
     bool hovered() const { return hovered_; }
