@@ -94,6 +94,10 @@ void draw_folder_placeholder(FileExplorerWidget& root, morv_ui::DrawContext& ctx
         auto& button = root.retry_button();
         button.set_bounds(retry);
         button.draw(ctx);
+        // A resting button is filled almost like the card around it: an outline keeps it
+        // visible as something to press.
+        ctx.scene.stroke_rounded_rect(retry.inset(0.5, 0.5), ctx.theme.radius_corner,
+                                      ctx.theme.colors.hairline_on(64), 1.0);
     } else {
         const morv_ui::Rect spinning{cx - 14, cy - 76, cx + 14, cy - 48};
         morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail, std::nullopt, pointer,
