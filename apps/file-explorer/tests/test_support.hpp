@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the app's tests: a temporary folder removed at the end of the test,
 // and file creation shortcuts.
+#include <morv_base/scoped_env.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,29 +55,6 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 // Sets an environment variable for the test's lifetime, restoring the old value after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using morv_base::ScopedEnv;
 
 } // namespace test_support

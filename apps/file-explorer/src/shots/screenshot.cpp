@@ -8,6 +8,7 @@
 #include "thumbnails/thumbnail_service.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <morv_base/scoped_env.hpp>
 #include <morv_ui/context.hpp>
 #include <morv_ui/layout.hpp>
 #include <morv_ui/renderer.hpp>
@@ -75,30 +76,6 @@ prepare_scenario(const std::optional<std::string>& scenario) {
     }
     return std::move(*folder);
 }
-
-// Sets an environment variable for the length of a run and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::expected<void, Error> layout_pass(FileExplorerWidget& root, morv_ui::State& state,
                                        const morv_ui::LayoutContext& ctx, FrameSize size) {
@@ -186,9 +163,9 @@ std::expected<void, Error> run(const Options& options) {
         options.scenario && shots::is_scenario(*options.scenario) ? *options.scenario : "";
     // Items' records (sync state, history, stored thumbnail) are read only inside workspace
     // roots: a fixture made of such records counts as one for this run.
-    std::optional<ScopedEnv> workspace;
+    std::optional<morv_base::ScopedEnv> workspace;
     if (shots::fixture_is_workspace(scenario) && *fixture) {
-        workspace.emplace("MORV_WORKSPACE_ROOTS", (*fixture)->string());
+        workspace.emplace("MORV_WORKSPACE_ROOTS", (*fixture)->c_str());
     }
 
     // No configuration folder: no zoom or favourites are read and nothing is persisted.
