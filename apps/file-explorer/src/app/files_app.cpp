@@ -1,6 +1,5 @@
 #include "app/files_app.hpp"
 
-#include "fileops/transfer_recovery.hpp"
 #include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
 #include "morv_base/utf8.hpp"
@@ -144,8 +143,6 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     search_->set_places_provider(places_search_provider(places_));
     sidebar_ = std::make_shared<SidebarState>(std::move(favourites));
 
-    // Items that an interrupted transfer left hidden here come back before the first listing.
-    (void)fileops::recover_interrupted_transfers(start);
     if (auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync)) {
         watch_ = std::move(*watch); // without one, the schedule lists
     }

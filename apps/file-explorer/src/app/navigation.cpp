@@ -1,5 +1,6 @@
 // Loading folders, moving through them, and the selection and view commands.
 #include "app/files_app.hpp"
+#include "app/working_leftovers.hpp"
 #include "archive/archive.hpp"
 #include "desktop/opener.hpp"
 #include "fileops/fileops.hpp"
@@ -23,7 +24,11 @@ namespace {
 std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path) {
     auto location = archive::find_containing_archive(path);
     if (!location) {
-        return list_directory(path);
+        auto listed = list_directory(path);
+        if (listed && recover_listed_working_items(path, *listed)) {
+            listed = list_directory(path);
+        }
+        return listed;
     }
     auto children = archive::read_archive_folder(location->archive, location->inner);
     if (!children) {

@@ -2,6 +2,7 @@
 // receives every entry, and becomes the destination in one rename that never replaces.
 #include "archive/archive.hpp"
 #include "archive/internal.hpp"
+#include "archive/leftovers.hpp"
 
 #include <morv_base/remove_tree.hpp>
 #include <morv_base/rename.hpp>
@@ -10,6 +11,7 @@
 #include "morv_base/utf8.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -175,6 +177,8 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
         return std::unexpected(ec.message());
     }
 
+    // Temporary folders that a process which died left here go first.
+    (void)remove_dead_archive_leftovers(parent);
     TempFolderGuard guard;
     const std::string prefix =
         "." + morv_base::lossy_utf8(name) + ".extracting-" + std::to_string(::getpid()) + "-";
@@ -191,11 +195,13 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
     if (guard.path.empty()) {
         return std::unexpected("could not reserve a temporary extraction folder");
     }
-    // Everything below is made relative to the temporary folder's handle.
+    // Everything below is made relative to the temporary folder's handle, held locked while
+    // it is filled, so no one takes it for the leftover of a process that died.
     detail::Fd root(::open(guard.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root) {
         return std::unexpected(detail::errno_text(errno));
     }
+    (void)::flock(root.get(), LOCK_EX | LOCK_NB);
 
     const detail::ArchiveKind kind = detail::archive_kind(archive);
     detail::ScopedUtf8Locale utf8_names;

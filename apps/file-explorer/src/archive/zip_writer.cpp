@@ -2,6 +2,7 @@
 #include "archive/archive.hpp"
 #include "archive/internal.hpp"
 
+#include "archive/leftovers.hpp"
 #include "archive/zip_writer.hpp"
 #include <morv_base/rename.hpp>
 
@@ -10,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace file_explorer::archive {
@@ -437,8 +439,11 @@ std::expected<void, std::string> create_zip(std::span<const std::filesystem::pat
     if (folder.empty()) {
         folder = ".";
     }
+    // Partial files that a process which died left here go first.
+    (void)remove_dead_archive_leftovers(folder);
     // A hidden working name of our own beside the target, created exclusively: never an
-    // existing file and never through a link someone placed there.
+    // existing file and never through a link someone placed there. Held locked while it is
+    // written, so no one takes it for the leftover of a process that died.
     PartGuard guard;
     detail::Fd out;
     const std::string pid = std::to_string(::getpid());
@@ -450,6 +455,7 @@ std::expected<void, std::string> create_zip(std::span<const std::filesystem::pat
         if (fd >= 0) {
             out.reset(fd);
             guard.path = candidate;
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
         } else if (errno != EEXIST) {
             return std::unexpected(detail::errno_text(errno));
         }

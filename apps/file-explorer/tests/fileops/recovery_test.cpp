@@ -2,11 +2,12 @@
 // out of either folder, by an explicit recovery of either side, and at start-up. Whatever the
 // step, every item ends up visible and whole (a move in exactly one place), and no working
 // item stays behind. Working items of running processes and of other users are left alone.
+#include "app/files_app.hpp"
 #include "child_process.hpp"
 #include "fileops/transfer_journal.hpp"
 #include "fileops/transfer_recovery.hpp"
 #include "fileops_test_util.hpp"
-#include "app/files_app.hpp"
+#include "forged_transfer_items.hpp"
 #include "test_support.hpp"
 
 #include <morv_base/clock.hpp>
@@ -161,27 +162,37 @@ TEST(FileopsRecovery, KilledAtEachStepThenRecoveredFromEitherSide) {
         bool move;
         Phase phase;
         bool damage_discard;
-        const char* expected; // after both folders were recovered
+        // After both folders were recovered, when the destination's turn came first and when
+        // the source folder's did: a source set aside whole is put back by its own side, a
+        // complete copy is placed by its own.
+        const char* destination_first;
+        const char* source_first;
     };
     const Case cases[] = {
-        {"move, copy complete", true, Phase::Copied, false, "source"},
-        {"move, record beside the source", true, Phase::Recorded, false, "source"},
-        {"move, source set aside", true, Phase::SetAside, false, "destination"},
-        {"move, removal of the source begun", true, Phase::Discarding, true, "destination"},
-        {"move, source removed", true, Phase::SourceRemoved, false, "destination"},
-        {"move, copy placed", true, Phase::Placed, false, "destination"},
-        {"copy, copy complete", false, Phase::Copied, false, "both"},
-        {"copy, copy placed", false, Phase::Placed, false, "both"},
+        {"move, copy complete", true, Phase::Copied, false, "source", "source"},
+        {"move, record beside the source", true, Phase::Recorded, false, "source", "source"},
+        {"move, source set aside", true, Phase::SetAside, false, "destination", "source"},
+        {"move, removal of the source begun", true, Phase::Discarding, true, "destination",
+         "destination"},
+        {"move, source removed", true, Phase::SourceRemoved, false, "destination", "destination"},
+        {"move, copy placed", true, Phase::Placed, false, "destination", "destination"},
+        {"copy, copy complete", false, Phase::Copied, false, "both", "both"},
+        {"copy, copy placed", false, Phase::Placed, false, "both", "both"},
     };
-    const std::pair<Trigger, const char*> triggers[] = {
-        {Trigger::Destination, "recovery of the destination"},
-        {Trigger::Source, "recovery of the source folder"},
-        {Trigger::TransferOutOfSource, "the next transfer out of the source folder"},
-        {Trigger::TransferIntoDestination, "the next transfer into the destination"},
+    struct How {
+        Trigger trigger;
+        const char* label;
+        bool source_first;
+    };
+    const How triggers[] = {
+        {Trigger::Destination, "recovery of the destination", false},
+        {Trigger::Source, "recovery of the source folder", true},
+        {Trigger::TransferOutOfSource, "the next transfer out of the source folder", true},
+        {Trigger::TransferIntoDestination, "the next transfer into the destination", false},
     };
     for (const auto& c : cases) {
-        for (const auto& [how, trigger_label] : triggers) {
-            SCOPED_TRACE(std::string(c.label) + ", then " + trigger_label);
+        for (const auto& how : triggers) {
+            SCOPED_TRACE(std::string(c.label) + ", then " + how.label);
             StagedScene scene;
             if (!scene.skip().empty()) {
                 GTEST_SKIP() << scene.skip();
@@ -191,7 +202,7 @@ TEST(FileopsRecovery, KilledAtEachStepThenRecoveredFromEitherSide) {
                     remove_part_of_discard(scene.source_folder());
                 }
             }));
-            trigger(scene, how);
+            trigger(scene, how.trigger);
             const std::string first = scene.where();
             if (c.move) {
                 EXPECT_TRUE(first == "source" || first == "destination") << first;
@@ -200,8 +211,88 @@ TEST(FileopsRecovery, KilledAtEachStepThenRecoveredFromEitherSide) {
             }
             fo::recover_interrupted_transfers(scene.dest());
             fo::recover_interrupted_transfers(scene.source_folder());
-            EXPECT_EQ(scene.where(), c.expected);
+            EXPECT_EQ(scene.where(), how.source_first ? c.source_first : c.destination_first);
             EXPECT_EQ(scene.leftovers(), std::vector<std::string>{});
+        }
+    }
+}
+
+// A move across file systems killed once its source was set aside: listing either folder in
+// the window brings the item back there, also in a window started afresh on that folder.
+TEST(FileopsRecovery, AListingOfEitherFolderBringsBackAnItemSetAside) {
+    for (const bool list_source : {true, false}) {
+        SCOPED_TRACE(list_source ? "the source folder is listed" : "the destination is listed");
+        StagedScene scene;
+        if (!scene.skip().empty()) {
+            GTEST_SKIP() << scene.skip();
+        }
+        ASSERT_TRUE(killed_at(Phase::SetAside, scene.item(), scene.dest(), true));
+        ASSERT_EQ(scene.where(), "nowhere");
+        const Path folder = list_source ? scene.source_folder() : scene.dest();
+        auto listed = file_explorer::list_folder_or_archive(folder);
+        ASSERT_TRUE(listed) << listed.error();
+        std::vector<std::string> shown;
+        for (const auto& entry : *listed) {
+            if (!entry.name.starts_with(".")) {
+                shown.push_back(entry.name);
+            }
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{"tree"});
+        EXPECT_EQ(scene.where(), list_source ? "source" : "destination");
+        // The other side, listed later, tidies its half away.
+        (void)file_explorer::list_folder_or_archive(list_source ? scene.dest()
+                                                                : scene.source_folder());
+        EXPECT_EQ(scene.where(), list_source ? "source" : "destination");
+        EXPECT_EQ(scene.leftovers(), std::vector<std::string>{});
+    }
+    // A window started on the source folder (a restart after the kill) shows it at once.
+    StagedScene scene;
+    if (!scene.skip().empty()) {
+        GTEST_SKIP() << scene.skip();
+    }
+    ASSERT_TRUE(killed_at(Phase::SetAside, scene.item(), scene.dest(), true));
+    test_support::ScopedEnv roots("MORV_WORKSPACE_ROOTS", scene.source_folder().c_str());
+    TempDir home;
+    file_explorer::FileExplorerWidget widget(home / "config", home.path(), morv_ui::UserDirs(),
+                                             std::make_shared<morv_base::ManualClock>());
+    ASSERT_EQ(widget.current_folder(), scene.source_folder());
+    std::vector<std::string> shown;
+    for (const auto& entry : widget.entries()) {
+        shown.push_back(entry.name);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"tree"});
+}
+
+// Records and working names made by someone else (here: written straight into a folder)
+// never make recovery remove what they name: the victim folder and a folder of the victim's
+// that happens to carry a working name both survive a copy into the folder and its listing.
+TEST(FileopsRecovery, AForgedRecordNeverRemovesWhatItNames) {
+    TempDir dir;
+    const pid_t pid = forged_test::dead_pid();
+    const auto named_tag = forged_test::tag_of(pid, 8);
+    const forged_test::Victim victim{dir / "home"};
+    forged_test::make_victim(victim, named_tag);
+    const std::string before = forged_test::victim_state(victim, named_tag);
+    const Path drop = dir / "drop";
+    fs::create_directories(drop);
+    write_file(drop / "mine.txt", "mine");
+    forged_test::forge_into(drop, forged_test::forged_entries(drop, victim, pid, named_tag), victim,
+                            pid);
+    write_file(dir / "note.txt", "note");
+    auto copied = fo::copy_item(dir / "note.txt", drop);
+    ASSERT_TRUE(copied) << copied.error().text;
+    EXPECT_EQ(forged_test::victim_state(victim, named_tag), before);
+    (void)file_explorer::list_folder_or_archive(drop);
+    fo::recover_interrupted_transfers(drop);
+    EXPECT_EQ(forged_test::victim_state(victim, named_tag), before);
+    EXPECT_EQ(read_file(drop / "mine.txt"), "mine");
+    EXPECT_EQ(read_file(drop / "note.txt"), "note");
+    // The links were never followed: they are still links, or were renamed as themselves.
+    for (const auto& name : names_in(drop)) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((drop / name).c_str(), &st), 0);
+        if (name.starts_with(".morv-transfer-") && S_ISLNK(st.st_mode)) {
+            EXPECT_EQ(fs::read_symlink(drop / name), victim.documents()) << name;
         }
     }
 }
