@@ -19,10 +19,10 @@ chmod 0777 "$home"
 # Each run: a test program and the test suites of it that touch files and permissions.
 runs=(
   "fileops_tests:*"
-  "archive_tests:ArchiveExtract.*:ArchiveLimits.*:ArchiveSanitize.*:ArchiveCreate.*:ArchiveHostile.*:ZipWriterBoundary.*"
+  "archive_tests:ArchiveExtract.*:ArchiveLimits.*:ArchiveSanitize.*:ArchiveCreate.*:ArchiveHostile.*:ZipWriterBoundary.*:ArchiveLeftovers.*"
   "folder_tests:ListEntries.*:Mime.*:PathHelpers.*:SortEntries.*:WorkspaceRoots.*:FolderState.*:ListingReadError.*"
   "sharing_tests:ShareClient.*"
-  "app_tests:FileCommands.*"
+  "app_tests:FileCommands.*:WorkingItems.*"
   "remote_tests:RemoteWorker.*"
 )
 for run in "${runs[@]}"; do
