@@ -3,6 +3,7 @@
 // configuration folder and a data folder (so the trash) inside the same temporary folder.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "mount_table_fixture.hpp"
 #include "test_access.hpp"
 #include "test_support.hpp"
 
@@ -34,6 +35,7 @@ struct RootFixture {
     std::shared_ptr<morv_base::ManualClock> clock = std::make_shared<morv_base::ManualClock>();
     ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
     ScopedEnv roots{"MORV_WORKSPACE_ROOTS", (tmp / "start").c_str()};
+    test_support::TestMountTable mounts{tmp / "mounts"};
     std::unique_ptr<FileExplorerWidget> widget;
     // Widgets keep the measurer of their last layout, so it lives as long as the window.
     std::shared_ptr<morv_ui::TextRenderer> layout_text = morv_ui::TextRenderer::fixed_advance();

@@ -35,12 +35,54 @@ std::expected<void, std::string> make_parents(const std::filesystem::path& dir, 
     return {};
 }
 
+std::string_view kind_of(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFIFO:
+        return "a named pipe";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFLNK:
+        return "a symbolic link";
+    case S_IFDIR:
+        return "a folder";
+    default:
+        return "not a regular file";
+    }
+}
+
 } // namespace
+
+std::expected<void, std::string> check_publish_mode(const std::filesystem::path& path,
+                                                    unsigned mode) {
+    if (S_ISREG(mode)) {
+        return {};
+    }
+    return std::unexpected(path.string() + " is " + std::string(kind_of(mode)) +
+                           ", not a regular file: not replaced");
+}
+
+std::expected<void, std::string> check_publish_target(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        return std::unexpected(path.string() + ": " + errno_text(errno));
+    }
+    return check_publish_mode(path, st.st_mode);
+}
 
 std::expected<void, std::string> write(const std::filesystem::path& path, std::string_view bytes,
                                        bool private_dirs) {
     if (path.empty() || !path.has_filename()) {
         return std::unexpected(std::string("invalid file path"));
+    }
+    if (auto target = check_publish_target(path); !target) {
+        return target;
     }
     if (auto r = make_parents(path.parent_path(), private_dirs); !r) {
         return r;
@@ -73,6 +115,12 @@ std::expected<void, std::string> write(const std::filesystem::path& path, std::s
         int err = errno;
         ::unlink(tmp.c_str());
         return std::unexpected(errno_text(err));
+    }
+    // Checked again at the last moment: what took the name while the bytes were written is
+    // not replaced either.
+    if (auto target = check_publish_target(path); !target) {
+        ::unlink(tmp.c_str());
+        return target;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;

@@ -265,14 +265,22 @@ private:
             return;
         }
         const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+        // The file is written at every frame: a refused target (a device, a pipe, a link) is
+        // reported once, not once per frame.
         if (auto w = atomic_file::write(path, bytes); !w) {
-            diag::write_line("morv_ui: frame not written: " + w.error());
+            if (w.error() != frame_error_) {
+                frame_error_ = w.error();
+                diag::write_line("morv_ui: frame not written: " + w.error());
+            }
+        } else {
+            frame_error_.clear();
         }
     }
 
     SDL_Window* window_;
     const Theme& theme_;
     FrameTrace trace_;
+    mutable std::string frame_error_;
 };
 
 } // namespace

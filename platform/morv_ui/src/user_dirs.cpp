@@ -2,6 +2,8 @@
 #include "morv_ui/user_dirs.hpp"
 
 #include <morv_base/path_components.hpp>
+#include <morv_base/small_file.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -162,22 +163,20 @@ UserDirs UserDirs::from_system() {
         d.home_ = *home;
         return d;
     }
-    std::ifstream in(*config / "user-dirs.dirs", std::ios::binary);
-    if (!in) {
+    // The file is a handful of lines; anything beyond 64 KiB is not a user-dirs file.
+    constexpr size_t kUserDirsCap = 65536;
+    const fs::path file = *config / "user-dirs.dirs";
+    auto text = morv_base::read_small_file(file, kUserDirsCap, morv_base::FinalLink::Follow);
+    if (!text) {
+        if (text.error().kind != morv_base::SmallFileError::Kind::Missing) {
+            diag::write_line("morv_ui: user-dirs.dirs not read, default folders used: " +
+                             morv_base::lossy_utf8(file.native()) + ": " + text.error().text());
+        }
         UserDirs d;
         d.home_ = *home;
         return d;
     }
-    std::string text;
-    char buf[4096];
-    // The file is a handful of lines; anything beyond 64 KiB is not a user-dirs file.
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(in.gcount()));
-        if (text.size() > 65536) {
-            break;
-        }
-    }
-    return parse(*home, text);
+    return parse(*home, *text);
 }
 
 std::optional<FolderClass> UserDirs::classify(const fs::path& path) const {

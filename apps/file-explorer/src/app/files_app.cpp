@@ -2,16 +2,16 @@
 
 #include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
+#include "morv_base/small_file.hpp"
 #include "morv_base/utf8.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <morv_ui/desktop.hpp>
+#include <morv_ui/user_dirs.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace file_explorer {
@@ -49,11 +49,19 @@ std::optional<std::filesystem::path> config_folder() {
 }
 
 int32_t load_zoom(const std::filesystem::path& config) {
-    std::ifstream in(config / "zoom", std::ios::binary);
-    if (!in) {
+    // A step is a few bytes; anything longer is not ours.
+    constexpr size_t kZoomFileCap = 256;
+    const auto path = config / "zoom";
+    auto read = morv_base::read_small_file(path, kZoomFileCap, morv_base::FinalLink::Follow);
+    if (!read) {
+        if (read.error().kind != morv_base::SmallFileError::Kind::Missing) {
+            morv_ui::diag::write_line("file-explorer: zoom not read, default used: " +
+                                      morv_base::lossy_utf8(path.native()) + ": " +
+                                      read.error().text());
+        }
         return 0;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string& text = *read;
     auto is_space = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     };

@@ -17,13 +17,35 @@ namespace file_explorer {
 
 namespace {
 
+// The Trash place: the home trash folder's items, then those of the user's trash folders on
+// other volumes, each row with its own path (so a command names the item by its trash folder
+// and name). A volume's trash that can't be listed is left out.
+std::expected<Listing, std::string> list_trash_place(const std::filesystem::path& home_files) {
+    auto listed = list_directory(home_files);
+    if (!listed) {
+        return listed;
+    }
+    for (const auto& folder : fileops::volume_trash_files_dirs()) {
+        if (auto more = list_directory(folder)) {
+            for (const FileEntry& entry : *more) {
+                listed->push_back(entry);
+            }
+        }
+    }
+    return listed;
+}
+
+} // namespace
+
 // The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
 // no per-item records).
-} // namespace
 
 std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path) {
     auto location = archive::find_containing_archive(path);
     if (!location) {
+        if (fileops::is_trash_folder(path)) {
+            return list_trash_place(path);
+        }
         auto listed = list_directory(path);
         if (listed && recover_listed_working_items(path, *listed)) {
             listed = list_directory(path);

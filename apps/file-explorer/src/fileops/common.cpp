@@ -332,8 +332,7 @@ Result<std::string> validate_name(std::string_view name) {
         return std::unexpected(message_error(ErrorKind::InvalidName, "files-name-slash", {}));
     }
     if (morv_base::has_nul(trimmed)) {
-        return std::unexpected(
-            plain_error(ErrorKind::InvalidName, "Name cannot contain a NUL character"));
+        return std::unexpected(message_error(ErrorKind::InvalidName, "files-name-invalid", {}));
     }
     return std::string(trimmed);
 }

@@ -139,14 +139,26 @@ Result<Path> create_folder(const Path& parent, std::string_view name);
 // ---------------------------------------------------------------------------------------
 // Trash (FreeDesktop.org layout: <trash>/files/<name> and <trash>/info/<name>.trashinfo)
 
+// The mount table in the kernel's mountinfo format that names the mounted volumes (none: the
+// process's own, /proc/self/mountinfo). Tests point it at a table of their own, so that they
+// never list or empty the trash folders of the machine's real volumes.
+void set_mount_table(std::optional<Path> table);
+
 // $XDG_DATA_HOME/Trash/files (or ~/.local/share/Trash/files); none without a data folder.
 std::optional<Path> trash_files_dir();
 // The same after creating the home trash folders when missing.
 std::optional<Path> ensure_trash_dir();
 // Whether the path is the home trash folder itself (not an item inside it).
 bool is_trash_folder(const Path& path);
-// The items of the home trash folder, hidden ones included; none when it cannot be listed.
+// The items of every trash folder of the user, hidden ones included: the home trash, then the
+// per-volume ones of the mounted volumes (see volume_trash_files_dirs). None when the home
+// trash folder cannot be listed.
 std::optional<std::vector<Path>> list_trash_items();
+// The "files" folders of the user's per-volume trash folders on mounted volumes, in the order
+// of the mount table: "$top/.Trash/$uid" (when ".Trash" is a sticky folder, not a link), then
+// "$top/.Trash-$uid"; each folder once, and only where it and its parts are our own real
+// folders. The Trash place shows their items together with the home trash's.
+std::vector<Path> volume_trash_files_dirs();
 
 struct TrashEntry {
     Path info_path; // <trash>/info/<trash_name>.trashinfo
@@ -167,7 +179,7 @@ Result<std::vector<Path>> move_to_trash(const std::vector<Path>& paths);
 // folder that this module recognises (home or per-volume) and have a readable record there.
 // Paths that are not (or no longer) in a trash contribute nothing.
 Result<std::vector<TrashEntry>> select_trash_items(const std::vector<Path>& paths);
-// Every entry of the home trash, in name order.
+// Every entry of every trash folder (home first, then per volume), in name order within each.
 Result<std::vector<TrashEntry>> list_trash_entries();
 
 // Puts the chosen entries back where they were deleted from, never replacing an existing
@@ -176,7 +188,8 @@ Result<std::vector<TrashEntry>> list_trash_entries();
 Result<size_t> restore_from_trash(const std::vector<Path>& paths);
 // Removes the chosen entries for good; the result counts them.
 Result<size_t> delete_from_trash(const std::vector<Path>& paths);
-// Removes everything in the home trash (hidden items and stray records included).
+// Removes everything in every trash folder of the user (hidden items and stray records
+// included).
 Result<size_t> empty_trash();
 // The number of items emptying would remove (hidden items and stray records included).
 Result<size_t> count_trash_entries();

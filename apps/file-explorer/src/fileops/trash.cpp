@@ -4,11 +4,13 @@
 // (".Trash/<uid>" when the volume offers a sticky ".Trash", else ".Trash-<uid>"), so
 // trashing never copies data between volumes. A restore acts only on the entries the user
 // chose, by the trash folder they lie in, and never puts an item outside the volume of a
-// per-volume trash nor replaces an existing item.
+// per-volume trash nor replaces an existing item. Listing, counting and emptying cover every
+// trash folder of the user on the mounted volumes, the home trash first.
 #include "fileops/copy.hpp"
 #include "fileops/transfer_journal.hpp"
 
 #include "morv_base/path_components.hpp"
+#include "morv_base/small_file.hpp"
 #include "morv_base/utf8.hpp"
 
 #include <algorithm>
@@ -18,9 +20,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
+#include <mutex>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace file_explorer::fileops {
@@ -102,42 +105,97 @@ bool ensure_trash_layout(const Path& root) {
            ensure_private_folder(root / "info");
 }
 
-// Mount points of the mount table ("\040"-style escapes decoded).
-std::vector<Path> mount_points() {
-    std::vector<Path> points;
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        // id parent major:minor root mount-point ...
-        size_t at = 0;
-        for (int field = 0; field < 4 && at != std::string::npos; ++field) {
-            at = line.find(' ', at);
-            if (at != std::string::npos) {
-                ++at;
-            }
-        }
-        if (at == std::string::npos) {
+// ---- Volumes: the mount table ---------------------------------------------------------------
+
+struct Mount {
+    Path point;
+    std::string type;
+};
+
+// The kernel's table is a regular file of size zero that may be long on a machine with many
+// containers; past this it is not read (no volume but the home one then has a trash).
+constexpr size_t kMountTableCap = 8 << 20;
+
+// A field of the mount table with its "\040"-style escapes decoded.
+std::string decode_mount_field(std::string_view raw) {
+    std::string decoded;
+    auto octal = [](char c) {
+        return c >= '0' && c <= '7';
+    };
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 3 < raw.size() && octal(raw[i + 1]) && octal(raw[i + 2]) &&
+            octal(raw[i + 3])) {
+            decoded.push_back(static_cast<char>(((raw[i + 1] - '0') << 6) |
+                                                ((raw[i + 2] - '0') << 3) | (raw[i + 3] - '0')));
+            i += 3;
             continue;
         }
-        size_t end = line.find(' ', at);
-        std::string raw = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        std::string decoded;
-        auto octal = [](char c) {
-            return c >= '0' && c <= '7';
-        };
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 3 < raw.size() && octal(raw[i + 1]) && octal(raw[i + 2]) &&
-                octal(raw[i + 3])) {
-                decoded.push_back(static_cast<char>(
-                    ((raw[i + 1] - '0') << 6) | ((raw[i + 2] - '0') << 3) | (raw[i + 3] - '0')));
-                i += 3;
-                continue;
-            }
-            decoded.push_back(raw[i]);
+        decoded.push_back(raw[i]);
+    }
+    return decoded;
+}
+
+std::mutex g_mount_table_mutex;
+std::optional<Path> g_mount_table;
+
+Path mount_table_path() {
+    std::lock_guard lock(g_mount_table_mutex);
+    return g_mount_table.value_or(Path("/proc/self/mountinfo"));
+}
+
+// The mounted volumes, in the order of the mount table.
+std::vector<Mount> mounted_volumes() {
+    const Path table_path = mount_table_path();
+    auto table =
+        morv_base::read_small_file(table_path, kMountTableCap, morv_base::FinalLink::Follow);
+    if (!table) {
+        warn("Files cannot read the mount table", table_path, table.error().text());
+        return {};
+    }
+    std::vector<Mount> mounts;
+    std::string_view rest = *table;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        // id parent major:minor root mount-point options [optional fields...] - type source ...
+        std::vector<std::string_view> fields;
+        while (!line.empty()) {
+            const size_t space = line.find(' ');
+            fields.push_back(line.substr(0, space));
+            line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
         }
-        points.emplace_back(decoded);
+        if (fields.size() < 5) {
+            continue;
+        }
+        Mount mount{Path(decode_mount_field(fields[4])), {}};
+        for (size_t i = 6; i + 1 < fields.size(); ++i) {
+            if (fields[i] == "-") {
+                mount.type = decode_mount_field(fields[i + 1]);
+                break;
+            }
+        }
+        mounts.push_back(std::move(mount));
+    }
+    return mounts;
+}
+
+std::vector<Path> mount_points() {
+    std::vector<Path> points;
+    for (auto& mount : mounted_volumes()) {
+        points.push_back(std::move(mount.point));
     }
     return points;
+}
+
+// The kernel's own file systems and automounters: no user's trash lives there, and looking
+// into an automount point would mount it.
+bool may_hold_trash(const Mount& mount) {
+    static constexpr std::string_view kNever[] = {
+        "autofs", "binfmt_misc", "bpf",        "cgroup",     "cgroup2",   "configfs", "debugfs",
+        "devpts", "devtmpfs",    "efivarfs",   "fusectl",    "hugetlbfs", "mqueue",   "nsfs",
+        "proc",   "pstore",      "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",    "tracefs"};
+    return std::find(std::begin(kNever), std::end(kNever), mount.type) == std::end(kNever);
 }
 
 bool is_mount_point(const Path& path) {
@@ -167,28 +225,84 @@ std::optional<Path> volume_top(const Path& path, dev_t device) {
     return best;
 }
 
+// ---- Trash folders ---------------------------------------------------------------------------
+
 struct TrashRoot {
     Path root;
     Path top; // empty for the home trash
 };
 
-// The per-volume trash folders of a volume top, in the order they are preferred.
-std::optional<Path> volume_trash_root(const Path& top, bool create) {
-    const std::string uid = std::to_string(::getuid());
-    // $top/.Trash/$uid, only when .Trash is a real sticky folder.
+// $top/.Trash/$uid, when .Trash is a real sticky folder (one that users can't take from each
+// other); none otherwise.
+std::optional<Path> shared_trash_root(const Path& top) {
     Path shared = top / ".Trash";
     struct stat st {};
     if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        Path root = shared / uid;
-        if (create ? ensure_trash_layout(root) : is_own_real_folder(root)) {
-            return root;
-        }
+        return shared / std::to_string(::getuid());
     }
-    Path own = top / (".Trash-" + uid);
-    if (create ? ensure_trash_layout(own) : is_own_real_folder(own)) {
+    return std::nullopt;
+}
+
+Path own_trash_root(const Path& top) {
+    return top / (".Trash-" + std::to_string(::getuid()));
+}
+
+// The trash folder a move on this volume uses: the shared one when it can be used, else the
+// volume's own; created when missing.
+std::optional<Path> volume_trash_root(const Path& top) {
+    if (auto shared = shared_trash_root(top); shared && ensure_trash_layout(*shared)) {
+        return shared;
+    }
+    if (Path own = own_trash_root(top); ensure_trash_layout(own)) {
         return own;
     }
     return std::nullopt;
+}
+
+// Every trash folder of ours that exists on the volume: the shared one, then the own one.
+std::vector<Path> existing_volume_trash_roots(const Path& top) {
+    std::vector<Path> roots;
+    if (auto shared = shared_trash_root(top); shared && is_own_real_folder(*shared)) {
+        roots.push_back(*shared);
+    }
+    if (Path own = own_trash_root(top); is_own_real_folder(own)) {
+        roots.push_back(own);
+    }
+    return roots;
+}
+
+// A per-volume trash lies on a medium someone else may have written: its "files" and "info"
+// must be our own real folders (or missing), never links that would lead a purge elsewhere.
+bool volume_trash_folders_safe(const Path& root) {
+    for (const char* part : {"files", "info"}) {
+        struct stat st {};
+        const Path folder = root / part;
+        if (::lstat(folder.c_str(), &st) != 0 ? errno != ENOENT : !is_own_real_folder(folder)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The per-volume trash folders of the user on every mounted volume, each once (a volume
+// mounted twice shows the same folder under two tops; the first one counts).
+std::vector<TrashRoot> volume_trash_roots() {
+    std::vector<TrashRoot> roots;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const auto& mount : mounted_volumes()) {
+        if (!may_hold_trash(mount)) {
+            continue;
+        }
+        for (auto& root : existing_volume_trash_roots(mount.point)) {
+            struct stat st {};
+            if (::lstat(root.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second ||
+                !volume_trash_folders_safe(root)) {
+                continue;
+            }
+            roots.push_back({std::move(root), mount.point});
+        }
+    }
+    return roots;
 }
 
 Result<TrashRoot> trash_root_for(const Path& canonical_parent, dev_t device) {
@@ -207,18 +321,18 @@ Result<TrashRoot> trash_root_for(const Path& canonical_parent, dev_t device) {
             if (usable) {
                 return TrashRoot{*home, {}};
             }
-            return std::unexpected(plain_error(
-                ErrorKind::NoTrash, "the trash folder “" + display(*home) + "” cannot be used"));
+            return std::unexpected(message_error(ErrorKind::NoTrash, "files-trash-unusable",
+                                                 {{"path", display(*home)}}));
         }
     }
     auto top = volume_top(canonical_parent, device);
     if (top) {
-        if (auto root = volume_trash_root(*top, true)) {
+        if (auto root = volume_trash_root(*top)) {
             return TrashRoot{*root, *top};
         }
     }
-    return std::unexpected(plain_error(ErrorKind::NoTrash, "no trash folder is available for “" +
-                                                               display(canonical_parent) + "”"));
+    return std::unexpected(message_error(ErrorKind::NoTrash, "files-trash-unavailable-for",
+                                         {{"path", display(canonical_parent)}}));
 }
 
 // The trash folder that directly holds a shown item path, when it is one we recognise.
@@ -256,8 +370,10 @@ std::optional<TrashRoot> recognise_trash_root(const Path& item_path) {
     if (top.empty() || !is_mount_point(top)) {
         return std::nullopt;
     }
-    auto expected = volume_trash_root(top, false);
-    if (!expected || !morv_base::same_path(*expected, root)) {
+    const auto roots = existing_volume_trash_roots(top);
+    if (!volume_trash_folders_safe(root) ||
+        std::none_of(roots.begin(), roots.end(),
+                     [&](const Path& known) { return morv_base::same_path(known, root); })) {
         return std::nullopt;
     }
     return TrashRoot{root, top};
@@ -323,49 +439,33 @@ std::string deletion_date_now() {
 
 // Reads a record without following links and without blocking on odd files.
 std::optional<std::string> read_info(const Path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size > static_cast<off_t>(kMaxInfoSize)) {
+    auto data = morv_base::read_small_file(path, kMaxInfoSize, morv_base::FinalLink::Refuse);
+    if (!data) {
         return std::nullopt;
     }
-    std::string data(static_cast<size_t>(st.st_size), '\0');
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    data.resize(done);
-    return data;
+    return std::move(*data);
 }
 
 // Where an entry goes back to: an absolute path, confined to the volume of a per-volume
 // trash. A record that names ".." or "." or leaves its volume is refused.
 Result<Path> original_location(const TrashRoot& root, const std::string& raw_path) {
-    auto bad = [&](std::string why) {
-        return std::unexpected(plain_error(ErrorKind::BadTrashEntry, std::move(why)));
+    auto bad = [&](std::string id, MessageArgs args) {
+        return std::unexpected(message_error(ErrorKind::BadTrashEntry, std::move(id), args));
     };
     auto decoded = percent_decode(raw_path);
     if (!decoded || decoded->empty()) {
-        return bad("the trash record has no valid original path");
+        return bad("files-trash-record-no-path", {});
     }
+    const MessageArgs path_arg = {{"path", morv_base::lossy_utf8(*decoded)}};
     for (const auto& part : morv_base::path_components(*decoded)) {
         if (part == "..") {
-            return bad("the trash record's original path is not allowed: " +
-                       morv_base::lossy_utf8(*decoded));
+            return bad("files-trash-record-path-not-allowed", path_arg);
         }
     }
     Path original(*decoded);
     if (root.top.empty()) {
         if (!original.is_absolute()) {
-            return bad("the trash record's original path is not absolute: " +
-                       morv_base::lossy_utf8(*decoded));
+            return bad("files-trash-record-path-relative", path_arg);
         }
         return original;
     }
@@ -374,14 +474,13 @@ Result<Path> original_location(const TrashRoot& root, const std::string& raw_pat
     }
     if (!morv_base::is_same_or_under(original, root.top) ||
         morv_base::same_path(original, root.top)) {
-        return bad("the trash record points outside its volume: " +
-                   morv_base::lossy_utf8(*decoded));
+        return bad("files-trash-record-outside-volume", path_arg);
     }
     return original;
 }
 
 std::optional<TrashEntry> read_entry(const TrashRoot& root, const std::string& trash_name,
-                                     std::string* why = nullptr) {
+                                     std::optional<Error>* why = nullptr) {
     TrashEntry entry;
     entry.trash_name = trash_name;
     entry.trash_root = root.root;
@@ -420,7 +519,7 @@ std::optional<TrashEntry> read_entry(const TrashRoot& root, const std::string& t
     auto original = original_location(root, *raw_path);
     if (!original) {
         if (why != nullptr) {
-            *why = original.error().text;
+            *why = original.error();
         }
         return std::nullopt;
     }
@@ -476,9 +575,9 @@ Result<void> prepare_parent(const TrashEntry& entry) {
         Path resolved = std::filesystem::canonical(existing, code);
         Path top = std::filesystem::canonical(entry.volume_top, code);
         if (code || !morv_base::is_same_or_under(resolved, top)) {
-            return std::unexpected(plain_error(ErrorKind::BadTrashEntry,
-                                               "the trash record points outside its volume: " +
-                                                   display(entry.original_path)));
+            return std::unexpected(message_error(ErrorKind::BadTrashEntry,
+                                                 "files-trash-record-outside-volume",
+                                                 {{"path", display(entry.original_path)}}));
         }
     }
     std::error_code code;
@@ -573,23 +672,20 @@ Result<void> purge(const TrashRoot& root, const std::string& trash_name) {
     return {};
 }
 
-// Every entry name of the home trash: items (hidden ones included) and stray records.
-Result<std::pair<TrashRoot, std::vector<std::string>>> home_entry_names() {
-    auto root = home_trash_root();
-    if (!root) {
-        return std::unexpected(plain_error(ErrorKind::NoTrash, "no trash folder is available"));
-    }
+// Every entry name of one trash folder: items (hidden ones included) and stray records.
+Result<std::vector<std::string>> entry_names(const TrashRoot& root) {
     std::vector<std::string> names;
     struct stat st {};
-    if (::lstat(root->c_str(), &st) != 0 && errno == ENOENT) {
-        return std::pair{TrashRoot{*root, {}}, names};
+    if (::lstat(root.root.c_str(), &st) != 0 && errno == ENOENT) {
+        return names;
     }
-    if (auto files = folder_names(*root / "files")) {
+    if (auto files = folder_names(root.root / "files")) {
         names = *files;
-    } else if (::lstat((*root / "files").c_str(), &st) == 0 || errno != ENOENT) {
-        return std::unexpected(plain_error(ErrorKind::Io, "the trash folder cannot be listed"));
+    } else if (::lstat((root.root / "files").c_str(), &st) == 0 || errno != ENOENT) {
+        return std::unexpected(message_error(ErrorKind::Io, "files-trash-list-failed",
+                                             {{"path", display(root.root)}}));
     }
-    if (auto infos = folder_names(*root / "info")) {
+    if (auto infos = folder_names(root.root / "info")) {
         for (const auto& info : *infos) {
             if (ends_with(info, kInfoSuffix)) {
                 std::string name = info.substr(0, info.size() - kInfoSuffix.size());
@@ -600,7 +696,73 @@ Result<std::pair<TrashRoot, std::vector<std::string>>> home_entry_names() {
         }
     }
     std::sort(names.begin(), names.end());
-    return std::pair{TrashRoot{*root, {}}, names};
+    return names;
+}
+
+struct TrashContents {
+    TrashRoot root;
+    std::vector<std::string> names;
+};
+
+// The entries of every trash folder of the user: the home trash (which must be there to be
+// listed), then the per-volume ones. A per-volume trash that can't be listed is left out
+// with a warning: a volume that fails to read keeps no one from the others.
+Result<std::vector<TrashContents>> all_trash_contents() {
+    auto home = home_trash_root();
+    if (!home) {
+        return std::unexpected(message_error(ErrorKind::NoTrash, "files-trash-unavailable", {}));
+    }
+    std::vector<TrashContents> all;
+    auto home_names = entry_names(TrashRoot{*home, {}});
+    if (!home_names) {
+        return std::unexpected(home_names.error());
+    }
+    all.push_back({TrashRoot{*home, {}}, std::move(*home_names)});
+    for (auto& root : volume_trash_roots()) {
+        auto names = entry_names(root);
+        if (!names) {
+            warn("Files leaves out a trash folder it cannot list", root.root, names.error().text);
+            continue;
+        }
+        all.push_back({std::move(root), std::move(*names)});
+    }
+    return all;
+}
+
+// ---- Names in the trash ----------------------------------------------------------------------
+
+// The record of an item is named "<name>.trashinfo" and must fit in a file name of 255 bytes.
+constexpr size_t kMaxTrashName = 255 - kInfoSuffix.size();
+
+// The first `limit` bytes of a name, without cutting a UTF-8 sequence in two (a name that is
+// not UTF-8 is cut where the limit falls, give or take three bytes).
+std::string cut_name(std::string_view name, size_t limit) {
+    if (name.size() <= limit) {
+        return std::string(name);
+    }
+    size_t end = limit;
+    while (end > 0 && limit - end < 3 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(name.substr(0, end));
+}
+
+// Candidate n of an item's name in the trash: the name itself for n = 1, then "stem n.ext".
+// A name whose record name would be too long keeps its extension (unless that alone is
+// most of it) and loses the end of its stem; the original name stays in the record.
+std::string trash_candidate(const NameParts& parts, unsigned n) {
+    std::string name = candidate_name(parts, n);
+    if (name.size() <= kMaxTrashName) {
+        return name;
+    }
+    std::string tail = n >= 2 ? " " + std::to_string(n) : std::string();
+    std::string_view stem = parts.stem;
+    if (parts.extension && parts.extension->size() + 1 <= kMaxTrashName / 2) {
+        tail += "." + *parts.extension;
+    } else {
+        stem = parts.name;
+    }
+    return cut_name(stem, kMaxTrashName - tail.size()) + tail;
 }
 
 Result<Path> trash_one(const Path& path) {
@@ -623,7 +785,7 @@ Result<Path> trash_one(const Path& path) {
     }
     Path original = canonical_parent / name;
     if (auto home = home_trash_root(); home && morv_base::is_same_or_under(*home, original)) {
-        return std::unexpected(plain_error(ErrorKind::Io, "the trash cannot be moved to itself"));
+        return std::unexpected(message_error(ErrorKind::Io, "files-trash-into-itself", {}));
     }
     auto root = trash_root_for(canonical_parent, st.st_dev);
     if (!root) {
@@ -646,7 +808,7 @@ Result<Path> trash_one(const Path& path) {
                                "\nDeletionDate=" + deletion_date_now() + "\n";
     const NameParts parts = name_parts(name);
     for (unsigned n = 1; n <= 9999; ++n) {
-        std::string trash_name = candidate_name(parts, n);
+        std::string trash_name = trash_candidate(parts, n);
         Path info = root->root / "info" / (trash_name + std::string(kInfoSuffix));
         Path target = root->root / "files" / trash_name;
         // The record is claimed exclusively and complete before the item moves.
@@ -691,6 +853,11 @@ Result<Path> trash_one(const Path& path) {
 
 } // namespace
 
+void set_mount_table(std::optional<Path> table) {
+    std::lock_guard lock(g_mount_table_mutex);
+    g_mount_table = std::move(table);
+}
+
 std::optional<Path> trash_files_dir() {
     auto root = home_trash_root();
     if (!root) {
@@ -729,7 +896,23 @@ std::optional<std::vector<Path>> list_trash_items() {
     for (const auto& name : *names) {
         items.push_back(*files / name);
     }
+    for (const auto& folder : volume_trash_files_dirs()) {
+        for (const auto& name : folder_names(folder).value_or(std::vector<std::string>{})) {
+            items.push_back(folder / name);
+        }
+    }
     return items;
+}
+
+std::vector<Path> volume_trash_files_dirs() {
+    std::vector<Path> folders;
+    for (const auto& root : volume_trash_roots()) {
+        struct stat st {};
+        if (::lstat((root.root / "files").c_str(), &st) == 0) {
+            folders.push_back(root.root / "files");
+        }
+    }
+    return folders;
 }
 
 Result<std::vector<Path>> move_to_trash(const std::vector<Path>& paths) {
@@ -760,14 +943,16 @@ Result<std::vector<TrashEntry>> select_trash_items(const std::vector<Path>& path
 }
 
 Result<std::vector<TrashEntry>> list_trash_entries() {
-    auto names = home_entry_names();
-    if (!names) {
-        return std::unexpected(names.error());
+    auto all = all_trash_contents();
+    if (!all) {
+        return std::unexpected(all.error());
     }
     std::vector<TrashEntry> entries;
-    for (const auto& name : names->second) {
-        if (auto entry = read_entry(names->first, name)) {
-            entries.push_back(std::move(*entry));
+    for (const auto& contents : *all) {
+        for (const auto& name : contents.names) {
+            if (auto entry = read_entry(contents.root, name)) {
+                entries.push_back(std::move(*entry));
+            }
         }
     }
     return entries;
@@ -781,15 +966,14 @@ Result<size_t> restore_from_trash(const std::vector<Path>& paths) {
         if (::lstat((chosen.root.root / "files" / chosen.trash_name).c_str(), &st) != 0) {
             continue; // left the trash meanwhile: nothing to restore
         }
-        std::string why;
+        std::optional<Error> why;
         auto entry = read_entry(chosen.root, chosen.trash_name, &why);
         if (!entry) {
-            append_failure(failure,
-                           plain_error(ErrorKind::BadTrashEntry,
-                                       why.empty() ? "the trash record of “" +
-                                                         morv_base::lossy_utf8(chosen.trash_name) +
-                                                         "” cannot be read"
-                                                   : why));
+            append_failure(
+                failure,
+                why ? std::move(*why)
+                    : message_error(ErrorKind::BadTrashEntry, "files-trash-record-unreadable",
+                                    {{"name", morv_base::lossy_utf8(chosen.trash_name)}}));
             continue;
         }
         if (auto done = restore_entry(*entry); !done) {
@@ -827,18 +1011,20 @@ Result<size_t> delete_from_trash(const std::vector<Path>& paths) {
 }
 
 Result<size_t> empty_trash() {
-    auto names = home_entry_names();
-    if (!names) {
-        return std::unexpected(names.error());
+    auto all = all_trash_contents();
+    if (!all) {
+        return std::unexpected(all.error());
     }
     size_t removed = 0;
     std::optional<Error> failure;
-    for (const auto& name : names->second) {
-        if (auto done = purge(names->first, name); !done) {
-            append_failure(failure, done.error());
-            continue;
+    for (const auto& contents : *all) {
+        for (const auto& name : contents.names) {
+            if (auto done = purge(contents.root, name); !done) {
+                append_failure(failure, done.error());
+                continue;
+            }
+            ++removed;
         }
-        ++removed;
     }
     if (failure) {
         return std::unexpected(std::move(*failure));
@@ -847,11 +1033,15 @@ Result<size_t> empty_trash() {
 }
 
 Result<size_t> count_trash_entries() {
-    auto names = home_entry_names();
-    if (!names) {
-        return std::unexpected(names.error());
+    auto all = all_trash_contents();
+    if (!all) {
+        return std::unexpected(all.error());
     }
-    return names->second.size();
+    size_t count = 0;
+    for (const auto& contents : *all) {
+        count += contents.names.size();
+    }
+    return count;
 }
 
 } // namespace file_explorer::fileops

@@ -155,6 +155,11 @@ std::optional<Options> read_options(std::span<const std::string> args) {
 }
 
 std::expected<void, Error> run(const Options& options) {
+    // A device, pipe, link or folder at the output is refused before any work is done (the
+    // write checks again when it publishes).
+    if (auto target = atomic_file::check_publish_target(options.output); !target) {
+        return std::unexpected(Error{target.error(), true});
+    }
     auto fixture = prepare_scenario(options.scenario);
     if (!fixture) {
         return std::unexpected(fixture.error());

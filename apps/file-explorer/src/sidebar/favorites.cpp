@@ -5,14 +5,10 @@
 
 #include <atomic_file/atomic_file.hpp>
 #include <morv_base/path_components.hpp>
-#include <morv_base/unique_fd.hpp>
+#include <morv_base/small_file.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace file_explorer {
 
@@ -37,32 +33,11 @@ std::string_view trim(std::string_view text) {
 
 // The whole file, when it is a regular file (not a link, not a pipe) of bounded size.
 std::optional<std::string> read_favourites_file(const std::filesystem::path& path) {
-    morv_base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
+    auto text = morv_base::read_small_file(path, kMaxFileBytes, morv_base::FinalLink::Refuse);
+    if (!text) {
         return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return text;
-        }
-        if (text.size() + static_cast<size_t>(n) > kMaxFileBytes) {
-            return std::nullopt;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
+    return std::move(*text);
 }
 
 Favourite make_favourite(const std::filesystem::path& path,

@@ -3,6 +3,7 @@
 #include "root_fixture.hpp"
 
 #include "fileops/fileops.hpp"
+#include "fileops_test_util.hpp"
 
 using namespace root_test;
 using namespace file_explorer;
@@ -343,6 +344,39 @@ TEST(FileCommands, EmptyTrashCountsHiddenEntries) {
     EXPECT_TRUE(disk_names(f.trash()).empty());
     f.w().run_command(cmd::EmptyTrash{});
     EXPECT_EQ(f.status(), msg("files-trash-already-empty"));
+}
+
+// The Trash place shows the items of the user's trash folders on other volumes with those of
+// the home trash; each is restored to its own volume, and Empty Trash empties them all.
+TEST(FileCommands, TrashPlaceShowsAndEmptiesTheTrashOfEveryVolume) {
+    fileops_test::TmpfsMount volume;
+    if (!volume.ok()) {
+        GTEST_SKIP() << volume.reason();
+    }
+    RootFixture f({"home.txt"});
+    f.mounts.add_volume(volume.path());
+    write_file(volume.path() / "volume.txt", "on the volume");
+    ASSERT_TRUE(fileops::move_to_trash({f.start() / "home.txt", volume.path() / "volume.txt"}));
+    f.w().run_command(cmd::Navigate{f.trash()});
+    ASSERT_EQ(f.names(), (std::vector<std::string>{"home.txt", "volume.txt"}));
+    const fs::path volume_item =
+        volume.path() / (".Trash-" + std::to_string(::getuid())) / "files" / "volume.txt";
+    EXPECT_EQ(f.w().entries()[f.index_of("volume.txt")].path, volume_item);
+
+    f.select({"volume.txt"});
+    f.w().run_command(cmd::RestoreFromTrash{});
+    EXPECT_EQ(f.status(), msg("files-restored", {{"count", 1}}));
+    EXPECT_EQ(test_support::read_file(volume.path() / "volume.txt"), "on the volume");
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"home.txt"}));
+
+    ASSERT_TRUE(fileops::move_to_trash({volume.path() / "volume.txt"}));
+    f.w().run_command(cmd::ConfirmEmptyTrash{});
+    ASSERT_TRUE(f.w().modal_panel());
+    EXPECT_EQ(f.w().modal_panel()->summary, msg("files-empty-trash-summary", {{"count", 2}}));
+    f.w().run_command(cmd::EmptyTrash{});
+    EXPECT_EQ(f.status(), msg("files-emptied-trash", {{"count", 2}}));
+    EXPECT_TRUE(f.names().empty());
+    EXPECT_TRUE(disk_names(volume_item.parent_path()).empty());
 }
 
 TEST(FileCommands, NewFileFromTemplateCopiesAndStartsRenaming) {

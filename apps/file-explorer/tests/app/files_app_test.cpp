@@ -8,12 +8,14 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 #include <morv_ui/layout.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
+#include <morv_ui/user_dirs.hpp>
 
 using namespace file_explorer;
 using namespace std::chrono_literals;
@@ -400,6 +402,40 @@ TEST(RootWidget, ZoomFileParsing) {
     EXPECT_EQ(test_support::read_file(tmp / "zoom"), "6");
     save_zoom(tmp.path(), -1);
     EXPECT_EQ(test_support::read_file(tmp / "zoom"), "-1");
+}
+
+// A zoom file someone replaced with a pipe or a link to an endless device: the start goes on
+// at once with the default step and says why in one line; a link to a real file is read.
+TEST(RootWidget, ZoomFileThatIsNoFileGivesTheDefault) {
+    TempDir tmp;
+    std::vector<std::string> lines;
+    morv_ui::diag::set_sink(
+        [](std::string_view line, void* out) {
+            static_cast<std::vector<std::string>*>(out)->emplace_back(line);
+        },
+        &lines);
+    write_file(tmp / "real-zoom", "3");
+    std::filesystem::create_symlink(tmp / "real-zoom", tmp / "zoom");
+    EXPECT_EQ(load_zoom(tmp.path()), 3);
+    EXPECT_TRUE(lines.empty());
+
+    std::filesystem::remove(tmp / "zoom");
+    ASSERT_EQ(::mkfifo((tmp / "zoom").c_str(), 0600), 0);
+    EXPECT_EQ(load_zoom(tmp.path()), 0); // no writer: it must not wait for one
+    save_zoom(tmp.path(), 2);            // nor is the pipe replaced by a file
+    struct stat st {};
+    ASSERT_EQ(::lstat((tmp / "zoom").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    std::filesystem::remove(tmp / "zoom");
+    std::filesystem::create_symlink("/dev/zero", tmp / "zoom");
+    EXPECT_EQ(load_zoom(tmp.path()), 0);
+    morv_ui::diag::set_sink(nullptr, nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
+        EXPECT_NE(line.find("zoom not read"), std::string::npos) << line;
+        EXPECT_NE(line.find("not a regular file"), std::string::npos) << line;
+    }
 }
 
 TEST(RootWidget, StatusMessageKeeps512Characters) {

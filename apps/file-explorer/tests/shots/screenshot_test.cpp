@@ -3,6 +3,8 @@
 #include <morv_ui/theme.hpp>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <zlib.h>
 
@@ -210,6 +212,30 @@ TEST(ScreenshotRun, UnwritableOutputIsAPublishError) {
     auto r = run(o);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().publish);
+}
+
+// `--shots` at a pipe or a link: the run refuses it (exit status 1) and leaves it as it was,
+// where a rename would have replaced the node itself (as root, /dev/null with a file).
+TEST(ScreenshotRun, RefusesAnOutputThatIsNoRegularFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    std::ofstream(dir.path / "target.png") << "kept";
+    std::filesystem::create_symlink(dir.path / "target.png", dir.path / "link.png");
+    struct Case {
+        const char* name;
+        mode_t kind;
+    } cases[] = {{"pipe", S_IFIFO}, {"link.png", S_IFLNK}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> args = {"--shots", (dir.path / c.name).native(),
+                                               "--size",  "64x48",
+                                               "--path",  dir.path.native()};
+        EXPECT_EQ(run_from_args(args), 1) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir.path / c.name).c_str(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << c.name;
+    }
+    std::ifstream kept(dir.path / "target.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
 }
 
 TEST(ScreenshotRun, ScenarioNamesMatchWithTheirCase) {

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The Trash place of the real window shows the items of a volume's own trash beside those of
+# the home trash, and a command there reaches the one chosen: under Xvfb, a file on a private
+# tmpfs is trashed with Delete (it goes to the volume's .Trash-<uid>), the Trash place lists it
+# beside a home trash item, and End, Delete, Return remove it for good from the volume.
+# Needs root and unshare for the private mount; skips otherwise. $1 is the built binary.
+set -euo pipefail
+
+binary=${1:?usage: volume_trash.sh BUILT_BINARY}
+if [[ -z ${E2E_PRIVATE_MOUNTS:-} ]]; then
+  if [[ $(id -u) -ne 0 ]] || ! command -v unshare >/dev/null ||
+    ! unshare -m --propagation private true 2>/dev/null; then
+    echo "skipped: needs root and unshare for a private tmpfs mount"
+    exit 0
+  fi
+  E2E_PRIVATE_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-e2e-volume-trash.XXXXXX
+fresh_home "$work"
+volume=$work/volume
+mkdir -p "$volume"
+if ! mount -t tmpfs -o size=16m files-e2e-volume "$volume"; then
+  echo "skipped: cannot mount a tmpfs here"
+  exit 0
+fi
+# Lazily: the window may still hold the volume when the run ends.
+trap 'umount -l "$volume" 2>/dev/null || true; e2e_end' EXIT
+mkdir -p "$volume/docs"
+echo volume >"$volume/docs/on-volume.txt"
+trash=$XDG_DATA_HOME/Trash
+mkdir -p "$trash/files" "$trash/info"
+echo home >"$trash/files/at-home.txt"
+printf '[Trash Info]\nPath=%s\nDeletionDate=2024-01-02T03:04:05\n' "$HOME/at-home.txt" \
+  >"$trash/info/at-home.txt.trashinfo"
+volume_trash=$volume/.Trash-$(id -u)
+e2e_window_files
+listing=$work/listing.txt
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- volume trash: $(ls -A "$volume_trash/files" 2>/dev/null)" >&2
+  echo "--- home trash: $(ls -A "$trash/files" 2>/dev/null)" >&2
+  echo "--- listings:" >&2
+  cat "$listing" >&2 2>/dev/null || true
+  e2e_window_logs
+  exit 1
+}
+
+start_xvfb "$work" 1600x1000x24 || fail "Xvfb reported no display"
+MORV_FILES_FOLDER_TRACE=$trace MORV_FILES_LISTING_TRACE=$listing MORV_UI_FRAME_PNG=$frame \
+  "$binary" "$volume/docs" 2>"$stderr_log" &
+app_pid=$!
+await_window
+expect_folder "$volume/docs"
+xdotool mousemove --window "$win" 900 700
+sleep 0.3
+
+xdotool key Down Delete
+wait_for test -e "$volume_trash/files/on-volume.txt" ||
+  fail "on-volume.txt did not go to the volume's own trash"
+
+xdotool key ctrl+l
+sleep 0.2
+xdotool type --delay 20 "$trash/files"
+xdotool key Return
+expect_folder "$trash/files"
+wait_for grep -q " 2 $trash/files\$" "$listing" || fail "the Trash place does not show both items"
+
+# By name, on-volume.txt is the last row: delete it for good; the home item stays.
+sleep 0.3
+xdotool key End Delete
+sleep 0.3
+xdotool key Return
+wait_for test ! -e "$volume_trash/files/on-volume.txt" ||
+  fail "on-volume.txt is still in the volume's trash"
+[[ ! -e $volume_trash/info/on-volume.txt.trashinfo ]] || fail "its record is left behind"
+[[ -e $trash/files/at-home.txt ]] || fail "the home trash item was removed too"
+
+close_window
+echo "volume trash: the Trash place shows and deletes the item of the volume's trash"
