@@ -14,13 +14,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
 
-using morv_base::ConnectError;
 using morv_base::Deadline;
 using morv_base::LocalStream;
 using morv_base::SocketNode;
@@ -53,21 +53,35 @@ UniqueFd listen_on(const std::string& address, int backlog = 8) {
     return fd;
 }
 
-struct Connected {
-    StreamRuntime runtime;
-    LocalStream client;
+// A client connected to a service that the test plays, at `address` (a socket in a
+// temporary folder when none is given).
+struct Exchange {
+    explicit Exchange(std::string at = {}) {
+        address = at.empty() ? (dir / "svc.sock").string() : std::move(at);
+        listener = listen_on(address);
+        auto made = StreamRuntime::create();
+        if (!made) {
+            ADD_FAILURE() << made.error();
+            return;
+        }
+        runtime.emplace(std::move(*made));
+        auto connected = LocalStream::connect(*runtime, address, in_ms(2'000));
+        if (!connected) {
+            ADD_FAILURE() << connected.error().text;
+            return;
+        }
+        client.emplace(std::move(*connected));
+        service = UniqueFd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    }
+    bool ready() const { return client && service; }
+
+    TempDir dir;
+    std::string address;
+    UniqueFd listener;
+    std::optional<StreamRuntime> runtime;
+    std::optional<LocalStream> client;
     UniqueFd service;
 };
-
-Connected connect_to(const std::string& address, const UniqueFd& listener) {
-    auto runtime = StreamRuntime::create();
-    EXPECT_TRUE(runtime.has_value());
-    auto client = LocalStream::connect(*runtime, address, in_ms(2'000));
-    EXPECT_TRUE(client.has_value()) << client.error().text;
-    UniqueFd service(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    EXPECT_TRUE(service);
-    return {std::move(*runtime), std::move(*client), std::move(service)};
-}
 
 } // namespace
 
@@ -100,61 +114,56 @@ TEST(LocalStream, ConnectRefusesWhatIsNoLiveSocket) {
 }
 
 TEST(LocalStream, AnExchangeWithAServiceOfThisUser) {
-    TempDir dir;
     const std::string abstract =
         std::string(1, '\0') + "morv-base-stream-" + std::to_string(::getpid());
-    for (const std::string& address : {(dir / "svc.sock").string(), abstract}) {
-        UniqueFd listener = listen_on(address);
-        Connected c = connect_to(address, listener);
-        EXPECT_TRUE(c.client.check_peer("the service")) << address;
+    for (const std::string& at : {std::string(), abstract}) {
+        Exchange x(at);
+        ASSERT_TRUE(x.ready()) << x.address;
+        EXPECT_TRUE(x.client->check_peer("the service")) << x.address;
 
-        ASSERT_TRUE(c.client.write_all(c.runtime, "ping", in_ms(2'000)));
+        ASSERT_TRUE(x.client->write_all(*x.runtime, "ping", in_ms(2'000)));
         char got[4] = {};
-        ASSERT_EQ(::read(c.service.get(), got, sizeof got), 4);
+        ASSERT_EQ(::read(x.service.get(), got, sizeof got), 4);
         EXPECT_EQ(std::string(got, 4), "ping");
 
-        ASSERT_EQ(::write(c.service.get(), "pong", 4), 4);
+        ASSERT_EQ(::write(x.service.get(), "pong", 4), 4);
         std::string reply = "<";
-        ASSERT_TRUE(c.client.read_exact(c.runtime, 4, reply, in_ms(2'000)));
+        ASSERT_TRUE(x.client->read_exact(*x.runtime, 4, reply, in_ms(2'000)));
         EXPECT_EQ(reply, "<pong");
     }
 }
 
 TEST(LocalStream, ASilentServiceFailsAtTheDeadline) {
-    TempDir dir;
-    const std::string path = (dir / "svc.sock").string();
-    UniqueFd listener = listen_on(path);
-    Connected c = connect_to(path, listener);
-    ASSERT_EQ(::write(c.service.get(), "ab", 2), 2);
+    Exchange x;
+    ASSERT_TRUE(x.ready());
+    ASSERT_EQ(::write(x.service.get(), "ab", 2), 2);
     std::string out;
-    auto read = c.client.read_exact(c.runtime, 3, out, in_ms(100));
+    auto read = x.client->read_exact(*x.runtime, 3, out, in_ms(100));
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), text_of(ETIMEDOUT));
     EXPECT_EQ(out, "ab"); // only what arrived
 
     // A service that never reads: the write fills the socket's buffers and then gives up.
     const std::string lots(8 << 20, 'x');
-    auto sent = c.client.write_all(c.runtime, lots, in_ms(100));
+    auto sent = x.client->write_all(*x.runtime, lots, in_ms(100));
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error(), text_of(ETIMEDOUT));
 }
 
 TEST(LocalStream, AnEarlyEndAndAClosedPeerAreErrorsNotSignals) {
-    TempDir dir;
-    const std::string path = (dir / "svc.sock").string();
-    UniqueFd listener = listen_on(path);
-    Connected c = connect_to(path, listener);
-    ASSERT_EQ(::write(c.service.get(), "abc", 3), 3);
-    c.service.reset();
+    Exchange x;
+    ASSERT_TRUE(x.ready());
+    ASSERT_EQ(::write(x.service.get(), "abc", 3), 3);
+    x.service.reset();
 
     std::string out;
-    auto read = c.client.read_exact(c.runtime, 5, out, in_ms(2'000));
+    auto read = x.client->read_exact(*x.runtime, 5, out, in_ms(2'000));
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), "the connection ended 2 bytes early");
     EXPECT_EQ(out, "abc");
 
     // Without MSG_NOSIGNAL this write would end the test program with SIGPIPE.
-    auto sent = c.client.write_all(c.runtime, "after the end", in_ms(2'000));
+    auto sent = x.client->write_all(*x.runtime, "after the end", in_ms(2'000));
     ASSERT_FALSE(sent);
     EXPECT_TRUE(sent.error() == text_of(EPIPE) || sent.error() == text_of(ECONNRESET))
         << sent.error();
