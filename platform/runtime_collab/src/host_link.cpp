@@ -1,16 +1,16 @@
 // Carrying a window's nearby requests to the suite's host; see host_link.hpp.
 #include "runtime_collab/host_link.hpp"
 
-#include "local_socket.hpp"
+#include <morv_base/compact_codec.hpp>
+#include <morv_base/local_stream.hpp>
 
 #include <fmt/format.h>
 
-#include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 
@@ -18,7 +18,11 @@ namespace runtime_collab {
 
 namespace {
 
-using detail::Deadline;
+using morv_base::Deadline;
+using morv_base::LocalStream;
+using morv_base::SocketNode;
+using morv_base::StreamRuntime;
+namespace compact = morv_base::compact;
 
 NearbyReplyMessage reply(uint64_t id, NearbyResponse response) {
     return {id, std::move(response)};
@@ -34,11 +38,6 @@ NearbyReplyMessage answer_without_host(const NearbyRequestMessage& request) {
         return reply(request.request_id, {NearbyResponse::Status{}});
     }
     return error_reply(request.request_id, kNoHostText);
-}
-
-std::array<char, 4> frame_header(size_t length) {
-    return {static_cast<char>((length >> 24) & 0xFF), static_cast<char>((length >> 16) & 0xFF),
-            static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length & 0xFF)};
 }
 
 } // namespace
@@ -57,24 +56,28 @@ NearbyReplyMessage exchange_with_host(const HostLinkOptions& options,
     if (options.socket.empty()) {
         return answer_without_host(request);
     }
-    struct stat st {};
-    if (::lstat(options.socket.c_str(), &st) != 0) {
+    const SocketNode node = morv_base::socket_node(options.socket.c_str());
+    if (node.kind == SocketNode::Kind::Missing) {
         return answer_without_host(request);
     }
     // A link or a file in the socket's place is not the host.
-    if (!S_ISSOCK(st.st_mode)) {
+    if (node.kind != SocketNode::Kind::Socket) {
         return error_reply(id, "the nearby host's address is not a socket");
     }
+    auto runtime = StreamRuntime::create();
+    if (!runtime) {
+        return error_reply(id, "the nearby host could not be reached: " + runtime.error());
+    }
     const auto now = std::chrono::steady_clock::now();
-    auto fd = detail::connect_local(options.socket.native(), now + options.connect);
-    if (!fd) {
+    auto stream = LocalStream::connect(*runtime, options.socket.native(), now + options.connect);
+    if (!stream) {
         // A socket file left behind by a host that ended.
-        if (fd.error().code == ECONNREFUSED || fd.error().code == ENOENT) {
+        if (stream.error().code == ECONNREFUSED || stream.error().code == ENOENT) {
             return answer_without_host(request);
         }
-        return error_reply(id, "the nearby host could not be reached: " + fd.error().text);
+        return error_reply(id, "the nearby host could not be reached: " + stream.error().text);
     }
-    if (auto peer = detail::check_peer(fd->get()); !peer) {
+    if (auto peer = stream->check_peer("the host"); !peer) {
         return error_reply(id, "the nearby host is not trusted: " + peer.error());
     }
 
@@ -83,25 +86,20 @@ NearbyReplyMessage exchange_with_host(const HostLinkOptions& options,
         return error_reply(id, "the request could not be encoded: " + body.error());
     }
     const Deadline deadline = now + options.exchange;
-    const auto header = frame_header(body->size());
-    std::string frame(header.begin(), header.end());
-    frame += *body;
-    if (auto sent = detail::write_all(fd->get(), frame, deadline); !sent) {
+    if (auto sent = stream->write_all(*runtime, compact::framed(*body), deadline); !sent) {
         return error_reply(id, "the request could not be sent: " + sent.error());
     }
     std::string head;
-    if (auto read = detail::read_exact(fd->get(), 4, head, deadline); !read) {
+    if (auto read = stream->read_exact(*runtime, compact::kFrameHeaderSize, head, deadline);
+        !read) {
         return error_reply(id, "the nearby host did not answer: " + read.error());
     }
-    const size_t length = (static_cast<size_t>(static_cast<uint8_t>(head[0])) << 24) |
-                          (static_cast<size_t>(static_cast<uint8_t>(head[1])) << 16) |
-                          (static_cast<size_t>(static_cast<uint8_t>(head[2])) << 8) |
-                          static_cast<size_t>(static_cast<uint8_t>(head[3]));
+    const uint32_t length = compact::frame_length(head);
     if (length == 0 || length > kMaxHostMessageBody) {
         return error_reply(id, fmt::format("the nearby host's answer has {} bytes", length));
     }
     std::string answer;
-    if (auto read = detail::read_exact(fd->get(), length, answer, deadline); !read) {
+    if (auto read = stream->read_exact(*runtime, length, answer, deadline); !read) {
         return error_reply(id, "the nearby host's answer was cut short: " + read.error());
     }
     auto message = decode_host_message(answer);

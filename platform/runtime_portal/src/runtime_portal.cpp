@@ -1,18 +1,15 @@
 // Service descriptors from the sockets of the user's runtime folder; see runtime_portal.hpp.
 #include "runtime_portal/runtime_portal.hpp"
 
+#include <morv_base/local_stream.hpp>
 #include <morv_base/unique_fd.hpp>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace runtime_portal {
@@ -37,23 +34,15 @@ bool plain_name(std::string_view name) {
 // A connection to the socket at `path`, made without waiting: a local connect either
 // succeeds at once or fails (a full accept queue counts as no service).
 morv_base::UniqueFd connect_to(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
+    auto runtime = morv_base::StreamRuntime::create();
+    if (!runtime) {
         return {};
     }
-    std::memcpy(address.sun_path, path.data(), path.size());
-    morv_base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd) {
+    auto stream = morv_base::LocalStream::connect(*runtime, path, std::chrono::steady_clock::now());
+    if (!stream) {
         return {};
     }
-    int rc = 0;
-    do {
-        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        return {};
-    }
+    morv_base::UniqueFd fd = std::move(*stream).release();
     // Handed out like an inherited descriptor: blocking, for the user to set up as it needs.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -82,9 +71,9 @@ std::optional<int> service_fd(std::string_view service) {
     if (auto found = granted.find(path); found != granted.end()) {
         return found->second;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-        (st.st_uid != ::geteuid() && st.st_uid != 0)) {
+    const morv_base::SocketNode node = morv_base::socket_node(path.c_str());
+    if (node.kind != morv_base::SocketNode::Kind::Socket ||
+        (node.owner != ::geteuid() && node.owner != 0)) {
         return std::nullopt;
     }
     morv_base::UniqueFd fd = connect_to(path);

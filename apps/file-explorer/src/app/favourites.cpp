@@ -3,10 +3,9 @@
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
 
+#include <morv_base/named_logger.hpp>
 #include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
-
-#include <spdlog/spdlog.h>
 
 #include <algorithm>
 
@@ -18,14 +17,9 @@ namespace {
 // reason goes to the log, as file operations report theirs.
 void warn_not_saved(const std::filesystem::path& config, const std::string& error) {
     try {
-        constexpr const char* kTarget = "file_explorer::favorites";
-        auto logger = spdlog::get(kTarget);
-        if (!logger) {
-            logger = spdlog::default_logger()->clone(kTarget);
-            spdlog::register_logger(logger);
-        }
-        logger->warn("message=\"favourites not saved\" path=\"{}\" error=\"{}\"",
-                     morv_base::lossy_utf8(config.native()), error);
+        morv_base::named_logger("file_explorer::favorites")
+            ->warn("message=\"favourites not saved\" path=\"{}\" error=\"{}\"",
+                   morv_base::lossy_utf8(config.native()), error);
     } catch (...) {
         // Logging must never turn a kept change into a failure.
     }

@@ -1,8 +1,8 @@
 #include "desktop/drag.hpp"
 
-#include <mutex>
+#include <morv_base/named_logger.hpp>
 
-#include <spdlog/spdlog.h>
+#include <mutex>
 
 namespace file_explorer::drag {
 
@@ -16,21 +16,6 @@ struct ActiveDrag {
 ActiveDrag& active_drag() {
     static ActiveDrag slot; // ACTIVE_DRAG
     return slot;
-}
-
-std::shared_ptr<spdlog::logger> drag_logger() {
-    constexpr const char* kTarget = "file_explorer::drag";
-    if (auto existing = spdlog::get(kTarget)) {
-        return existing;
-    }
-    try {
-        auto created = spdlog::default_logger()->clone(kTarget);
-        spdlog::register_logger(created);
-        return created;
-    } catch (...) {
-        auto existing = spdlog::get(kTarget); // another thread registered it first
-        return existing ? existing : spdlog::default_logger();
-    }
 }
 
 } // namespace
@@ -55,7 +40,7 @@ bool is_active() {
 
 void log_debug(std::string_view message) {
     try {
-        drag_logger()->debug("{}", message);
+        morv_base::named_logger("file_explorer::drag")->debug("{}", message);
     } catch (...) {
         // Logging never stops a drag.
     }

@@ -2,14 +2,13 @@
 #include "fileops/internal.hpp"
 
 #include "i18n/i18n.hpp"
+#include <morv_base/named_logger.hpp>
 #include <morv_base/remove_tree.hpp>
 #include <morv_base/rename.hpp>
 
 #include "morv_base/path_components.hpp"
 #include "morv_base/utf8.hpp"
 #include "morv_base/uuid.hpp"
-
-#include <spdlog/spdlog.h>
 
 #include <array>
 #include <cstring>
@@ -91,28 +90,10 @@ Error message_error(ErrorKind kind, std::string id, MessageArgs args) {
     return error;
 }
 
-namespace {
-std::shared_ptr<spdlog::logger> fileops_logger() {
-    constexpr const char* kTarget = "file_explorer::fileops";
-    if (auto existing = spdlog::get(kTarget)) {
-        return existing;
-    }
-    try {
-        auto created = spdlog::default_logger()->clone(kTarget);
-        spdlog::register_logger(created);
-        return created;
-    } catch (...) {
-        // Another thread registered it first.
-        auto existing = spdlog::get(kTarget);
-        return existing ? existing : spdlog::default_logger();
-    }
-}
-} // namespace
-
 void warn(std::string_view message, const Path& path, std::string_view error) {
     try {
-        fileops_logger()->warn("message=\"{}\" path=\"{}\" error=\"{}\"", message, display(path),
-                               error);
+        morv_base::named_logger("file_explorer::fileops")
+            ->warn("message=\"{}\" path=\"{}\" error=\"{}\"", message, display(path), error);
     } catch (...) {
         // Logging must never turn a finished file operation into a failure.
     }

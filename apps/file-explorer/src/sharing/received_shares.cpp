@@ -5,7 +5,6 @@
 
 #include <runtime_portal/runtime_portal.hpp>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -14,8 +13,8 @@ namespace file_explorer::received_shares {
 
 namespace {
 
-using sharing::Deadline;
-using sharing::LocalStream;
+using morv_base::Deadline;
+using morv_base::LocalStream;
 using sharing::ReceivedShareResponse;
 
 std::unexpected<std::string> failure(std::string_view id) {
@@ -44,7 +43,7 @@ bool is_openable(const std::string& path) {
 
 } // namespace
 
-ServiceResult call_file_service(sharing::StreamRuntime& runtime,
+ServiceResult call_file_service(morv_base::StreamRuntime& runtime,
                                 const sharing::ReceivedShareRequest& request,
                                 const ServiceOptions& options) {
     const ServiceLookup& lookup =
@@ -68,7 +67,7 @@ ServiceResult call_file_service(sharing::StreamRuntime& runtime,
     }
     LocalStream stream = LocalStream::adopt(std::move(fd));
     // The link is a secret: it goes only to a service that runs as this user or root.
-    if (!stream.check_peer()) {
+    if (!stream.check_peer("the service")) {
         return failure("files-received-fd-invalid");
     }
 
@@ -79,10 +78,7 @@ ServiceResult call_file_service(sharing::StreamRuntime& runtime,
     if (body->empty() || body->size() > sharing::kMaxRequestBody) {
         return failure("files-received-request-too-large");
     }
-    const auto header = sharing::frame_header(static_cast<uint32_t>(body->size()));
-    std::string frame(header.begin(), header.end());
-    frame += *body;
-    if (!stream.write_all(runtime, frame, after(options.write))) {
+    if (!stream.write_all(runtime, morv_base::compact::framed(*body), after(options.write))) {
         return failure("files-received-unavailable");
     }
 
@@ -92,9 +88,7 @@ ServiceResult call_file_service(sharing::StreamRuntime& runtime,
         !stream.read_exact(runtime, sharing::kFrameHeaderSize, header_bytes, reply_deadline)) {
         return failure("files-received-no-response");
     }
-    std::array<uint8_t, sharing::kFrameHeaderSize> reply_header{};
-    std::copy(header_bytes.begin(), header_bytes.end(), reply_header.begin());
-    const uint32_t length = sharing::frame_length(reply_header);
+    const uint32_t length = sharing::frame_length(header_bytes);
     if (length == 0 || length > sharing::kMaxReplyBody) {
         return failure("files-received-response-too-large");
     }
@@ -111,7 +105,7 @@ ServiceResult call_file_service(sharing::StreamRuntime& runtime,
 
 ServiceResult run_request(const sharing::ReceivedShareRequest& request,
                           const ServiceOptions& options) {
-    auto runtime = sharing::StreamRuntime::create();
+    auto runtime = morv_base::StreamRuntime::create();
     if (!runtime) {
         return std::unexpected(i18n::message_with_args("files-received-runtime-failed",
                                                        {{"error", std::move(runtime.error())}}));

@@ -5,8 +5,9 @@
 // one framed request and one framed reply. Every step is bounded in time (a silent service
 // must not keep the window from appearing) and fails with exactly one localised text; no
 // step is retried and nothing of the link is ever logged.
-#include "sharing/local_stream.hpp"
 #include "sharing/received_messages.hpp"
+
+#include <morv_base/local_stream.hpp>
 
 #include <chrono>
 #include <expected>
@@ -43,7 +44,7 @@ struct ServiceOptions {
 // The reply, or the localised failure text of the step that failed.
 using ServiceResult = std::expected<sharing::ReceivedShareResponse, std::string>;
 
-ServiceResult call_file_service(sharing::StreamRuntime& runtime,
+ServiceResult call_file_service(morv_base::StreamRuntime& runtime,
                                 const sharing::ReceivedShareRequest& request,
                                 const ServiceOptions& options = {});
 

@@ -2,7 +2,8 @@
 #include "sharing/share_client.hpp"
 
 #include "i18n/i18n.hpp"
-#include "sharing/local_stream.hpp"
+
+#include <morv_base/local_stream.hpp>
 
 #include <string>
 #include <sys/epoll.h>
@@ -10,6 +11,10 @@
 namespace file_explorer::sharing {
 
 namespace {
+
+using morv_base::Deadline;
+using morv_base::LocalStream;
+using morv_base::StreamRuntime;
 
 ShareJobOutcome failure(std::string_view id, std::string error) {
     return ShareJobOutcome::failure(i18n::message_with_args(id, {{"error", std::move(error)}}));
@@ -41,10 +46,10 @@ ShareJobOutcome call_share_service(StreamRuntime& runtime, const std::filesystem
                                    const ExchangeDeadlines& deadlines) {
     auto stream = LocalStream::connect(runtime, socket.native(), after(deadlines.connect));
     if (!stream) {
-        return failure("files-share-unavailable-error", std::move(stream.error()));
+        return failure("files-share-unavailable-error", std::move(stream.error().text));
     }
     // Nothing is written to a socket that someone else may have put in the service's place.
-    if (auto peer = stream->check_peer(); !peer) {
+    if (auto peer = stream->check_peer("the service"); !peer) {
         return failure("files-share-unavailable-error", std::move(peer.error()));
     }
 
@@ -55,10 +60,9 @@ ShareJobOutcome call_share_service(StreamRuntime& runtime, const std::filesystem
     if (body->size() > kMaxRequestBody) {
         return ShareJobOutcome::failure(i18n::message("files-share-request-too-large"));
     }
-    const auto header = frame_header(static_cast<uint32_t>(body->size()));
-    std::string frame(header.begin(), header.end());
-    frame += *body;
-    if (auto sent = stream->write_all(runtime, frame, after(deadlines.write)); !sent) {
+    if (auto sent =
+            stream->write_all(runtime, morv_base::compact::framed(*body), after(deadlines.write));
+        !sent) {
         return failure("files-share-request-failed", std::move(sent.error()));
     }
 
@@ -72,9 +76,7 @@ ShareJobOutcome call_share_service(StreamRuntime& runtime, const std::filesystem
         !read) {
         return failure("files-share-no-response", std::move(read.error()));
     }
-    std::array<uint8_t, kFrameHeaderSize> reply_header{};
-    std::copy(header_bytes.begin(), header_bytes.end(), reply_header.begin());
-    const uint32_t length = frame_length(reply_header);
+    const uint32_t length = frame_length(header_bytes);
     if (length == 0 || length > kMaxReplyBody) {
         return ShareJobOutcome::failure(i18n::message("files-share-response-too-large"));
     }

@@ -9,6 +9,10 @@
 #include <chrono>
 #include <filesystem>
 
+namespace morv_base {
+class StreamRuntime;
+}
+
 namespace file_explorer::sharing {
 
 // How long each step may take. A service that never answers fails the job after these
@@ -21,12 +25,10 @@ struct ExchangeDeadlines {
     std::chrono::milliseconds reply{30'000};
 };
 
-class StreamRuntime;
-
 // The exchange on a reactor the caller made. The reply comes back as received (Granted,
 // Link, Revoked); a Refused reply and every failure become a failure text.
-ShareJobOutcome call_share_service(StreamRuntime& runtime, const std::filesystem::path& socket,
-                                   const ShareRequest& request,
+ShareJobOutcome call_share_service(morv_base::StreamRuntime& runtime,
+                                   const std::filesystem::path& socket, const ShareRequest& request,
                                    const ExchangeDeadlines& deadlines = {});
 
 // Makes a reactor for this one exchange, runs it and drops it; a reactor that cannot be made

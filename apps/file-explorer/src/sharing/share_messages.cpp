@@ -54,10 +54,10 @@ std::expected<void, std::string> encode(Encoder& out, const ShareRequest& reques
     if (const auto* grant = std::get_if<ShareRequest::Grant>(&request.value)) {
         out.variant(0);
         out.uuid(grant->record_id);
-        out.key32(grant->person);
+        out.fixed(grant->person);
         out.varint(grant->recipients.size());
         for (const auto& key : grant->recipients) {
-            out.key32(key);
+            out.fixed(key);
         }
         out.u8(static_cast<uint8_t>(grant->permission));
         encode_optional_u64(out, grant->expires_at_ms);
@@ -84,12 +84,12 @@ std::expected<ShareRequest, std::string> decode(Decoder& in, std::type_identity<
     case 0: {
         ShareRequest::Grant grant;
         SHARING_READ(grant.record_id, in.uuid());
-        SHARING_READ(grant.person, in.key32());
+        SHARING_READ(grant.person, in.fixed<32>());
         size_t count = 0;
         SHARING_READ(count, in.count(32));
         for (size_t i = 0; i < count; ++i) {
             Key32 key{};
-            SHARING_READ(key, in.key32());
+            SHARING_READ(key, in.fixed<32>());
             grant.recipients.push_back(key);
         }
         uint8_t permission = 0;
@@ -132,10 +132,10 @@ std::expected<void, std::string> encode(Encoder& out, const ShareResponse& respo
         for (const auto& id : granted->ids) {
             out.uuid(id);
         }
-        out.key32(granted->recipient);
+        out.fixed(granted->recipient);
         out.varint(granted->state);
         encode_optional_u64(out, granted->time_ms);
-        out.key32(granted->second_key);
+        out.fixed(granted->second_key);
         out.varint(granted->delivered ? 1 : 0);
     } else if (const auto* link = std::get_if<ShareResponse::Link>(&response.value)) {
         out.variant(1);
@@ -160,10 +160,10 @@ std::expected<ShareResponse, std::string> decode(Decoder& in, std::type_identity
         for (auto& id : granted.ids) {
             SHARING_READ(id, in.uuid());
         }
-        SHARING_READ(granted.recipient, in.key32());
+        SHARING_READ(granted.recipient, in.fixed<32>());
         SHARING_READ(granted.state, decode_two_valued(in, "grant state"));
         SHARING_READ(granted.time_ms, decode_optional_u64(in));
-        SHARING_READ(granted.second_key, in.key32());
+        SHARING_READ(granted.second_key, in.fixed<32>());
         uint8_t delivery = 0;
         SHARING_READ(delivery, decode_two_valued(in, "delivery state"));
         granted.delivered = delivery == 1;

@@ -2,14 +2,12 @@
 // ends, refusals, a service that never answers, a socket path that does not fit, and a service
 // that runs as another user.
 #include "i18n/i18n.hpp"
+#include "nobody_service.hpp"
 #include "sharing/scripted_peer.hpp"
 #include "sharing/share_client.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
-
-#include <pwd.h>
-#include <sys/wait.h>
 
 using namespace file_explorer;
 using namespace file_explorer::sharing;
@@ -144,57 +142,18 @@ TEST(ShareClient, UnreachableSocketsAndOversizedRequests) {
 }
 
 TEST(ShareClient, AServiceOfAnotherUserIsRefusedBeforeAnythingIsSent) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run the scripted service as nobody";
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        GTEST_SKIP() << "no user called nobody";
-    }
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    const std::string name = std::string(1, '\0') + "fe-share-nobody-" + std::to_string(::getpid());
     const std::string reply = reply_bytes({ShareResponse::Link{"https://share.example/stolen"}});
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-
-    // The peer's credentials are those in force when it listens: drop to nobody first. Only
-    // system calls run in the child.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        if (::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
-            ::_exit(10);
-        }
-        const int listener = share_test::listen_on(name);
-        if (listener < 0) {
-            ::_exit(11);
-        }
-        (void)!::write(ready[1], "r", 1);
-        const int conn = ::accept(listener, nullptr, nullptr);
-        if (conn < 0) {
-            ::_exit(12);
-        }
-        char byte;
-        // The client must hang up without writing a single byte.
-        const ssize_t got = ::read(conn, &byte, 1);
-        (void)!::send(conn, reply.data(), reply.size(), MSG_NOSIGNAL);
-        ::_exit(got == 0 ? 0 : 13);
+    test_support::NobodyService service("fe-share-nobody-" + std::to_string(::getpid()), reply);
+    if (!service.unavailable().empty()) {
+        GTEST_SKIP() << service.unavailable();
     }
-    ::close(ready[1]);
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the scripted service did not start";
-    ::close(ready[0]);
-
-    const ShareJobOutcome outcome = run_request(name, kRevoke);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    EXPECT_EQ(outcome, ShareJobOutcome::failure(
-                           failure_text("files-share-unavailable-error",
-                                        "the service runs as user " + std::to_string(uid) +
-                                            ", which is neither this user nor root")));
+    const ShareJobOutcome outcome = run_request(service.address(), kRevoke);
+    // The client must hang up without writing a single byte.
+    EXPECT_TRUE(service.client_wrote_nothing());
+    EXPECT_EQ(outcome, ShareJobOutcome::failure(failure_text(
+                           "files-share-unavailable-error",
+                           "the service runs as user " + std::to_string(service.uid()) +
+                               ", which is neither this user nor root")));
 }
 
 TEST(ShareClient, AServiceThatNeverAcceptsFailsAtTheConnectDeadline) {

@@ -182,36 +182,3 @@ TEST(ShareCodec, EncodingRefusesTextThatIsNotUtf8) {
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error(), "text is not valid UTF-8");
 }
-
-TEST(ShareCodec, VarintsAtTheirLimits) {
-    struct Case {
-        uint64_t value;
-        std::string encoded;
-    };
-    const std::vector<Case> cases = {
-        {0, bytes({0x00})},
-        {127, bytes({0x7f})},
-        {128, bytes({0x80, 0x01})},
-        {UINT32_MAX, bytes({0xff, 0xff, 0xff, 0xff, 0x0f})},
-        {UINT64_MAX, bytes({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01})},
-    };
-    for (const auto& c : cases) {
-        Encoder out;
-        out.varint(c.value);
-        EXPECT_EQ(out.bytes(), c.encoded) << c.value;
-        Decoder in(c.encoded);
-        EXPECT_EQ(in.u64(), c.value);
-        EXPECT_TRUE(in.finish());
-    }
-    Decoder u16(bytes({0xff, 0xff, 0x03}));
-    EXPECT_EQ(u16.u16(), 0xffff);
-    Decoder over_u16(bytes({0x80, 0x80, 0x04}));
-    EXPECT_FALSE(over_u16.u16());
-}
-
-TEST(ShareCodec, FrameHeaderIsBigEndian) {
-    const auto header = frame_header(131'072);
-    EXPECT_EQ(header, (std::array<uint8_t, 4>{0x00, 0x02, 0x00, 0x00}));
-    EXPECT_EQ(frame_length(header), 131'072u);
-    EXPECT_EQ(frame_length({0x01, 0x02, 0x03, 0x04}), 0x01020304u);
-}

@@ -1,14 +1,14 @@
-// The primitives of the compact encoding and the frame header; see share_codec.hpp.
-#include "sharing/share_codec.hpp"
+// The primitives of the compact encoding and the frame header; see compact_codec.hpp.
+#include "morv_base/compact_codec.hpp"
 
-#include <morv_base/utf8.hpp>
+#include "morv_base/utf8.hpp"
 
 #include <fmt/format.h>
 
 #include <cstring>
 #include <limits>
 
-namespace file_explorer::sharing {
+namespace morv_base::compact {
 
 std::array<uint8_t, kFrameHeaderSize> frame_header(uint32_t length) {
     return {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
@@ -18,6 +18,22 @@ std::array<uint8_t, kFrameHeaderSize> frame_header(uint32_t length) {
 uint32_t frame_length(const std::array<uint8_t, kFrameHeaderSize>& header) {
     return (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
            uint32_t{header[3]};
+}
+
+uint32_t frame_length(std::string_view header) {
+    if (header.size() != kFrameHeaderSize) {
+        return 0;
+    }
+    std::array<uint8_t, kFrameHeaderSize> bytes{};
+    std::memcpy(bytes.data(), header.data(), bytes.size());
+    return frame_length(bytes);
+}
+
+std::string framed(std::string_view body) {
+    const auto header = frame_header(static_cast<uint32_t>(body.size()));
+    std::string out(header.begin(), header.end());
+    out += body;
+    return out;
 }
 
 // ---- Encoder -------------------------------------------------------------------------------
@@ -132,16 +148,6 @@ Decoder::Result<uint64_t> Decoder::u64() {
     return varint(10, std::numeric_limits<uint64_t>::max(), "u64");
 }
 
-Decoder::Result<Key32> Decoder::key32() {
-    auto bytes = raw(32);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes.error()));
-    }
-    Key32 key{};
-    std::memcpy(key.data(), bytes->data(), key.size());
-    return key;
-}
-
 Decoder::Result<std::string_view> Decoder::byte_string() {
     auto length = varint(10, std::numeric_limits<uint64_t>::max(), "length");
     if (!length) {
@@ -198,4 +204,4 @@ std::expected<void, std::string> Decoder::finish() const {
     return {};
 }
 
-} // namespace file_explorer::sharing
+} // namespace morv_base::compact

@@ -1,5 +1,5 @@
 // Non-blocking local stream connections with deadlines and a peer check; see local_stream.hpp.
-#include "sharing/local_stream.hpp"
+#include "morv_base/local_stream.hpp"
 
 #include <fmt/format.h>
 
@@ -10,12 +10,13 @@
 #include <cstring>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 
-namespace file_explorer::sharing {
+namespace morv_base {
 
 namespace {
 
@@ -33,6 +34,10 @@ int timeout_ms(Deadline deadline) {
     return static_cast<int>(std::min<int64_t>(ms, 60'000));
 }
 
+ConnectError connect_error(int error) {
+    return {error, error_text(error)};
+}
+
 bool passed(Deadline deadline) {
     return std::chrono::steady_clock::now() >= deadline;
 }
@@ -42,7 +47,7 @@ bool passed(Deadline deadline) {
 // ---- StreamRuntime ---------------------------------------------------------------------------
 
 std::expected<StreamRuntime, std::string> StreamRuntime::create() {
-    morv_base::UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
+    UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
     if (!epoll) {
         return std::unexpected(error_text(errno));
     }
@@ -50,12 +55,19 @@ std::expected<StreamRuntime, std::string> StreamRuntime::create() {
 }
 
 std::expected<void, std::string> StreamRuntime::wait(int fd, uint32_t events, Deadline deadline) {
+    if (auto ready = wait_errno(fd, events, deadline); !ready) {
+        return std::unexpected(error_text(ready.error()));
+    }
+    return {};
+}
+
+std::expected<void, int> StreamRuntime::wait_errno(int fd, uint32_t events, Deadline deadline) {
     epoll_event interest{};
     interest.events = events;
     interest.data.fd = fd;
     const int op = watched_ == fd ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
     if (::epoll_ctl(epoll_.get(), op, fd, &interest) != 0) {
-        return std::unexpected(error_text(errno));
+        return std::unexpected(errno);
     }
     watched_ = fd;
     for (;;) {
@@ -65,18 +77,18 @@ std::expected<void, std::string> StreamRuntime::wait(int fd, uint32_t events, De
             return {};
         }
         if (n < 0 && errno != EINTR) {
-            return std::unexpected(error_text(errno));
+            return std::unexpected(errno);
         }
         // A wait may end a little early (rounding, signals): only the clock says it is over.
         if (n == 0 && passed(deadline)) {
-            return std::unexpected(error_text(ETIMEDOUT));
+            return std::unexpected(ETIMEDOUT);
         }
     }
 }
 
 // ---- LocalStream -----------------------------------------------------------------------------
 
-std::expected<LocalStream, std::string>
+std::expected<LocalStream, ConnectError>
 LocalStream::connect(StreamRuntime& runtime, std::string_view path, Deadline deadline) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -85,21 +97,21 @@ LocalStream::connect(StreamRuntime& runtime, std::string_view path, Deadline dea
     // taken by its length. Either way nothing is ever cut.
     const size_t room = abstract ? sizeof(address.sun_path) : sizeof(address.sun_path) - 1;
     if (path.empty()) {
-        return std::unexpected(error_text(ENOENT));
+        return std::unexpected(connect_error(ENOENT));
     }
     if (path.size() > room) {
-        return std::unexpected(error_text(ENAMETOOLONG));
+        return std::unexpected(connect_error(ENAMETOOLONG));
     }
     if (!abstract && path.find('\0') != std::string_view::npos) {
-        return std::unexpected(error_text(EINVAL));
+        return std::unexpected(connect_error(EINVAL));
     }
     std::memcpy(address.sun_path, path.data(), path.size());
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 0 : 1));
 
-    morv_base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd) {
-        return std::unexpected(error_text(errno));
+        return std::unexpected(connect_error(errno));
     }
     for (;;) {
         if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) {
@@ -113,38 +125,38 @@ LocalStream::connect(StreamRuntime& runtime, std::string_view path, Deadline dea
             // The service's accept queue is full; a local socket gives no readiness for this,
             // so try again shortly until the deadline.
             if (passed(deadline)) {
-                return std::unexpected(error_text(ETIMEDOUT));
+                return std::unexpected(connect_error(ETIMEDOUT));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
         if (error != EINPROGRESS) {
-            return std::unexpected(error_text(error));
+            return std::unexpected(connect_error(error));
         }
-        if (auto ready = runtime.wait(fd.get(), EPOLLOUT, deadline); !ready) {
-            return std::unexpected(std::move(ready.error()));
+        if (auto ready = runtime.wait_errno(fd.get(), EPOLLOUT, deadline); !ready) {
+            return std::unexpected(connect_error(ready.error()));
         }
         int pending = 0;
         socklen_t size = sizeof(pending);
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &pending, &size) != 0) {
-            return std::unexpected(error_text(errno));
+            return std::unexpected(connect_error(errno));
         }
         if (pending != 0) {
-            return std::unexpected(error_text(pending));
+            return std::unexpected(connect_error(pending));
         }
         return LocalStream(std::move(fd));
     }
 }
 
-std::expected<void, std::string> LocalStream::check_peer() const {
-    ucred peer{};
-    socklen_t size = sizeof(peer);
-    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+std::expected<void, std::string> LocalStream::check_peer(std::string_view peer) const {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
         return std::unexpected(error_text(errno));
     }
-    if (peer.uid != ::geteuid() && peer.uid != 0) {
+    if (credentials.uid != ::geteuid() && credentials.uid != 0) {
         return std::unexpected(fmt::format(
-            "the service runs as user {}, which is neither this user nor root", peer.uid));
+            "{} runs as user {}, which is neither this user nor root", peer, credentials.uid));
     }
     return {};
 }
@@ -200,4 +212,17 @@ std::expected<void, std::string> LocalStream::read_exact(StreamRuntime& runtime,
     return {};
 }
 
-} // namespace file_explorer::sharing
+// ---- SocketNode ------------------------------------------------------------------------------
+
+SocketNode socket_node(const char* path) {
+    struct stat st {};
+    if (::lstat(path, &st) != 0) {
+        return {};
+    }
+    if (!S_ISSOCK(st.st_mode)) {
+        return {SocketNode::Kind::Other, 0};
+    }
+    return {SocketNode::Kind::Socket, st.st_uid};
+}
+
+} // namespace morv_base
