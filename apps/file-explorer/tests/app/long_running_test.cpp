@@ -1,6 +1,7 @@
 // Long-running actions on the real root: starting, the one-at-a-time mark, the remote file
 // operation's checks, collecting by id, and the deadline of an operation whose reply never
 // comes.
+#include "archive_fixtures.hpp"
 #include "root_fixture.hpp"
 
 #include "actions/addresses.hpp"
@@ -146,6 +147,33 @@ TEST(LongRunning, ABrowseRunsAloneAndItsListingIsPublished) {
     std::lock_guard lock(f.mutex);
     EXPECT_EQ(f.worker_calls.back(),
               (std::vector<std::string>{"delete", "work", "/dav/report.txt"}));
+}
+
+TEST(LongRunning, ADownloadIntoABrowsedArchiveIsRefusedAsTheWindowRefusesIt) {
+    LongFixture f;
+    ASSERT_EQ(f.begin(1, 1, "files.remote-dav", list({"browse", "work"})).kind, Kind::Started);
+    ASSERT_TRUE(f.collect(1));
+    test_support::write_file(f.start() / "a.zip",
+                             archive_test::raw_zip({{"docs/", ""}, {"docs/report.txt", "r"}}));
+    f.w().run_command(cmd::Navigate{f.start() / "a.zip" / "docs"});
+    ASSERT_EQ(f.names(), (std::vector<std::string>{"report.txt"}));
+
+    const std::string download = list({"download", "work", "/dav/report.txt"});
+    const auto outcome = f.begin(2, 1, "files.remote-dav", download);
+    EXPECT_EQ(outcome.kind, Kind::Refused);
+    EXPECT_EQ(outcome.refusal, msg("files-archive-read-only"));
+    EXPECT_FALSE(f.w().jobs().operation_running());
+    // The window's own download says the same.
+    f.w().run_command(cmd::RunRemoteOperation{{"download", "work", "/dav/report.txt"}});
+    EXPECT_EQ(f.status(), msg("files-archive-read-only"));
+    EXPECT_FALSE(f.w().jobs().remote_operation());
+    {
+        std::lock_guard lock(f.mutex);
+        EXPECT_EQ(f.worker_calls.size(), 1u); // only the browse ran
+    }
+    // What writes nothing here still runs.
+    EXPECT_EQ(f.begin(3, 1, "files.remote-dav", list({"browse", "work"})).kind, Kind::Started);
+    EXPECT_TRUE(f.collect(3));
 }
 
 TEST(LongRunning, CollectingWithAnotherIdLeavesTheRecord) {
