@@ -62,6 +62,13 @@ struct LongFixture : RootFixture {
         };
         widget->set_published_services(std::move(services));
     }
+    // The worker reaches into this fixture: no remote operation may outlive it.
+    ~LongFixture() {
+        for (int i = 0; i < 2000 && widget->jobs().remote_operation(); ++i) {
+            widget->poll_remote_operation();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     morv_ui::StartOutcome begin(uint8_t id, uint8_t type, std::string action, std::string payload) {
         return widget->start_resource_operation(op(id),
                                                 {type, std::move(action), std::move(payload), {}});
@@ -138,6 +145,8 @@ TEST(LongRunning, ABrowseRunsAloneAndItsListingIsPublished) {
     EXPECT_EQ(account->children[0].address,
               actions::remote_entry_address("work", "/dav/report.txt"));
 
+    // With the account's panel closed: an open one would be listed again after the change.
+    f.w().close_panel();
     auto deleted = f.begin(3, 1, "files.remote-dav", list({"delete", "work", "/dav/report.txt"}));
     ASSERT_EQ(deleted.kind, Kind::Started) << deleted.refusal;
     ASSERT_TRUE(f.collect(3));
