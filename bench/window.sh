@@ -11,7 +11,10 @@
 #   scroll-relisting-100k  the longest frame (UI thread busy from the turn's start to the frame
 #                       shown) while the wheel scrolls through the 100,000 files and files in
 #                       the folder are touched (the folder re-listed whole, or its named items
-#                       read again), against 16 ms.
+#                       read again), against 16 ms;
+#   complete-300k       the longest frame (as above) while 20 keys are typed into the path bar's
+#                       field over a folder of 300,000 files (each key completes the name typed
+#                       there), against 16 ms.
 # Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
 # MORV_FILES_LISTING_TRACE); CPU and memory from /proc of the window's process.
 # FE_BENCH_ONLY (see common.sh) runs only some of them.
@@ -213,5 +216,39 @@ sort -g "$work/marks" | awk '
   { if ($3 > o) o = $3 }
   END { printf "scroll-relisting-100k: longest frame with a listing swapped in %.1f ms, others %.1f ms\n", s * 1000, o * 1000 }' >&2
 report scroll-relisting-100k "$longest" 0.016
+stop_window
+fi
+
+# --- complete-300k ------------------------------------------------------------------------
+if wanted complete-300k; then
+mkdir "$work/huge"
+"$lister" prepare "$work/huge" 300000
+start_window "$work/huge"
+wait_settled "$work/huge" 300000 >/dev/null
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --pid "$app_pid" 2>/dev/null | tail -n 1 || true)
+  [[ -n $win ]] && break
+  sleep 0.1
+done
+[[ -n $win ]] || {
+  echo "window benchmarks: no window to type into" >&2
+  exit 1
+}
+xdotool mousemove --window "$win" 900 500 >/dev/null 2>&1
+# Primary+L puts the folder's path into the field; End leaves it unselected.
+xdotool key ctrl+l End >/dev/null 2>&1
+sleep 1
+frames_before=$(wc -l <"$work/frames")
+# 20 keys, each completing in the huge folder: all of it after "/", then ever fewer names.
+keys=(slash f i l e minus 1 2 BackSpace 3 4 5 BackSpace BackSpace period BackSpace 9 9 period t)
+xdotool key --delay 150 "${keys[@]}" >/dev/null 2>&1
+sleep 3 # suggestions that come after their key are shown too
+longest=$(tail -n +"$((frames_before + 1))" "$work/frames" |
+  awk 'BEGIN { m = 0 } $2 > m { m = $2 } END { printf "%.4f", m }')
+echo "complete-300k: ${#keys[@]} keys, $(($(wc -l <"$work/frames") - frames_before)) frames," \
+  "frame times (ms, largest): $(tail -n +"$((frames_before + 1))" "$work/frames" |
+    awk '{ print $2 * 1000 }' | sort -g | tail -n 5 | tr '\n' ' ')" >&2
+report complete-300k "$longest" 0.016
 stop_window
 fi

@@ -2,7 +2,11 @@
 # The window's published actions from another process: in a private session bus
 # (dbus-run-session) and under Xvfb, `busctl --user` copies a file, opens a folder and pastes
 # there through the window, and the file appears on disk. Also checks the listing of resources,
-# an unhandled invocation, a refusal, and a long-running start that completes at once.
+# an unhandled invocation, a refusal, and a long-running start that completes at once. Then the
+# services the window builds itself: a collaborative record of the workspace's index, found by
+# Search although its file is not listed, is resolved and revealed (the window lists its
+# folder), and a configured WebDAV account's details and sign-in panels open (no server is
+# needed for those).
 # $1 is the built binary.
 set -euo pipefail
 
@@ -20,6 +24,28 @@ ws=$work/workspace
 mkdir -p "$ws/target"
 echo "quarterly numbers" >"$ws/report.txt"
 export MORV_WORKSPACE_ROOTS=$ws
+
+# A record three folders down, carrying its id, and the root's index naming it.
+deep=$ws/projects/2024/finance
+mkdir -p "$deep"
+echo figures >"$deep/Quarterly report.txt"
+record=0b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c
+revision=$(printf 'a%.0s' $(seq 64))
+cursor=c0000000-0000-4000-8000-000000000000
+setfattr -n user.morv.record-id -v "0x${record//-/}" "$deep/Quarterly report.txt"
+setfattr -n user.morv.record-index.v3 -v \
+  "{\"schema_version\":3,\"revision\":\"$revision\",\"initial_cursor\":\"$cursor\",\"page_entries\":32}" \
+  "$ws"
+setfattr -n "user.morv.record-index.v3.$revision.$cursor" -v \
+  "{\"schema_version\":3,\"revision\":\"$revision\",\"records\":[{\"record_id\":\"$record\",\"path\":\"/projects/2024/finance/Quarterly report.txt\",\"is_dir\":false}]}" \
+  "$ws"
+
+# A WebDAV account in the accounts file.
+mkdir -p "$XDG_CONFIG_HOME/morv"
+cat >"$XDG_CONFIG_HOME/morv/accounts.json" <<'JSON'
+{"accounts": [{"id": "home-dav", "kind": "webdav", "display_name": "Home server",
+               "settings": {"server_url": "https://dav.example/files/", "username": "alice"}}]}
+JSON
 
 e2e_window_files
 fail() {
@@ -46,7 +72,7 @@ local_key() {
 
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 
-"$binary" "$ws" 2>"$stderr_log" &
+MORV_FILES_FOLDER_TRACE=$trace "$binary" "$ws" 2>"$stderr_log" &
 app_pid=$!
 
 bus=(busctl --user call io.morv.FileExplorer /io/morv/FileExplorer io.morv.FileExplorer.Actions)
@@ -90,6 +116,30 @@ reply=$("${bus[@]}" Invoke yss 1 files.rename "[\"$copy\",\"report.txt\"]")
 # A start of a quick action completes at once.
 expect_reply 'ss "completed" ""' Start ayyss 16 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 1 \
   files.refresh '""'
+
+# The record: Search finds it, its address resolves although its file is not listed, and its
+# "reveal" action opens its folder with it selected.
+record_address="files.record:$record"
+hits=$("${bus[@]}" Search s quarterly) || fail "Search failed"
+[[ $hits == *"$record_address"* ]] || fail "Search did not find the record: $hits"
+found=$("${bus[@]}" Resource s "$record_address") || fail "the record's address resolves to nothing"
+[[ $found == *'files.record'* && $found == *'reveal'* ]] || fail "the record's resource: $found"
+expect_reply 'ss "handled" ""' InvokeAction 'ssa{sv}' "$record_address" reveal 0
+expect_folder "$deep"
+# The same through its action id, from another folder.
+expect_reply 'ss "handled" ""' Invoke yss 2 files.folder-command '"up"'
+expect_folder "$(dirname "$deep")"
+expect_reply 'ss "handled" ""' Invoke yss 2 files.reveal-record "\"$record\""
+expect_folder "$deep"
+
+# The account: its resource's "open-remote-account" action, its details and the sign-in hint.
+account="files.remote-account:$(printf '%s' home-dav | od -An -tx1 | tr -d ' \n')"
+expect_reply 'ss "handled" ""' InvokeAction 'ssa{sv}' "$account" open-remote-account 0
+expect_reply 'ss "handled" ""' Invoke yss 2 files.remote-account '["details","home-dav"]'
+expect_reply 'ss "handled" ""' Invoke yss 2 files.remote-account '["reauthenticate","home-dav"]'
+reply=$("${bus[@]}" Invoke yss 2 files.remote-account '["details","nobody"]')
+[[ $reply == 'ss "refused" "remote account is no longer available"' ]] ||
+  fail "an unknown account: $reply"
 
 close_window
 echo "published actions: all checks passed"

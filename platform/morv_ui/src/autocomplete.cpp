@@ -49,6 +49,15 @@ void Autocomplete::refresh() {
     }
 }
 
+void Autocomplete::refresh_suggestions() {
+    if (!editing_) {
+        return;
+    }
+    const bool dismissed = dismissed_;
+    refresh();
+    dismissed_ = dismissed;
+}
+
 void Autocomplete::begin_edit() {
     editing_ = true;
     holding_ = false;

@@ -135,3 +135,36 @@ TEST(Control, SegmentedPayloadsAndSelection) {
     EXPECT_TRUE(invoke(R"({"control":"files.view-mode","index":0})").result->refused);
     EXPECT_EQ(group->selected(), 1u);
 }
+
+TEST(Control, SegmentedSelectDescribesItsInputAndItsBindingEncodesTheSegment) {
+    auto group = ToggleGroup::create({"List", "Grid"}, 0);
+    group->with_segmented_control("files.view-mode", [](const ControlInvocation&) {});
+    const auto resources = group->resources({});
+    ASSERT_EQ(resources.size(), 1u);
+    const morv_actions::ActionSpec* select = resources[0].find_action("select");
+    ASSERT_NE(select, nullptr);
+    ASSERT_TRUE(select->input);
+    EXPECT_EQ(select->input->description, "Choose a segment");
+    const std::vector<morv_actions::ActionParameter> parameters{
+        {"index", morv_actions::ParameterKind::Integer, "Zero-based segment index", std::nullopt}};
+    EXPECT_EQ(select->input->parameters, parameters);
+    EXPECT_EQ(select->input->schema,
+              R"({"type":"object","description":"Choose a segment","properties":{"index":)"
+              R"({"type":"integer","description":"Zero-based segment index"}},)"
+              R"("additionalProperties":false})");
+
+    // The binding the control carries hands the segment it is given to the action.
+    const std::optional<AccessNode> node = group->accessibility();
+    ASSERT_TRUE(node && node->action);
+    const morv_actions::ActionBinding& binding = *node->action;
+    EXPECT_EQ(binding.resource_address, "morv.control:files.view-mode");
+    for (const int64_t segment : {0, 1}) {
+        SCOPED_TRACE(segment);
+        auto encoded = binding.encode(segment);
+        ASSERT_TRUE(encoded);
+        EXPECT_EQ(encoded->payload,
+                  R"({"control":"files.view-mode","index":)" + std::to_string(segment) + "}");
+        EXPECT_EQ(encoded->action_id, "morv.ui.segmented.select");
+        EXPECT_EQ(encoded->operation_type, morv_actions::OperationType::ViewOrNavigation);
+    }
+}

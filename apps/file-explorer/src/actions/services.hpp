@@ -1,10 +1,10 @@
 #pragma once
 // The services the published actions reach beyond the root widget's own state: the nearby-send
-// client, the remote accounts with their worker and details dialog, and the
-// collaborative records that the records search indexed. The root holds one PublishedServices; each
-// member that is not set stands for a service this window does not offer, and every action that
-// needs it answers with its refusal ("remote account is no longer available", "collaborative record
-// is not indexed yet", ...) instead of pretending to work.
+// client, the remote accounts with their worker and details dialog, and the collaborative
+// records that the records search indexed. The window serves every one of them from its own
+// parts (its nearby client, the accounts file, its details panel, its record search); a member
+// set here replaces the window's own part, so a test can stand in for a service the machine
+// does not offer.
 #include "actions/resource_state.hpp"
 #include "actions/resource_tree.hpp"
 #include "jobs/outcomes.hpp"

@@ -167,6 +167,10 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     shell_->set_overlay_width(200);
     shell_->set_layout_flag();
     toolbar_ = std::make_unique<FileToolbar>(queue_);
+    if (listing == ListingThread::Worker) {
+        // Typing a path over a huge folder must not hold the window (see PathCompleter).
+        toolbar_->path_bar().complete_in_background(&morv_ui::wake_event_loop_to_sync);
+    }
     spinner_ = morv_ui::Spinner::with_size(28);
     context_menu_ = std::make_unique<morv_ui::ContextMenu>();
     submenu_ = std::make_unique<morv_ui::ContextMenu>();

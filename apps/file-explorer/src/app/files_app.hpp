@@ -268,7 +268,8 @@ public:
     }
     void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint);
     // Checks a remote file operation ([operation, account id, ...]) and starts its worker;
-    // the refusal is an English text and changes nothing.
+    // the refusal changes nothing. It is an English text, except for a download into a browsed
+    // archive, refused with the archive's read-only message as every write there is.
     std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments);
     // Where remote operations take their accounts, credentials and trust from.
     void set_dav_environment(DavEnvironment env) { dav_environment_ = std::move(env); }
@@ -382,7 +383,8 @@ public:
     void handle_nearby_message(const runtime_collab::HostMessage& message) override;
 
     // --- Published resources and actions (app/published.cpp, app/invoke.cpp) ---------------
-    // The services the published actions reach beyond this widget's own state.
+    // Stands in for the services the published actions reach beyond this widget's own state;
+    // each member left unset is served by the window's own part.
     void set_published_services(actions::PublishedServices services) {
         services_ = std::move(services);
     }
@@ -605,12 +607,22 @@ private:
     bool put_selection_on_clipboard(bool cut);
     bool set_offline_policy(bool pin);
     void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
-    // The worker set by set_remote_worker, or else the WebDAV worker with this window's
-    // environment.
+    // The services' worker, else the one set by set_remote_worker, else the WebDAV worker with
+    // this window's environment.
     RemoteWorker effective_remote_worker() const;
     // The accounts as the published resources see them: the services' when they are set, else
     // the rows the window published last.
     std::vector<actions::PublishedAccount> published_accounts() const;
+    // The usable account with this id, read afresh (as the window's own remote operations do)
+    // unless the services stand in for the accounts.
+    std::optional<actions::PublishedAccount> published_account(std::string_view account_id) const;
+    // Opens the account's details panel (with the sign-in hint or without); false when the
+    // account is gone.
+    bool show_published_account_details(const actions::PublishedAccount& account,
+                                        bool sign_in_hint);
+    // Where the records search last saw the record, and the record's resource at an address.
+    std::optional<std::filesystem::path> published_record_path(const morv_base::Uuid& id) const;
+    std::optional<morv_actions::Resource> published_record_resource(std::string_view address) const;
     // The nearby lists and queue the published actions use: the injected service when one is
     // set, else this window's own nearby client.
     actions::NearbyLists published_nearby() const;

@@ -39,6 +39,9 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
         }
     }
     refresh_search_after_sync(step ? &*step : nullptr);
+    if (toolbar_->path_bar().take_completions()) {
+        structure_dirty_ = true; // suggestions that came after their key
+    }
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
         rename_text_changed_ = false;

@@ -11,11 +11,9 @@
 #include "actions/payloads.hpp"
 #include "app/files_app.hpp"
 #include "fileops/fileops.hpp"
-#include "folder/records.hpp"
 #include "i18n/i18n.hpp"
 
 #include <morv_actions/operation_type.hpp>
-#include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_base/uuid.hpp>
 
@@ -258,26 +256,8 @@ struct ActionDispatch {
         if (!uuid) {
             return refuse("invalid collaborative record id");
         }
-        std::optional<std::filesystem::path> path;
-        if (w.services_.record_path) {
-            path = w.services_.record_path(actions::record_address(*uuid));
-        }
-        if (!path) {
-            return refuse("collaborative record is not indexed yet");
-        }
-        if (load_record_id_attribute(*path) != *uuid) {
-            return refuse("collaborative record is no longer available");
-        }
-        const std::filesystem::path parent = morv_base::parent_path(*path);
-        if (!parent.empty() && !morv_base::same_path(parent, w.current_folder())) {
-            w.navigate_to(parent);
-        }
-        const auto& entries = w.entries();
-        for (size_t row = 0; row < entries.size(); ++row) {
-            if (entries[row].record_id == *uuid || entries[row].path == *path) {
-                w.folder_.selection.select_only(row);
-                break;
-            }
+        if (auto revealed = w.reveal_record(*uuid); !revealed) {
+            return refuse(revealed.error());
         }
         return true;
     }
@@ -475,7 +455,7 @@ struct ActionDispatch {
         if (list->size() < 2) {
             return refuse("missing remote account id");
         }
-        auto account = find_account((*list)[1]);
+        auto account = w.published_account((*list)[1]);
         if (!account) {
             return refuse("remote account is no longer available");
         }
@@ -483,23 +463,10 @@ struct ActionDispatch {
         if (operation != "details" && operation != "reauthenticate") {
             return false;
         }
-        if (!w.services_.show_account_details) {
-            return refuse("remote account details are unavailable");
+        if (!w.show_published_account_details(*account, operation == "reauthenticate")) {
+            return refuse("remote account is no longer available");
         }
-        w.services_.show_account_details(*account, operation == "reauthenticate");
         return true;
-    }
-
-    std::optional<actions::PublishedAccount> find_account(std::string_view id) const {
-        if (!w.services_.remote_accounts) {
-            return std::nullopt;
-        }
-        for (auto& account : w.services_.remote_accounts()) {
-            if (account.account_id == id) {
-                return account;
-            }
-        }
-        return std::nullopt;
     }
 
     Answer nearby_send(std::string_view payload) {

@@ -23,13 +23,6 @@ morv_ui::StartOutcome started() {
     return {morv_ui::StartOutcome::Kind::Started, std::nullopt, {}};
 }
 
-bool is_exact_remote_form(const std::vector<std::string>& args) {
-    const std::string& op = args[0];
-    const size_t n = args.size();
-    return (op == "browse" && n == 2) || (op == "create-folder" && n == 3) ||
-           (op == "download" && n == 3) || (op == "delete" && n == 3) || (op == "rename" && n == 4);
-}
-
 } // namespace
 
 morv_ui::StartOutcome
@@ -67,60 +60,12 @@ FileExplorerWidget::start_resource_operation(const morv_ui::OperationId& id,
     if (!args) {
         return refused(std::move(args.error()));
     }
-    if (args->empty()) {
-        return refused("missing remote DAV operation");
-    }
-    if (args->size() < 2) {
-        return refused("missing remote account id");
-    }
-    const std::string& account_id = (*args)[1];
-    std::optional<actions::PublishedAccount> account;
-    if (services_.remote_accounts) {
-        for (auto& row : services_.remote_accounts()) {
-            if (row.account_id == account_id) {
-                account = std::move(row);
-                break;
-            }
-        }
-    } else if (auto row = find_remote_account(account_id)) {
-        // Read afresh, as the window's own remote operations do.
-        account = actions::PublishedAccount{
-            row->account_id, row->label, row->status.code == RemoteAccountStatus::Code::Disabled};
-    }
-    if (!account) {
-        return refused("remote account is no longer available");
-    }
-    if (account->disabled) {
-        return refused("remote account is disabled");
-    }
-    if (jobs_.remote_operation()) {
-        return refused("a remote operation is already running");
-    }
-    const std::string& operation = (*args)[0];
-    if (operation == "download" || operation == "delete" || operation == "rename") {
-        auto listing = remote_listings_.find(account_id);
-        const bool listed = args->size() >= 3 && listing != remote_listings_.end() &&
-                            std::ranges::any_of(listing->second, [&](const RemoteEntry& e) {
-                                return e.href == (*args)[2];
-                            });
-        if (!listed) {
-            return refused("remote file is no longer available");
-        }
-    }
-    if (!is_exact_remote_form(*args)) {
-        return refused("invalid remote file operation");
-    }
-    RemoteWorker worker = services_.remote_worker ? RemoteWorker(services_.remote_worker)
-                                                  : effective_remote_worker();
-    auto run = [worker = std::move(worker), account_id, arguments = *args,
-                folder = folder_.location] {
-        return worker(account_id, arguments, folder);
-    };
-    if (auto began = jobs_.start_remote(account_id, std::move(run)); !began) {
+    // The window's own remote operations are checked and started the same way, with the same
+    // refusals (the read-only guard of a browsed archive included).
+    if (auto began = start_remote_operation(std::move(*args)); !began) {
         return refused(std::move(began.error()));
     }
     jobs_.mark_operation_running(id, RunningOperationKind::RemoteDav, now + kJobDeadline);
-    set_status_message("Running remote file operation\u2026");
     return started();
 }
 

@@ -21,6 +21,54 @@ std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() 
     return accounts;
 }
 
+std::optional<actions::PublishedAccount>
+FileExplorerWidget::published_account(std::string_view account_id) const {
+    if (services_.remote_accounts) {
+        for (auto& account : services_.remote_accounts()) {
+            if (account.account_id == account_id) {
+                return std::move(account);
+            }
+        }
+        return std::nullopt;
+    }
+    const auto row = find_remote_account(account_id);
+    if (!row) {
+        return std::nullopt;
+    }
+    return actions::PublishedAccount{row->account_id, row->label,
+                                     row->status.code == RemoteAccountStatus::Code::Disabled};
+}
+
+bool FileExplorerWidget::show_published_account_details(const actions::PublishedAccount& account,
+                                                        bool sign_in_hint) {
+    if (services_.show_account_details) {
+        services_.show_account_details(account, sign_in_hint);
+        return true;
+    }
+    const auto row = find_remote_account(account.account_id);
+    if (!row) {
+        return false;
+    }
+    show_remote_account_details(*row, sign_in_hint);
+    return true;
+}
+
+std::optional<std::filesystem::path>
+FileExplorerWidget::published_record_path(const morv_base::Uuid& id) const {
+    if (services_.record_path) {
+        return services_.record_path(actions::record_address(id));
+    }
+    return search_->record_path(id);
+}
+
+std::optional<morv_actions::Resource>
+FileExplorerWidget::published_record_resource(std::string_view address) const {
+    if (services_.record_resource) {
+        return services_.record_resource(address);
+    }
+    return search_->record_resource(address);
+}
+
 actions::ResourceState FileExplorerWidget::resource_state() const {
     actions::ResourceState state;
     state.current_folder = folder_.location;
@@ -89,7 +137,9 @@ std::optional<morv_actions::Resource>
 FileExplorerWidget::resource_for(const morv_actions::ActionContext&,
                                  std::string_view address) const {
     actions::declare_files_operation_types();
-    return actions::published_resource_for(resource_state(), address, services_.record_resource);
+    return actions::published_resource_for(
+        resource_state(), address,
+        [this](std::string_view record) { return published_record_resource(record); });
 }
 
 } // namespace file_explorer

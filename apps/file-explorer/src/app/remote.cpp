@@ -3,6 +3,7 @@
 // message, listings, the remote folder panel, a refresh after a download), and the details
 // panel.
 #include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
 #include "remote/remote_worker.hpp"
 
 #include <morv_base/utf8.hpp>
@@ -32,6 +33,10 @@ constexpr size_t kPanelLineLimit = 512;
 
 std::expected<void, std::string>
 FileExplorerWidget::start_remote_operation(std::vector<std::string> arguments) {
+    // A download goes into the current folder, which inside an archive is no folder to write.
+    if (!arguments.empty() && arguments[0] == "download" && containing_archive()) {
+        return std::unexpected(i18n::message("files-archive-read-only"));
+    }
     if (arguments.empty()) {
         return std::unexpected(std::string("missing remote DAV operation"));
     }
@@ -39,11 +44,11 @@ FileExplorerWidget::start_remote_operation(std::vector<std::string> arguments) {
         return std::unexpected(std::string("missing remote account id"));
     }
     const std::string account_id = arguments[1];
-    const auto row = find_remote_account(account_id);
-    if (!row) {
+    const auto account = published_account(account_id);
+    if (!account) {
         return std::unexpected(std::string("remote account is no longer available"));
     }
-    if (row->status.code == RemoteAccountStatus::Code::Disabled) {
+    if (account->disabled) {
         return std::unexpected(std::string("remote account is disabled"));
     }
     if (jobs_.remote_operation()) {
@@ -79,6 +84,9 @@ FileExplorerWidget::start_remote_operation(std::vector<std::string> arguments) {
 }
 
 FileExplorerWidget::RemoteWorker FileExplorerWidget::effective_remote_worker() const {
+    if (services_.remote_worker) {
+        return services_.remote_worker;
+    }
     if (remote_worker_) {
         return remote_worker_;
     }

@@ -111,11 +111,6 @@ bool FileExplorerWidget::run(cmd::ShowRemoteAccounts&) {
 }
 
 bool FileExplorerWidget::run(cmd::RunRemoteOperation& c) {
-    // A download goes into the current folder, which inside an archive is no folder to write.
-    if (!c.arguments.empty() && c.arguments[0] == "download" && containing_archive()) {
-        set_status_message(i18n::message("files-archive-read-only"));
-        return true;
-    }
     if (auto started = start_remote_operation(c.arguments); !started) {
         set_status_message(started.error());
     }

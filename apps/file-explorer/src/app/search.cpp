@@ -264,7 +264,7 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
 }
 
 std::expected<void, std::string> FileExplorerWidget::reveal_record(const morv_base::Uuid& id) {
-    const std::optional<std::filesystem::path> path = search_->record_path(id);
+    const std::optional<std::filesystem::path> path = published_record_path(id);
     if (!path) {
         return std::unexpected("collaborative record is not indexed yet");
     }

@@ -20,8 +20,17 @@ using morv_ui::Key;
 using morv_ui::Point;
 using morv_ui::Rect;
 
+namespace {
+
+// How long a key waits for its suggestions before the frame goes on without them: a folder of a
+// few thousand names is read within it, so ordinary typing shows them with the key itself.
+constexpr std::chrono::milliseconds kCompletionWait{8};
+
+} // namespace
+
 PathBar::PathBar(CommandQueue commands)
-    : input_(morv_ui::Autocomplete::create()), commands_(std::move(commands)) {
+    : input_(morv_ui::Autocomplete::create()),
+      completer_(std::make_shared<PathCompleter>(nullptr, false)), commands_(std::move(commands)) {
     input_->with_id(kInputId);
     input_->with_placeholder(i18n::message("files-path-placeholder"));
 }
@@ -52,11 +61,25 @@ void PathBar::begin_edit() {
     editing_ = true;
     edit_base_ = location_;
     edit_home_ = home_;
-    input_->set_suggestion_source([base = edit_base_, home = edit_home_](std::string_view text) {
-        return complete_path(text, home, base);
-    });
+    input_->set_suggestion_source(
+        [completer = completer_, base = edit_base_, home = edit_home_](std::string_view text) {
+            auto ready = completer->suggestions({std::string(text), home, base}, kCompletionWait);
+            return ready ? std::move(*ready) : std::vector<morv_ui::Suggestion>{};
+        });
     input_->set_text(display_path(location_, home_));
     input_->begin_edit();
+}
+
+void PathBar::complete_in_background(std::function<void()> wake) {
+    completer_ = std::make_shared<PathCompleter>(std::move(wake), true);
+}
+
+bool PathBar::take_completions() {
+    if (!completer_->take_arrival() || !editing_) {
+        return false;
+    }
+    input_->refresh_suggestions();
+    return true;
 }
 
 void PathBar::end_edit() {

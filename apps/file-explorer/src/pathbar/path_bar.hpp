@@ -8,11 +8,13 @@
 #include "commands/command.hpp"
 #include "folder/listing.hpp"
 #include "pathbar/breadcrumbs.hpp"
+#include "pathbar/path_completer.hpp"
 
 #include <morv_ui/autocomplete.hpp>
 #include <morv_ui/widget.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +40,11 @@ public:
     const std::vector<BreadcrumbSegment>& laid_out() const { return laid_out_; }
     std::optional<size_t> hovered() const { return hovered_; }
     std::optional<size_t> keyboard_current() const { return keyboard_current_; }
+    // Completes on a thread of its own from now on; `wake` asks the window loop to call
+    // take_completions soon.
+    void complete_in_background(std::function<void()> wake);
+    // Shows suggestions that arrived after their key was handled; whether the list changed.
+    bool take_completions();
     morv_ui::Autocomplete& autocomplete() { return *input_; }
     const morv_ui::Autocomplete& autocomplete() const { return *input_; }
 
@@ -79,6 +86,8 @@ private:
     morv_ui::Point pointer_;
 
     std::unique_ptr<morv_ui::Autocomplete> input_;
+    // Shared with the suggestion source that editing installs in the field.
+    std::shared_ptr<PathCompleter> completer_;
     std::filesystem::path location_;
     std::filesystem::path edit_base_;
     std::optional<std::filesystem::path> home_;

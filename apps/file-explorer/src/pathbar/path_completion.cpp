@@ -26,6 +26,123 @@ std::string lower_case(std::string_view text) {
     return out;
 }
 
+// ICU's lower-casing leaves every ASCII character but A-Z as it is, whatever surrounds it, and
+// the lower-cased form of a name is the lower-cased forms of its characters one after another.
+// So a name that is plain ASCII is lower-cased byte by byte, and the lower-cased form of any name
+// begins with its ASCII head lower-cased that way.
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// How many bytes at the start of the name are ASCII.
+size_t ascii_head(std::string_view name) {
+    size_t n = 0;
+    while (n < name.size() && static_cast<unsigned char>(name[n]) < 0x80) {
+        ++n;
+    }
+    return n;
+}
+
+bool equals_ascii_lowered(std::string_view ascii, std::string_view lowered) {
+    if (ascii.size() != lowered.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        if (ascii_lower(ascii[i]) != lowered[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void assign_ascii_lowered(std::string_view ascii, std::string& out) {
+    out.resize(ascii.size());
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        out[i] = ascii_lower(ascii[i]);
+    }
+}
+
+struct Candidate {
+    bool is_dir = false;
+    std::string lower_name;
+    uint64_t order = 0; // reading order: equal keys keep it, as a stable sort would
+    PathMatch match;
+};
+
+// Folders first, then by lower-cased name (bytes), then in reading order.
+bool comes_before(const Candidate& a, const Candidate& b) {
+    if (a.is_dir != b.is_dir) {
+        return a.is_dir;
+    }
+    if (a.lower_name != b.lower_name) {
+        return a.lower_name < b.lower_name;
+    }
+    return a.order < b.order;
+}
+
+// The first `limit` matches in completion order, kept while the folder is read: a heap whose
+// top is the last one kept. Every later name comes after the kept ones in reading order, so a
+// name equal to the last one in folder flag and lower-cased name never displaces it.
+class BestMatches {
+public:
+    explicit BestMatches(size_t limit) : limit_(limit) {}
+
+    bool full() const { return heap_.size() >= limit_; }
+
+    // Whether a name whose lower-cased form begins with `head` may come before the last one
+    // kept; false only when the head already places it after.
+    bool may_precede_last(bool is_dir, std::string_view head) const {
+        if (!full()) {
+            return true;
+        }
+        const Candidate& last = heap_.front();
+        if (is_dir != last.is_dir) {
+            return is_dir;
+        }
+        const std::string_view kept = last.lower_name;
+        const size_t n = std::min(head.size(), kept.size());
+        if (const int c = head.substr(0, n).compare(kept.substr(0, n)); c != 0) {
+            return c < 0;
+        }
+        return head.size() < kept.size(); // a head that holds the whole kept name sorts after it
+    }
+
+    bool precedes_last(bool is_dir, std::string_view lowered) const {
+        if (!full()) {
+            return true;
+        }
+        const Candidate& last = heap_.front();
+        if (is_dir != last.is_dir) {
+            return is_dir;
+        }
+        return lowered < std::string_view(last.lower_name);
+    }
+
+    void add(Candidate candidate) {
+        heap_.push_back(std::move(candidate));
+        std::push_heap(heap_.begin(), heap_.end(), comes_before);
+        if (heap_.size() > limit_) {
+            std::pop_heap(heap_.begin(), heap_.end(), comes_before);
+            heap_.pop_back();
+        }
+    }
+
+    std::vector<PathMatch> take_sorted() {
+        std::sort_heap(heap_.begin(), heap_.end(), comes_before);
+        std::vector<PathMatch> matches;
+        matches.reserve(heap_.size());
+        for (auto& candidate : heap_) {
+            matches.push_back(std::move(candidate.match));
+        }
+        heap_.clear();
+        return matches;
+    }
+
+private:
+    size_t limit_;
+    std::vector<Candidate> heap_;
+};
+
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -66,7 +183,8 @@ std::filesystem::path resolve_typed_path(std::string_view text,
 }
 
 std::vector<PathMatch> path_matches(std::string_view text,
-                                    const std::optional<std::filesystem::path>& home) {
+                                    const std::optional<std::filesystem::path>& home, size_t limit,
+                                    const CompletionCancel& cancel) {
     std::filesystem::path folder;
     std::string_view prefix;
     if (!text.empty() && text != "~" && text.find('/') != std::string_view::npos) {
@@ -77,17 +195,19 @@ std::vector<PathMatch> path_matches(std::string_view text,
         folder = expand_tilde(text, home);
     }
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir) {
+    if (!dir || limit == 0) {
         return {};
     }
     const bool show_hidden = prefix.starts_with('.');
     const std::string lower_prefix = lower_case(prefix);
-    struct Candidate {
-        PathMatch match;
-        std::string lower_name;
-    };
-    std::vector<Candidate> found;
+    BestMatches best(limit);
+    std::string lowered;
+    uint64_t seq = 0;
+    size_t read = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
+        if (cancel && ++read % 1024 == 0 && cancel()) {
+            return {};
+        }
         const std::string_view raw(entry->d_name);
         if (raw == "." || raw == "..") {
             continue;
@@ -95,35 +215,56 @@ std::vector<PathMatch> path_matches(std::string_view text,
         if (raw.starts_with('.') && !show_hidden) {
             continue;
         }
-        std::string name = morv_base::lossy_utf8(raw);
-        std::string lowered = lower_case(name);
-        if (!lower_prefix.empty() && !lowered.starts_with(lower_prefix)) {
+        const uint64_t order = seq++;
+        // Only a name that is not plain ASCII needs the full lower-casing, and only once its
+        // ASCII head cannot settle the question.
+        const size_t head = ascii_head(raw);
+        const bool ascii = head == raw.size();
+        bool lowered_whole = false;
+        if (!lower_prefix.empty()) {
+            const size_t settled = std::min(head, lower_prefix.size());
+            if (!equals_ascii_lowered(raw.substr(0, settled),
+                                      std::string_view(lower_prefix).substr(0, settled))) {
+                continue;
+            }
+            if (lower_prefix.size() > head) {
+                if (ascii) {
+                    continue; // shorter than the prefix
+                }
+                lowered = lower_case(morv_base::lossy_utf8(raw));
+                lowered_whole = true;
+                if (!lowered.starts_with(lower_prefix)) {
+                    continue;
+                }
+            }
+        }
+        const bool is_dir = entry_is_dir(dir.get(), *entry);
+        if (!lowered_whole) {
+            if (ascii) {
+                assign_ascii_lowered(raw, lowered);
+            } else {
+                assign_ascii_lowered(raw.substr(0, head), lowered);
+                if (!best.may_precede_last(is_dir, lowered)) {
+                    continue;
+                }
+                lowered = lower_case(morv_base::lossy_utf8(raw));
+            }
+        }
+        if (!best.precedes_last(is_dir, lowered)) {
             continue;
         }
-        found.push_back(Candidate{
-            PathMatch{std::move(name), entry_is_dir(dir.get(), *entry), folder / std::string(raw)},
-            std::move(lowered)});
+        best.add(
+            Candidate{is_dir, std::move(lowered), order,
+                      PathMatch{morv_base::lossy_utf8(raw), is_dir, folder / std::string(raw)}});
+        lowered = std::string();
     }
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.match.is_dir != b.match.is_dir) {
-            return a.match.is_dir;
-        }
-        return a.lower_name < b.lower_name;
-    });
-    std::vector<PathMatch> matches;
-    matches.reserve(found.size());
-    for (auto& candidate : found) {
-        matches.push_back(std::move(candidate.match));
-    }
-    return matches;
+    return best.take_sorted();
 }
 
-std::vector<morv_ui::Suggestion>
-path_completions(std::string_view text, const std::optional<std::filesystem::path>& home) {
-    std::vector<PathMatch> matches = path_matches(text, home);
-    if (matches.size() > kMaxPathCompletions) {
-        matches.resize(kMaxPathCompletions);
-    }
+std::vector<morv_ui::Suggestion> path_completions(std::string_view text,
+                                                  const std::optional<std::filesystem::path>& home,
+                                                  const CompletionCancel& cancel) {
+    std::vector<PathMatch> matches = path_matches(text, home, kMaxPathCompletions, cancel);
     std::vector<morv_ui::Suggestion> suggestions;
     suggestions.reserve(matches.size());
     for (auto& match : matches) {
@@ -139,12 +280,13 @@ path_completions(std::string_view text, const std::optional<std::filesystem::pat
 
 std::vector<morv_ui::Suggestion> complete_path(std::string_view text,
                                                const std::optional<std::filesystem::path>& home,
-                                               const std::filesystem::path& base) {
+                                               const std::filesystem::path& base,
+                                               const CompletionCancel& cancel) {
     std::string resolved = morv_base::lossy_utf8(resolve_typed_path(text, home, base).native());
     if ((text.empty() || text == "~") && !resolved.ends_with('/')) {
         resolved.push_back('/');
     }
-    return path_completions(resolved, home);
+    return path_completions(resolved, home, cancel);
 }
 
 } // namespace file_explorer

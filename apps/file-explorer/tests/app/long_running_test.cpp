@@ -1,6 +1,7 @@
 // Long-running actions on the real root: starting, the one-at-a-time mark, the remote file
 // operation's checks, collecting by id, and the deadline of an operation whose reply never
 // comes.
+#include "archive_fixtures.hpp"
 #include "root_fixture.hpp"
 
 #include "actions/addresses.hpp"
@@ -60,6 +61,13 @@ struct LongFixture : RootFixture {
             return std::expected<void, std::string>{};
         };
         widget->set_published_services(std::move(services));
+    }
+    // The worker reaches into this fixture: no remote operation may outlive it.
+    ~LongFixture() {
+        for (int i = 0; i < 2000 && widget->jobs().remote_operation(); ++i) {
+            widget->poll_remote_operation();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     morv_ui::StartOutcome begin(uint8_t id, uint8_t type, std::string action, std::string payload) {
         return widget->start_resource_operation(op(id),
@@ -137,6 +145,8 @@ TEST(LongRunning, ABrowseRunsAloneAndItsListingIsPublished) {
     EXPECT_EQ(account->children[0].address,
               actions::remote_entry_address("work", "/dav/report.txt"));
 
+    // With the account's panel closed: an open one would be listed again after the change.
+    f.w().close_panel();
     auto deleted = f.begin(3, 1, "files.remote-dav", list({"delete", "work", "/dav/report.txt"}));
     ASSERT_EQ(deleted.kind, Kind::Started) << deleted.refusal;
     ASSERT_TRUE(f.collect(3));
@@ -146,6 +156,33 @@ TEST(LongRunning, ABrowseRunsAloneAndItsListingIsPublished) {
     std::lock_guard lock(f.mutex);
     EXPECT_EQ(f.worker_calls.back(),
               (std::vector<std::string>{"delete", "work", "/dav/report.txt"}));
+}
+
+TEST(LongRunning, ADownloadIntoABrowsedArchiveIsRefusedAsTheWindowRefusesIt) {
+    LongFixture f;
+    ASSERT_EQ(f.begin(1, 1, "files.remote-dav", list({"browse", "work"})).kind, Kind::Started);
+    ASSERT_TRUE(f.collect(1));
+    test_support::write_file(f.start() / "a.zip",
+                             archive_test::raw_zip({{"docs/", ""}, {"docs/report.txt", "r"}}));
+    f.w().run_command(cmd::Navigate{f.start() / "a.zip" / "docs"});
+    ASSERT_EQ(f.names(), (std::vector<std::string>{"report.txt"}));
+
+    const std::string download = list({"download", "work", "/dav/report.txt"});
+    const auto outcome = f.begin(2, 1, "files.remote-dav", download);
+    EXPECT_EQ(outcome.kind, Kind::Refused);
+    EXPECT_EQ(outcome.refusal, msg("files-archive-read-only"));
+    EXPECT_FALSE(f.w().jobs().operation_running());
+    // The window's own download says the same.
+    f.w().run_command(cmd::RunRemoteOperation{{"download", "work", "/dav/report.txt"}});
+    EXPECT_EQ(f.status(), msg("files-archive-read-only"));
+    EXPECT_FALSE(f.w().jobs().remote_operation());
+    {
+        std::lock_guard lock(f.mutex);
+        EXPECT_EQ(f.worker_calls.size(), 1u); // only the browse ran
+    }
+    // What writes nothing here still runs.
+    EXPECT_EQ(f.begin(3, 1, "files.remote-dav", list({"browse", "work"})).kind, Kind::Started);
+    EXPECT_TRUE(f.collect(3));
 }
 
 TEST(LongRunning, CollectingWithAnotherIdLeavesTheRecord) {

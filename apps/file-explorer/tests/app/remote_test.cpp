@@ -190,3 +190,39 @@ TEST(RemoteRoot, DetailsPanel) {
     EXPECT_EQ(r.w.modal_panel()->title, "Sign in again: Home");
     EXPECT_EQ(r.w.modal_panel()->lines[1], "Status: Not checked yet");
 }
+
+// Other programs reach the accounts the window reads, with nothing injected: the account's
+// resource and its "open-remote-account" action, and the details and sign-in panels.
+TEST(RemoteRoot, OtherProgramsOpenAnAccountsPanels) {
+    Root r;
+    using Answer = std::expected<bool, std::string>;
+    const auto resource = r.w.resource_for({}, remote_account_address("acct"));
+    ASSERT_TRUE(resource);
+    const morv_actions::ActionSpec* open = resource->find_action("open-remote-account");
+    ASSERT_NE(open, nullptr);
+    const auto encoded = open->encode({});
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(r.w.invoke_action(static_cast<uint8_t>(encoded->operation_type), encoded->action_id,
+                                encoded->payload),
+              Answer(true));
+    ASSERT_TRUE(r.w.modal_panel());
+    EXPECT_EQ(r.w.modal_panel()->title, "Home files");
+    EXPECT_EQ(r.w.modal_panel()->summary, "Remote account details");
+
+    struct Case {
+        std::string payload;
+        Answer answer;
+        std::string title;
+    };
+    const Case cases[] = {
+        {R"(["details","acct"])", true, "Home files"},
+        {R"(["reauthenticate","acct"])", true, "Sign in again: Home"},
+        {R"(["details","nobody"])", std::unexpected("remote account is no longer available"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        r.w.close_panel();
+        EXPECT_EQ(r.w.invoke_action(2, "files.remote-account", c.payload), c.answer);
+        EXPECT_EQ(r.w.modal_panel() ? r.w.modal_panel()->title : "", c.title);
+    }
+}

@@ -212,6 +212,38 @@ TEST(WindowSearch, PickingARecordRevealsItInItsFolder) {
     EXPECT_EQ(f.w().back_history().back(), f.tmp / "one");
 }
 
+// Other programs reach the records this window indexed, with nothing injected: a record's
+// address resolves although its file is not listed, and its "reveal" action opens it.
+TEST(WindowSearch, OtherProgramsRevealTheRecordsTheWindowIndexed) {
+    Fixture f;
+    using Answer = std::expected<bool, std::string>;
+    const std::string address = record_address(*morv_base::parse_uuid(id_text(3)));
+    EXPECT_FALSE(f.w().resource_for({}, address)); // root two is not read yet
+    EXPECT_EQ(f.w().invoke_action(2, "files.reveal-record", "\"" + id_text(3) + "\""),
+              Answer(std::unexpected("collaborative record is not indexed yet")));
+    f.w().sync(f.state);
+    f.w().sync(f.state);
+
+    const auto resource = f.w().resource_for({}, address);
+    ASSERT_TRUE(resource);
+    EXPECT_EQ(resource->kind, "files.record");
+    const morv_actions::ActionSpec* reveal = resource->find_action("reveal");
+    ASSERT_NE(reveal, nullptr);
+    const auto encoded = reveal->encode({});
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(f.w().invoke_action(static_cast<uint8_t>(encoded->operation_type), encoded->action_id,
+                                  encoded->payload),
+              Answer(true));
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "two" / "drafts");
+    EXPECT_EQ(f.selected_names(), (std::vector<std::string>{"idea-3.txt"}));
+
+    // A record whose file lost its id is refused as the popup refuses it.
+    ASSERT_EQ(::removexattr(f.files[1].c_str(), "user.morv.record-id"), 0);
+    EXPECT_EQ(f.w().invoke_action(2, "files.reveal-record", "\"" + id_text(1) + "\""),
+              Answer(std::unexpected("collaborative record is no longer available")));
+    EXPECT_EQ(f.w().current_folder(), f.tmp / "two" / "drafts");
+}
+
 TEST(WindowSearch, ARecordWhoseFileNoLongerCarriesItIsRefused) {
     Fixture f;
     f.w().sync(f.state);

@@ -50,6 +50,9 @@ public:
 
     // Starts editing: focus, the whole text selected, suggestions for the text shown.
     void begin_edit();
+    // Asks the source again for the same text, as when its suggestions come later than the
+    // change that asked for them; a list the user hid stays hidden.
+    void refresh_suggestions();
     // Replaces the text (suggestions are asked again while editing).
     void set_text(std::string_view text);
     const std::string& text() const { return input_.text(); }

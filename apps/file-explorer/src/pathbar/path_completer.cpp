@@ -1,0 +1,122 @@
+// The path bar's completion thread and the hand-over of its suggestions.
+#include "pathbar/path_completer.hpp"
+
+#include "pathbar/path_completion.hpp"
+
+#include <system_error>
+
+namespace file_explorer {
+
+namespace {
+
+// Nothing may escape a thread: a completion that fails in any way suggests nothing.
+std::vector<morv_ui::Suggestion> complete(const CompletionRequest& request,
+                                          const CompletionCancel& cancel) {
+    try {
+        return complete_path(request.text, request.home, request.base, cancel);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+PathCompleter::PathCompleter(std::function<void()> wake, bool background) : wake_(std::move(wake)) {
+    if (background) {
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: completions run where they are asked for.
+        }
+    }
+}
+
+PathCompleter::~PathCompleter() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    latest_.fetch_add(1); // a completion under way stops reading
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+std::optional<std::vector<morv_ui::Suggestion>>
+PathCompleter::suggestions(const CompletionRequest& request, std::chrono::milliseconds wait) {
+    if (!thread_.joinable()) {
+        return complete(request, {});
+    }
+    std::unique_lock lock(mutex_);
+    // Suggestions are handed out once: asked again, the folder is read again.
+    auto hand_out = [&] {
+        std::vector<morv_ui::Suggestion> out = std::move(done_->suggestions);
+        done_.reset();
+        arrived_ = false;
+        return out;
+    };
+    if (done_ && done_->request == request) {
+        return hand_out();
+    }
+    if (running_ != request && next_ != request) {
+        next_ = request; // one asked for earlier and not started is no longer wanted
+        done_.reset();   // nor are the suggestions of an earlier text
+        arrived_ = false;
+        latest_.fetch_add(1);
+        cv_.notify_all();
+    }
+    waiting_ = true;
+    const bool finished =
+        cv_.wait_for(lock, wait, [&] { return done_ && done_->request == request; });
+    waiting_ = false;
+    if (!finished) {
+        return std::nullopt;
+    }
+    return hand_out();
+}
+
+bool PathCompleter::take_arrival() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(arrived_, false);
+}
+
+void PathCompleter::loop() {
+    while (true) {
+        CompletionRequest request;
+        uint64_t ticket = 0;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return stopping_ || next_.has_value(); });
+            if (stopping_) {
+                return;
+            }
+            request = std::move(*next_);
+            next_.reset();
+            running_ = request;
+            ticket = latest_.load();
+        }
+        auto suggestions = complete(request, [this, ticket] { return latest_.load() != ticket; });
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            running_.reset();
+            if (latest_.load() == ticket) {
+                done_ = Done{std::move(request), std::move(suggestions)};
+                arrived_ = true;
+                wake = !waiting_;
+            }
+        }
+        cv_.notify_all();
+        if (wake && wake_) {
+            try {
+                wake_();
+            } catch (...) {
+                // The suggestions wait here: the loop's next turn takes them.
+            }
+        }
+    }
+}
+
+} // namespace file_explorer

@@ -1,0 +1,71 @@
+#pragma once
+// Completion of the path bar off the UI thread. Reading a folder costs about a microsecond per
+// name, so a folder of hundreds of thousands of names would hold a key press for a large part
+// of a second. One thread per path bar completes the latest text; the UI thread waits for it a
+// few milliseconds, which a folder of ordinary size needs, and otherwise goes on: the
+// suggestions are shown when they arrive (the wake callback asks the window loop to look).
+// A text typed meanwhile supersedes the one under way, which stops reading.
+//
+// Without a thread (tests, screenshots) every completion runs at once where it is asked for.
+#include <morv_ui/autocomplete.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace file_explorer {
+
+struct CompletionRequest {
+    std::string text;
+    std::optional<std::filesystem::path> home;
+    std::filesystem::path base;
+    bool operator==(const CompletionRequest&) const = default;
+};
+
+class PathCompleter {
+public:
+    // `wake` runs on the completion thread when suggestions arrive that nobody waited for.
+    PathCompleter(std::function<void()> wake, bool background);
+    ~PathCompleter();
+    PathCompleter(const PathCompleter&) = delete;
+    PathCompleter& operator=(const PathCompleter&) = delete;
+
+    // The suggestions of the request: at once when they were completed already (and not handed
+    // out yet) or complete within `wait`; otherwise none yet (the completion goes on, and
+    // take_arrival says when it is done). Without a thread they are completed here and now.
+    std::optional<std::vector<morv_ui::Suggestion>> suggestions(const CompletionRequest& request,
+                                                                std::chrono::milliseconds wait);
+    // True once after a completion finished that the caller stopped waiting for.
+    bool take_arrival();
+    bool background() const { return thread_.joinable(); }
+
+private:
+    void loop();
+
+    struct Done {
+        CompletionRequest request;
+        std::vector<morv_ui::Suggestion> suggestions;
+    };
+    std::function<void()> wake_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::optional<CompletionRequest> next_;    // asked for, not yet started
+    std::optional<CompletionRequest> running_; // being completed by the thread
+    std::optional<Done> done_;                 // finished, not yet handed out
+    bool waiting_ = false;                     // the UI thread waits in suggestions()
+    bool arrived_ = false;
+    bool stopping_ = false;
+    // Raised with every new request: a completion under way stops when it is no longer the
+    // latest.
+    std::atomic<uint64_t> latest_{0};
+    std::thread thread_;
+};
+
+} // namespace file_explorer

@@ -1,0 +1,97 @@
+// Completion on the path bar's own thread: the suggestions are those of completing where the
+// key was typed, handed over at once when they come within the wait, else later with one wake;
+// and the path bar shows such late suggestions for the text still in the field.
+#include "pathbar/path_bar.hpp"
+#include "pathbar/path_completer.hpp"
+#include "pathbar/path_completion.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace file_explorer;
+using test_support::TempDir;
+
+namespace {
+
+struct Folder {
+    TempDir tmp;
+    Folder() {
+        std::filesystem::create_directories(tmp / "Docs");
+        for (const char* name : {"draft.txt", "Diary", "notes.md"}) {
+            test_support::write_file(tmp / name);
+        }
+    }
+};
+
+// Waits for the completion thread's hand-over (no time is asserted: it only has to come).
+bool arrives(const std::function<bool()>& arrived) {
+    for (int i = 0; i < 20000; ++i) {
+        if (arrived()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(PathCompleter, SuggestionsComeAtOnceWhenAwaitedAndLaterWithOneWake) {
+    Folder f;
+    std::atomic<int> wakes{0};
+    PathCompleter completer([&] { ++wakes; }, true);
+    ASSERT_TRUE(completer.background());
+    const CompletionRequest d{"d", std::nullopt, f.tmp.path()};
+    const auto want = complete_path("d", std::nullopt, f.tmp.path());
+    ASSERT_EQ(want.size(), 3u); // Docs/, Diary, draft.txt
+
+    // Awaited long enough, the key gets its suggestions itself and nothing wakes the loop.
+    EXPECT_EQ(completer.suggestions(d, std::chrono::minutes(1)), want);
+    EXPECT_FALSE(completer.take_arrival());
+    EXPECT_EQ(wakes.load(), 0);
+
+    // Not awaited: none yet, then one arrival and one wake, and the same suggestions.
+    const CompletionRequest n{"N", std::nullopt, f.tmp.path()};
+    EXPECT_EQ(completer.suggestions(n, std::chrono::milliseconds(0)), std::nullopt);
+    ASSERT_TRUE(arrives([&] { return completer.take_arrival(); }));
+    EXPECT_EQ(wakes.load(), 1);
+    EXPECT_FALSE(completer.take_arrival());
+    EXPECT_EQ(completer.suggestions(n, std::chrono::milliseconds(0)),
+              complete_path("N", std::nullopt, f.tmp.path()));
+}
+
+TEST(PathCompleter, WithoutAThreadEveryCompletionRunsWhereItIsAsked) {
+    Folder f;
+    PathCompleter completer(nullptr, false);
+    EXPECT_FALSE(completer.background());
+    const CompletionRequest all{"", std::nullopt, f.tmp.path()};
+    EXPECT_EQ(completer.suggestions(all, std::chrono::milliseconds(0)),
+              complete_path("", std::nullopt, f.tmp.path()));
+    EXPECT_FALSE(completer.take_arrival());
+}
+
+TEST(PathCompleter, ThePathBarShowsSuggestionsThatCameAfterTheirKey) {
+    Folder f;
+    CommandQueue queue;
+    PathBar bar{queue};
+    std::atomic<int> wakes{0};
+    bar.complete_in_background([&] { ++wakes; });
+    bar.set_location(f.tmp.path(), std::nullopt, {});
+    bar.begin_edit();
+    bar.autocomplete().set_text((f.tmp / "no").native());
+    // Whether the key waited long enough or the suggestions came later, the field ends with
+    // those of its text.
+    if (bar.autocomplete().suggestions().empty()) {
+        ASSERT_TRUE(arrives([&] { return wakes.load() > 0; }));
+        EXPECT_TRUE(bar.take_completions());
+    }
+    std::vector<std::string> values;
+    for (const auto& s : bar.autocomplete().suggestions()) {
+        values.push_back(s.value);
+    }
+    EXPECT_EQ(values, std::vector<std::string>{(f.tmp / "notes.md").native()});
+    EXPECT_FALSE(bar.take_completions());
+}
