@@ -27,7 +27,7 @@ TEST(Contrast, RatiosFollowTheWcagDefinition) {
     EXPECT_NEAR(relative_luminance(Color::hex(0x808080)), 0.2159, 0.0001);
 }
 
-TEST(Contrast, OverCompositesAsTheRendererBlends) {
+TEST(Contrast, CompositeBlendsAsTheRendererDoes) {
     EXPECT_EQ(composite(Color::white(0.5f), Color::black()), (Color{0.5f, 0.5f, 0.5f, 1}));
     EXPECT_EQ(composite(Color::hex(0x336699), Color::white()), Color::hex(0x336699));
     EXPECT_EQ(composite(Color::white(0), Color::hex(0x336699)), Color::hex(0x336699));

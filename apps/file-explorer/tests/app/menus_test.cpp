@@ -264,7 +264,7 @@ TEST(Menus, TheTemplatesSubmenuOpensBesideItsItemAtEveryWidth) {
         SCOPED_TRACE(c.width);
         MenuFixture f;
         test_support::write_file(f.tmp / "templates" / "Letter.odt", "L");
-        test_support::write_file(f.tmp / "templates" / "Spreadsheet with a long name.ods", "S");
+        test_support::write_file(f.tmp / "templates" / "Quarterly budget.ods", "S");
         f.lay_out(c.width, 720);
         f.w().open_context_menu({0.45 * c.width, 0.34 * 720});
         f.lay_out(c.width, 720); // the menu measures its labels
