@@ -1,20 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages that are missing.
+#   setup-deps.sh           what the window needs, and what the tests and benchmarks add
+#   setup-deps.sh --window  only what building and running the window needs
 # Idempotent: when everything is present it only asks dpkg and returns.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config git clang-format
+# To build the window and its PDF thumbnail helper, and what it starts while it runs
+# (xdg-open for opening files with the user's applications).
+window_packages=(
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libpugixml-dev
   libarchive-dev zlib1g-dev libssl-dev libpng-dev libjpeg-dev
-  libspdlog-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils libarchive-tools unzip zip attr util-linux xdg-utils
-  apache2 apache2-utils openssl curl bc python3
-  libsystemd-dev dbus-daemon dbus-bin systemd
-  libpoppler-cpp-dev imagemagick
-  libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-daemon
+  libspdlog-dev libfmt-dev libsystemd-dev libsecret-1-dev libpoppler-cpp-dev
+  xdg-utils
 )
+
+# What the tests and benchmarks add: their libraries, a virtual display and the tools that
+# drive the window, archivers and attribute tools to compare with, a real WebDAV server over
+# HTTPS, a session bus and a keyring.
+test_packages=(
+  git clang-format libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils imagemagick
+  libarchive-tools unzip zip attr util-linux
+  apache2 apache2-utils openssl curl bc python3
+  dbus dbus-daemon dbus-bin systemd
+  libsecret-tools gnome-keyring
+)
+
+packages=("${window_packages[@]}")
+case "${1:-}" in
+  --window) ;;
+  "") packages+=("${test_packages[@]}") ;;
+  *)
+    echo "usage: setup-deps.sh [--window]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

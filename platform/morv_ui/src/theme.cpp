@@ -72,7 +72,7 @@ Theme Theme::light() {
     c.surface = Color::hex(0xEFEFF1);
     c.surface_raised = Color::hex(0xFFFFFF);
     c.text_primary = Color::hex(0x1B1D21);
-    c.text_secondary = Color::hex(0x5F6670);
+    c.text_secondary = Color::hex(0x5C636D);
     c.accent = Color::hex(0x2F6FE4);
     c.border = Color::hex(0xD3D6DB);
     c.separator = Color::hex(0x000000, 0.10f);

@@ -1,6 +1,7 @@
 // The segmented control.
 #include "morv_ui/toggle_group.hpp"
 
+#include "morv_ui/contrast.hpp"
 #include "morv_ui/desktop.hpp"
 #include "morv_ui/scene.hpp"
 #include "morv_ui/text.hpp"
@@ -297,14 +298,14 @@ void ToggleGroup::draw(DrawContext& ctx) {
     for (size_t i = 0; i < segments_.size(); ++i) {
         const Rect r = segment_rect(i);
         if (i == selected_) {
-            scene.fill_rounded_rect(r.inset(2, 2), radius - 2, c.accent.with_alpha(0.85f));
+            scene.fill_rounded_rect(r.inset(2, 2), radius - 2, selection_fill(c));
         } else if (hovered_ == i) {
             scene.fill_rounded_rect(r.inset(2, 2), radius - 2, c.lift(0.72));
         }
         const double tw = ctx.text.measure(segments_[i], text_size_);
         const double lh = ctx.text.line_height(text_size_);
         const Color fg = !available_        ? c.text_secondary.scale_alpha(0.5f)
-                         : (i == selected_) ? c.text_primary
+                         : (i == selected_) ? Color::white()
                                             : c.text_secondary;
         ctx.text.draw_text(
             scene, segments_[i],

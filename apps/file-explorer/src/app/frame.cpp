@@ -3,6 +3,7 @@
 #include "app/placeholders.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "menus/menu_fit.hpp"
 #include "sidebar/places_sidebar.hpp"
 
 #include <morv_base/path_components.hpp>
@@ -158,6 +159,13 @@ void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::
         shell_->apply_layout(tree, kids[1], root_origin);
         if (std::exchange(reveal_cursor_, false) && scroll_to_cursor()) {
             shell_->apply_layout(tree, kids[1], root_origin); // at the new offset
+        }
+    }
+    // The templates submenu was placed before its labels were measured: beside its item again
+    // now that its width is known (and after the window changed size).
+    if (context_menu_->is_open() && submenu_->is_open()) {
+        if (const auto item = menus::new_file_item(menu_commands_)) {
+            menus::place_submenu(*context_menu_, *item, *submenu_, bounds_);
         }
     }
 }

@@ -5,6 +5,7 @@
 // while open, takes every event: it is what has the keyboard.
 #include "app/files_app.hpp"
 #include "desktop/drag.hpp"
+#include "menus/menu_fit.hpp"
 
 #include <cmath>
 
@@ -257,7 +258,8 @@ bool FileExplorerWidget::handle_menu_event(const Event& event, EventContext& ctx
             }
             close_both();
         } else if (auto item = context_menu_->item_at(p); opens_submenu(item)) {
-            open_new_file_menu({context_menu_->rect().right - 6, p.y - 10});
+            open_new_file_menu(p);
+            menus::place_submenu(*context_menu_, *item, *submenu_, bounds_);
         } else {
             if (item) {
                 context_menu_->activate(*item);
@@ -267,8 +269,8 @@ bool FileExplorerWidget::handle_menu_event(const Event& event, EventContext& ctx
     } else if (event.kind == EventKind::KeyPress) {
         const bool chooses = event.is_key_press(Key::Enter) || event.is_key_press(Key::Space);
         if (!submenu_open && chooses && opens_submenu(context_menu_->highlighted())) {
-            const morv_ui::Rect r = context_menu_->rect();
-            open_new_file_menu({r.right - 6, r.top + 28});
+            open_new_file_menu({context_menu_->rect().right, context_menu_->rect().top});
+            menus::place_submenu(*context_menu_, *context_menu_->highlighted(), *submenu_, bounds_);
         } else {
             morv_ui::ContextMenu& menu = submenu_open ? *submenu_ : *context_menu_;
             menu.handle_event(event, ctx);

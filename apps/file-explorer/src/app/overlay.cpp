@@ -156,9 +156,21 @@ void FileExplorerWidget::draw_drag_badge(morv_ui::DrawContext& ctx) const {
     }
     const auto& theme = ctx.theme;
     const float size = theme.text_heading;
+    // A long name is cut with "…" so the badge stays a badge, and never wider than the window.
+    constexpr double kLabelMax = 320, kChrome = 34 + 10, kHeight = 30;
+    const double room = std::max(bounds_.width() - kChrome, 0.0);
+    label = ctx.text.ellipsize(label, size, std::min(kLabelMax, room));
     const double width = ctx.text.measure(label, size);
-    const double x0 = pointer_.x + 14, y0 = pointer_.y + 6;
-    const morv_ui::Rect badge{x0, y0, x0 + width + 34 + 10, y0 + 30};
+    // Below and right of the pointer; where the window ends first, on the pointer's other
+    // side, and never past the window's left or top edge.
+    double x0 = pointer_.x + 14, y0 = pointer_.y + 6;
+    if (x0 + width + kChrome > bounds_.right) {
+        x0 = std::max(pointer_.x - 14 - width - kChrome, bounds_.left);
+    }
+    if (y0 + kHeight > bounds_.bottom) {
+        y0 = std::max(pointer_.y - 6 - kHeight, bounds_.top);
+    }
+    const morv_ui::Rect badge{x0, y0, x0 + width + kChrome, y0 + kHeight};
     ctx.scene.fill_rounded_rect(badge, theme.radius_badge, theme.colors.surface_raised);
     ctx.scene.stroke_rounded_rect(badge, theme.radius_badge, theme.colors.border, 1);
     morv_ui::icons::draw_icon(ctx.scene, morv_ui::icons::icon_for_path(first, dragging_folder_),

@@ -10,8 +10,10 @@
 #include <morv_ui/empty_state.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/spinner.hpp>
+#include <morv_ui/text.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace file_explorer {
 
@@ -22,6 +24,17 @@ std::string last_chars(std::string_view text, size_t count) {
     const size_t total = morv_base::utf8_length(text);
     const std::string prefix = morv_base::utf8_prefix(text, total - count);
     return std::string(text.substr(prefix.size()));
+}
+
+// The retry button is 128 wide, wider where its label needs it (as in German), so the whole
+// label shows with the button's own margins; never wider than the area leaves room for.
+double retry_button_width(const morv_ui::DrawContext& ctx, std::string_view label,
+                          const morv_ui::Rect& area) {
+    constexpr double kWidth = 128, kMargins = 2 * 20, kAreaMargins = 2 * 32;
+    const double needed =
+        std::ceil(ctx.text.measure(label, ctx.theme.text_body, morv_ui::FontWeight::Medium)) +
+        kMargins;
+    return std::max(kWidth, std::min(needed, area.width() - kAreaMargins));
 }
 
 } // namespace
@@ -87,11 +100,12 @@ void draw_folder_placeholder(FileExplorerWidget& root, morv_ui::DrawContext& ctx
     // The card holds the button or the spinner with its own padding around it, rather than
     // leaving either just off its edge.
     if (texts->error) {
-        const morv_ui::Rect retry{cx - 64, cy + 68, cx + 64, cy + 104};
+        auto& button = root.retry_button();
+        const double half = retry_button_width(ctx, button.label(), area) / 2;
+        const morv_ui::Rect retry{cx - half, cy + 68, cx + half, cy + 104};
         morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail,
                                    morv_ui::icons::Icon{morv_ui::icons::kWarning}, {-1, -1},
                                    {retry});
-        auto& button = root.retry_button();
         button.set_bounds(retry);
         button.draw(ctx);
         // A resting button is filled almost like the card around it: an outline keeps it

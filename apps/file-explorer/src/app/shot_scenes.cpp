@@ -4,6 +4,7 @@
 #include "app/files_app.hpp"
 #include "desktop/drag.hpp"
 #include "i18n/i18n.hpp"
+#include "menus/menu_fit.hpp"
 #include "sidebar/places_sidebar.hpp"
 
 namespace file_explorer {
@@ -57,8 +58,10 @@ void FileExplorerWidget::set_demo_undo_record() {
 void FileExplorerWidget::preview_context_menu(morv_ui::Point at) {
     pointer_ = at;
     open_context_menu(at);
-    const morv_ui::Rect menu = context_menu_->rect();
-    open_new_file_menu(morv_ui::Point{menu.right - 6, at.y + 66});
+    if (const auto item = menus::new_file_item(menu_commands_)) {
+        open_new_file_menu(at);
+        menus::place_submenu(*context_menu_, *item, *submenu_, bounds_);
+    }
 }
 
 void FileExplorerWidget::preview_favourite_reorder(size_t a, size_t b) {

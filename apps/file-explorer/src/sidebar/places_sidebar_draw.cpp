@@ -3,6 +3,7 @@
 #include "sidebar/places_sidebar.hpp"
 
 #include <morv_base/utf8.hpp>
+#include <morv_ui/contrast.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
@@ -55,15 +56,16 @@ void PlacesSidebar::draw_row(morv_ui::DrawContext& ctx, const Rect& row, const s
     const Rect band{row.left, row.top + 2, row.right, row.bottom - 2};
     if (lifted) {
         ctx.scene.fill_rounded_rect(band, ctx.theme.radius_corner,
-                                    colors.accent.with_alpha(224.0f / 255.0f));
+                                    morv_ui::selection_fill(colors).with_alpha(224.0f / 255.0f));
     } else if (current) {
-        ctx.scene.fill_rounded_rect(band, ctx.theme.radius_corner, colors.accent);
+        ctx.scene.fill_rounded_rect(band, ctx.theme.radius_corner, morv_ui::selection_fill(colors));
     } else if (hovered) {
         ctx.scene.fill_rounded_rect(band, ctx.theme.radius_corner, colors.lift(0.72));
     }
-    const bool on_accent = lifted || current;
-    const morv_ui::Color icon_colour = on_accent ? morv_ui::Color::white() : colors.text_secondary;
-    const morv_ui::Color text_colour = on_accent ? morv_ui::Color::white() : colors.text_primary;
+    const bool on_selection = lifted || current;
+    const morv_ui::Color icon_colour =
+        on_selection ? morv_ui::Color::white() : colors.text_secondary;
+    const morv_ui::Color text_colour = on_selection ? morv_ui::Color::white() : colors.text_primary;
     morv_ui::icons::draw_icon(ctx.scene, morv_ui::icons::Icon{icon},
                               Rect::from_xywh(row.left + 10, row.top + 8.5, kIconSide, kIconSide),
                               icon_colour, 1.5);

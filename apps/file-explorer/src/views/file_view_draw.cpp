@@ -7,6 +7,7 @@
 #include "i18n/i18n.hpp"
 #include "thumbnails/entry_thumbnail.hpp"
 
+#include <morv_ui/contrast.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
@@ -29,6 +30,9 @@ constexpr const char* kConflictMark = "  \xE2\x9A\xA0"; // two spaces and U+26A0
 constexpr const char* kMarkDescending = "\xE2\x96\xBE"; // U+25BE
 constexpr const char* kMarkAscending = "\xE2\x96\xB4";  // U+25B4
 
+// Text on a selection is white; the size and date columns are a little softer.
+constexpr Color kSecondaryOnSelection = Color::white(208.0f / 255.0f);
+
 double corner_radius(const Rect& r) {
     return std::min(std::min(r.width(), r.height()) / 2, 8.0);
 }
@@ -45,6 +49,11 @@ struct FileView::Paint {
     const morv_ui::Colors& colors;
     Roots roots; // the workspace roots, read once per frame when thumbnails are drawn
 
+    // The fill of an item's highlight: the selection, else the hover lift.
+    Color highlight(bool selected) const {
+        return selected ? morv_ui::selection_fill(colors) : colors.lift(0.72);
+    }
+
     void icon(const FileEntry& e, const Rect& box, Color color) const {
         ctx.scene.icon(morv_ui::icons::icon_for_path(e.path, e.is_dir), box, color, stroke);
     }
@@ -54,13 +63,10 @@ struct FileView::Paint {
         const double h = b.height();
         const double w = b.width();
         const Color c = Color::hex(category_color(file_category(e.path)));
-        if (selected) {
-            ctx.scene.fill_rounded_rect(b, 8 * z, Color::white(46.0f / 255.0f));
-            ctx.scene.stroke_rounded_rect(b, 8 * z, Color::white(0.7f), 1.0);
-        } else {
-            ctx.scene.fill_rounded_rect(b, 8 * z, c.with_alpha(0.16f));
-            ctx.scene.stroke_rounded_rect(b, 8 * z, c.with_alpha(0.5f), 1.0);
-        }
+        const Color fill = selected ? Color::white(46.0f / 255.0f) : c.with_alpha(0.16f);
+        ctx.scene.fill_rounded_rect(b, 8 * z, fill);
+        ctx.scene.stroke_rounded_rect(b, 8 * z, selected ? Color::white(0.7f) : c.with_alpha(0.5f),
+                                      1.0);
         const Color ink = selected ? Color::white() : c;
         const double s = 0.5 * h;
         icon(e, Rect::from_xywh(b.left + (w - s) / 2, b.top + 0.14 * h, s, s), ink);
@@ -68,10 +74,20 @@ struct FileView::Paint {
         if (label.empty()) {
             return std::nullopt;
         }
+        // The caption is small text: where the category colour is too pale (or too dark) on
+        // its own tint, it is shifted towards the text colour until it reads at 4.5:1, over the
+        // window background and under the hover highlight alike.
+        Color caption = ink;
+        if (!selected) {
+            for (const Color under : {colors.window_background, colors.lift(0.72)}) {
+                caption = morv_ui::readable_on(caption, morv_ui::composite(fill, under),
+                                               morv_ui::kTextContrast, colors.text_primary);
+            }
+        }
         const auto size = static_cast<float>(std::clamp(0.2 * h, 8.0, 13.0));
         const double tw = ctx.text.measure(label, size);
         const Point at{b.left + (w - tw) / 2, b.bottom - 0.14 * h - size};
-        ctx.text.draw_text(ctx.scene, label, at, size, ink);
+        ctx.text.draw_text(ctx.scene, label, at, size, caption);
         return Rect::from_xywh(at.x, at.y, tw, size);
     }
 
@@ -143,8 +159,7 @@ struct FileView::Paint {
         const bool selected = view.selection_.is_selected(i);
         if (selected || view.hovered_ == i) {
             const Rect hl{r.left + 6, r.top + 2, r.right - 6, r.bottom - 2};
-            ctx.scene.fill_rounded_rect(hl, corner_radius(hl),
-                                        selected ? colors.accent : colors.lift(0.72));
+            ctx.scene.fill_rounded_rect(hl, corner_radius(hl), highlight(selected));
         }
         const Rect name_col = view.list_column_rect(kColumnName);
         const double side = 18 * z;
@@ -171,7 +186,7 @@ struct FileView::Paint {
                                Point{name_x, text_top}, fs,
                                selected ? Color::white() : colors.text_primary);
         }
-        const Color detail = selected ? Color::white(208.0f / 255.0f) : colors.text_secondary;
+        const Color detail = selected ? kSecondaryOnSelection : colors.text_secondary;
         if (view.column_shown(kColumnSize)) {
             ctx.text.draw_text(ctx.scene, entry_size_text(e),
                                Point{view.list_column_rect(kColumnSize).left, text_top}, fs,
@@ -189,7 +204,7 @@ struct FileView::Paint {
         const Rect c = view.grid_cell_rect(i);
         const bool selected = view.selection_.is_selected(i);
         if (selected || view.hovered_ == i) {
-            ctx.scene.fill_rounded_rect(c, 8 * z, selected ? colors.accent : colors.lift(0.72));
+            ctx.scene.fill_rounded_rect(c, 8 * z, highlight(selected));
         }
         const double nominal = e.is_dir ? 46 * z : 46 * z * 1.3;
         const double available = std::max(c.height() - 12 * z - fs - 14 * z, 44.0);

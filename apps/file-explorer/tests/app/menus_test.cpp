@@ -250,3 +250,45 @@ TEST(Menus, TheKeyboardOpensTheTemplatesSubmenuAndChoosesATemplate) {
     EXPECT_TRUE(disk_names(f.start()).contains("Notes.txt"));
     EXPECT_FALSE(disk_names(f.start()).contains("Letter.odt"));
 }
+
+TEST(Menus, TheTemplatesSubmenuOpensBesideItsItemAtEveryWidth) {
+    // The context menu where the screenshots open it (45 % across, 34 % down); the submenu's
+    // first item level with New File, beside the menu, never over it, inside the window. At
+    // 1200 pixels there is room on the right; at 600 the window ends first, so it opens on
+    // the left.
+    const struct {
+        float width;
+        bool on_the_right;
+    } cases[] = {{1200, true}, {600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        MenuFixture f;
+        test_support::write_file(f.tmp / "templates" / "Letter.odt", "L");
+        test_support::write_file(f.tmp / "templates" / "Quarterly budget.ods", "S");
+        f.lay_out(c.width, 720);
+        f.w().open_context_menu({0.45 * c.width, 0.34 * 720});
+        f.lay_out(c.width, 720); // the menu measures its labels
+        const auto& menu = f.w().context_menu();
+        const auto items = labels(menu);
+        const auto it = std::ranges::find(items, msg("files-menu-new-file"));
+        ASSERT_NE(it, items.end());
+        const morv_ui::Rect item = menu.item_rect(static_cast<size_t>(it - items.begin()));
+        morv_ui::EventContext ctx;
+        f.w().handle_event(morv_ui::Event::pointer_press(item.left + 20, item.top + 10,
+                                                         morv_ui::PointerButton::Primary),
+                           ctx);
+        ASSERT_TRUE(f.w().submenu().is_open());
+        f.lay_out(c.width, 720);
+        const morv_ui::Rect parent = menu.rect();
+        const morv_ui::Rect sub = f.w().submenu().rect();
+        EXPECT_DOUBLE_EQ(f.w().submenu().item_rect(0).top, item.top);
+        EXPECT_FALSE(sub.overlaps(parent));
+        if (c.on_the_right) {
+            EXPECT_GE(sub.left, parent.right);
+        } else {
+            EXPECT_LE(sub.right, parent.left);
+        }
+        EXPECT_GE(sub.left, 0);
+        EXPECT_LE(sub.right, c.width);
+    }
+}

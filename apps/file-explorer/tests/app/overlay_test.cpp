@@ -313,3 +313,43 @@ TEST(Overlay, FramesAreAskedForOnlyWhileTheBubbleFadesOrSomethingChanged) {
     frame();
     EXPECT_FALSE(r.w().needs_animation_frame());
 }
+
+TEST(Overlay, ALongNameIsCutAndTheBadgeStaysInsideTheWindow) {
+    // A 90-character name dragged in a window 600 wide: the label is cut with "…", and the
+    // badge opens on the pointer's left where the window ends on its right.
+    const struct {
+        const char* what;
+        double x, y;
+    } cases[] = {{"pointer on the left", 40, 150},
+                 {"pointer near the right edge", 560, 150},
+                 {"pointer near the bottom edge", 300, 395}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HistoryRoot r;
+        r.layout(600, 400);
+        const std::string name = std::string(86, 'n') + ".txt";
+        r.send(morv_ui::Event::pointer_move(c.x, c.y));
+        FileExplorerTestAccess::start_drag(r.w(), {r.tmp / "ws" / name}, std::nullopt, {});
+        Frame f(r.w());
+        const morv_ui::TextRun* label = nullptr;
+        for (const auto* run : f.scene.text_runs()) {
+            if (run->text.starts_with("nnnn")) {
+                label = run;
+            }
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text.ends_with("\xE2\x80\xA6"));
+        EXPECT_LE(label->measured_width, 320);
+        const long badge = f.first<morv_ui::FillRoundedRect>([&](const auto& fill) {
+            return fill.color == f.theme.colors.surface_raised && fill.rect.contains(label->origin);
+        });
+        ASSERT_GE(badge, 0);
+        const auto& rect = std::get<morv_ui::FillRoundedRect>(f.scene.commands()[badge]).rect;
+        EXPECT_GE(rect.left, 0);
+        EXPECT_GE(rect.top, 0);
+        EXPECT_LE(rect.right, 600);
+        EXPECT_LE(rect.bottom, 400);
+        // Beside the pointer, not under it.
+        EXPECT_FALSE(rect.contains({c.x, c.y}));
+    }
+}

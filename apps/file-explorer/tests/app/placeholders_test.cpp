@@ -145,3 +145,40 @@ TEST(Placeholders, NoRoomForTheContentDrawsNoPlaceholder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Placeholders, TheCardGrowsToHoldTheWholeLabelOfItsButton) {
+    // The German label, measured wider than the English one's 128-pixel button leaves room
+    // for: the button grows, stays centred, draws its label whole, and the card holds it.
+    Fixture f;
+    f.text = morv_ui::TextRenderer::fixed_advance(0.6);
+    const std::string label =
+        i18n::format_message(*i18n::LanguageId::parse("de-DE"), "files-try-again", nullptr);
+    ASSERT_EQ(label, "Erneut versuchen");
+    f.w().retry_button().set_label(label);
+    f.w().show_demo_load_error();
+    const morv_ui::Scene scene = f.frame(800, 600);
+    const morv_ui::Rect area = f.w().content_rect();
+    const double cx = (area.left + area.right) / 2;
+    const morv_ui::Rect button = f.w().retry_button().widget_bounds();
+    EXPECT_GT(button.width(), 128);
+    EXPECT_DOUBLE_EQ((button.left + button.right) / 2, cx);
+    const auto* drawn = scene.find_text(label);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GE(drawn->origin.x, button.left);
+    EXPECT_LE(drawn->origin.x + drawn->measured_width, button.right);
+    const auto* title = scene.find_text(i18n::message("files-load-error-title"));
+    ASSERT_NE(title, nullptr);
+    bool holds = false;
+    for (const auto* fill : scene.all<morv_ui::FillRoundedRect>()) {
+        const morv_ui::Rect& r = fill->rect;
+        if (r.contains(title->origin) && r.left <= button.left - 16 &&
+            r.right >= button.right + 16) {
+            holds = true;
+        }
+    }
+    EXPECT_TRUE(holds);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include "views/file_view_status.hpp"
 
 #include <morv_base/utf8.hpp>
+#include <morv_ui/contrast.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST(FileViewDraw, SelectionAndHoverHighlights) {
     const auto fills = commands_of<morv_ui::FillRoundedRect>(f.scene);
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[0]->rect, (Rect{6, 66, 794, 96}));
-    EXPECT_EQ(fills[0]->color, f.theme.colors.accent);
+    EXPECT_EQ(fills[0]->color, morv_ui::selection_fill(f.theme.colors));
     EXPECT_DOUBLE_EQ(fills[0]->radius, 8);
     EXPECT_EQ(fills[1]->rect, (Rect{6, 100, 794, 130}));
     EXPECT_EQ(fills[1]->color, f.theme.colors.lift(0.72));
