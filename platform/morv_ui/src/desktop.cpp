@@ -97,23 +97,23 @@ void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration>
 
 namespace dnd {
 
-bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
+FileDragResult start_file_drag(const std::vector<std::filesystem::path>& paths) {
     SDL_Window* window = g_drag_window.load();
     if (paths.empty() || window == nullptr) {
-        return false;
+        return FileDragResult::StaysInWindow;
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
         info.info.x11.display == nullptr) {
-        return false;
+        return FileDragResult::StaysInWindow;
     }
     std::string uri_list;
     for (const auto& path : paths) {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
         if (ec || absolute.empty()) {
-            return false;
+            return FileDragResult::StaysInWindow;
         }
         uri_list += detail::file_uri(absolute.native());
         uri_list += "\r\n";
@@ -123,7 +123,19 @@ bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
     // Motion that queued up while the drag ran outside is stale now.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_MOUSEMOTION);
-    return end == detail::DragEnd::Taken;
+    switch (end) {
+    case detail::DragEnd::Taken:
+        return FileDragResult::Taken;
+    case detail::DragEnd::OverOwnWindow:
+        return FileDragResult::StaysInWindow;
+    case detail::DragEnd::Declined:
+    case detail::DragEnd::Failed:
+        break;
+    }
+    // Refused, or the offer could not run: whether the drag goes on depends on the button.
+    // The release happened outside, where our window never hears of it.
+    const bool held = (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    return held ? FileDragResult::StaysInWindow : FileDragResult::Ended;
 }
 
 void set_drag_window(SDL_Window* window) {

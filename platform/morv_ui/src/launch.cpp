@@ -485,6 +485,10 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             config.on_turn(*root);
         }
         loop.idle_turn();
+        // The class stays the application id; the title follows what the window shows.
+        if (auto title = loop.take_window_title()) {
+            SDL_SetWindowTitle(sdl_window.get(), title->c_str());
+        }
         if (loop.needs_frame()) {
             scene.clear();
             loop.draw_frame(scene);
