@@ -487,7 +487,7 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         loop.idle_turn();
         // The class stays the application id; the title follows what the window shows.
         if (auto title = loop.take_window_title()) {
-            SDL_SetWindowTitle(sdl_window.get(), title->c_str());
+            detail::set_window_title(sdl_window.get(), *title);
         }
         if (loop.needs_frame()) {
             scene.clear();

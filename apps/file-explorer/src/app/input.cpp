@@ -406,9 +406,10 @@ bool FileExplorerWidget::run_shortcut(const Event& event) {
         focus.reset();
     }
     if (grid_ && content_view_ != nullptr) {
-        // The grid moves across with Left and Right and by visual row with Up and Down.
+        // The grid moves across with Left and Right and by visual row with Up and Down; as in
+        // the list, an arrow without a focus focuses the first entry.
         if (auto next = grid_key_target(*event.key, focus, count, content_view_->columns())) {
-            return run(cmd::MoveSelection{*next, m.shift});
+            return run(cmd::MoveSelection{focus ? *next : 0, m.shift});
         }
     }
     switch (*event.key) {

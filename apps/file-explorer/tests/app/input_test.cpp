@@ -259,7 +259,8 @@ TEST(Shortcuts, GridKeysMoveAcrossAndByVisualRow) {
         size_t want;
     };
     const Case cases[] = {
-        {std::nullopt, Key::Down, 3}, // from the first item, as the grid view itself does
+        {std::nullopt, Key::Down, 0}, // none focused: the first item, as in the list
+        {std::nullopt, Key::Right, 0},
         {0, Key::Left, 0},
         {0, Key::Up, 0},
         {1, Key::Up, 0}, // the top row: Up goes to the first item
