@@ -44,11 +44,21 @@ await_window
 xdotool mousemove --window "$win" 900 700
 sleep 0.2
 
+# The title names the folder shown ("<folder> — Files"); the class stays the application id.
+expect_title() {
+  wait_for test "$(xdotool getwindowname "$win" 2>/dev/null)" = "$1" ||
+    fail "title '$(xdotool getwindowname "$win" 2>/dev/null)', not '$1'"
+}
+expect_title "workspace — Files"
+xprop -id "$win" WM_CLASS | grep -qF '"io.morv.file-explorer"' || fail "the class changed"
+
 # Folders sort first: Down focuses alpha, Enter enters it, Backspace goes back up.
 xdotool key Down Return
 expect_folder "$ws/alpha"
+expect_title "alpha — Files"
 xdotool key BackSpace
 expect_folder "$ws"
+expect_title "workspace — Files"
 # The listing starts without a selection again: Down twice reaches beta.
 xdotool key Down Down Return
 expect_folder "$ws/beta"

@@ -33,6 +33,10 @@ struct FileExplorerTestAccess {
     static std::optional<morv_ui::Rect> up_button(FileExplorerWidget& w) {
         return w.toolbar_->up_button_bounds();
     }
+    // Items a row of the shown file view as last laid out (0 without one).
+    static size_t view_columns(FileExplorerWidget& w) {
+        return w.content_view_ != nullptr ? w.content_view_->columns() : 0;
+    }
 
     // Listing and watching
     // Lists on the schedule only, as where the folder can't be watched.

@@ -47,6 +47,11 @@ Event Event::pointer_move(double x, double y, Modifiers m, double scale) {
     e.scale_factor = scale;
     return e;
 }
+Event Event::focus_lost() {
+    Event e;
+    e.kind = EventKind::FocusLost;
+    return e;
+}
 Event Event::pointer_press(double x, double y, PointerButton b, Modifiers m, double scale) {
     Event e = pointer_move(x, y, m, scale);
     e.kind = EventKind::PointerPress;

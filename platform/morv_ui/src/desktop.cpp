@@ -45,6 +45,23 @@ void sync_wake_consumed() {
 void set_window_clipboard(bool on) {
     g_window_clipboard.store(on);
 }
+void set_window_title(SDL_Window* window, const std::string& title) {
+    SDL_SetWindowTitle(window, title.c_str());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == nullptr) {
+        return;
+    }
+    Display* display = info.info.x11.display;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, info.info.x11.window, name, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XFlush(display);
+}
+
 } // namespace detail
 
 namespace text_selection {
@@ -97,23 +114,23 @@ void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration>
 
 namespace dnd {
 
-bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
+FileDragResult start_file_drag(const std::vector<std::filesystem::path>& paths) {
     SDL_Window* window = g_drag_window.load();
     if (paths.empty() || window == nullptr) {
-        return false;
+        return FileDragResult::StaysInWindow;
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
         info.info.x11.display == nullptr) {
-        return false;
+        return FileDragResult::StaysInWindow;
     }
     std::string uri_list;
     for (const auto& path : paths) {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
         if (ec || absolute.empty()) {
-            return false;
+            return FileDragResult::StaysInWindow;
         }
         uri_list += detail::file_uri(absolute.native());
         uri_list += "\r\n";
@@ -123,7 +140,19 @@ bool start_file_drag(const std::vector<std::filesystem::path>& paths) {
     // Motion that queued up while the drag ran outside is stale now.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_MOUSEMOTION);
-    return end == detail::DragEnd::Taken;
+    switch (end) {
+    case detail::DragEnd::Taken:
+        return FileDragResult::Taken;
+    case detail::DragEnd::OverOwnWindow:
+        return FileDragResult::StaysInWindow;
+    case detail::DragEnd::Declined:
+    case detail::DragEnd::Failed:
+        break;
+    }
+    // Refused, or the offer could not run: whether the drag goes on depends on the button.
+    // The release happened outside, where our window never hears of it.
+    const bool held = (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0;
+    return held ? FileDragResult::StaysInWindow : FileDragResult::Ended;
 }
 
 void set_drag_window(SDL_Window* window) {

@@ -131,6 +131,15 @@ void EventLoop::apply_focus_request(const std::string& id) {
     });
 }
 
+std::optional<std::string> EventLoop::take_window_title() {
+    std::optional<std::string> title = root_.window_title();
+    if (!title || title == title_) {
+        return std::nullopt;
+    }
+    title_ = title;
+    return title;
+}
+
 void EventLoop::wake() {
     frame_due_ = true;
 }

@@ -493,6 +493,10 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             config.on_turn(*root);
         }
         loop.idle_turn();
+        // The class stays the application id; the title follows what the window shows.
+        if (auto title = loop.take_window_title()) {
+            detail::set_window_title(sdl_window.get(), *title);
+        }
         if (loop.needs_frame()) {
             scene.clear();
             loop.draw_frame(scene);

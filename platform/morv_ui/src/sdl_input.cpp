@@ -138,10 +138,13 @@ std::optional<Event> SdlInputMapper::map(const SDL_Event& e, Modifiers held, dou
         }
         return Event::text_press(text, held, scale);
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
         last_x_ = e.motion.x;
         last_y_ = e.motion.y;
-        return Event::pointer_move(e.motion.x * scale, e.motion.y * scale, held, scale);
+        Event ev = Event::pointer_move(e.motion.x * scale, e.motion.y * scale, held, scale);
+        ev.primary_held = (e.motion.state & SDL_BUTTON_LMASK) != 0;
+        return ev;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         auto b = button_from_sdl(e.button.button);
@@ -177,6 +180,12 @@ std::optional<Event> SdlInputMapper::map(const SDL_Event& e, Modifiers held, dou
             ev.scale_factor = scale;
             ev.x = last_x_ * scale;
             ev.y = last_y_ * scale;
+            return ev;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            Event ev = Event::focus_lost();
+            ev.modifiers = held;
+            ev.scale_factor = scale;
             return ev;
         }
         return std::nullopt;

@@ -123,12 +123,14 @@ public:
     bool needs_idle_sync() const override { return idle_sync; }
     bool needs_animation_frame() const override { return animating; }
     std::optional<Deadline> next_wake_deadline() const override { return deadline; }
+    std::optional<std::string> window_title() const override { return title; }
     bool take_structure_dirty() override {
         log.push_back("take_structure_dirty");
         return std::exchange(structure_dirty, false);
     }
 
     double scale_seen = 0;
+    std::optional<std::string> title;
 
 private:
     Rect bounds_;
@@ -301,4 +303,18 @@ TEST(EventLoop, PointerEventsCarryTheRoutingPathAndCursor) {
     EXPECT_TRUE(f.root.routing_seen.empty());
     EXPECT_EQ(f.loop.cursor_at({150, 10}), std::optional<uint32_t>(3));
     EXPECT_EQ(f.loop.cursor_at({150, 300}), std::nullopt);
+}
+
+TEST(EventLoop, TheWindowTitleIsHandedOnOnlyWhenItChanges) {
+    LoopFixture f;
+    EXPECT_EQ(f.loop.take_window_title(), std::nullopt); // the root names none
+    f.root.title = "Documents — Files";
+    EXPECT_EQ(f.loop.take_window_title(), std::optional<std::string>("Documents — Files"));
+    EXPECT_EQ(f.loop.take_window_title(), std::nullopt);
+    f.root.title = "Music — Files";
+    EXPECT_EQ(f.loop.take_window_title(), std::optional<std::string>("Music — Files"));
+    f.root.title.reset(); // none keeps the title the window has
+    EXPECT_EQ(f.loop.take_window_title(), std::nullopt);
+    f.root.title = "Music — Files";
+    EXPECT_EQ(f.loop.take_window_title(), std::nullopt);
 }

@@ -62,7 +62,7 @@ TEST(Launch, WithoutABuilderOrADisplayRunFailsAtOnce) {
 
 TEST(Desktop, HelpersWorkWithoutAWindow) {
     wake_event_loop(); // no loop runs: nothing happens
-    EXPECT_FALSE(dnd::start_file_drag({"/tmp/x"}));
+    EXPECT_EQ(dnd::start_file_drag({"/tmp/x"}), dnd::FileDragResult::StaysInWindow);
     EXPECT_TRUE(text_selection::clipboard_copy("copied \xE2\x9C\x93"));
     EXPECT_EQ(text_selection::clipboard_text(), std::optional<std::string>("copied \xE2\x9C\x93"));
 

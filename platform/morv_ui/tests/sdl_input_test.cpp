@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 using namespace morv_ui;
 
@@ -129,4 +130,31 @@ TEST(SdlInput, WheelAwayFromTheUserScrollsTowardsTheStart) {
     EXPECT_TRUE(ev->modifiers.control);
     wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
     EXPECT_GT(m.map(wheel, {}, 1.0)->scroll_dy, 0);
+}
+
+TEST(SdlInput, MovesSayWhetherThePrimaryButtonIsHeldAndFocusLossArrives) {
+    SdlInputMapper m;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 5;
+    motion.motion.y = 6;
+    for (const auto& [state, held] :
+         {std::pair<Uint32, bool>{0, false}, {SDL_BUTTON_LMASK, true}, {SDL_BUTTON_RMASK, false}}) {
+        motion.motion.state = state;
+        auto ev = m.map(motion, {}, 1.0);
+        ASSERT_TRUE(ev);
+        EXPECT_EQ(ev->primary_held, std::optional<bool>(held)) << state;
+    }
+    // Synthetic moves do not claim to know.
+    EXPECT_FALSE(Event::pointer_move(1, 2).primary_held);
+
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    auto lost = m.map(focus, {}, 1.0);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->kind, EventKind::FocusLost);
+    EXPECT_FALSE(lost->is_pointer());
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    EXPECT_FALSE(m.map(focus, {}, 1.0));
 }

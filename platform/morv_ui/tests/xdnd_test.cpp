@@ -261,19 +261,24 @@ TEST(DragOut, OffersFilesToAnotherApplicationAsUriList) {
 
     // Over our own window nothing is offered: the drag stays the window's.
     ASSERT_TRUE(xdotool({"mousemove", "100", "100"}));
-    EXPECT_FALSE(morv_ui::dnd::start_file_drag(paths));
+    EXPECT_EQ(morv_ui::dnd::start_file_drag(paths), morv_ui::dnd::FileDragResult::StaysInWindow);
 
     const struct {
         const char* name;
         bool accept;
         // What the user does once the target saw the drag: release, or come back home.
         std::vector<std::string> then;
-        bool taken;
+        morv_ui::dnd::FileDragResult result;
         std::string received;
     } cases[] = {
-        {"accepting target", true, {"mouseup", "1"}, true, uris},
-        {"refusing target", false, {"mouseup", "1"}, false, ""},
-        {"back over our window", true, {"mousemove", "100", "100"}, false, ""},
+        {"accepting target", true, {"mouseup", "1"}, morv_ui::dnd::FileDragResult::Taken, uris},
+        // Released out there: the drag is over, nothing stays with the window.
+        {"refusing target", false, {"mouseup", "1"}, morv_ui::dnd::FileDragResult::Ended, ""},
+        {"back over our window",
+         true,
+         {"mousemove", "100", "100"},
+         morv_ui::dnd::FileDragResult::StaysInWindow,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,13 +290,13 @@ TEST(DragOut, OffersFilesToAnotherApplicationAsUriList) {
             target.wait_for_position();
             xdotool(c.then);
         });
-        const bool taken = morv_ui::dnd::start_file_drag(paths);
+        const morv_ui::dnd::FileDragResult result = morv_ui::dnd::start_file_drag(paths);
         user.join();
         xdotool({"mouseup", "1"});
         SDL_PumpEvents();
-        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(result, c.result);
         EXPECT_TRUE(target.entered_with_uri_list());
-        if (c.taken) {
+        if (c.result == morv_ui::dnd::FileDragResult::Taken) {
             EXPECT_TRUE(target.wait_for_data());
         } else {
             EXPECT_TRUE(target.wait_for_leave());

@@ -386,6 +386,7 @@ files-received-link-timeout = Der Freigabelink kam nicht rechtzeitig an; ohne ih
 ## Application chrome and navigation
 
 files-app-title = Dateien
+files-window-title = { $folder } — { files-app-title }
 files-back = Zurück
 files-forward = Vorwärts
 files-up = Einen Ordner nach oben
@@ -468,6 +469,7 @@ files-new-folder-default-name = Neuer Ordner
 files-created-folder = Ordner erstellt
 files-new-folder-failed = Ordner konnte nicht erstellt werden: { $error }
 files-open-failed = „{ $name }“ konnte nicht geöffnet werden: { $error }
+files-open-no-application = Keine Anwendung ist zum Öffnen von „{ $name }“ eingerichtet
 files-terminal-failed = Das Terminal konnte nicht geöffnet werden: { $error }
 
 files-permanently-deleted =
@@ -539,6 +541,7 @@ files-pasted =
     }
 
 files-pasted-with-failures = { $count } eingefügt, { $failed } fehlgeschlagen
+files-paste-into-itself = „{ $name }“ kann nicht in sich selbst eingefügt werden
 files-renamed = Umbenannt
 files-rename-failed = Umbenennen fehlgeschlagen: { $error }
 
@@ -624,6 +627,11 @@ files-nearby-cancelled = Übertragung abgebrochen.
 files-nearby-retrying = Übertragung wird wiederholt…
 files-nearby-accept = Annehmen
 files-nearby-retry = Wiederholen
+files-nearby-decline = Ablehnen
+files-nearby-cancel-transfer = Übertragung abbrechen
+files-nearby-transfer-menu = Übertragung von „{ $name }“…
+files-nearby-running-title = Übertragung von „{ $name }“
+files-nearby-running-device = Mit { $device }: { $percent } % erledigt
 files-nearby-consent-detail = Nehmen Sie nur Dateien von Geräten an, denen Sie vertrauen.
 files-nearby-retry-detail = Die Übertragung kann erneut versucht werden.
 files-nearby-offer-title = { $device } möchte eine Datei senden

@@ -386,6 +386,7 @@ files-received-link-timeout = The share link did not arrive in time; opened with
 ## Application chrome and navigation
 
 files-app-title = Files
+files-window-title = { $folder } — { files-app-title }
 files-back = Back
 files-forward = Forward
 files-up = Up one folder
@@ -468,6 +469,7 @@ files-new-folder-default-name = New Folder
 files-created-folder = Created folder
 files-new-folder-failed = Could not create folder: { $error }
 files-open-failed = Could not open “{ $name }”: { $error }
+files-open-no-application = No application is set up to open “{ $name }”
 files-terminal-failed = Could not open a terminal: { $error }
 
 files-permanently-deleted =
@@ -539,6 +541,7 @@ files-pasted =
     }
 
 files-pasted-with-failures = Pasted { $count }, { $failed } failed
+files-paste-into-itself = Cannot paste “{ $name }” into itself
 files-renamed = Renamed
 files-rename-failed = Could not rename: { $error }
 
@@ -624,6 +627,11 @@ files-nearby-cancelled = Transfer cancelled.
 files-nearby-retrying = Retrying the transfer…
 files-nearby-accept = Accept
 files-nearby-retry = Retry
+files-nearby-decline = Decline
+files-nearby-cancel-transfer = Cancel Transfer
+files-nearby-transfer-menu = Transfer of “{ $name }”…
+files-nearby-running-title = Transfer of “{ $name }”
+files-nearby-running-device = With { $device }: { $percent }% done
 files-nearby-consent-detail = Only accept files from devices you trust.
 files-nearby-retry-detail = The transfer can be tried again.
 files-nearby-offer-title = { $device } wants to send a file

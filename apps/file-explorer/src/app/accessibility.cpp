@@ -38,6 +38,10 @@ const char* confirm_detail_id(ConfirmKind kind) {
         return "files-nearby-consent-detail";
     case ConfirmKind::NearbyFailed:
         return "files-nearby-retry-detail";
+    case ConfirmKind::NearbyDecline:
+        return "files-nearby-declined";
+    case ConfirmKind::NearbyCancel:
+        return "files-nearby-cancelled";
     }
     return "files-permanent-delete-loss";
 }
@@ -92,6 +96,12 @@ AccessNode dialog_node(const ModalPanel& panel, bool focused, const IdentityDire
     }
     for (AccessNode& line : panel_row_access_nodes(panel)) {
         children.push_back(std::move(line));
+    }
+    if (panel.second) {
+        children.push_back(AccessNode(Role::Button)
+                               .with_label(i18n::message(confirm_message_id(*panel.second)))
+                               .with_description(i18n::message(confirm_detail_id(*panel.second)))
+                               .with_focused(panel.second_focused));
     }
     if (panel.confirm) {
         children.push_back(AccessNode(Role::Button)

@@ -60,18 +60,79 @@ bool FileExplorerWidget::drag_out(const std::filesystem::path& path, bool is_dir
 }
 
 bool FileExplorerWidget::offer_drag_to_desktop() {
-    if (!start_desktop_drag_ || !start_desktop_drag_(dragged_paths_)) {
-        return false; // the drag stays in the window
+    using morv_ui::dnd::FileDragResult;
+    const FileDragResult result =
+        start_desktop_drag_ ? start_desktop_drag_(dragged_paths_) : FileDragResult::StaysInWindow;
+    switch (result) {
+    case FileDragResult::StaysInWindow:
+        return false;
+    case FileDragResult::Taken:
+        drag::log_debug("carrying the drag out of this app as a client drag paths=" +
+                        joined_for_log(dragged_paths_));
+        break;
+    case FileDragResult::Ended:
+        // Released over nothing out there, or over an application that refused the files.
+        drag::log_debug("the drag ended outside this app paths=" + joined_for_log(dragged_paths_));
+        break;
     }
-    drag::log_debug("carrying the drag out of this app as a client drag paths=" +
-                    joined_for_log(dragged_paths_));
+    end_drag();
+    return true;
+}
+
+void FileExplorerWidget::end_drag() {
     pressed_drag_item_.reset();
     dragged_paths_.clear();
     hovered_drop_target_.reset();
     armed_drag_.reset();
     dragging_folder_ = false;
     (void)drag::take_active();
-    return true;
+}
+
+void FileExplorerWidget::end_drag_without_button(const morv_ui::Event& event) {
+    using morv_ui::EventKind;
+    if (!armed_drag_ && !pressed_drag_item_) {
+        return;
+    }
+    // The button that armed or began the drag is no longer held, and its release happened
+    // where the window did not hear of it: the window lost the focus, a move comes without the
+    // button, or the button is pressed anew (that press then goes on as a press).
+    const bool lost = event.kind == EventKind::FocusLost ||
+                      (event.kind == EventKind::PointerMove && event.primary_held == false) ||
+                      (pressed_drag_item_ && event.is_press(morv_ui::PointerButton::Primary));
+    if (lost) {
+        end_drag();
+        structure_dirty_ = true;
+    }
+}
+
+bool FileExplorerWidget::handle_drag_event(const morv_ui::Event& event,
+                                           morv_ui::EventContext& ctx) {
+    using morv_ui::EventKind;
+    if (event.kind == EventKind::PointerMove) {
+        // Leaving the window offers the drag to the applications out there once more (the
+        // desktop declined it while it began inside the window).
+        if (!bounds_.contains(pointer_) && drag::is_active() && offer_drag_to_desktop()) {
+            ctx.handled = true;
+            structure_dirty_ = true;
+            return true;
+        }
+        // Once the payload is gone the drag left the window: nothing here is hovered.
+        hovered_drop_target_ =
+            drag::is_active() ? drop_target_at(pointer_) : std::optional<std::filesystem::path>();
+        ctx.handled = true;
+        return true;
+    }
+    if (event.is_release(morv_ui::PointerButton::Primary)) {
+        if (bounds_.contains(pointer_)) {
+            drop_dragged_items();
+        } else {
+            end_drag(); // released outside the window: dropped nowhere
+        }
+        ctx.handled = true;
+        structure_dirty_ = true;
+        return true;
+    }
+    return false;
 }
 
 std::optional<std::filesystem::path> FileExplorerWidget::drop_target_at(morv_ui::Point p) const {

@@ -240,10 +240,16 @@ void FileExplorerWidget::paste() {
     const auto outcomes = fileops::transfer_items(items, destination, cut);
     size_t failures = 0;
     std::vector<std::filesystem::path> remaining;
+    // A folder pasted into itself (or one of its subfolders) is refused: the user is told so
+    // by name when that is all that happened.
+    std::optional<std::filesystem::path> into_itself;
     for (const auto& outcome : outcomes) {
         if (!outcome.result) {
             ++failures;
             remaining.push_back(outcome.source);
+            if (outcome.result.error().kind == fileops::ErrorKind::IntoItself && !into_itself) {
+                into_itself = outcome.source;
+            }
         }
     }
     if (cut) {
@@ -253,6 +259,11 @@ void FileExplorerWidget::paste() {
     reload();
     if (failures == 0) {
         set_status_message(i18n::message_with_args("files-pasted", {{"count", items.size()}}));
+    } else if (into_itself && failures == 1 && items.size() == 1) {
+        std::string name = morv_base::last_component(into_itself->native());
+        set_status_message(i18n::message_with_args(
+            "files-paste-into-itself",
+            {{"name", morv_base::lossy_utf8(name.empty() ? into_itself->native() : name)}}));
     } else {
         set_status_message(
             i18n::message_with_args("files-pasted-with-failures",

@@ -35,6 +35,7 @@
 #include <morv_base/uuid.hpp>
 #include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
+#include <morv_ui/desktop.hpp>
 #include <morv_ui/nav_shell.hpp>
 #include <morv_ui/nearby_host.hpp>
 #include <morv_ui/scrollable.hpp>
@@ -224,7 +225,12 @@ public:
     void close_panel();
     // The command that the open panel's confirm button runs, if any.
     std::optional<AppCommand> confirm_command() const;
+    // The command of one of the open panel's actions (its confirmation or its second action).
+    std::optional<AppCommand> panel_command(ConfirmKind kind) const;
     bool in_trash_folder() const;
+    // "<folder> — Files": the name of the folder shown (the Trash by its place name), for the
+    // window's title.
+    std::optional<std::string> window_title() const override;
     // The browsed archive that contains the current folder, if any; found when the folder is
     // loaded, so asking costs nothing.
     std::optional<std::filesystem::path> containing_archive() const { return containing_archive_; }
@@ -252,6 +258,8 @@ public:
     void poll_remote_operation();
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
+    // Shows why the default application's opener gave up on a file, once it told.
+    void poll_opener_ends();
     bool run_command(AppCommand command);
     // Replaces how control attributes are written (the system call by default).
     void set_control_attribute_writer(ControlAttributeWriter writer) {
@@ -432,7 +440,8 @@ public:
     // texts are the ones other programs get for the same request.
     std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
     // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
-    using DesktopDragStarter = std::function<bool(const std::vector<std::filesystem::path>&)>;
+    using DesktopDragStarter =
+        std::function<morv_ui::dnd::FileDragResult(const std::vector<std::filesystem::path>&)>;
     void set_desktop_drag_starter(DesktopDragStarter starter) {
         start_desktop_drag_ = std::move(starter);
     }
@@ -573,6 +582,7 @@ private:
     bool run(cmd::RetryNearby&);
     bool run(cmd::CancelNearby&);
     bool run(cmd::DeclineNearby&);
+    bool run(cmd::ShowNearbyTransfer&);
     void apply_nearby_events(std::vector<nearby::NearbyEvent> events);
     // The device menu of a chooser reply (or the status that no device can receive).
     void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
@@ -639,13 +649,20 @@ private:
     // Where the sidebar's menu opens for the context-menu key: beside the keyboard's row.
     morv_ui::Point sidebar_menu_point() const;
     void open_context_menu_at_focus();
-    // Drag and drop (files_app_drag.cpp).
+    // Drag and drop (drag.cpp).
     bool arm_drag(ArmedDrag armed);
     bool drag_out(const std::filesystem::path& path, bool is_dir);
-    // Offers the dragged paths to other applications; when one takes them the window's part of
-    // the drag is over. Whether one took them.
+    // Offers the dragged paths to other applications; when one takes them, or the button was
+    // released out there, the window's part of the drag is over. Whether it is over.
     bool offer_drag_to_desktop();
     void drop_dragged_items();
+    // Forgets an armed or running drag without dropping anything (the button was lost, or
+    // something else took the input).
+    void end_drag();
+    // Ends an armed or running drag whose button was released unseen (see drag.cpp).
+    void end_drag_without_button(const morv_ui::Event& event);
+    // A move or the release during an internal drag; whether it consumed the event.
+    bool handle_drag_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // The rename input over the rename slot the file view last drew (last drawing step).
     void draw_rename_editor(morv_ui::DrawContext& ctx);
     // Reloads, then selects the entry with the path and starts renaming it.
@@ -763,6 +780,13 @@ private:
     PlacesSearchProvider places_;
     uint64_t places_generation_ = 0;
     BackgroundJobs jobs_;
+    // How the last default-application opener that failed ended: the file's shown name and
+    // the opener's exit status (set on the opener's waiting thread).
+    struct OpenerEnd {
+        std::string name;
+        int status = 0;
+    };
+    JobSlot<OpenerEnd> opener_ends_;
     IdentityDirectorySource identities_;
     std::unique_ptr<RootSearch> search_;
     std::unique_ptr<SearchPopup> search_popup_;

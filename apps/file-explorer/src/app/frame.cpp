@@ -234,6 +234,7 @@ void FileExplorerWidget::draw_with_presence(morv_ui::DrawContext& ctx) {
     poll_share_jobs();
     poll_history_jobs();
     poll_remote_operation();
+    poll_opener_ends();
     draw_frame(ctx, true);
 }
 

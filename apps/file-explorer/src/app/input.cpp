@@ -53,6 +53,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     if (event.is_pointer()) {
         pointer_ = event.position();
     }
+    end_drag_without_button(event);
     // A press arms a drag only until its release: a later move must not carry the item off.
     if (event.is_release(morv_ui::PointerButton::Primary) && !pressed_drag_item_) {
         armed_drag_.reset();
@@ -99,28 +100,8 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (pressed_drag_item_) {
-        // Leaving the window offers the drag to the applications out there once more (the
-        // desktop declined it while it began inside the window).
-        if (event.kind == EventKind::PointerMove && !bounds_.contains(pointer_) &&
-            drag::is_active() && offer_drag_to_desktop()) {
-            ctx.handled = true;
-            structure_dirty_ = true;
-            return;
-        }
-        if (event.kind == EventKind::PointerMove) {
-            // Once the payload is gone the drag left the window: nothing here is hovered.
-            hovered_drop_target_ = drag::is_active() ? drop_target_at(pointer_)
-                                                     : std::optional<std::filesystem::path>();
-            ctx.handled = true;
-            return;
-        }
-        if (event.is_release(PointerButton::Primary)) {
-            drop_dragged_items();
-            ctx.handled = true;
-            structure_dirty_ = true;
-            return;
-        }
+    if (pressed_drag_item_ && handle_drag_event(event, ctx)) {
+        return;
     }
 
     // The overlay sidebar of a compact window takes the pointer events the toolkit routes
@@ -425,6 +406,13 @@ bool FileExplorerWidget::run_shortcut(const Event& event) {
     std::optional<size_t> focus = folder_.selection.cursor();
     if (focus && *focus >= count) {
         focus.reset();
+    }
+    if (grid_ && content_view_ != nullptr) {
+        // The grid moves across with Left and Right and by visual row with Up and Down; as in
+        // the list, an arrow without a focus focuses the first entry.
+        if (auto next = grid_key_target(*event.key, focus, count, content_view_->columns())) {
+            return run(cmd::MoveSelection{focus ? *next : 0, m.shift});
+        }
     }
     switch (*event.key) {
     case Key::F1:

@@ -77,6 +77,25 @@ void FileExplorerWidget::poll_remote_operation() {
 void FileExplorerWidget::poll_jobs() {
     poll_share_jobs();
     poll_history_jobs();
+    poll_opener_ends();
+}
+
+void FileExplorerWidget::poll_opener_ends() {
+    auto end = opener_ends_.take();
+    if (!end) {
+        return;
+    }
+    // xdg-open's status 3: no application is set up for this kind of file.
+    constexpr int kNoApplication = 3;
+    if (end->status == kNoApplication) {
+        set_status_message(
+            i18n::message_with_args("files-open-no-application", {{"name", end->name}}));
+        return;
+    }
+    set_status_message(i18n::message_with_args(
+        "files-open-failed",
+        {{"name", end->name},
+         {"error", "the opener ended with status " + std::to_string(end->status)}}));
 }
 
 std::optional<morv_ui::FinishedOperation>

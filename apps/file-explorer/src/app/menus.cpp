@@ -93,6 +93,12 @@ void FileExplorerWidget::open_app_menu() {
     input.can_undo_trash = undo_record_.has_value();
     input.show_hidden = folder_.show_hidden;
     input.remote_accounts = !remote_accounts_.rows().empty();
+    for (const auto& transfer : nearby_.snapshot().transfers) {
+        if (transfer.state == runtime_collab::transfer_state::kQueued ||
+            transfer.state == runtime_collab::transfer_state::kSending) {
+            input.nearby_running.emplace_back(transfer.file_name, transfer.id);
+        }
+    }
     // Under the options button; a menu that must open upwards ends just above it.
     const morv_ui::Point anchor = toolbar_->options_menu_anchor();
     const auto button = toolbar_->options_button_bounds();

@@ -206,6 +206,17 @@ void FileExplorerWidget::set_sort_direction(bool descending) {
         flip_sort_direction();
 }
 
+std::optional<std::string> FileExplorerWidget::window_title() const {
+    std::string folder;
+    if (in_trash_folder()) {
+        folder = i18n::message("files-place-trash");
+    } else {
+        const std::string name = morv_base::last_component(folder_.location.native());
+        folder = morv_base::lossy_utf8(name.empty() ? folder_.location.native() : name);
+    }
+    return i18n::message_with_args("files-window-title", {{"folder", folder}});
+}
+
 void FileExplorerWidget::show_shortcuts() {
     ModalPanel panel;
     panel.title = i18n::message("files-shortcuts-title");
@@ -221,7 +232,15 @@ void FileExplorerWidget::show_shortcuts() {
 }
 
 std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesystem::path& path) {
-    auto outcome = open_path_or_document(path);
+    // The opener says only through its exit status that no application takes the file.
+    auto on_exit = [slot = opener_ends_,
+                    name = morv_base::lossy_utf8(path.filename().native())](int status) {
+        if (status != 0) {
+            slot.store({name, status});
+            morv_ui::wake_event_loop();
+        }
+    };
+    auto outcome = open_path_or_document(path, on_exit);
     if (!outcome) {
         set_status_message(i18n::message_with_args(
             "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},

@@ -11,6 +11,15 @@ namespace file_explorer {
 
 using nearby::NearbyEvent;
 
+namespace {
+
+bool is_running(uint8_t state) {
+    return state == runtime_collab::transfer_state::kQueued ||
+           state == runtime_collab::transfer_state::kSending;
+}
+
+} // namespace
+
 const nearby::NearbyClient& FileExplorerWidget::nearby() const {
     return nearby_;
 }
@@ -169,9 +178,21 @@ bool FileExplorerWidget::run(cmd::CancelNearby& c) {
 bool FileExplorerWidget::run(cmd::DeclineNearby&) {
     if (auto offered = std::exchange(offer_panel_, std::nullopt)) {
         nearby_.decline(*offered);
+        set_status_message(i18n::message("files-nearby-declined"));
     }
     close_panel();
     return true;
+}
+
+bool FileExplorerWidget::run(cmd::ShowNearbyTransfer& c) {
+    for (const auto& transfer : nearby_.snapshot().transfers) {
+        if (transfer.id == c.transfer_id && is_running(transfer.state)) {
+            open_panel(nearby::running_panel(transfer));
+            return true;
+        }
+    }
+    // Ended since the menu was built: its last state was said in the status line.
+    return false;
 }
 
 actions::NearbyLists FileExplorerWidget::published_nearby() const {

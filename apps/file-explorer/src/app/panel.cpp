@@ -14,6 +14,8 @@ using morv_ui::Point;
 using morv_ui::PointerButton;
 
 void FileExplorerWidget::open_panel(ModalPanel panel) {
+    // The panel takes the input: the release of a drag's button must not drop anything later.
+    end_drag();
     nearby_panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_ = std::move(panel);
@@ -36,10 +38,17 @@ std::optional<AppCommand> FileExplorerWidget::confirm_command() const {
     if (!modal_panel_ || !modal_panel_->confirm) {
         return std::nullopt;
     }
+    return panel_command(*modal_panel_->confirm);
+}
+
+std::optional<AppCommand> FileExplorerWidget::panel_command(ConfirmKind kind) const {
+    if (!modal_panel_) {
+        return std::nullopt;
+    }
     const ModalPanel& panel = *modal_panel_;
     std::vector<std::filesystem::path> paths(panel.confirm_paths.begin(),
                                              panel.confirm_paths.end());
-    switch (*panel.confirm) {
+    switch (kind) {
     case ConfirmKind::DestructiveEviction:
         return cmd::EvictDestructive{std::move(paths)};
     case ConfirmKind::PermanentDelete:
@@ -55,6 +64,10 @@ std::optional<AppCommand> FileExplorerWidget::confirm_command() const {
         return cmd::RetryNearby{panel.confirm_id};
     case ConfirmKind::RemoteDelete:
         return cmd::RunRemoteOperation{panel.confirm_remote};
+    case ConfirmKind::NearbyDecline:
+        return cmd::DeclineNearby{};
+    case ConfirmKind::NearbyCancel:
+        return cmd::CancelNearby{panel.confirm_id};
     }
     return std::nullopt;
 }
@@ -174,8 +187,39 @@ bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ct
         }
         return true;
     }
+    // Two actions: Tab and the side arrows move the keyboard between them.
+    if (modal_panel_->second && modal_panel_->confirm &&
+        (event.is_key_press(Key::Tab) || event.is_key_press(Key::Left) ||
+         event.is_key_press(Key::Right))) {
+        bool& second = modal_panel_->second_focused;
+        second = event.is_key_press(Key::Tab) ? !second : event.is_key_press(Key::Left);
+        structure_dirty_ = true;
+        return true;
+    }
     const std::optional<morv_ui::Rect> button = panel_action_button_rect(bounds_, modal_panel_);
-    if ((primary_press && button && button->contains(p)) || event.is_key_press(Key::Enter)) {
+    const std::optional<morv_ui::Rect> second = panel_second_button_rect(bounds_, modal_panel_);
+    const bool second_chosen =
+        second && ((primary_press && second->contains(p)) ||
+                   (event.is_key_press(Key::Enter) && modal_panel_->second_focused));
+    const bool confirm_chosen =
+        !second_chosen &&
+        ((primary_press && button && button->contains(p)) || event.is_key_press(Key::Enter));
+    const std::optional<ConfirmKind> chosen = second_chosen    ? modal_panel_->second
+                                              : confirm_chosen ? modal_panel_->confirm
+                                                               : std::nullopt;
+    if (chosen == ConfirmKind::NearbyDecline || chosen == ConfirmKind::NearbyCancel) {
+        // These answer the transfer the panel shows, so they run while it is still open (a
+        // panel closed first would count as an offer put aside); then the panel goes.
+        if (std::optional<AppCommand> command = panel_command(*chosen);
+            command && run_command(std::move(*command))) {
+            structure_dirty_ = true;
+        }
+        if (modal_panel_) {
+            close_panel();
+        }
+        return true;
+    }
+    if (confirm_chosen) {
         std::optional<AppCommand> command = confirm_command();
         if (modal_panel_->remote) {
             leave_remote_prompt(); // the folder stays shown while its change runs

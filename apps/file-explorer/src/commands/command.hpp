@@ -350,6 +350,11 @@ struct ShowRemoteAccountDetails {
     bool sign_in_hint = false;
     bool operator==(const ShowRemoteAccountDetails&) const = default;
 }; // 77
+// Shows a running nearby transfer in a panel that can cancel it.
+struct ShowNearbyTransfer {
+    Id16 transfer_id{};
+    bool operator==(const ShowNearbyTransfer&) const = default;
+}; // 78
 } // namespace cmd
 
 using AppCommand = std::variant<
@@ -370,9 +375,9 @@ using AppCommand = std::variant<
     cmd::ShowHistory, cmd::PreviewVersion, cmd::ToggleCompare, cmd::ShowActivity,
     cmd::RestoreVersion, cmd::ResolveConflict, cmd::ReviewMerge, cmd::DeclineNearby,
     cmd::ShowRemoteAccounts, cmd::RunRemoteOperation, cmd::BeginRemoteName,
-    cmd::ConfirmRemoteDelete, cmd::ShowRemoteAccountDetails>;
+    cmd::ConfirmRemoteDelete, cmd::ShowRemoteAccountDetails, cmd::ShowNearbyTransfer>;
 
-// The kind number of a command (0 to 77).
+// The kind number of a command (0 to 78).
 inline size_t command_kind(const AppCommand& command) {
     return command.index();
 }

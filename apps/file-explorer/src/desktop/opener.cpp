@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace file_explorer {
 
@@ -81,7 +83,8 @@ bool has_document_opener() {
     return static_cast<bool>(opener_slot().opener);
 }
 
-std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path) {
+std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path,
+                                                              OpenerExitHandler on_exit) {
     if (auto location = archive::find_containing_archive(path)) {
         if (morv_base::path_components(location->inner.native()).empty()) {
             return OpenOutcome::browse_to(path);
@@ -105,7 +108,7 @@ std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesys
     }
     switch (answer->kind) {
     case DocumentOpenerAnswer::Kind::NotHandled:
-        if (auto started = open_with_default_application(path); !started) {
+        if (auto started = open_with_default_application(path, std::move(on_exit)); !started) {
             return std::unexpected(started.error());
         }
         return OpenOutcome::opened();
@@ -117,7 +120,8 @@ std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesys
     return OpenOutcome::opened();
 }
 
-std::expected<void, std::string> open_with_default_application(const std::filesystem::path& path) {
+std::expected<void, std::string> open_with_default_application(const std::filesystem::path& path,
+                                                               OpenerExitHandler on_exit) {
     if (path.empty()) {
         return std::unexpected("no file to open");
     }
@@ -132,7 +136,30 @@ std::expected<void, std::string> open_with_default_application(const std::filesy
     if (!program) {
         return std::unexpected("program not found: xdg-open");
     }
-    return spawn_detached({*program, {"xdg-open", absolute.native()}, std::nullopt});
+    const SpawnRequest request{*program, {"xdg-open", absolute.native()}, std::nullopt};
+    if (!on_exit) {
+        return spawn_detached(request);
+    }
+    auto watched = spawn_watched(request);
+    if (!watched) {
+        return std::unexpected(watched.error());
+    }
+    // The opener may run as long as the application it starts: wait for it off the UI thread.
+    auto report = std::make_shared<ExitReport>(std::move(*watched));
+    try {
+        std::thread([report, on_exit = std::move(on_exit)] {
+            try {
+                if (auto status = report->wait()) {
+                    on_exit(*status);
+                }
+            } catch (...) {
+                // A handler's failure ends only this wait.
+            }
+        }).detach();
+    } catch (...) {
+        // No thread: the file is being opened all the same, only its end goes unreported.
+    }
+    return {};
 }
 
 std::expected<void, std::string> open_terminal_in(const std::filesystem::path& folder) {

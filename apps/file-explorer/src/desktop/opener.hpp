@@ -51,12 +51,21 @@ using DocumentOpener = std::function<DocumentOpenerAnswer(const std::filesystem:
 void set_document_opener(DocumentOpener opener);
 bool has_document_opener();
 
-// Folders and archives come back to be browsed; other files go to the document opener or
-// the default application. Archive read errors and start errors come back as text.
-std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path);
+// Called on a thread of its own with the exit status of the default-application opener once
+// it ended (xdg-open: 0 done, 1 bad arguments, 2 no such file, 3 no application for the file,
+// 4 the application failed).
+using OpenerExitHandler = std::function<void(int status)>;
 
-// The desktop's default application for a file, started as `xdg-open <absolute path>`.
-std::expected<void, std::string> open_with_default_application(const std::filesystem::path& path);
+// Folders and archives come back to be browsed; other files go to the document opener or
+// the default application. Archive read errors and start errors come back as text; how the
+// default application's opener ended later goes to `on_exit` when one is given.
+std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path,
+                                                              OpenerExitHandler on_exit = {});
+
+// The desktop's default application for a file, started as `xdg-open <absolute path>`. With
+// `on_exit`, a detached thread waits for the opener to end and hands it the exit status.
+std::expected<void, std::string> open_with_default_application(const std::filesystem::path& path,
+                                                               OpenerExitHandler on_exit = {});
 
 // Starts "terminal" in the current folder; the Debian desktop's `x-terminal-emulator` stands
 // in when no "terminal" is on the search path.

@@ -146,7 +146,45 @@ std::optional<std::filesystem::path> find_program(std::string_view name,
     }
 }
 
-std::expected<void, std::string> spawn_detached(const SpawnRequest& request) {
+namespace {
+
+// The waiter: a process of its own session that starts the program as its child, waits for
+// it and writes how it ended to the status pipe. Only system calls, as in run_program.
+[[noreturn]] void run_waiter(const char* program, char* const* argv, const char* folder,
+                             int report_fd, int status_fd, int max_fd) {
+    ::setsid();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr); // nobody reading the status is no reason to die
+    const pid_t child = ::fork();
+    if (child < 0) {
+        fail_in_child(report_fd, Stage::Fork, errno);
+    }
+    if (child == 0) {
+        run_program(program, argv, folder, report_fd, max_fd);
+    }
+    ::close(report_fd); // the program's exec alone closes the last copy: that is the success
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(child, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    int code = -1;
+    if (got == child) {
+        code = WIFEXITED(status) ? WEXITSTATUS(status)
+                                 : (WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1);
+    }
+    if (code >= 0) {
+        ssize_t n;
+        do {
+            n = ::write(status_fd, &code, sizeof code);
+        } while (n < 0 && errno == EINTR);
+    }
+    ::_exit(0);
+}
+
+// Starts the program detached; with a status pipe, a waiter stands between.
+std::expected<void, std::string> spawn_with(const SpawnRequest& request, int status_fd) {
     if (!request.program.is_absolute()) {
         return std::unexpected("the program path is not absolute");
     }
@@ -193,7 +231,10 @@ std::expected<void, std::string> spawn_detached(const SpawnRequest& request) {
             fail_in_child(report_write.get(), Stage::Fork, errno);
         }
         if (child > 0) {
-            ::_exit(0); // the program is handed to the system's reaper
+            ::_exit(0); // the program (or its waiter) is handed to the system's reaper
+        }
+        if (status_fd >= 0) {
+            run_waiter(program, argv.data(), folder, report_write.get(), status_fd, max_fd);
         }
         run_program(program, argv.data(), folder, report_write.get(), max_fd);
     }
@@ -213,6 +254,48 @@ std::expected<void, std::string> spawn_detached(const SpawnRequest& request) {
         return std::unexpected(describe(static_cast<Stage>(report.stage), report.error));
     }
     return {};
+}
+
+} // namespace
+
+std::expected<void, std::string> spawn_detached(const SpawnRequest& request) {
+    return spawn_with(request, -1);
+}
+
+ExitReport::~ExitReport() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::optional<int> ExitReport::wait() {
+    if (fd_ < 0) {
+        return std::nullopt;
+    }
+    int code = 0;
+    ssize_t got;
+    do {
+        got = ::read(fd_, &code, sizeof code);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd_);
+    fd_ = -1;
+    if (got != static_cast<ssize_t>(sizeof code)) {
+        return std::nullopt;
+    }
+    return code;
+}
+
+std::expected<ExitReport, std::string> spawn_watched(const SpawnRequest& request) {
+    std::array<int, 2> fds{};
+    if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+        return std::unexpected(describe(Stage::Fork, errno));
+    }
+    ExitReport report(fds[0]);
+    Fd status_write(fds[1]);
+    if (auto started = spawn_with(request, status_write.get()); !started) {
+        return std::unexpected(started.error());
+    }
+    return report;
 }
 
 std::expected<void, std::string> spawn_in_folder(std::string_view program,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace file_explorer {
@@ -35,6 +36,26 @@ struct SpawnRequest {
 // between it and us, so no zombie is left and no other child's waiting is disturbed. Errors
 // (no such folder, a program that can't be run, a NUL byte in an argument) come back as text.
 std::expected<void, std::string> spawn_detached(const SpawnRequest& request);
+
+// The exit status of a program started by spawn_watched, read from a pipe that a small waiter
+// process (not a child of ours either) writes when the program ends.
+class ExitReport {
+public:
+    explicit ExitReport(int fd) : fd_(fd) {}
+    ExitReport(ExitReport&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ExitReport& operator=(ExitReport&&) = delete;
+    ExitReport(const ExitReport&) = delete;
+    ~ExitReport();
+    // Blocks until the program ends: its exit status, 128 + the signal that ended it, or none
+    // when the waiter could not tell (it was killed itself).
+    std::optional<int> wait();
+
+private:
+    int fd_;
+};
+
+// As spawn_detached, and a waiter process stays beside the program to report how it ended.
+std::expected<ExitReport, std::string> spawn_watched(const SpawnRequest& request);
 
 // `program` found on PATH (see find_program), started in `folder` with no argument but its
 // name. Returns the start error.

@@ -73,6 +73,8 @@ struct AppMenuInput {
     bool show_hidden = false;
     // Whether any remote account can be used.
     bool remote_accounts = false;
+    // The nearby transfers under way (file name and id): each can be shown and cancelled.
+    std::vector<std::pair<std::string, Id16>> nearby_running;
 };
 
 // The application menu (the toolbar's options button).

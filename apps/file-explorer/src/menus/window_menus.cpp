@@ -48,6 +48,11 @@ MenuEntries app_entries_with_stray_separators(const AppMenuInput& input) {
         items.push_back(item("files-menu-remote-files", cmd::ShowRemoteAccounts{}));
     }
     items.push_back(separator());
+    for (const auto& [name, id] : input.nearby_running) {
+        items.push_back(item(MenuLabel{"files-nearby-transfer-menu", {text_arg("name", name)}, {}},
+                             cmd::ShowNearbyTransfer{id}));
+    }
+    items.push_back(separator());
     items.push_back(item("files-shortcuts-title", cmd::ShowShortcuts{}));
     return items;
 }

@@ -20,6 +20,10 @@ const char* confirm_message_id(ConfirmKind kind) {
         return "files-nearby-choose-destination";
     case ConfirmKind::NearbyFailed:
         return "files-nearby-retry";
+    case ConfirmKind::NearbyDecline:
+        return "files-nearby-decline";
+    case ConfirmKind::NearbyCancel:
+        return "files-nearby-cancel-transfer";
     }
     return "files-destructive-eviction-confirm";
 }

@@ -23,11 +23,14 @@ enum class ConfirmKind : uint8_t {
     NearbyIncoming = 4,
     NearbyFailed = 5,
     RemoteDelete = 6,
+    NearbyDecline = 7, // an incoming offer
+    NearbyCancel = 8,  // a running transfer
 };
 
 // The kinds whose button removes data; they are drawn in the danger colour.
 inline bool is_destructive(ConfirmKind kind) {
-    return static_cast<uint8_t>(kind) <= 2 || kind == ConfirmKind::RemoteDelete;
+    return static_cast<uint8_t>(kind) <= 2 || kind == ConfirmKind::RemoteDelete ||
+           kind == ConfirmKind::NearbyCancel;
 }
 
 // The remote folder panel's own part: its rows are the entries of one account's last listing
@@ -82,6 +85,11 @@ struct ModalPanel {
     std::string summary;
     std::vector<std::string> lines;
     std::optional<ConfirmKind> confirm;
+    // A second action beside the confirmation (left of it), acting on the same ids; and
+    // whether the keyboard is on it rather than on the confirmation (Tab and the side arrows
+    // move between the two, Enter presses the one it is on).
+    std::optional<ConfirmKind> second;
+    bool second_focused = false;
     // The paths a confirmation acts on (eviction, permanent delete).
     std::vector<std::string> confirm_paths;
     // Remote delete: the remote file operation's arguments.

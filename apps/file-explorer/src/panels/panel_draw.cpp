@@ -35,6 +35,27 @@ void fill_scrim_around(morv_ui::Scene& scene, const morv_ui::Rect& bounds, const
     scene.fill_rect({right, top, bounds.right, bottom}, colour);
 }
 
+// One action button of the general panel: a tinted fill and an outline in the action's colour
+// (the danger colour for the destructive ones), the label centred; a second outline around it
+// when the keyboard is on it.
+void draw_panel_button(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
+                       const morv_ui::Theme& theme, const morv_ui::Rect& b, ConfirmKind kind,
+                       bool keyboard_focus) {
+    const auto& colors = theme.colors;
+    const morv_ui::Color colour = is_destructive(kind) ? colors.danger : colors.accent;
+    const double radius = std::min(std::min(b.width(), b.height()) / 2, 8.0);
+    scene.fill_rounded_rect(b, radius, colour.scale_alpha(0.14f));
+    scene.stroke_rounded_rect(b, radius, colour, 1.5);
+    if (keyboard_focus) {
+        const morv_ui::Rect ring{b.left - 3, b.top - 3, b.right + 3, b.bottom + 3};
+        scene.stroke_rounded_rect(ring, radius + 3, colour, 2);
+    }
+    const std::string label = i18n::message(confirm_message_id(kind));
+    const double lw = text.measure(label, theme.text_body);
+    text.draw_text(scene, label, {b.left + (b.width() - lw) / 2, b.top + 9}, theme.text_body,
+                   colour, b.width() - 24);
+}
+
 } // namespace
 
 void draw_panel_scrim(morv_ui::Scene& scene, const morv_ui::Theme& theme,
@@ -101,15 +122,12 @@ void draw_general_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     if (!button || !panel.confirm) {
         return;
     }
-    const morv_ui::Rect b = *button;
-    const morv_ui::Color colour = is_destructive(*panel.confirm) ? colors.danger : colors.accent;
-    const double radius = std::min(std::min(b.width(), b.height()) / 2, 8.0);
-    scene.fill_rounded_rect(b, radius, colour.scale_alpha(0.14f));
-    scene.stroke_rounded_rect(b, radius, colour, 1.5);
-    const std::string label = i18n::message(confirm_message_id(*panel.confirm));
-    const double lw = text.measure(label, theme.text_body);
-    text.draw_text(scene, label, {b.left + (b.width() - lw) / 2, b.top + 9}, theme.text_body,
-                   colour, b.width() - 24);
+    // With two buttons the one the keyboard is on carries a ring.
+    const bool two = panel.second.has_value();
+    draw_panel_button(scene, text, theme, *button, *panel.confirm, two && !panel.second_focused);
+    if (auto second = panel_second_button_rect(bounds, panel)) {
+        draw_panel_button(scene, text, theme, *second, *panel.second, panel.second_focused);
+    }
 }
 
 void draw_panel_close_box(morv_ui::Scene& scene, const morv_ui::Theme& theme,

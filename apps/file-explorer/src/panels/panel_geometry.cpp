@@ -76,7 +76,23 @@ std::optional<morv_ui::Rect> panel_action_button_rect(const morv_ui::Rect& bound
         return std::nullopt;
     }
     const morv_ui::Rect p = modal_panel_rect(bounds, *panel);
-    return morv_ui::Rect{p.left + 24, p.bottom - 50, p.right - 24, p.bottom - 14};
+    const morv_ui::Rect band{p.left + 24, p.bottom - 50, p.right - 24, p.bottom - 14};
+    if (!panel->second) {
+        return band;
+    }
+    const double middle = (band.left + band.right) / 2;
+    return morv_ui::Rect{middle + 6, band.top, band.right, band.bottom};
+}
+
+std::optional<morv_ui::Rect> panel_second_button_rect(const morv_ui::Rect& bounds,
+                                                      const std::optional<ModalPanel>& panel) {
+    if (!panel || !panel->confirm || !panel->second) {
+        return std::nullopt;
+    }
+    const morv_ui::Rect p = modal_panel_rect(bounds, *panel);
+    const morv_ui::Rect band{p.left + 24, p.bottom - 50, p.right - 24, p.bottom - 14};
+    const double middle = (band.left + band.right) / 2;
+    return morv_ui::Rect{band.left, band.top, middle - 6, band.bottom};
 }
 
 size_t general_rows_shown(const morv_ui::Rect& bounds, const ModalPanel& panel) {

@@ -17,8 +17,11 @@ namespace file_explorer {
 // 888 x 648); a general panel grows with its rows (at most 14 shown) and its action button.
 morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& panel);
 
-// The general panel's action button: none without an open panel or a confirmation kind.
+// The general panel's action button: none without an open panel or a confirmation kind. With a
+// second action the band is shared: the confirmation on the right, the second on the left.
 std::optional<morv_ui::Rect> panel_action_button_rect(const morv_ui::Rect& bounds,
+                                                      const std::optional<ModalPanel>& panel);
+std::optional<morv_ui::Rect> panel_second_button_rect(const morv_ui::Rect& bounds,
                                                       const std::optional<ModalPanel>& panel);
 
 // How many rows of a general panel are shown from its first shown row (the remote folder

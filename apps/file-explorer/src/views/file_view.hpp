@@ -245,6 +245,14 @@ private:
     uint8_t sort_column_ = 0;
 };
 
+// Where an arrow key moves the focus in a grid of `columns` items a row, `count` items in all:
+// Left and Right one item back and on in reading order, Up and Down one visual row. Where no
+// row lies beyond, Up goes to the first item and Down to the last (as a text caret does on its
+// first and last line). Without a focus the moves start from the first item; a focus past the
+// end counts as the last item. None for other keys and an empty grid.
+std::optional<size_t> grid_key_target(morv_ui::Key key, std::optional<size_t> focus, size_t count,
+                                      size_t columns);
+
 // The grid view as the root builds it on each layout pass: zoom clamped to 0.5..3.0 and the
 // text scale to 0.5..4.0; the rename target, pointer, rename slot, drop-target rows and
 // thumbnails taken over.

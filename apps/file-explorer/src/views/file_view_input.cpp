@@ -28,6 +28,9 @@ void FileView::handle_event(const Event& event, EventContext& ctx) {
         if (hit != hovered_) {
             hovered_ = hit;
         }
+        if (event.primary_held == false) {
+            press_.reset(); // the press ended where the window did not see its release
+        }
         if (press_) {
             const double d = std::hypot(pointer_.x - press_->at.x, pointer_.y - press_->at.y);
             if (d > kDragThreshold) {
@@ -48,6 +51,9 @@ void FileView::handle_event(const Event& event, EventContext& ctx) {
         return;
     case EventKind::KeyPress:
         handle_key(event, ctx);
+        return;
+    case EventKind::FocusLost:
+        press_.reset();
         return;
     default:
         return;
@@ -112,35 +118,42 @@ void FileView::handle_pointer_press(const Event& event, EventContext& ctx) {
     commands_.push(cmd::ArmDrag{e.path, pointer_.x, pointer_.y, e.is_dir});
 }
 
+std::optional<size_t> grid_key_target(morv_ui::Key key, std::optional<size_t> focus, size_t count,
+                                      size_t columns) {
+    using morv_ui::Key;
+    if (count == 0 ||
+        (key != Key::Left && key != Key::Right && key != Key::Up && key != Key::Down)) {
+        return std::nullopt;
+    }
+    const size_t cols = std::max<size_t>(columns, 1);
+    const size_t last = count - 1;
+    const size_t at = focus ? std::min(*focus, last) : 0;
+    switch (key) {
+    case Key::Left:
+        return at > 0 ? at - 1 : 0;
+    case Key::Right:
+        return std::min(at + 1, last);
+    case Key::Up:
+        return at < cols ? 0 : at - cols;
+    case Key::Down:
+        return at + std::min(cols, last - at); // min(at + cols, last) without overflow
+    default:
+        return std::nullopt;
+    }
+}
+
 void FileView::handle_key(const Event& event, EventContext& ctx) {
     if (!grid_ || !focused_ || !event.key || entries_.empty()) {
         return;
     }
-    const size_t n = entries_.size();
-    const size_t cols = std::max<size_t>(columns_, 1);
-    const auto cursor = selection_.cursor();
-    const size_t current = cursor ? std::min(*cursor, n - 1) : 0;
-    size_t next = current;
-    switch (*event.key) {
-    case morv_ui::Key::Down:
-        next = current + std::min(cols, n - 1 - current); // min(current + cols, n - 1)
-        break;
-    case morv_ui::Key::Up:
-        next = current < cols ? 0 : current - cols;
-        break;
-    case morv_ui::Key::Right:
-        next = std::min(current + 1, n - 1);
-        break;
-    case morv_ui::Key::Left:
-        next = current > 0 ? current - 1 : 0;
-        break;
-    default:
+    const auto next = grid_key_target(*event.key, selection_.cursor(), entries_.size(), columns_);
+    if (!next) {
         return;
     }
     const bool extend = event.modifiers.shift;
     // Keep the copy in step so that a second key before the next rebuild moves on from here.
-    selection_.move_to(next, extend);
-    commands_.push(cmd::MoveSelection{next, extend, path_at(next)});
+    selection_.move_to(*next, extend);
+    commands_.push(cmd::MoveSelection{*next, extend, path_at(*next)});
     ctx.handled = true;
 }
 

@@ -4,6 +4,7 @@
 #include "app/files_app.hpp"
 #include "desktop/drag.hpp"
 #include "i18n/i18n.hpp"
+#include "nearby/nearby_fixture.hpp"
 #include "test_access.hpp"
 #include "test_support.hpp"
 
@@ -276,7 +277,7 @@ TEST(DragOut, ADragTakenByAnotherApplicationLeavesNothingBehind) {
     std::vector<std::vector<fs::path>> offered;
     f.w().set_desktop_drag_starter([&](const std::vector<fs::path>& paths) {
         offered.push_back(paths);
-        return true;
+        return morv_ui::dnd::FileDragResult::Taken;
     });
     f.select_then_click({"a.txt", "b.txt"}, "b.txt");
     f.w().run_command(cmd::ArmDrag{f.start() / "b.txt", 10, 10, false});
@@ -299,7 +300,9 @@ TEST(DragOut, LeavingTheWindowOffersTheDragAgain) {
     std::vector<fs::path> last;
     f.w().set_desktop_drag_starter([&](const std::vector<fs::path>& paths) {
         last = paths;
-        return ++asked >= 2; // declined inside the window, taken out there
+        // Declined inside the window, taken out there.
+        return ++asked >= 2 ? morv_ui::dnd::FileDragResult::Taken
+                            : morv_ui::dnd::FileDragResult::StaysInWindow;
     });
     f.begin_drag("a.txt");
     f.send(Event::pointer_move(400, 300)); // still inside: no new offer
@@ -312,6 +315,141 @@ TEST(DragOut, LeavingTheWindowOffersTheDragAgain) {
     EXPECT_FALSE(drag::is_active());
 }
 
+// Where a drag by its real events begins: a press on the entry's row, then a move of 40 units.
+morv_ui::Point press_and_move(Fixture& f, const std::string& name) {
+    const auto row = morv_ui::find_anchor_by_id(f.w(), "file_row:" + name);
+    EXPECT_TRUE(row) << name;
+    if (!row) {
+        return {};
+    }
+    const morv_ui::Point at{row->left + 20, (row->top + row->bottom) / 2};
+    f.send(Event::pointer_press(at.x, at.y));
+    EXPECT_TRUE(f.w().armed_drag()) << "the press on the row arms a drag";
+    f.send(Event::pointer_move(at.x + 40, at.y));
+    EXPECT_TRUE(f.w().pressed_drag_item()) << "the move begins it";
+    return {at.x + 40, at.y};
+}
+
+bool no_drag_left(FileExplorerWidget& w) {
+    return !w.pressed_drag_item() && !w.armed_drag() && w.dragged_paths().empty() &&
+           !w.hovered_drop_target() && !drag::is_active();
+}
+
+// Answers every request of a nearby tick with this snapshot.
+void nearby_snapshot(Fixture& f, runtime_collab::NearbyTransferStatus snapshot) {
+    f.clock->advance(std::chrono::seconds(2));
+    for (const auto& request : nearby_test::requests_in(f.w().nearby_tick())) {
+        f.w().handle_nearby_message(nearby_test::status_reply(request.request_id, snapshot));
+    }
+}
+
+TEST(DragEnds, APanelOpenedDuringADragEndsItAndTheNextClickMovesNothing) {
+    enum class Opener { F1, NearbyOffer, FailedTransfer };
+    for (const Opener opener : {Opener::F1, Opener::NearbyOffer, Opener::FailedTransfer}) {
+        SCOPED_TRACE(static_cast<int>(opener));
+        Fixture f;
+        const auto up = FileExplorerTestAccess::up_button(f.w());
+        ASSERT_TRUE(up) << "the toolbar shows its Up button";
+        const morv_ui::Point at = press_and_move(f, "a.txt");
+        switch (opener) {
+        case Opener::F1:
+            f.send(Event::key_press(morv_ui::Key::F1));
+            break;
+        case Opener::NearbyOffer: {
+            runtime_collab::NearbyTransferStatus offer;
+            offer.destinations = {{nearby_test::nid(9), "Downloads"}};
+            offer.transfers = {nearby_test::transfer(1, 0)};
+            nearby_snapshot(f, offer);
+            break;
+        }
+        case Opener::FailedTransfer: {
+            runtime_collab::NearbyTransferStatus failed;
+            failed.transfers = {nearby_test::transfer(2, 5)};
+            nearby_snapshot(f, failed);
+            break;
+        }
+        }
+        ASSERT_TRUE(f.w().modal_panel());
+        EXPECT_TRUE(no_drag_left(f.w()));
+        f.send(Event::pointer_release(at.x, at.y));
+        f.send(Event::key_press(morv_ui::Key::Escape));
+        EXPECT_FALSE(f.w().modal_panel());
+        EXPECT_TRUE(no_drag_left(f.w())) << "no badge is left";
+        // A click on the Up button only goes up.
+        const double x = (up->left + up->right) / 2, y = (up->top + up->bottom) / 2;
+        f.send(Event::pointer_move(x, y));
+        f.send(Event::pointer_press(x, y));
+        f.send(Event::pointer_release(x, y));
+        EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
+        EXPECT_FALSE(fs::exists(f.tmp / "a.txt"));
+        EXPECT_TRUE(no_drag_left(f.w()));
+    }
+}
+
+TEST(DragEnds, LosingTheButtonEndsTheDragWithoutADrop) {
+    const struct {
+        const char* what;
+        std::vector<Event> events; // after the drag began over the folder row
+        bool handled_as_drop;      // what the last event is taken for
+    } cases[] = {
+        {"the window loses the focus", {Event::focus_lost()}, false},
+        {"a move without the button",
+         {[] {
+             Event e = Event::pointer_move(100, 312);
+             e.primary_held = false;
+             return e;
+         }()},
+         false},
+        {"a release outside the window", {Event::pointer_release(900, 310)}, false},
+        {"a new press, then its release",
+         {Event::pointer_press(100, 310), Event::pointer_release(100, 310)},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.begin_drag("a.txt");
+        FileExplorerTestAccess::set_drop_rows(f.w(), {{f.start() / "box", kRowA}});
+        f.send(Event::pointer_move(100, 310));
+        ASSERT_EQ(f.w().hovered_drop_target(), std::optional<fs::path>(f.start() / "box"));
+        for (const Event& e : c.events) {
+            f.send(e);
+        }
+        EXPECT_TRUE(no_drag_left(f.w()));
+        EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
+        EXPECT_FALSE(fs::exists(f.start() / "box" / "a.txt"));
+        // Nothing left to drop later either.
+        f.send(Event::pointer_release(100, 310));
+        EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
+    }
+    // A move that says the button is still held keeps the drag going.
+    Fixture f;
+    f.begin_drag("a.txt");
+    Event held = Event::pointer_move(120, 320);
+    held.primary_held = true;
+    f.send(held);
+    EXPECT_TRUE(f.w().pressed_drag_item());
+}
+
+TEST(DragOut, ADragReleasedOverAnApplicationThatRefusesItEnds) {
+    Fixture f;
+    int asked = 0;
+    f.w().set_desktop_drag_starter([&](const std::vector<fs::path>&) {
+        // Declined inside the window; out there the button was released over a refusal.
+        return ++asked >= 2 ? morv_ui::dnd::FileDragResult::Ended
+                            : morv_ui::dnd::FileDragResult::StaysInWindow;
+    });
+    f.begin_drag("a.txt");
+    f.send(Event::pointer_move(900, 300)); // out of the window
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(no_drag_left(f.w())) << "no badge stays at the window's edge";
+    // Coming back and releasing over a folder drops nothing.
+    FileExplorerTestAccess::set_drop_rows(f.w(), {{f.start() / "box", kRowA}});
+    f.send(Event::pointer_move(100, 310));
+    f.send(Event::pointer_release(100, 310));
+    EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
+}
+
 TEST(DragLog, ArmBeginAndHandOverAreDebugEvents) {
     auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
     auto logger = std::make_shared<spdlog::logger>("file_explorer::drag", sink);
@@ -321,7 +459,8 @@ TEST(DragLog, ArmBeginAndHandOverAreDebugEvents) {
     spdlog::register_logger(logger);
 
     Fixture f;
-    f.w().set_desktop_drag_starter([](const std::vector<fs::path>&) { return true; });
+    f.w().set_desktop_drag_starter(
+        [](const std::vector<fs::path>&) { return morv_ui::dnd::FileDragResult::Taken; });
     f.w().run_command(cmd::ArmDrag{f.start() / "box", 10, 10, true});
     f.send(Event::pointer_move(50, 50));
     const std::vector<std::string> lines = sink->last_formatted();

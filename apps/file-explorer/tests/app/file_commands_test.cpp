@@ -285,6 +285,26 @@ TEST(FileCommands, CopyPasteCountsEveryFailure) {
     EXPECT_EQ(f.w().clipboard().paths.size(), 3u); // a copy keeps the clipboard
 }
 
+TEST(FileCommands, AFolderPastedIntoItselfSaysWhy) {
+    for (const bool cut : {false, true}) {
+        for (const char* into : {"box", "box/inner"}) {
+            SCOPED_TRACE(std::string(into) + (cut ? " cut" : " copied"));
+            RootFixture f;
+            fs::create_directories(f.start() / "box" / "inner");
+            f.w().run_command(cmd::Refresh{});
+            f.select({"box"});
+            f.w().run_command(cut ? AppCommand(cmd::Cut{}) : AppCommand(cmd::Copy{}));
+            f.w().run_command(cmd::Navigate{f.start() / into});
+            FileExplorerTestAccess::set_status(f.w(), "marker");
+            f.w().run_command(cmd::Paste{});
+            EXPECT_EQ(f.status(), msg("files-paste-into-itself", {{"name", "box"}}));
+            EXPECT_EQ(disk_names(f.start() / "box"), (std::set<std::string>{"inner"}));
+            EXPECT_TRUE(disk_names(f.start() / "box" / "inner").empty());
+            EXPECT_EQ(f.w().clipboard().paths, (std::vector<fs::path>{f.start() / "box"}));
+        }
+    }
+}
+
 TEST(FileCommands, TrashFolderRestoresAndDeletesOnlyAfterConfirmation) {
     RootFixture f({"a.txt", "b.txt", "c.txt"});
     f.select({"a.txt", "b.txt", "c.txt"});

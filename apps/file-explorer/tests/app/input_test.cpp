@@ -241,6 +241,67 @@ TEST(Shortcuts, ListKeysMoveTheFocusAndShiftExtends) {
     EXPECT_TRUE(f.w().selection().empty());
 }
 
+TEST(Shortcuts, GridKeysMoveAcrossAndByVisualRow) {
+    // Eight items in three columns: rows 0 1 2 / 3 4 5 / 6 7 (a short last row).
+    Fixture f({"a", "b", "c", "d", "e", "f", "g", "h"});
+    f.w().run_command(cmd::SetViewMode{true});
+    float width = 300;
+    for (; width < 2000; width += 10) {
+        f.layout(width);
+        if (FileExplorerTestAccess::view_columns(f.w()) == 3) {
+            break;
+        }
+    }
+    ASSERT_EQ(FileExplorerTestAccess::view_columns(f.w()), 3u) << "no width gives three columns";
+    struct Case {
+        std::optional<size_t> focus;
+        Key key;
+        size_t want;
+    };
+    const Case cases[] = {
+        {std::nullopt, Key::Down, 0}, // none focused: the first item, as in the list
+        {std::nullopt, Key::Right, 0},
+        {0, Key::Left, 0},
+        {0, Key::Up, 0},
+        {1, Key::Up, 0}, // the top row: Up goes to the first item
+        {4, Key::Up, 1},
+        {4, Key::Down, 7},
+        {4, Key::Left, 3},
+        {4, Key::Right, 5},
+        {3, Key::Left, 2}, // across the end of a row
+        {2, Key::Right, 3},
+        {5, Key::Down, 7}, // nothing below in the short last row: its last item
+        {6, Key::Up, 3},
+        {6, Key::Down, 7}, // the bottom row: Down goes to the last item
+        {7, Key::Down, 7},
+        {7, Key::Right, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} key {}", c.focus ? static_cast<int>(*c.focus) : -1,
+                                 static_cast<int>(c.key)));
+        f.w().run_command(cmd::ContextSelect{std::nullopt});
+        if (c.focus) {
+            f.w().run_command(cmd::MoveSelection{*c.focus, false});
+        }
+        EXPECT_TRUE(f.send(Event::key_press(c.key)));
+        EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(c.want));
+        EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{c.want});
+    }
+    // Shift extends by a whole row.
+    f.w().run_command(cmd::MoveSelection{1, false});
+    f.send(Event::key_press(Key::Down, kShift));
+    EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{1, 2, 3, 4}));
+
+    // The list keeps its keys: Up and Down by one entry, Left and Right left to others.
+    f.w().run_command(cmd::SetViewMode{false});
+    f.layout();
+    f.w().run_command(cmd::MoveSelection{4, false});
+    EXPECT_TRUE(f.send(Event::key_press(Key::Down)));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(5));
+    EXPECT_FALSE(f.send(Event::key_press(Key::Right)));
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(5));
+}
+
 TEST(Shortcuts, TheKeyboardCursorStaysInView) {
     // 60 rows of 34 are far taller than the 600-high window: keys move the cursor past the
     // visible rows, and the view scrolls after it, in the list (below its header) and the grid.
@@ -263,8 +324,16 @@ TEST(Shortcuts, TheKeyboardCursorStaysInView) {
         f.w().run_command(cmd::SetViewMode{grid});
         f.send(Event::key_press(Key::Escape)); // no cursor: the first Down takes the first entry
         for (const Step& step : steps) {
+            // The grid moves one item on with Right and back with Left (Down and Up move a
+            // row there).
+            Key key = step.key;
+            if (grid && key == Key::Down) {
+                key = Key::Right;
+            } else if (grid && key == Key::Up) {
+                key = Key::Left;
+            }
             for (int i = 0; i < step.presses; ++i) {
-                f.send(Event::key_press(step.key));
+                f.send(Event::key_press(key));
             }
             f.layout();
             const std::string what =

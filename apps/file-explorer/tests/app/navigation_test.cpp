@@ -165,3 +165,28 @@ TEST(RootListing, RevealOpensAFilesFolderAndSelectsIt) {
 
 } // namespace
 } // namespace root_test
+
+namespace root_test {
+namespace {
+
+TEST(RootTitle, TheWindowIsTitledWithTheFolderShownAndFollowsNavigation) {
+    RootFixture f;
+    fs::create_directories(f.start() / "Documents" / "Reports");
+    auto title = [](std::string folder) {
+        return std::optional<std::string>(msg("files-window-title", {{"folder", folder}}));
+    };
+    f.w().navigate_to(f.start() / "Documents");
+    EXPECT_EQ(f.w().window_title(), title("Documents"));
+    f.w().run_command(cmd::Navigate{f.start() / "Documents" / "Reports"});
+    EXPECT_EQ(f.w().window_title(), title("Reports"));
+    f.w().go_up();
+    EXPECT_EQ(f.w().window_title(), title("Documents"));
+    // The file system's root has no name of its own: the path stands for it.
+    f.w().navigate_to("/");
+    EXPECT_EQ(f.w().window_title(), title("/"));
+    // Never the application id.
+    EXPECT_EQ(f.w().window_title()->find("io.morv"), std::string::npos);
+}
+
+} // namespace
+} // namespace root_test

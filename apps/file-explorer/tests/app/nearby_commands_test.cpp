@@ -164,7 +164,8 @@ TEST(NearbyCommands, AnOfferClosedWithoutADecisionComesBackLater) {
         ASSERT_TRUE(r.w().modal_panel().has_value());
         if (!with_destination) {
             EXPECT_EQ(r.w().modal_panel()->lines.at(1), msg("files-nearby-no-destinations"));
-            EXPECT_FALSE(r.w().modal_panel()->confirm.has_value());
+            // Nothing to accept into: declining is all the dialog offers.
+            EXPECT_EQ(r.w().modal_panel()->confirm, ConfirmKind::NearbyDecline);
         }
         r.w().close_panel();
         r.poll_answered(snapshot);
@@ -296,4 +297,130 @@ TEST(NearbyCommands, InvokedActionsUseTheWindowsOwnClient) {
     EXPECT_EQ(
         r.w().invoke_action(1, "files.nearby-cancel", id_json(3)),
         (std::expected<bool, std::string>(std::unexpected("nearby transfer is not cancellable"))));
+}
+
+namespace {
+
+// Input as the window delivers it.
+void send(NearbyRoot& r, const morv_ui::Event& e) {
+    morv_ui::EventContext ctx;
+    r.w().handle_event(e, ctx);
+}
+
+void click(NearbyRoot& r, const morv_ui::Rect& rect) {
+    const double x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    send(r, morv_ui::Event::pointer_press(x, y));
+    send(r, morv_ui::Event::pointer_release(x, y));
+}
+
+} // namespace
+
+TEST(NearbyCommands, AnOfferIsDeclinedByPointerOrKeyboard) {
+    enum class How { Click, TabEnter, LeftEnter, OnlyAction };
+    for (const How how : {How::Click, How::TabEnter, How::LeftEnter, How::OnlyAction}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        NearbyRoot r;
+        r.lay_out();
+        r.poll_answered(how == How::OnlyAction ? offering({}) : offering());
+        ASSERT_TRUE(r.w().modal_panel().has_value());
+        const auto bounds = r.w().widget_bounds();
+        const auto& panel = r.w().modal_panel();
+        switch (how) {
+        case How::Click: {
+            EXPECT_EQ(panel->confirm, ConfirmKind::NearbyIncoming);
+            EXPECT_EQ(panel->second, ConfirmKind::NearbyDecline);
+            const auto decline = panel_second_button_rect(bounds, panel);
+            const auto choose = panel_action_button_rect(bounds, panel);
+            ASSERT_TRUE(decline && choose);
+            EXPECT_LT(decline->right, choose->left); // side by side, Decline first
+            click(r, *decline);
+            break;
+        }
+        case How::TabEnter:
+            send(r, morv_ui::Event::key_press(morv_ui::Key::Tab));
+            EXPECT_TRUE(panel->second_focused);
+            send(r, morv_ui::Event::key_press(morv_ui::Key::Enter));
+            break;
+        case How::LeftEnter:
+            send(r, morv_ui::Event::key_press(morv_ui::Key::Left));
+            send(r, morv_ui::Event::key_press(morv_ui::Key::Enter));
+            break;
+        case How::OnlyAction:
+            // Nowhere to save it: declining is the one action, on the whole button band.
+            EXPECT_EQ(panel->confirm, ConfirmKind::NearbyDecline);
+            EXPECT_FALSE(panel->second);
+            EXPECT_FALSE(panel_second_button_rect(bounds, panel));
+            send(r, morv_ui::Event::key_press(morv_ui::Key::Enter));
+            break;
+        }
+        EXPECT_FALSE(r.w().modal_panel().has_value());
+        EXPECT_EQ(r.status(), msg("files-nearby-declined"));
+        EXPECT_EQ(r.sent<NearbyRequest::Decide>().request,
+                  (NearbyRequest{NearbyRequest::Decide{std::nullopt, false, nid(1)}}));
+        // Declined: the host listing it once more does not bring the dialog back.
+        r.poll_answered(offering());
+        EXPECT_FALSE(r.w().modal_panel().has_value());
+    }
+}
+
+TEST(NearbyCommands, TheKeyboardMovesBetweenChooseAndDecline) {
+    NearbyRoot r;
+    r.lay_out();
+    r.poll_answered(offering());
+    const auto& panel = r.w().modal_panel();
+    ASSERT_TRUE(panel.has_value());
+    EXPECT_FALSE(panel->second_focused); // Enter keeps meaning the confirmation
+    send(r, morv_ui::Event::key_press(morv_ui::Key::Tab));
+    send(r, morv_ui::Event::key_press(morv_ui::Key::Right));
+    EXPECT_FALSE(panel->second_focused);
+    send(r, morv_ui::Event::key_press(morv_ui::Key::Enter));
+    // The destinations to choose from, and no decision yet.
+    EXPECT_EQ(r.status(), msg("files-nearby-choose-destination"));
+    for (const auto& request : r.tick()) {
+        EXPECT_FALSE(std::holds_alternative<NearbyRequest::Decide>(request.request.value));
+    }
+}
+
+TEST(NearbyCommands, ARunningTransferIsCancelledFromItsPanel) {
+    for (const bool by_keyboard : {false, true}) {
+        SCOPED_TRACE(by_keyboard ? "Enter" : "click");
+        NearbyRoot r;
+        r.lay_out();
+        NearbyTransferStatus s;
+        s.transfers = {transfer(4, transfer_state::kSending, 1'000, 250), transfer(5, 4)};
+        r.poll_answered(s);
+        EXPECT_FALSE(r.w().modal_panel().has_value()); // a transfer under way opens nothing
+
+        // The application menu names each transfer under way, and only those.
+        r.w().run_command(cmd::ShowAppMenu{});
+        const auto labels = r.menu_labels();
+        const std::string item = msg("files-nearby-transfer-menu", {{"name", "file4.txt"}});
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), item), 1);
+        EXPECT_EQ(std::count(labels.begin(), labels.end(),
+                             msg("files-nearby-transfer-menu", {{"name", "file5.txt"}})),
+                  0);
+        r.choose(item);
+        if (r.w().context_menu().is_open()) {
+            send(r, morv_ui::Event::key_press(morv_ui::Key::Escape)); // the menu, not the panel
+        }
+
+        const auto& panel = r.w().modal_panel();
+        ASSERT_TRUE(panel.has_value());
+        EXPECT_EQ(panel->title, msg("files-nearby-running-title", {{"name", "file4.txt"}}));
+        EXPECT_EQ(panel->lines, (std::vector<std::string>{
+                                    msg("files-nearby-running-device",
+                                        {{"device", "Phone"}, {"percent", uint64_t{25}}})}));
+        EXPECT_EQ(panel->confirm, ConfirmKind::NearbyCancel);
+        if (by_keyboard) {
+            send(r, morv_ui::Event::key_press(morv_ui::Key::Enter));
+        } else {
+            const auto button = panel_action_button_rect(r.w().widget_bounds(), panel);
+            ASSERT_TRUE(button);
+            click(r, *button);
+        }
+        EXPECT_FALSE(r.w().modal_panel().has_value());
+        EXPECT_EQ(r.status(), msg("files-nearby-cancelled"));
+        EXPECT_EQ(r.sent<NearbyRequest::Cancel>().request,
+                  (NearbyRequest{NearbyRequest::Cancel{nid(4)}}));
+    }
 }

@@ -326,4 +326,65 @@ TEST(Opener, ArchivesAreBrowsedAndTheirFilesNeedExtracting) {
     EXPECT_FALSE(f.w().open_path(f.start() / "Broken.zip" / "x"));
 }
 
+TEST(Spawn, AWatchedProgramReportsHowItEnded) {
+    Fixture f;
+    const struct {
+        const char* body;
+        std::optional<int> status;
+    } cases[] = {
+        {"exit 0\n", 0},
+        {"exit 3\n", 3},
+        {"kill -9 $$\n", 128 + 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        write_script(f.bin() / "tool", c.body);
+        auto report = spawn_watched({f.bin() / "tool", {"tool"}, std::nullopt});
+        ASSERT_TRUE(report) << report.error();
+        // Neither the program nor its waiter is a child of ours to reap.
+        EXPECT_TRUE(no_child_left());
+        EXPECT_EQ(report->wait(), c.status);
+    }
+    // A start error comes back at once, as for an unwatched start.
+    EXPECT_FALSE(spawn_watched({f.bin() / "missing", {"missing"}, std::nullopt}));
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST(Opener, AFileNoApplicationTakesIsSaidInTheStatusLine) {
+    const struct {
+        const char* opener; // the fake xdg-open
+        std::optional<std::string> status;
+    } cases[] = {
+        // xdg-open's own words go to its standard error only.
+        {"echo 'xdg-open: no method available for opening it' >&2\nexit 3\n",
+         i18n::message_with_args("files-open-no-application", {{"name", "notes.odx"}})},
+        {"exit 4\n", i18n::message_with_args(
+                         "files-open-failed",
+                         {{"name", "notes.odx"}, {"error", "the opener ended with status 4"}})},
+        {"exit 0\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        Fixture f;
+        write_script(f.bin() / "xdg-open",
+                     "echo done > \"${0%/*}/ended\"\n" + std::string(c.opener));
+        const fs::path file = f.start() / "notes.odx";
+        test_support::write_file(file, "x");
+        ASSERT_TRUE(f.w().open_path(file));
+        EXPECT_FALSE(f.w().status_message()) << "nothing to say before the opener ends";
+        // The opener's end reaches the window on the next event (or frame) after it.
+        std::optional<std::string> shown;
+        for (int i = 0; i < 2000 && !shown; ++i) {
+            morv_ui::EventContext ctx;
+            f.w().handle_event(morv_ui::Event::pointer_move(1, 1), ctx);
+            shown = f.w().status_message();
+            if (!c.status && fs::exists(f.bin() / "ended") && i > 100) {
+                break; // a success says nothing: give the waiter a moment, then stop
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(shown, c.status);
+    }
+}
+
 } // namespace

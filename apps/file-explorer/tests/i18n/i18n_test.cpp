@@ -128,6 +128,9 @@ TEST(I18nLookup, FallsBackToEnglishThenToTheId) {
     EXPECT_EQ(fmt("de-DE", "files-app-title"), "Dateien");
     EXPECT_EQ(fmt("de-AT", "files-time-unknown"), "unbekannter Zeitpunkt");
     EXPECT_EQ(fmt("fr-FR", "files-app-title"), "Files");
+    // The window's title takes the application's name from that message.
+    EXPECT_EQ(fmt("en-US", "files-window-title", {{"folder", "Documents"}}), "Documents — Files");
+    EXPECT_EQ(fmt("de-DE", "files-window-title", {{"folder", "Dokumente"}}), "Dokumente — Dateien");
     EXPECT_EQ(fmt("en-US", "files-no-such-message"), "files-no-such-message");
     EXPECT_EQ(fmt("de-DE", "files-no-such-message"), "files-no-such-message");
     // A message that needs arguments shows its id without them.

@@ -66,6 +66,27 @@ TEST(FileViewInput, DragBeginsOnlyBeyondSixUnits) {
     EXPECT_TRUE(send(*v, q, Event::pointer_move(150, 140)).commands.empty());
 }
 
+TEST(FileViewInput, AButtonReleasedUnseenDisarms) {
+    Event without_button = Event::pointer_move(150, 140);
+    without_button.primary_held = false;
+    for (const Event& lost : {Event::focus_lost(), without_button}) {
+        CommandQueue q;
+        auto v = make_view(fv_test::files(3), Rect{0, 0, 400, 400}, q);
+        send(*v, q, Event::pointer_press(50, 40));
+        send(*v, q, lost);
+        EXPECT_FALSE(v->drag_armed());
+        EXPECT_TRUE(send(*v, q, Event::pointer_move(150, 140)).commands.empty());
+    }
+    // A move that says the button is held goes on as a drag.
+    CommandQueue q;
+    auto v = make_view(fv_test::files(3), Rect{0, 0, 400, 400}, q);
+    send(*v, q, Event::pointer_press(50, 40));
+    Event held = Event::pointer_move(150, 140);
+    held.primary_held = true;
+    EXPECT_EQ(send(*v, q, held).commands,
+              (std::vector<AppCommand>{cmd::DragOut{"/data/file0.txt", false}}));
+}
+
 TEST(FileViewInput, ScaledPointerPositions) {
     CommandQueue q;
     auto v = make_view(fv_test::files(3), Rect{0, 0, 400, 400}, q);
@@ -93,7 +114,8 @@ TEST(FileViewInput, ModifiedClicksSelectButNeverArm) {
         auto v = make_view(fv_test::files(4), Rect{0, 0, 400, 400}, q, o);
         const auto s = send(*v, q, Event::pointer_press(50, 110, PointerButton::Primary, c.mods));
         EXPECT_TRUE(s.handled);
-        EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::Click{2, c.toggle, c.extend, "/data/file2.txt"}}));
+        EXPECT_EQ(s.commands,
+                  (std::vector<AppCommand>{cmd::Click{2, c.toggle, c.extend, "/data/file2.txt"}}));
         EXPECT_FALSE(v->drag_armed());
         EXPECT_TRUE(send(*v, q, Event::pointer_move(150, 150)).commands.empty());
         EXPECT_TRUE(v->selection().is_selected(2));
@@ -236,7 +258,9 @@ TEST(FileViewInput, GridArrowKeys) {
         v->set_focus(true);
         const auto s = send(*v, q, Event::key_press(c.key, Modifiers{.shift = c.shift}));
         EXPECT_TRUE(s.handled);
-        EXPECT_EQ(s.commands, (std::vector<AppCommand>{cmd::MoveSelection{c.want, c.shift, "/data/file" + std::to_string(c.want) + ".txt"}}))
+        EXPECT_EQ(s.commands,
+                  (std::vector<AppCommand>{cmd::MoveSelection{
+                      c.want, c.shift, "/data/file" + std::to_string(c.want) + ".txt"}}))
             << (c.cursor ? *c.cursor : 999) << " key " << int(c.key);
     }
 }

@@ -46,13 +46,20 @@ void set_multi_click_interval(std::optional<std::chrono::steady_clock::duration>
 } // namespace gesture
 
 namespace dnd {
+// How an offer of a desktop drag ended.
+enum class FileDragResult : uint8_t {
+    Taken,         // another application accepted the files
+    StaysInWindow, // the pointer is over our window (or no desktop drag could start) and the
+                   // button is still held: the caller's in-window drag goes on
+    Ended,         // the button was released out there over nothing, or over an application
+                   // that refused the files: the drag is over and nothing was dropped
+};
 // Offers these files to other applications as a desktop drag (X11: the XDND protocol, as
-// text/uri-list) while the primary button stays down, and answers whether a target took them.
-// It answers false at once without a window, away from X11, or while the pointer is over our
-// own window: the drag then stays the caller's. Once the pointer is outside, it runs until the
-// button is released (true when a target accepted and finished) or the pointer comes back over
-// our window (false: the caller's in-window drag goes on).
-bool start_file_drag(const std::vector<std::filesystem::path>& paths);
+// text/uri-list) while the primary button stays down. It answers StaysInWindow at once without
+// a window, away from X11, or while the pointer is over our own window. Once the pointer is
+// outside, it runs until the button is released (Taken when a target accepted and finished,
+// else Ended) or the pointer comes back over our window (StaysInWindow).
+FileDragResult start_file_drag(const std::vector<std::filesystem::path>& paths);
 // The window that drags start from; the window loop sets it while its window exists.
 void set_drag_window(SDL_Window* window);
 } // namespace dnd

@@ -59,6 +59,9 @@ enum class EventKind : uint8_t {
     PointerRelease,
     Scroll,
     PointerLeave,
+    // The window lost the keyboard focus: a button held down may be released where the window
+    // never hears of it.
+    FocusLost,
 };
 
 struct Event {
@@ -78,6 +81,9 @@ struct Event {
     double y = 0;
     PointerButton button = PointerButton::Primary;
     uint8_t click_count = 1;
+    // Pointer moves from the window system: whether the primary button is held. None when
+    // the source does not say (synthetic events).
+    std::optional<bool> primary_held;
     // Scroll deltas in logical pixels (positive dy scrolls the content down: towards the end).
     double scroll_dx = 0;
     double scroll_dy = 0;
@@ -106,6 +112,7 @@ struct Event {
                                Modifiers m = {}, double scale = 1.0);
     static Event pointer_release(double x, double y, PointerButton b = PointerButton::Primary,
                                  Modifiers m = {}, double scale = 1.0);
+    static Event focus_lost();
     static Event scroll(double x, double y, double dx, double dy, Modifiers m = {},
                         double scale = 1.0);
 };

@@ -68,6 +68,10 @@ public:
     // Whether any widget of the tree wants the pointer captured.
     bool wants_pointer_capture() const;
 
+    // The root's window title when it differs from the one this answered last; none when it
+    // did not change (or the root names none).
+    std::optional<std::string> take_window_title();
+
     size_t layout_count() const { return layout_count_; }
     size_t sync_count() const { return sync_count_; }
 
@@ -86,6 +90,7 @@ private:
     bool frame_due_ = true;
     std::optional<morv_base::MonoInstant> last_frame_;
     std::optional<Point> pointer_;
+    std::optional<std::string> title_;
     size_t layout_count_ = 0;
     size_t sync_count_ = 0;
 };

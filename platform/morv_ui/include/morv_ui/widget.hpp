@@ -176,6 +176,9 @@ public:
 
     // --- Host interfaces -------------------------------------------------------------
     virtual NearbySendHost* nearby_send_host() { return nullptr; }
+    // The title the window should carry now (asked of the root after every turn); none keeps
+    // the title it has.
+    virtual std::optional<std::string> window_title() const { return std::nullopt; }
     // Passes the environment to every child.
     virtual void set_interaction_environment(const InteractionEnvironment& env);
 
