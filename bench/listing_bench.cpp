@@ -3,8 +3,12 @@
 //                                                   user.morv.sync word when "sync" is given)
 //   listing_bench list <folder>                     lists, drops hidden items and sorts by
 //                                                   name once, as the window's worker does
+//   listing_bench patch <folder>                    lists, makes one file, and prints the
+//                                                   seconds of the patch that brings the
+//                                                   listing up to date (best of 10)
 #include "folder/folder_state.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +48,31 @@ int main(int argc, char** argv) {
         std::printf("%zu\n", listed->size());
         return 0;
     }
-    std::fprintf(stderr, "usage: listing_bench prepare|list ...\n");
+    if (argc >= 3 && std::strcmp(argv[1], "patch") == 0) {
+        auto listed = list_for_view(list_directory, argv[2], ListingOrder{});
+        if (!listed) {
+            std::fprintf(stderr, "%s\n", listed.error().c_str());
+            return 1;
+        }
+        const std::string name = "aaa-patched.txt";
+        const std::string path = std::string(argv[2]) + "/" + name;
+        ::close(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        const std::vector<std::string> names = {name};
+        double best = 1e9;
+        for (int round = 0; round < 10; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            auto patched = patch_listing(*listed, names, ListingOrder{});
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            if (!patched || patched->listing.size() != listed->size() + 1) {
+                std::fprintf(stderr, "the patch failed\n");
+                return 1;
+            }
+            best = std::min(best, took.count());
+        }
+        ::unlink(path.c_str());
+        std::printf("%.6f\n", best);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: listing_bench prepare|list|patch ...\n");
     return 2;
 }

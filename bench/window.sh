@@ -8,6 +8,7 @@
 #                       0.3 s (1 %);
 #   change-visible-10k  from creating a file in an open folder of 10,000 files to the first
 #                       frame after the listing that holds it (median of 3), against 0.1 s;
+#   change-visible-100k the same in the folder of 100,000 files;
 #   scroll-relisting-100k  the longest frame (UI thread busy from the turn's start to the frame
 #                       shown) while the wheel scrolls through the 100,000 files and files in
 #                       the folder are touched (the folder re-listed whole, or its named items
@@ -127,37 +128,45 @@ report idle-cpu-100k "$(printf '%.4f' "$idle")" 0.3
 stop_window
 fi
 
-# --- change-visible-10k -------------------------------------------------------------------
-if wanted change-visible-10k; then
-start_window "$work/mid"
-wait_settled "$work/mid" 10000 >/dev/null
-latencies=()
-for k in 1 2 3; do
-  created=$(now)
-  : >"$work/mid/aaa-new-$k.txt"
-  count=$((10000 + k))
-  deadline=$(echo "$created + 120" | bc -l)
-  shown=""
-  while later "$deadline" "$(now)"; do
-    listed=$(listing_at "$work/mid" "$count")
-    if [[ -n $listed ]]; then
-      shown=$(awk -v l="$listed" '$1 >= l { print $1; exit }' "$work/frames")
-      [[ -n $shown ]] && break
-    fi
-    sleep 0.005
+# --- change-visible-10k, change-visible-100k ----------------------------------------------
+# change_visible NAME FOLDER COUNT: the median of three files made in the open folder of COUNT
+# files, each from its creation to the first frame after the listing that holds it.
+change_visible() {
+  local name=$1 folder=$2 base=$3
+  start_window "$folder"
+  wait_settled "$folder" "$base" >/dev/null
+  local latencies=() k
+  for k in 1 2 3; do
+    local created count deadline shown listed
+    created=$(now)
+    : >"$folder/aaa-new-$k.txt"
+    count=$((base + k))
+    deadline=$(echo "$created + 120" | bc -l)
+    shown=""
+    while later "$deadline" "$(now)"; do
+      listed=$(listing_at "$folder" "$count")
+      if [[ -n $listed ]]; then
+        shown=$(awk -v l="$listed" '$1 >= l { print $1; exit }' "$work/frames")
+        [[ -n $shown ]] && break
+      fi
+      sleep 0.005
+    done
+    [[ -n $shown ]] || {
+      echo "window benchmarks: the new file never showed" >&2
+      exit 1
+    }
+    latencies+=("$(echo "$shown - $created" | bc -l)")
+    wait_settled "$folder" "$count" >/dev/null
   done
-  [[ -n $shown ]] || {
-    echo "window benchmarks: the new file never showed" >&2
-    exit 1
-  }
-  latencies+=("$(echo "$shown - $created" | bc -l)")
-  wait_settled "$work/mid" "$count" >/dev/null
-done
-median=$(printf '%s\n' "${latencies[@]}" | sort -g | sed -n 2p)
-echo "change-visible-10k: latencies ${latencies[*]}" >&2
-report change-visible-10k "$(printf '%.4f' "$median")" 0.1
-stop_window
-fi
+  local median
+  median=$(printf '%s\n' "${latencies[@]}" | sort -g | sed -n 2p)
+  echo "$name: latencies ${latencies[*]}" >&2
+  report "$name" "$(printf '%.4f' "$median")" 0.1
+  stop_window
+  rm -f "$folder"/aaa-new-*.txt
+}
+if wanted change-visible-10k; then change_visible change-visible-10k "$work/mid" 10000; fi
+if wanted change-visible-100k; then change_visible change-visible-100k "$work/big" 100000; fi
 
 # --- scroll-relisting-100k ----------------------------------------------------------------
 if wanted scroll-relisting-100k; then

@@ -27,16 +27,7 @@ std::string lower_hex(std::string_view bytes, size_t count) {
 }
 
 std::string local_resource_key(std::string_view path_bytes) {
-    std::string input;
-    input.reserve(kLocalResourceTag.size() + 8 + path_bytes.size());
-    input.append(kLocalResourceTag);
-    const uint64_t length = path_bytes.size();
-    for (int shift = 56; shift >= 0; shift -= 8) {
-        input.push_back(static_cast<char>((length >> shift) & 0xFF));
-    }
-    input.append(path_bytes);
-    const auto digest = morv_base::sha256(input);
-    return lower_hex(digest, 16);
+    return lower_hex(local_path_digest(path_bytes), 16);
 }
 
 std::string entry_address(const std::filesystem::path& path) {
@@ -66,6 +57,44 @@ std::string remote_entry_address(std::string_view account_id, std::string_view h
 
 std::string entry_action_address(const FileEntry& entry) {
     return entry.record_id ? record_address(*entry.record_id) : entry_address(entry.path);
+}
+
+std::optional<EntryKey> entry_key_of_address(std::string_view address) {
+    constexpr std::string_view kEntryPrefix = "files.entry:";
+    if (address.starts_with(kEntryPrefix)) {
+        const std::string_view hex = address.substr(kEntryPrefix.size());
+        EntryKey key;
+        if (hex.size() != key.bytes.size() * 2) {
+            return std::nullopt;
+        }
+        // Lower-case digits only: no other spelling is an address the window wrote.
+        auto digit = [](char c) -> int {
+            if (c >= '0' && c <= '9') {
+                return c - '0';
+            }
+            return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
+        for (size_t i = 0; i < key.bytes.size(); ++i) {
+            const int high = digit(hex[2 * i]), low = digit(hex[2 * i + 1]);
+            if (high < 0 || low < 0) {
+                return std::nullopt;
+            }
+            key.bytes[i] = static_cast<uint8_t>(high * 16 + low);
+        }
+        return key;
+    }
+    if (const auto id = record_id_of_address(address)) {
+        return EntryKey{EntryKey::Kind::Record, *id};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> find_entry_row(const Listing& entries, std::string_view address) {
+    const auto key = entry_key_of_address(address);
+    if (!key) {
+        return std::nullopt;
+    }
+    return entries.find_key(*key);
 }
 
 std::string nearby_action_locator(std::string_view kind, const Id16& id) {

@@ -1,9 +1,10 @@
 #pragma once
 // Addresses of everything the window publishes. An invoker receives these with the resources
 // and hands one back in a payload; the window finds the object again by recomputing the address
-// of each candidate and comparing texts, so no table of addresses is kept and local paths never
-// appear in an address: a path is reduced to a fixed-length key. All addresses are plain ASCII,
-// and the same object always gives the same address.
+// of each candidate and comparing texts. Local paths never appear in an address: a path is
+// reduced to a fixed-length key. All addresses are plain ASCII, and the same object always
+// gives the same address. Listed entries alone are many: they are found through the address
+// index their listing carries, which confirms each hit from the entry itself.
 #include "folder/listing.hpp"
 #include "search/record_search.hpp"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,10 +27,7 @@ inline constexpr std::string_view kNearbyLocatorNamespace =
     "io.morv.files.nearby-action-locator.v1";
 static_assert(kNearbyLocatorNamespace.size() == 38);
 
-// The tag hashed before a local path. It ends in the two characters backslash and zero, not
-// in a NUL byte: 30 bytes.
-inline constexpr std::string_view kLocalResourceTag = "morv.files.local-resource.v1\\0";
-static_assert(kLocalResourceTag.size() == 30);
+using file_explorer::kLocalResourceTag;
 
 // The first `count` bytes (all of them when there are fewer) as lower-case hexadecimal text,
 // two digits per byte.
@@ -55,6 +54,12 @@ std::string remote_account_address(std::string_view account_id);
 std::string remote_entry_address(std::string_view account_id, std::string_view href);
 // The record address when the entry has a record id, else the entry address of its path.
 std::string entry_action_address(const FileEntry& entry);
+// The key an entry or record address names, when the address is written exactly as
+// entry_action_address writes it; none for any other text.
+std::optional<EntryKey> entry_key_of_address(std::string_view address);
+// The first listed row whose entry_action_address is `address` (found through the listing's
+// address index, with no entry made for the rows passed over).
+std::optional<size_t> find_entry_row(const Listing& entries, std::string_view address);
 
 // The locator of a nearby transfer ("transfer") or save destination ("destination").
 std::string nearby_action_locator(std::string_view kind, const Id16& id);

@@ -48,10 +48,8 @@ std::optional<morv_actions::Resource> published_resource_for(const ResourceState
     if (address == folder_address(state.current_folder)) {
         return build_folder_resource(state);
     }
-    for (const FileEntry entry : *state.entries) {
-        if (entry_action_address(entry) == address) {
-            return entry_resource(state, entry, EntryVariant::Lookup);
-        }
+    if (const auto row = find_entry_row(*state.entries, address)) {
+        return entry_resource(state, (*state.entries)[*row], EntryVariant::Lookup);
     }
     for (const auto& place : state.favourites) {
         if (place_address(place.path) == address) {

@@ -108,10 +108,8 @@ struct ActionDispatch {
 
     // The path of the first listed entry with this address.
     std::optional<std::filesystem::path> find_entry(std::string_view address) const {
-        for (const auto& entry : w.entries()) {
-            if (actions::entry_action_address(entry) == address) {
-                return entry.path;
-            }
+        if (const auto row = actions::find_entry_row(w.entries(), address)) {
+            return w.entries().path(*row);
         }
         return std::nullopt;
     }

@@ -186,6 +186,7 @@ Listing::Listing(std::initializer_list<FileEntry> entries)
     : Listing(std::vector<FileEntry>(entries)) {}
 
 void Listing::push_back(const FileEntry& e) {
+    addresses_.reset();
     std::string raw = morv_base::last_component(e.path.native());
     if (raw.size() > UINT16_MAX) {
         raw.clear(); // kept whole as the path below
@@ -230,6 +231,7 @@ void Listing::push_back(const FileEntry& e) {
 // ---- Listing: made by the lister -----------------------------------------------------------
 
 size_t Listing::add_item(std::string_view raw_name) {
+    addresses_.reset();
     Row r;
     r.name_at = static_cast<uint32_t>(names_.size());
     r.name_len = static_cast<uint16_t>(std::min<size_t>(raw_name.size(), UINT16_MAX));
@@ -262,6 +264,7 @@ void Listing::set_sync(size_t row, std::optional<SyncState> sync) {
 }
 
 void Listing::set_records(size_t row, ItemRecords records) {
+    addresses_.reset(); // the record id may be another
     set_sync(row, records.sync);
     if (!records.content_hash && !records.record_id && !records.availability && !records.share &&
         !records.history && !records.metadata) {
@@ -295,6 +298,56 @@ void Listing::reorder(const std::vector<uint32_t>& order) {
         sorted.push_back(rows_[i]);
     }
     rows_ = std::move(sorted);
+    if (addresses_) {
+        std::vector<uint32_t> new_row(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            new_row[order[i]] = static_cast<uint32_t>(i);
+        }
+        addresses_ = std::make_shared<const AddressIndex>(addresses_->renumbered(new_row));
+    }
+}
+
+void Listing::append_rows(const Listing& other) {
+    addresses_.reset();
+    rows_.reserve(rows_.size() + other.rows_.size());
+    for (size_t i = 0; i < other.rows_.size(); ++i) {
+        Row r = other.rows_[i];
+        r.name_at = static_cast<uint32_t>(names_.size());
+        names_.append(other.raw_name(i));
+        r.extra = kNoExtra;
+        rows_.push_back(r);
+        if (const Extra* x = other.find_extra(i)) {
+            Extra& mine = extra_of(rows_.size() - 1);
+            mine = *x;
+            if (mine.path) {
+                ++path_overrides_;
+            }
+        }
+    }
+}
+
+void Listing::index_addresses() {
+    addresses_ = std::make_shared<const AddressIndex>(AddressIndex::build(*this));
+}
+
+std::optional<size_t> Listing::find_key(const EntryKey& key) const {
+    if (addresses_) {
+        return addresses_->find(*this, key);
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const EntryKey k = entry_key(*this, i);
+        if (k.kind == key.kind && k.bytes == key.bytes) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool Listing::same_entry(size_t row, const Listing& other, size_t other_row) const {
+    if (folder_ != other.folder_) {
+        return (*this)[row] == other[other_row];
+    }
+    return same_row(rows_[row], other.rows_[other_row], other);
 }
 
 void Listing::drop_unused_names() {
@@ -317,7 +370,7 @@ void Listing::drop_unused_names() {
 
 size_t Listing::memory_bytes() const {
     return sizeof(*this) + names_.capacity() + rows_.capacity() * sizeof(Row) +
-           extras_.capacity() * sizeof(Extra);
+           extras_.capacity() * sizeof(Extra) + (addresses_ ? addresses_->memory_bytes() : 0);
 }
 
 Listing::Extra& Listing::extra_of(size_t row) {

@@ -7,6 +7,7 @@
 // dozen bytes (size, time as an instant, kind, MIME type as a table index, sync word); the
 // rarer per-item records of a workspace sit apart, only for items that have them. A FileEntry
 // is made from it on demand, and reading one of its fields by position costs no such copy.
+#include "folder/address_index.hpp"
 #include "folder/records.hpp"
 #include "i18n/local_time.hpp"
 
@@ -128,6 +129,17 @@ public:
     std::optional<size_t> find_path(const std::filesystem::path& path) const;
     // Whether the shown name starts with a dot.
     bool is_hidden(size_t row) const;
+    // The first row published under the key (its record id, else its path's key): through the
+    // address index when the listing has one, else by making every row's key.
+    std::optional<size_t> find_key(const EntryKey& key) const;
+    // Whether the row is equal to a row of another listing of the same folder.
+    bool same_entry(size_t row, const Listing& other, size_t other_row) const;
+    // The address index, when one was made for these rows (it follows re-sorts; any other
+    // change of the rows drops it).
+    const AddressIndex* addresses() const { return addresses_.get(); }
+    void set_addresses(std::shared_ptr<const AddressIndex> index) { addresses_ = std::move(index); }
+    // Makes the address index of the rows as they are.
+    void index_addresses();
     // Whether every row's path is the folder joined with its raw name (true for listings
     // made from the file system; entries given from elsewhere may carry other paths).
     bool paths_follow_names() const { return path_overrides_ == 0; }
@@ -147,6 +159,7 @@ public:
     void set_history(size_t row, std::optional<HistoryProjection> history);
     // Keeps the rows for which `keep` answers true, in their order.
     template <typename Keep> void keep_rows(Keep keep) {
+        addresses_.reset();
         std::vector<Row> kept;
         kept.reserve(rows_.size());
         for (size_t i = 0; i < rows_.size(); ++i) {
@@ -158,6 +171,8 @@ public:
     }
     // Puts the rows in this order (a permutation of the row numbers).
     void reorder(const std::vector<uint32_t>& order);
+    // Adds every row of another listing of the same folder after the rows here.
+    void append_rows(const Listing& other);
     // Gives back the bytes of names no row holds any more (rows dropped by keep_rows), once
     // they are most of the block.
     void drop_unused_names();
@@ -205,6 +220,8 @@ private:
     std::vector<Row> rows_;
     std::vector<Extra> extras_;
     size_t path_overrides_ = 0;
+    // Shared by copies: it is never changed, only replaced.
+    std::shared_ptr<const AddressIndex> addresses_;
 };
 
 } // namespace file_explorer

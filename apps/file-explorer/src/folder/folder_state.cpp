@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace file_explorer {
 
@@ -24,6 +23,21 @@ size_t first_with_identity(const RowCarry& carry, size_t row) {
 std::optional<size_t> carried(const RowCarry& carry, std::optional<size_t> old_row) {
     if (!old_row) {
         return std::nullopt;
+    }
+    if (carry.shift) {
+        // The row it moved to, or an added row with its identity, whichever comes first.
+        std::optional<size_t> found;
+        if (const auto to = carry.shift->after_of(static_cast<uint32_t>(*old_row))) {
+            found = *to;
+        }
+        for (size_t k = 0; k < carry.added_before.size(); ++k) {
+            if (carry.added_before[k] == *old_row) {
+                const size_t row = carry.shift->added[k];
+                found = found ? std::min(*found, row) : row;
+                break;
+            }
+        }
+        return found;
     }
     const size_t first = first_with_identity(carry, *old_row);
     for (size_t i = 0; i < carry.before_row.size(); ++i) {
@@ -47,27 +61,113 @@ std::expected<Listing, std::string> list_for_view(const FolderLister& lister,
         drop_hidden(*listed);
     }
     sort_entries(order.key, order.descending, *listed, cache);
+    listed->index_addresses();
     return listed;
 }
 
 std::expected<Listing, std::string> patch_for_view(const Listing& shown,
                                                    std::span<const std::string> names,
                                                    const ListingOrder& order, SortKeyCache* cache) {
-    Listing next = shown;
-    const std::unordered_set<std::string_view> changed(names.begin(), names.end());
-    next.keep_rows([&](size_t row) { return !changed.contains(next.raw_name(row)); });
-    const size_t kept = next.size();
+    auto patched = patch_listing(shown, names, order, cache);
+    if (!patched) {
+        return std::unexpected(patched.error());
+    }
+    return std::move(patched->listing);
+}
+
+std::expected<PatchedListing, std::string> patch_listing(const Listing& shown,
+                                                         std::span<const std::string> names,
+                                                         const ListingOrder& order,
+                                                         SortKeyCache* cache) {
     // Each name once: a name both removed and made again is read once, as it is now.
-    std::vector<std::string> distinct(changed.begin(), changed.end());
-    if (auto added = add_named_items(next, distinct, is_in_workspace(next.folder())); !added) {
+    std::vector<std::string> distinct(names.begin(), names.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    Listing fresh(shown.folder());
+    if (auto added = add_named_items(fresh, distinct, is_in_workspace(shown.folder())); !added) {
         return std::unexpected(added.error());
     }
     if (!order.show_hidden) {
-        drop_hidden(next); // only rows just read can be hidden ones
+        drop_hidden(fresh);
     }
-    insert_sorted(order.key, order.descending, next, kept, cache);
+    // The rows the named items had, found by their sort key.
+    std::vector<uint32_t> removed;
+    std::vector<std::pair<std::string_view, uint32_t>> old_rows; // by name, as `distinct`
+    for (const std::string& name : distinct) {
+        if (auto row = find_sorted_name(order.key, order.descending, shown, name, cache)) {
+            removed.push_back(static_cast<uint32_t>(*row));
+            old_rows.emplace_back(name, static_cast<uint32_t>(*row));
+        }
+    }
+    std::sort(removed.begin(), removed.end());
+
+    // The fixed records of the rows that stay are copied as they are; the items read again go
+    // to their places.
+    Listing next = shown;
+    if (!removed.empty()) {
+        next.keep_rows([&](size_t row) {
+            return !std::binary_search(removed.begin(), removed.end(), static_cast<uint32_t>(row));
+        });
+    }
+    const size_t kept = next.size();
+    next.append_rows(fresh);
+    std::vector<uint32_t> places = insert_sorted(order.key, order.descending, next, kept, cache);
     next.drop_unused_names();
-    return next;
+
+    PatchedListing out{std::move(next), {}};
+    RowCarry& carry = out.carry;
+    carry.shift = RowShift{std::move(removed), std::move(places)};
+    const RowShift& shift = *carry.shift;
+    // The address index follows the rows as they moved.
+    if (const AddressIndex* index = shown.addresses()) {
+        out.listing.set_addresses(
+            std::make_shared<const AddressIndex>(index->patched(shift, out.listing)));
+    } else {
+        out.listing.index_addresses();
+    }
+    if (shown.addresses() == nullptr || shown.addresses()->has_shared_ids()) {
+        // Items that share a record id are all carried by the first of them: row by row.
+        carry = carry_rows(shown, out.listing);
+        return out;
+    }
+    // An added row is the entry of the row before with its record id, else of the row its name
+    // had when that row had no record id (as carry_rows relates them).
+    for (uint32_t row : shift.added) {
+        uint32_t before = RowCarry::kNoRow;
+        if (const auto id = out.listing.record_id(row)) {
+            EntryKey key{EntryKey::Kind::Record, *id};
+            if (const auto found = shown.find_key(key)) {
+                before = static_cast<uint32_t>(*found);
+            }
+        }
+        if (before == RowCarry::kNoRow) {
+            const auto it = std::lower_bound(
+                old_rows.begin(), old_rows.end(), out.listing.raw_name(row),
+                [](const auto& entry, std::string_view name) { return entry.first < name; });
+            if (it != old_rows.end() && it->first == out.listing.raw_name(row) &&
+                !shown.record_id(it->second)) {
+                before = it->second;
+            }
+        }
+        carry.added_before.push_back(before);
+    }
+    carry.same = shift.removed == shift.added &&
+                 std::equal(shift.added.begin(), shift.added.end(), shift.removed.begin(),
+                            [&](uint32_t after, uint32_t before) {
+                                return out.listing.same_entry(after, shown, before);
+                            });
+    return out;
+}
+
+uint32_t RowCarry::before(size_t row) const {
+    if (shift) {
+        const auto it = std::lower_bound(shift->added.begin(), shift->added.end(), row);
+        if (it != shift->added.end() && *it == row) {
+            return added_before[static_cast<size_t>(it - shift->added.begin())];
+        }
+        return shift->before_of(static_cast<uint32_t>(row)).value_or(kNoRow);
+    }
+    return row < before_row.size() ? before_row[row] : kNoRow;
 }
 
 RowCarry carry_rows(const Listing& before, const Listing& after) {
@@ -180,14 +280,34 @@ FolderState::Relist FolderState::finish_relist(std::expected<Listing, std::strin
 
 void FolderState::carry_selection_to(Listing listed, const RowCarry& carry) {
     // Which rows of the old listing were selected, then the new rows whose entries they were.
-    std::vector<bool> was_selected(entries->size());
+    std::vector<bool> was_selected(carry.shift ? 0 : entries->size());
     for (size_t i : selection.selected()) {
+        if (carry.shift) {
+            break;
+        }
         if (i < was_selected.size()) {
             was_selected[first_with_identity(carry, i)] = true;
         }
     }
     std::vector<size_t> rows;
-    for (size_t i = 0; i < carry.before_row.size() && i < listed.size(); ++i) {
+    if (carry.shift) {
+        // Rows that stayed move by the shift; an added row takes the state of its entry's row.
+        for (size_t i : selection.selected()) {
+            if (const auto to = carry.shift->after_of(static_cast<uint32_t>(i));
+                to && *to < listed.size()) {
+                rows.push_back(*to);
+            }
+        }
+        for (size_t k = 0; k < carry.added_before.size(); ++k) {
+            const uint32_t before = carry.added_before[k];
+            if (before != RowCarry::kNoRow && selection.is_selected(before) &&
+                carry.shift->added[k] < listed.size()) {
+                rows.push_back(carry.shift->added[k]);
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+    }
+    for (size_t i = 0; !carry.shift && i < carry.before_row.size() && i < listed.size(); ++i) {
         const uint32_t before = carry.before_row[i];
         if (before != RowCarry::kNoRow && before < was_selected.size() && was_selected[before]) {
             rows.push_back(i);

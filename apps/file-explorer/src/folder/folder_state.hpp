@@ -8,6 +8,7 @@
 // follow their entries by identity (record id, else path), never by row number, and the
 // generation moves on so that anything holding a row number can tell it went stale.
 #include "folder/listing.hpp"
+#include "folder/row_shift.hpp"
 
 #include <morv_ui/selection.hpp>
 
@@ -66,8 +67,28 @@ struct RowCarry {
     // id on two items): (row, first row with that identity).
     std::vector<std::pair<uint32_t, uint32_t>> duplicates;
     bool same = false;
+    // After a patch the rows are related by how they moved instead of row by row: every row
+    // that stayed moved as `shift` says, and each added row (in the order of shift.added)
+    // had the row `added_before` names, or kNoRow.
+    std::optional<RowShift> shift;
+    std::vector<uint32_t> added_before;
+
+    // The row before of new row `row` (of the first row with its identity), or kNoRow.
+    uint32_t before(size_t row) const;
 };
 RowCarry carry_rows(const Listing& before, const Listing& after);
+
+// A patched listing and how its rows relate to the listing patched.
+struct PatchedListing {
+    Listing listing;
+    RowCarry carry;
+};
+// patch_for_view, and the rows related by how they moved: no row of the folder is hashed or
+// copied into a table, so a change in a large folder costs little more than in a small one.
+std::expected<PatchedListing, std::string> patch_listing(const Listing& shown,
+                                                         std::span<const std::string> names,
+                                                         const ListingOrder& order,
+                                                         SortKeyCache* cache = nullptr);
 
 class FolderState {
 public:

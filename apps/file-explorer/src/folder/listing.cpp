@@ -554,11 +554,11 @@ void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* 
     entries.reorder(order);
 }
 
-void insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
-                   SortKeyCache* cache) {
+std::vector<uint32_t> insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
+                                    SortKeyCache* cache) {
     const size_t n = entries.size();
     if (sorted >= n) {
-        return;
+        return {};
     }
     // Each row's key is made when a comparison first needs it: a few dozen rows of a large
     // listing are looked at, not all of them.
@@ -627,6 +627,79 @@ void insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted
         order.push_back(next);
     }
     entries.reorder(order);
+    std::vector<uint32_t> places;
+    places.reserve(n - sorted);
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] >= sorted) {
+            places.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    return places;
+}
+
+std::optional<size_t> find_sorted_name(SortKey key, bool descending, const Listing& entries,
+                                       std::string_view raw_name, SortKeyCache* cache) {
+    const size_t n = entries.size();
+    if (key != SortKey::Name) {
+        for (size_t i = 0; i < n; ++i) {
+            if (entries.raw_name(i) == raw_name) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    // The key of the name as sort_entries makes it: from the shown name.
+    SortKeyCache local;
+    SortKeyCache& keys_of = cache != nullptr ? *cache : local;
+    keys_of.make_room(64);
+    const std::string shown_name = morv_base::lossy_utf8(raw_name);
+    auto key_of = [&](std::string_view name) {
+        NameKey k = is_ascii(name) ? NameKey{name, true} : NameKey{keys_of.lowered(name), false};
+        k.pack();
+        return k;
+    };
+    const NameKey wanted = key_of(shown_name);
+    std::string row_name;
+    auto row_key = [&](size_t i) {
+        if (entries.name_is_raw(i)) {
+            return key_of(entries.raw_name(i));
+        }
+        row_name = entries.name(i);
+        return key_of(row_name);
+    };
+    // The key comparison of the row with the name, in the listing's direction.
+    auto order_of = [&](size_t i) {
+        const int c = compare_keys(row_key(i), wanted);
+        return descending ? -c : c;
+    };
+    // Folders come first: the name is looked for among the folders, then among the others.
+    size_t lo = 0, hi = n;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (entries.is_dir(mid)) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    const size_t folders_end = lo;
+    for (const auto [begin, end] : {std::pair<size_t, size_t>{0, folders_end}, {folders_end, n}}) {
+        size_t first = begin, last = end;
+        while (first < last) { // the first row not before the name
+            const size_t mid = first + (last - first) / 2;
+            if (order_of(mid) < 0) {
+                first = mid + 1;
+            } else {
+                last = mid;
+            }
+        }
+        for (size_t i = first; i < end && order_of(i) == 0; ++i) {
+            if (entries.raw_name(i) == raw_name) {
+                return i;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 bool is_visible_entry(const FileEntry& entry) {

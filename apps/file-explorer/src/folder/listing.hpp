@@ -100,8 +100,14 @@ void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries,
 void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* cache = nullptr);
 // The rows before `sorted` are in the key's order; moves each row after them to its place, as
 // sort_entries would (after the rows it ties with), without sorting the whole listing again.
-void insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
-                   SortKeyCache* cache = nullptr);
+// Returns the rows where those moved rows ended up, ascending.
+std::vector<uint32_t> insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
+                                    SortKeyCache* cache = nullptr);
+// The row of the item with this raw name in a listing of a folder sorted by the key: under the
+// name key by binary search (among the rows whose key ties with the name's), under the others
+// by comparing the raw names of all rows.
+std::optional<size_t> find_sorted_name(SortKey key, bool descending, const Listing& entries,
+                                       std::string_view raw_name, SortKeyCache* cache = nullptr);
 bool is_visible_entry(const FileEntry& entry);
 // Drops the entries that is_visible_entry refuses.
 void drop_hidden(Listing& entries);

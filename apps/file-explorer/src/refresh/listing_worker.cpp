@@ -76,14 +76,20 @@ ListingOutcome ListingWorker::run(const ListingRequest& request) {
                            request.previous->folder() == request.folder &&
                            request.previous->paths_follow_names();
         if (patch) {
+            // The patch relates its rows to the listing it was given by how they moved.
             outcome.names = request.names;
-            outcome.listed =
-                patch_for_view(*request.previous, request.names, request.order, &keys_);
+            auto patched = patch_listing(*request.previous, request.names, request.order, &keys_);
+            if (patched) {
+                outcome.listed = std::move(patched->listing);
+                outcome.carry = std::move(patched->carry);
+            } else {
+                outcome.listed = std::unexpected(std::move(patched.error()));
+            }
         } else {
             outcome.listed = list_for_view(lister_, request.folder, request.order, &keys_);
-        }
-        if (outcome.listed && request.previous) {
-            outcome.carry = carry_rows(*request.previous, *outcome.listed);
+            if (outcome.listed && request.previous) {
+                outcome.carry = carry_rows(*request.previous, *outcome.listed);
+            }
         }
     } catch (const std::exception& error) {
         outcome.listed = std::unexpected(std::string(error.what()));

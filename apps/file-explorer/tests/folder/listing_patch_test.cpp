@@ -1,6 +1,9 @@
 // Patching a listing with the items the change notices named: for each kind of change (made,
 // removed, renamed within the folder, written, an attribute set, a hidden item, a folder, a
-// name already gone again) and each order, the patched listing equals a new full listing.
+// name already gone again, an item with a record id renamed or copied) and each order, the
+// patched listing equals a new full listing, its rows relate to the rows before as the row by
+// row comparison relates them, the selection follows them the same way, and its address index
+// finds every row.
 #include "folder/folder_state.hpp"
 #include "test_support.hpp"
 
@@ -65,6 +68,17 @@ TEST(ListingPatch, EachKindOfChangeGivesWhatAFullListingGives) {
              write_file(d / "e.md", "eeeeeeeeeeeeeeee");
          },
          {"e.md", "e.md"}},
+        {"item with a record id renamed",
+         [](const fs::path& d) { fs::rename(d / "Äpfel.txt", d / "Birnen.txt"); },
+         {"Äpfel.txt", "Birnen.txt"}},
+        {"item with a record id copied",
+         [](const fs::path& d) {
+             const fs::path copy = d / "Äpfel (copy).txt";
+             write_file(copy, "aaaaaaaaaaaaaaaaaaaaaaaa");
+             const std::string id(16, 'r');
+             (void)::setxattr(copy.c_str(), kRecordIdAttribute, id.data(), id.size(), 0);
+         },
+         {"Äpfel (copy).txt"}},
     };
     const ListingOrder orders[] = {
         {SortKey::Name, false, false},
@@ -82,19 +96,89 @@ TEST(ListingPatch, EachKindOfChangeGivesWhatAFullListingGives) {
                 write_file(dir / name, content);
             }
             fs::create_directory(dir / "a-folder");
+            // A record id where the file system keeps user attributes (a copy keeps it too).
+            const std::string id(16, 'r');
+            const fs::path with_id = dir / "Äpfel.txt";
+            (void)::setxattr(with_id.c_str(), kRecordIdAttribute, id.data(), id.size(), 0);
             const std::string label =
                 std::string(change.what) + ", key " + std::to_string(static_cast<int>(order.key)) +
                 (order.descending ? " down" : " up") + (order.show_hidden ? ", hidden shown" : "");
-            const auto before = list_for_view(nullptr, dir, order);
-            ASSERT_TRUE(before) << label;
+            FolderState state(nullptr);
+            state.sort_column = static_cast<uint8_t>(order.key);
+            state.descending = order.descending;
+            state.show_hidden = order.show_hidden;
+            ASSERT_TRUE(state.load(dir)) << label;
+            const ListingSnapshot before = state.entries;
+            // Every other row selected, the cursor and anchor on rows that may go.
+            std::vector<size_t> picked;
+            for (size_t i = 0; i < before->size(); i += 2) {
+                picked.push_back(i);
+            }
+            state.selection = morv_ui::SelectionModel::from(picked, before->size() - 1, 1);
             change.apply(dir);
             SortKeyCache keys;
-            const auto patched = patch_for_view(*before, change.names, order, &keys);
+            auto patched = patch_listing(*before, change.names, order, &keys);
             const auto full = list_for_view(nullptr, dir, order);
             ASSERT_TRUE(patched) << label << ": " << patched.error();
             ASSERT_TRUE(full) << label;
-            EXPECT_EQ(shown_names(*patched), shown_names(*full)) << label;
-            EXPECT_TRUE(*patched == *full) << label;
+            const Listing& listing = patched->listing;
+            EXPECT_EQ(shown_names(listing), shown_names(*full)) << label;
+            EXPECT_TRUE(listing == *full) << label;
+
+            const RowCarry by_row = carry_rows(*before, listing);
+            EXPECT_EQ(patched->carry.same, by_row.same) << label;
+            for (size_t i = 0; !by_row.same && i < listing.size(); ++i) {
+                EXPECT_EQ(patched->carry.before(i), by_row.before_row[i])
+                    << label << ", row " << listing.name(i);
+            }
+            FolderState row_by_row = state;
+            state.finish_relist(listing, patched->carry);
+            row_by_row.finish_relist(listing, by_row);
+            EXPECT_EQ(state.selection, row_by_row.selection) << label;
+
+            // Each row's key names it, or the first row with its record id.
+            ASSERT_NE(listing.addresses(), nullptr) << label;
+            for (size_t i = 0; i < listing.size(); ++i) {
+                const EntryKey key = entry_key(listing, i);
+                size_t first = 0;
+                while (entry_key(listing, first).bytes != key.bytes) {
+                    ++first;
+                }
+                EXPECT_EQ(listing.find_key(key), first) << label << ", row " << listing.name(i);
+            }
+        }
+    }
+}
+
+TEST(ListingPatch, AChangedNameIsFoundAmongTheNamesItTiesWith) {
+    // Under the name key the five names tie in pairs and threes; each is written again in turn.
+    const std::vector<std::string> files = {"zeta", "Zeta", "ZETA", "alpha", "Alpha"};
+    const ListingOrder orders[] = {
+        {SortKey::Name, false, false}, {SortKey::Name, true, false}, {SortKey::Size, false, false}};
+    for (const ListingOrder& order : orders) {
+        for (const std::string& changed : files) {
+            TempDir tmp;
+            const fs::path dir = tmp / "folder";
+            for (size_t i = 0; i < files.size(); ++i) {
+                write_file(dir / files[i], std::string(i + 1, 'x'));
+            }
+            const auto before = list_for_view(nullptr, dir, order);
+            ASSERT_TRUE(before);
+            write_file(dir / changed, std::string(40, 'y'));
+            const std::vector<std::string> names = {changed};
+            const auto patched = patch_listing(*before, names, order);
+            ASSERT_TRUE(patched) << patched.error();
+            std::vector<std::string> got = shown_names(patched->listing);
+            std::sort(got.begin(), got.end());
+            std::vector<std::string> want = files;
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want) << changed; // the old row went: no name twice
+            const auto row = patched->listing.find_key(
+                entry_key(patched->listing, *find_sorted_name(order.key, order.descending,
+                                                              patched->listing, changed)));
+            ASSERT_TRUE(row) << changed;
+            EXPECT_EQ(patched->listing.name(*row), changed);
+            EXPECT_EQ(patched->listing.size_of(*row), 40u) << changed;
         }
     }
 }

@@ -1,0 +1,48 @@
+// Row numbers across a patch.
+#include "folder/row_shift.hpp"
+
+#include <algorithm>
+
+namespace file_explorer {
+
+namespace {
+
+// The r-th (from 0) number that is not in `skipped` (ascending, distinct): r plus the count
+// of skipped numbers at or below the result. Since skipped[i] - i never decreases, that count
+// is how many of them satisfy skipped[i] - i <= r.
+uint32_t nth_not_in(const std::vector<uint32_t>& skipped, uint32_t r) {
+    size_t lo = 0, hi = skipped.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (skipped[mid] - static_cast<uint32_t>(mid) <= r) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return r + static_cast<uint32_t>(lo);
+}
+
+// How many numbers of `skipped` are below `n`.
+uint32_t count_below(const std::vector<uint32_t>& skipped, uint32_t n) {
+    return static_cast<uint32_t>(std::lower_bound(skipped.begin(), skipped.end(), n) -
+                                 skipped.begin());
+}
+
+} // namespace
+
+std::optional<uint32_t> RowShift::after_of(uint32_t before) const {
+    if (std::binary_search(removed.begin(), removed.end(), before)) {
+        return std::nullopt;
+    }
+    return nth_not_in(added, before - count_below(removed, before));
+}
+
+std::optional<uint32_t> RowShift::before_of(uint32_t after) const {
+    if (std::binary_search(added.begin(), added.end(), after)) {
+        return std::nullopt;
+    }
+    return nth_not_in(removed, after - count_below(added, after));
+}
+
+} // namespace file_explorer

@@ -1,0 +1,21 @@
+#pragma once
+// How the rows of a listing move when a patch takes some rows out and puts others in: every
+// row that stays keeps its order and moves by the count of rows taken out and put in before
+// it. Both directions are a binary search in the two short lists.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace file_explorer {
+
+struct RowShift {
+    std::vector<uint32_t> removed; // rows of the listing before, ascending
+    std::vector<uint32_t> added;   // rows of the listing after, ascending
+
+    // The row after of a row before; none when it was removed.
+    std::optional<uint32_t> after_of(uint32_t before) const;
+    // The row before of a row after; none when it was added.
+    std::optional<uint32_t> before_of(uint32_t after) const;
+};
+
+} // namespace file_explorer
