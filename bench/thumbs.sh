@@ -2,8 +2,8 @@
 # Thumbnail speed. thumbs-jpeg-500: thumbnails of 500 JPEG photos of 4000x3000 by the service
 # (4 workers, as the window runs it, into a fresh cache) against ImageMagick's
 # `convert -thumbnail 256x256` over the same files, four at a time. thumbs-scroll-5000: the
-# slowest frame while a grid of 5,000 pictures is scrolled through as the workers fill it,
-# against the 60 Hz frame budget.
+# slowest frame (the grid's drawing recorded and played into a 1200 x 800 buffer) while a grid
+# of 5,000 pictures is scrolled through as the workers fill it, against the 60 Hz frame budget.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FE_BUILD_DIR:-$root/build-release}

@@ -6,12 +6,15 @@
 //                                            a side, a fresh disk cache), until all are done
 //   thumbs_bench scroll <folder> <cache>     scrolls a grid of every picture in the folder
 //                                            while the workers fill the tiles and prints the
-//                                            slowest frame in seconds
+//                                            slowest frame in seconds: the view's drawing
+//                                            recorded and played into a window-sized buffer,
+//                                            as the window does for each frame
 #include "thumbnails/thumbnail_service.hpp"
 #include "views/file_view.hpp"
 
 #include <thumbnail/codec.hpp>
 
+#include <morv_ui/renderer.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
@@ -164,24 +167,29 @@ int scroll(const fs::path& folder, const fs::path& cache) {
     auto view =
         fe::build_grid_file_view(entries, {}, queue, std::nullopt, 1.0, 1.0f, {}, std::nullopt,
                                  std::nullopt, fe::ThumbnailAccess{*service, table});
-    const double width = 1200, height = 800;
+    const int width = 1200, height = 800;
     view->place(morv_ui::Rect{0, 0, width, 1e9});
     const double total = view->measure({}, {morv_ui::AvailableSpace::definite(width),
                                             morv_ui::AvailableSpace::max_content()})
                              .height;
-    view->place(morv_ui::Rect{0, 0, width, total});
     auto text = morv_ui::TextRenderer::create();
     morv_ui::Theme theme = morv_ui::Theme::dark();
     morv_ui::Scene scene;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     double slowest = 0;
     size_t frames = 0;
     const double step = 120; // pixels per frame: a brisk scroll
     const auto frame_at = [&](double top) {
         scene.clear();
+        // Scrolled as the window's scrollable does it: the view laid out above the viewport.
+        view->place(morv_ui::Rect{0, -top, static_cast<double>(width), total - top});
         morv_ui::DrawContext ctx{scene, *text, theme};
-        ctx.presence.clip = morv_ui::Rect{0, top, width, top + height};
+        ctx.presence.clip =
+            morv_ui::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
         const auto t0 = std::chrono::steady_clock::now();
         view->draw(ctx);
+        morv_ui::render_scene_argb(scene, reinterpret_cast<uint8_t*>(pixels.data()), width, height,
+                                   width * 4, theme.colors.window_background);
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
         slowest = std::max(slowest, d.count());
         ++frames;

@@ -182,11 +182,23 @@ void play_commands(cairo_t* cr, std::span<const SceneCommand> commands, const Fr
                                 cairo_save(cr);
                                 rounded_path(cr, *clip, c.radius);
                                 cairo_clip(cr);
-                                cairo_translate(cr, c.dest.left, c.dest.top);
-                                cairo_scale(cr, c.dest.width() / c.image->width,
-                                            c.dest.height() / c.image->height);
+                                const double sx = c.dest.width() / c.image->width;
+                                const double sy = c.dest.height() / c.image->height;
+                                // A picture already at its drawn size is copied pixel for
+                                // pixel: no filter, no scaling.
+                                const bool own_size =
+                                    std::abs(sx - 1) < 1e-9 && std::abs(sy - 1) < 1e-9;
+                                if (own_size) {
+                                    cairo_translate(cr, std::round(c.dest.left),
+                                                    std::round(c.dest.top));
+                                } else {
+                                    cairo_translate(cr, c.dest.left, c.dest.top);
+                                    cairo_scale(cr, sx, sy);
+                                }
                                 cairo_set_source_surface(cr, s, 0, 0);
-                                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+                                cairo_pattern_set_filter(cairo_get_source(cr),
+                                                         own_size ? CAIRO_FILTER_FAST
+                                                                  : CAIRO_FILTER_GOOD);
                                 const float op = std::isfinite(c.opacity)
                                                      ? std::clamp(c.opacity, 0.0f, 1.0f)
                                                      : 1.0f;

@@ -95,7 +95,7 @@ std::expected<std::vector<uint8_t>, ThumbError> read_bounded(int fd, uint64_t li
 
 std::expected<RgbaThumb, ThumbError> thumbnail_from_bytes(std::span<const uint8_t> bytes,
                                                           const GenerateContext& ctx) {
-    return decode_picture(bytes, ctx.box);
+    return decode_picture(bytes, ctx.box, ctx.stop);
 }
 
 std::expected<RgbaThumb, ThumbError> thumbnail_from_file(const std::filesystem::path& path,
@@ -116,7 +116,7 @@ std::expected<RgbaThumb, ThumbError> thumbnail_from_file(const std::filesystem::
         if (!bytes) {
             return std::unexpected(bytes.error());
         }
-        return decode_picture(*bytes, ctx.box);
+        return decode_picture(*bytes, ctx.box, ctx.stop);
     }
     case PictureFormat::Pdf:
         return render_pdf_first_page(fd->get(), ctx);
@@ -125,7 +125,7 @@ std::expected<RgbaThumb, ThumbError> thumbnail_from_file(const std::filesystem::
         if (!cover) {
             return std::unexpected(cover.error());
         }
-        return decode_picture(*cover, ctx.box);
+        return decode_picture(*cover, ctx.box, ctx.stop);
     }
     case PictureFormat::Unknown:
         break;

@@ -2,7 +2,9 @@
 // library to scale by M/8 in its inverse DCT, choosing the smallest M whose output still
 // covers the thumbnail, so a 4000x3000 photo for a 256 box decodes only its DC coefficients.
 // Errors arrive by longjmp, handled as in the PNG codec: everything owned lives in a state
-// struct made before setjmp.
+// struct made before setjmp. A progress monitor, called by the library for every row of
+// blocks it takes in or puts out, ends the decode once the picture has more scans or scanned
+// pixels than its bounds allow, or once the caller's stop flag is set.
 #include "thumbnail/codec.hpp"
 
 #include "scaler.hpp"
@@ -48,9 +50,39 @@ void on_emit_message(j_common_ptr cinfo, int level) {
     }
 }
 
+// The progress manager with what the monitor checks. The library hands the monitor the
+// decompressor, whose `progress` field points here.
+struct DecodeProgress {
+    jpeg_progress_mgr mgr{};
+    StopFlag stop = nullptr;
+    uint64_t pixels = 0; // of the whole picture, as declared
+};
+
+void fail(j_common_ptr cinfo, const char* text) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "JPEG: %s", text);
+    std::longjmp(err->jump, 1);
+}
+
+void on_progress(j_common_ptr cinfo) {
+    const auto* p = reinterpret_cast<const DecodeProgress*>(cinfo->progress);
+    if (p->stop != nullptr && p->stop->load(std::memory_order_relaxed)) {
+        fail(cinfo, "stopped");
+    }
+    const auto scans = static_cast<uint64_t>(
+        std::max(0, reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number));
+    if (scans > kMaxJpegScans) {
+        fail(cinfo, "too many scans");
+    }
+    if (scans * p->pixels > kMaxJpegScanPixels) {
+        fail(cinfo, "too many scans for its size");
+    }
+}
+
 struct DecodeState {
     jpeg_decompress_struct cinfo{};
     JpegError err{};
+    DecodeProgress progress{};
     bool created = false;
     std::vector<uint8_t> row;
     std::vector<uint8_t> rgba_row;
@@ -69,6 +101,7 @@ bool read_jpeg(DecodeState& s, std::span<const uint8_t> bytes, uint32_t box) {
     }
     jpeg_create_decompress(&s.cinfo);
     s.created = true;
+    s.cinfo.progress = &s.progress.mgr; // after creation, which clears the field
     s.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&s.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&s.cinfo, TRUE);
@@ -79,6 +112,7 @@ bool read_jpeg(DecodeState& s, std::span<const uint8_t> bytes, uint32_t box) {
                       width, height);
         return false;
     }
+    s.progress.pixels = static_cast<uint64_t>(width) * height;
     const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
     s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     s.cinfo.scale_num = jpeg_scale_for({width, height}, box);
@@ -165,7 +199,8 @@ uint32_t jpeg_scale_for(Dimensions source, uint32_t box) {
     return 8;
 }
 
-std::expected<RgbaThumb, ThumbError> decode_jpeg(std::span<const uint8_t> bytes, uint32_t box) {
+std::expected<RgbaThumb, ThumbError> decode_jpeg(std::span<const uint8_t> bytes, uint32_t box,
+                                                 StopFlag stop) {
     if (sniff_format(bytes) != PictureFormat::Jpeg) {
         return std::unexpected(ThumbError{"not a JPEG"});
     }
@@ -176,6 +211,8 @@ std::expected<RgbaThumb, ThumbError> decode_jpeg(std::span<const uint8_t> bytes,
     s.cinfo.err = jpeg_std_error(&s.err.mgr);
     s.err.mgr.error_exit = on_error_exit;
     s.err.mgr.emit_message = on_emit_message;
+    s.progress.mgr.progress_monitor = on_progress;
+    s.progress.stop = stop;
     std::snprintf(s.err.message, sizeof s.err.message, "the JPEG could not be read");
     if (!read_jpeg(s, bytes, box)) {
         return std::unexpected(ThumbError{s.err.message});

@@ -28,6 +28,7 @@ struct PngState {
     std::vector<uint8_t> whole;
     std::vector<png_bytep> rows;
     std::optional<BoxScaler> scaler;
+    StopFlag stop = nullptr;
     char error[160] = "the PNG could not be read";
 
     ~PngState() {
@@ -67,12 +68,21 @@ void on_write(png_structp png, png_bytep data, size_t length) {
 
 void on_flush(png_structp) {}
 
+// Called after every row of every pass.
+void on_row_read(png_structp png, png_uint_32, int) {
+    const PngState& s = state_of(png);
+    if (s.stop != nullptr && s.stop->load(std::memory_order_relaxed)) {
+        png_error(png, "stopped");
+    }
+}
+
 // Reads the picture into s.scaler. False on any failure, with s.error set.
 bool read_png(PngState& s, uint32_t box) {
     if (setjmp(png_jmpbuf(s.png))) {
         return false;
     }
     png_set_read_fn(s.png, &s, on_read);
+    png_set_read_status_fn(s.png, on_row_read);
     // Our own bound below speaks of pixels; libpng need only stay within the format.
     png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(s.png, s.info);
@@ -158,7 +168,8 @@ PictureFormat sniff_format(std::span<const uint8_t> head) {
     return PictureFormat::Unknown;
 }
 
-std::expected<RgbaThumb, ThumbError> decode_png(std::span<const uint8_t> bytes, uint32_t box) {
+std::expected<RgbaThumb, ThumbError> decode_png(std::span<const uint8_t> bytes, uint32_t box,
+                                                StopFlag stop) {
     if (sniff_format(bytes) != PictureFormat::Png) {
         return std::unexpected(ThumbError{"not a PNG"});
     }
@@ -167,6 +178,7 @@ std::expected<RgbaThumb, ThumbError> decode_png(std::span<const uint8_t> bytes, 
     }
     PngState s;
     s.input = bytes;
+    s.stop = stop;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning);
     if (s.png == nullptr || (s.info = png_create_info_struct(s.png)) == nullptr) {
         return std::unexpected(ThumbError{"PNG: out of memory"});
@@ -195,12 +207,13 @@ encode_png(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, int l
     return std::move(s.output);
 }
 
-std::expected<RgbaThumb, ThumbError> decode_picture(std::span<const uint8_t> bytes, uint32_t box) {
+std::expected<RgbaThumb, ThumbError> decode_picture(std::span<const uint8_t> bytes, uint32_t box,
+                                                    StopFlag stop) {
     switch (sniff_format(bytes)) {
     case PictureFormat::Png:
-        return decode_png(bytes, box);
+        return decode_png(bytes, box, stop);
     case PictureFormat::Jpeg:
-        return decode_jpeg(bytes, box);
+        return decode_jpeg(bytes, box, stop);
     default:
         return std::unexpected(ThumbError{"not a PNG or JPEG picture"});
     }

@@ -1,6 +1,7 @@
 // The thumbnail service: request states, the slot table, the newest-first queue, eviction,
 // the disk cache shared between runs, stopping, and hostile files that must leave the workers
 // free for the next picture.
+#include "jpeg_scan_fixtures.hpp"
 #include "thumb_fixtures.hpp"
 
 #include <thumbnail/service.hpp>
@@ -25,9 +26,10 @@ ThumbKey key(int i) {
 }
 
 std::shared_ptr<ThumbnailService> make_service(const std::filesystem::path& folder,
-                                               size_t workers = 2, size_t memory = 512) {
+                                               size_t workers = 2, size_t memory = 512,
+                                               thumbnail::ServiceOptions options = {}) {
     thumbnail::ThumbnailCache cache{folder, memory, 4096};
-    auto s = ThumbnailService::create(cache, workers, 64);
+    auto s = ThumbnailService::create(cache, workers, 64, std::move(options));
     EXPECT_TRUE(s);
     return s.value_or(nullptr);
 }
@@ -225,6 +227,104 @@ TEST(ThumbnailService, HostileFilesGiveTheFallbackAndFreeTheWorker) {
     ASSERT_EQ(good.kind, SlotKind::Ready);
     EXPECT_EQ(good.picture->width, 64u);
     EXPECT_EQ(good.picture->height, 32u);
+}
+
+// A progressive JPEG that repeats its last scan a thousand times, beside good pictures: the
+// decode is given up (the file keeps its fallback) and the good pictures are made.
+TEST(ThumbnailService, RepeatedScansAreGivenUpAndGoodPicturesStillCome) {
+    TempDir dir;
+    write_file(
+        dir / "scans.jpg",
+        jpeg_scans::with_scans(
+            jpeg_scans::declaring_size(jpeg_scans::progressive_jpeg(64, 64), 4000, 4000), 1000));
+    write_file(dir / "a.png", png_of(100, 50, halves(100, 50)));
+    write_file(dir / "b.jpg", jpeg_of(320, 240, halves(320, 240)));
+    auto service = make_service(dir / "cache", 1);
+    const char* files[] = {"scans.jpg", "a.png", "b.jpg"};
+    for (int i = 0; i < 3; ++i) {
+        service->request_file(key(i), 0, dir / files[i]);
+    }
+    ASSERT_TRUE(service->block_until_idle(60s));
+    const auto bad = service->request_file(key(0), 0, dir / files[0]);
+    EXPECT_EQ(bad.kind, SlotKind::Unavailable);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(service->request_file(key(i), 0, dir / files[i]).kind, SlotKind::Ready)
+            << files[i];
+    }
+}
+
+// The last handle going never waits for a running job: the job is told to stop through its
+// context, and what it makes afterwards is neither stored nor announced.
+TEST(ThumbnailService, ClosingDoesNotWaitForARunningJob) {
+    TempDir dir;
+    std::atomic<int> announced{0};
+    thumbnail::ServiceOptions options;
+    options.on_arrival = [&announced] {
+        ++announced;
+    };
+    auto service = make_service(dir / "cache", 1, 512, options);
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::promise<bool> saw_stop;
+    std::promise<void> finished;
+    service->request(key(1), 0,
+                     {"/k",
+                      [&, gate](const thumbnail::GenerateContext& ctx)
+                          -> std::expected<thumbnail::RgbaThumb, thumbnail::ThumbError> {
+                          started.set_value();
+                          gate.wait(); // held until the handle is gone
+                          saw_stop.set_value(ctx.stop != nullptr && ctx.stop->load());
+                          finished.set_value();
+                          return thumbnail::RgbaThumb{2, 2, halves(2, 2)};
+                      }});
+    started.get_future().wait();
+    // With joined workers this would wait for the gate, which opens only afterwards.
+    service.reset();
+    release.set_value();
+    EXPECT_TRUE(saw_stop.get_future().get());
+    finished.get_future().wait();
+    // The worker is past the generator; a fresh service over the same folder shows that
+    // nothing was stored, and no arrival was announced to the gone owner.
+    auto fresh = make_service(dir / "cache", 1);
+    std::atomic<int> calls{0};
+    fresh->request(key(1), 0, counting(calls));
+    ASSERT_TRUE(fresh->block_until_idle(20s));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(announced.load(), 0);
+}
+
+// A burst of finished pictures announces itself once; taking the news arms the next call.
+// Failures announce nothing (they draw what a pending slot draws).
+TEST(ThumbnailService, ArrivalsAreAnnouncedOncePerBurst) {
+    TempDir dir;
+    std::atomic<int> announced{0};
+    thumbnail::ServiceOptions options;
+    options.on_arrival = [&announced] {
+        ++announced;
+    };
+    auto service = make_service(dir / "cache", 2, 512, options);
+    std::atomic<int> calls{0};
+    service->request(key(50), 0, {"/k", nullptr}); // fails
+    ASSERT_TRUE(service->block_until_idle(20s));
+    EXPECT_EQ(announced.load(), 0);
+    EXPECT_FALSE(service->take_arrivals());
+    for (int i = 0; i < 8; ++i) {
+        service->request(key(i), 0, counting(calls));
+    }
+    ASSERT_TRUE(service->block_until_idle(20s));
+    EXPECT_EQ(announced.load(), 1);
+    EXPECT_TRUE(service->take_arrivals());
+    EXPECT_FALSE(service->take_arrivals());
+    // Peeking shows the slots without asking for anything.
+    EXPECT_EQ(service->peek(key(3))->kind, SlotKind::Ready);
+    EXPECT_EQ(service->peek(key(50))->kind, SlotKind::Unavailable);
+    EXPECT_FALSE(service->peek(key(9)));
+    EXPECT_EQ(service->in_flight(), 0u);
+    service->request(key(8), 0, counting(calls));
+    ASSERT_TRUE(service->block_until_idle(20s));
+    EXPECT_EQ(announced.load(), 2);
+    EXPECT_EQ(calls.load(), 9);
 }
 
 } // namespace

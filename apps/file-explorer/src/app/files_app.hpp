@@ -466,6 +466,8 @@ private:
     void run_search(bool keep_place = false);
     // After a sync step: the query again when what it searched changed meanwhile.
     void refresh_search_after_sync(const ScanStepResult* step);
+    // Takes the thumbnail service's news of finished pictures (app/frame.cpp).
+    void take_thumbnail_arrivals();
     // Runs a hit's encoded action; a refusal becomes the status message.
     bool run_search_action(const morv_actions::EncodedAction& action);
     // Selects the listed entry with the path and scrolls it into view at the next frame.
@@ -731,6 +733,10 @@ private:
     DropTargetRows drop_targets_;
     std::optional<ThumbnailServiceHandle> thumbnails_;
     ThumbnailTable thumbnail_table_;
+    ScaledPictures scaled_thumbnails_;
+    AwaitedPictures awaited_thumbnails_;
+    // A picture that the last frame waited for has arrived: the next turn draws a frame.
+    bool thumbnail_frame_due_ = false;
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;

@@ -43,6 +43,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     if (toolbar_->path_bar().take_completions()) {
         structure_dirty_ = true; // suggestions that came after their key
     }
+    take_thumbnail_arrivals();
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
         rename_text_changed_ = false;
@@ -76,7 +77,8 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
     const EntrySnapshot snapshot = folder_.entries;
     std::optional<ThumbnailAccess> thumbnails;
     if (thumbnails_) {
-        thumbnails = ThumbnailAccess{*thumbnails_, thumbnail_table_};
+        thumbnails = ThumbnailAccess{*thumbnails_, thumbnail_table_, scaled_thumbnails_,
+                                     awaited_thumbnails_};
     }
     std::unique_ptr<FileView> view;
     if (grid_) {
@@ -197,6 +199,7 @@ morv_ui::Rect FileExplorerWidget::content_rect() const {
 }
 
 void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presence) {
+    thumbnail_frame_due_ = false;
     ctx.scene.fill_rect(bounds_, ctx.theme.colors.window_background);
     if (!layout_built_ && bounds_.width() > 0 && bounds_.height() > 0) {
         structure_dirty_ = true;
@@ -287,7 +290,18 @@ bool FileExplorerWidget::needs_idle_sync() const {
     return !search_->scan_finished() || shell_->needs_idle_sync();
 }
 
+void FileExplorerWidget::take_thumbnail_arrivals() {
+    // The service wakes the loop once for a burst of finished pictures; a frame is worth
+    // drawing only when one of them is on a tile that the last frame showed without it.
+    if (thumbnails_ && (*thumbnails_)->take_arrivals() &&
+        awaited_thumbnails_.any_ready(**thumbnails_)) {
+        thumbnail_frame_due_ = true;
+    }
+}
+
 bool FileExplorerWidget::needs_animation_frame() const {
+    if (thumbnail_frame_due_)
+        return true;
     if (shell_->needs_animation_frame())
         return true;
     if (toolbar_->needs_animation_frame())

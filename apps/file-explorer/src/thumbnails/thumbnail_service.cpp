@@ -26,9 +26,13 @@ Result from_stored(const std::filesystem::path& item, const thumbnail::GenerateC
 } // namespace
 
 std::expected<ThumbnailServiceHandle, std::error_code>
-open_thumbnail_service(const std::filesystem::path& folder, size_t workers) {
+open_thumbnail_service(const std::filesystem::path& folder, size_t workers,
+                       ThumbnailArrival on_arrival) {
     thumbnail::ThumbnailCache cache{folder, kThumbnailMemoryEntries, kThumbnailDiskEntries};
-    return thumbnail::ThumbnailService::create(std::move(cache), workers, kThumbnailPictureSize);
+    thumbnail::ServiceOptions options;
+    options.on_arrival = std::move(on_arrival);
+    return thumbnail::ThumbnailService::create(std::move(cache), workers, kThumbnailPictureSize,
+                                               std::move(options));
 }
 
 std::filesystem::path temporary_thumbnail_folder() {
@@ -41,13 +45,14 @@ std::filesystem::path temporary_thumbnail_folder() {
 }
 
 std::optional<ThumbnailServiceHandle>
-open_root_thumbnails(const std::optional<std::filesystem::path>& config_folder) {
+open_root_thumbnails(const std::optional<std::filesystem::path>& config_folder,
+                     const ThumbnailArrival& on_arrival) {
     const auto fallback = temporary_thumbnail_folder();
     const auto first = config_folder ? *config_folder / "thumbnails" : fallback;
-    if (auto service = open_thumbnail_service(first, kThumbnailWorkers)) {
+    if (auto service = open_thumbnail_service(first, kThumbnailWorkers, on_arrival)) {
         return *service;
     }
-    if (auto service = open_thumbnail_service(fallback, kThumbnailWorkers)) {
+    if (auto service = open_thumbnail_service(fallback, kThumbnailWorkers, on_arrival)) {
         return *service;
     }
     return std::nullopt;

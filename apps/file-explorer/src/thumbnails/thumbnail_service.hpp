@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -22,10 +23,15 @@ inline constexpr size_t kThumbnailMemoryEntries = 512;
 inline constexpr size_t kThumbnailDiskEntries = 4096;
 inline constexpr uint32_t kThumbnailPictureSize = 256;
 
+// Called on a worker thread when finished pictures wait to be shown (once for a burst of
+// them); the window passes its loop's wake-up.
+using ThumbnailArrival = std::function<void()>;
+
 // Opens the service over `folder` (created with its parents; the folder itself private) with
 // that many workers. A folder that cannot be made, or is a link or someone else's, fails.
 std::expected<ThumbnailServiceHandle, std::error_code>
-open_thumbnail_service(const std::filesystem::path& folder, size_t workers);
+open_thumbnail_service(const std::filesystem::path& folder, size_t workers,
+                       ThumbnailArrival on_arrival = {});
 
 // The cache folder in the temporary folder: per user (the user id is part of its name), so
 // that users never share or plant each other's thumbnails.
@@ -34,7 +40,8 @@ std::filesystem::path temporary_thumbnail_folder();
 // The root's service: `thumbnails` in the configuration folder, else the temporary folder;
 // when that fails, the temporary folder once more; none when both fail.
 std::optional<ThumbnailServiceHandle>
-open_root_thumbnails(const std::optional<std::filesystem::path>& config_folder);
+open_root_thumbnails(const std::optional<std::filesystem::path>& config_folder,
+                     const ThumbnailArrival& on_arrival = {});
 
 // An item inside a workspace root whose content is not on this device: only the thumbnail
 // stored on the item is used, since reading the content would fetch it.

@@ -3,10 +3,12 @@
 // Modified columns, then one row per entry) or as a grid of cells. The root builds a fresh
 // view on every layout pass from a snapshot of its state; the view answers with commands on
 // the shared queue and, while drawing, rewrites the cells it shares with the root (the rename
-// slot, the drop-target rows and the thumbnail table).
+// slot, the drop-target rows and the thumbnail cells).
 #include "commands/command.hpp"
 #include "folder/listing.hpp"
+#include "thumbnails/awaited_pictures.hpp"
 #include "thumbnails/picture_cache.hpp"
+#include "thumbnails/scaled_pictures.hpp"
 #include "thumbnails/thumbnail_service.hpp"
 
 #include <morv_ui/image.hpp>
@@ -90,10 +92,13 @@ private:
 // copies share one table.
 using ThumbnailTable = ThumbnailPictures;
 
-// The thumbnail service with the root's table, as handed to each view.
+// The thumbnail service with the root's cells, as handed to each view: the table of wrapped
+// pictures, the same scaled to the tiles, and the keys the last frame waited for.
 struct ThumbnailAccess {
     ThumbnailServiceHandle service;
     ThumbnailTable table;
+    ScaledPictures scaled;
+    AwaitedPictures awaited;
 };
 
 // ---- The view -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <morv_ui/contrast.hpp>
 #include <morv_ui/icons.hpp>
+#include <morv_ui/image_scale.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
@@ -100,9 +101,11 @@ struct FileView::Paint {
             return std::nullopt;
         }
         if (view.thumbnails_ && view.thumbnails_->service) {
-            if (auto picture = ready_thumbnail(e)) {
-                morv_ui::image_store::paint_image_cover(ctx.scene, *picture, b, (grid ? 8 : 4) * z);
-                ctx.scene.stroke_rounded_rect(b, (grid ? 8 : 4) * z, colors.lift(0.72), 1.0);
+            if (auto shown = ready_thumbnail(e, b)) {
+                const double radius = (grid ? 8 : 4) * z;
+                morv_ui::image_store::paint_image_cover(ctx.scene, shown->picture, shown->box,
+                                                        radius);
+                ctx.scene.stroke_rounded_rect(shown->box, radius, colors.lift(0.72), 1.0);
                 return std::nullopt;
             }
         }
@@ -113,20 +116,44 @@ struct FileView::Paint {
         return std::nullopt;
     }
 
-    // The finished thumbnail of a file: from the picture cache, else asked of the service
-    // (which answers at once; a pending picture shows on a later frame) and wrapped once.
-    std::optional<morv_ui::ImageRef> ready_thumbnail(const FileEntry& e) const {
+    struct Shown {
+        morv_ui::ImageRef picture;
+        Rect box;
+    };
+
+    // The finished thumbnail of a file for a box: from the picture cache, else asked of the
+    // service (which answers at once; a pending picture is noted as awaited, and the root asks
+    // for a frame when it arrives) and wrapped once. It is painted scaled to the box's whole
+    // pixels, scaled once per size and then copied, so that a scrolled grid does not filter
+    // every picture in every frame.
+    std::optional<Shown> ready_thumbnail(const FileEntry& e, const Rect& b) const {
         const ThumbnailAccess& access = *view.thumbnails_;
         const thumbnail::ThumbKey key = thumb_key_for(e, access.service->picture_size());
-        if (auto wrapped = access.table.find(key)) {
-            return wrapped;
+        std::optional<morv_ui::ImageRef> wrapped = access.table.find(key);
+        if (!wrapped) {
+            const bool in_workspace = is_under_any_root(e.path, roots);
+            const auto state = request_entry_thumbnail(*access.service, e, key, in_workspace);
+            if (state.kind == thumbnail::SlotKind::Pending) {
+                access.awaited.add(key);
+            }
+            if (state.kind != thumbnail::SlotKind::Ready || !state.picture) {
+                return std::nullopt;
+            }
+            wrapped = access.table.insert(key, *state.picture);
+            if (!wrapped) {
+                return std::nullopt;
+            }
         }
-        const bool in_workspace = is_under_any_root(e.path, roots);
-        const auto state = request_entry_thumbnail(*access.service, e, key, in_workspace);
-        if (state.kind != thumbnail::SlotKind::Ready || !state.picture) {
-            return std::nullopt;
+        const Rect at = morv_ui::image_store::pixel_aligned(b);
+        const double w = at.width(), h = at.height();
+        constexpr double kMax = morv_ui::image_store::kMaxScaledSide;
+        if (w >= 1 && h >= 1 && w <= kMax && h <= kMax) {
+            if (auto scaled = access.scaled.cover(key, *wrapped, static_cast<uint32_t>(w),
+                                                  static_cast<uint32_t>(h))) {
+                return Shown{std::move(scaled), at};
+            }
         }
-        return access.table.insert(key, *state.picture);
+        return Shown{*wrapped, b};
     }
 
     // The status badge on an icon box. In a list row it sits on the box's bottom-right
@@ -296,6 +323,10 @@ void FileView::draw(morv_ui::DrawContext& ctx) {
     }
     if (rename_slot_) {
         rename_slot_->set_rename_rect(std::nullopt);
+    }
+
+    if (thumbnails_) {
+        thumbnails_->awaited.clear(); // this frame notes what it waits for
     }
 
     const double z = item_zoom_;

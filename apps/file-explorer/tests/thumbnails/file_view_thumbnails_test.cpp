@@ -1,10 +1,13 @@
 // The file view with the thumbnail service: a picture shows its tile until its thumbnail is
-// ready, then the thumbnail covering the icon box, wrapped once into the shared cache; a file
-// with no thumbnail keeps its tile; folders never ask.
+// ready (the frame notes that it waits for it), then the thumbnail covering the icon box,
+// wrapped once into the shared cache and scaled once to the box's size, then copied frame
+// after frame; a file with no thumbnail keeps its tile; folders never ask.
 #include "file_view_test_support.hpp"
 #include "thumbnails/thumbnail_service.hpp"
 
 #include <thumbnail/codec.hpp>
+
+#include <morv_ui/image_scale.hpp>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,8 @@ struct Fixture {
     Dir dir;
     ThumbnailServiceHandle service;
     ThumbnailTable table;
+    ScaledPictures scaled;
+    AwaitedPictures awaited;
     std::vector<FileEntry> entries;
 
     Fixture() {
@@ -76,13 +81,13 @@ struct Fixture {
     }
     ~Fixture() { ::unsetenv("MORV_WORKSPACE_ROOTS"); }
 
-    std::unique_ptr<FileView> view(bool grid) {
+    std::unique_ptr<FileView> view(bool grid, double zoom = 1.0) {
         CommandQueue queue;
-        const ThumbnailAccess access{service, table};
+        const ThumbnailAccess access{service, table, scaled, awaited};
         auto v = grid
-                     ? build_grid_file_view(share_entries(entries), {}, queue, std::nullopt, 1.0,
+                     ? build_grid_file_view(share_entries(entries), {}, queue, std::nullopt, zoom,
                                             1.0f, {}, std::nullopt, std::nullopt, access)
-                     : build_list_file_view(share_entries(entries), {}, queue, std::nullopt, 1.0,
+                     : build_list_file_view(share_entries(entries), {}, queue, std::nullopt, zoom,
                                             1.0f, {}, std::nullopt, std::nullopt, access, 0, false);
         v->place(morv_ui::Rect{0, 0, 800, 600});
         return v;
@@ -95,29 +100,50 @@ TEST(FileViewThumbnails, TileUntilReadyThenTheCoveringPicture) {
     fv_test::Frame frame;
     frame.draw(*view);
     EXPECT_TRUE(images(frame.scene).empty());
+    EXPECT_EQ(f.awaited.size(), 2u); // both files wait; the folder never asks
     ASSERT_TRUE(wait_for_thumbnails(f.service, 20s));
+    EXPECT_TRUE(f.awaited.any_ready(*f.service));
 
     frame.draw(*view);
     const auto drawn = images(frame.scene);
     ASSERT_EQ(drawn.size(), 1u); // the picture only: the folder and the text file never have one
+    EXPECT_FALSE(f.awaited.any_ready(*f.service));
     const morv_ui::Rect cell = view->grid_cell_rect(1);
     const morv_ui::DrawImage& img = *drawn[0];
-    // The icon box of a file: 46 x 1.3 wide, centred, 12 below the cell's top.
-    EXPECT_NEAR(img.clip.width(), 59.8, 1e-9);
-    EXPECT_NEAR(img.clip.left, cell.left + (cell.width() - 59.8) / 2, 1e-9);
-    EXPECT_NEAR(img.clip.top, cell.top + 12, 1e-9);
+    // The icon box of a file: 46 x 1.3 wide, centred, 12 below the cell's top, put on whole
+    // pixels.
+    const morv_ui::Rect box =
+        morv_ui::Rect::from_xywh(cell.left + (cell.width() - 59.8) / 2, cell.top + 12, 59.8, 59.8);
+    EXPECT_EQ(img.clip, morv_ui::image_store::pixel_aligned(box));
+    EXPECT_DOUBLE_EQ(img.clip.width(), 60.0);
     EXPECT_DOUBLE_EQ(img.radius, 8.0);
-    // Covering: the wide picture is as high as the box and overflows it sideways.
-    EXPECT_NEAR(img.dest.height(), img.clip.height(), 1e-9);
-    EXPECT_GT(img.dest.width(), img.clip.width());
-    EXPECT_EQ(img.image->width, 256u);
-    EXPECT_EQ(img.image->height, 171u);
-    EXPECT_EQ(f.table.size(), 1u);
+    // Scaled once to cover the box, the picture is painted at its own size.
+    EXPECT_EQ(img.dest, img.clip);
+    EXPECT_EQ(img.image->width, 60u);
+    EXPECT_EQ(img.image->height, 60u);
+    EXPECT_EQ(f.table.size(), 1u); // the wrapped thumbnail itself
+    EXPECT_EQ(f.scaled.scaled_count(), 1u);
 
-    // The next frame draws the same wrapped picture.
+    // The next frame, and a new view of the next layout, copy the same scaled picture.
     frame.draw(*view);
     ASSERT_EQ(images(frame.scene).size(), 1u);
     EXPECT_EQ(images(frame.scene)[0]->image, img.image);
+    auto rebuilt = f.view(true);
+    frame.draw(*rebuilt);
+    ASSERT_EQ(images(frame.scene).size(), 1u);
+    EXPECT_EQ(images(frame.scene)[0]->image, img.image);
+    EXPECT_EQ(f.scaled.scaled_count(), 1u);
+
+    // Another zoom scales it again, to the new size, and drops the old size.
+    auto zoomed = f.view(true, 1.3);
+    frame.draw(*zoomed);
+    ASSERT_EQ(images(frame.scene).size(), 1u);
+    const morv_ui::DrawImage& larger = *images(frame.scene)[0];
+    EXPECT_EQ(larger.dest, larger.clip);
+    EXPECT_EQ(larger.image->width, static_cast<uint32_t>(larger.clip.width()));
+    EXPECT_GT(larger.image->width, 60u);
+    EXPECT_EQ(f.scaled.scaled_count(), 2u);
+    EXPECT_EQ(f.scaled.size(), 1u);
 }
 
 TEST(FileViewThumbnails, ListRowsUseTheSmallerRadius) {
@@ -131,6 +157,7 @@ TEST(FileViewThumbnails, ListRowsUseTheSmallerRadius) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_DOUBLE_EQ(drawn[0]->radius, 4.0);
     EXPECT_NEAR(drawn[0]->clip.width(), 18.0, 1e-9);
+    EXPECT_EQ(drawn[0]->image->width, 18u);
 }
 
 TEST(FileViewThumbnails, AStoppedServiceLeavesTheTiles) {

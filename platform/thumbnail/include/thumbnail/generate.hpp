@@ -4,6 +4,7 @@
 // they are regular files (never through a symbolic link, never a pipe), with bounded sizes.
 // PDF pages are drawn by a separate helper program under a deadline and resource limits, so a
 // hostile document can only cost a fallback icon, never the caller's process or thread.
+#include "thumbnail/codec.hpp"
 #include "thumbnail/picture.hpp"
 
 #include <morv_base/unique_fd.hpp>
@@ -27,7 +28,8 @@ struct GenerateContext {
     uint32_t box = 256;               // the picture size
     std::filesystem::path pdf_helper; // the page-drawing program
     std::chrono::milliseconds pdf_deadline{10'000};
-    int stop_fd = -1; // readable once the service stops; -1: none
+    int stop_fd = -1;        // readable once the service stops; -1: none
+    StopFlag stop = nullptr; // set once the service stops: decodes end early
 };
 
 // The page-drawing program built beside the library, at its usual place.

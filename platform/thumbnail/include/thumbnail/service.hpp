@@ -6,6 +6,10 @@
 // the pictures on screen come before the ones scrolled past. A worker looks in the disk cache,
 // else runs the job's generator, stores the result and fills the slot. Ready pictures are kept
 // for the most recently asked keys only; an evicted key is simply asked for again.
+//
+// The workers share the service's state with the handle and are never waited for: when the
+// last handle goes, running decodes are told to stop and end on their own, and what they
+// finish afterwards is dropped. Closing a window never waits on a hostile picture.
 #include "thumbnail/disk_cache.hpp"
 #include "thumbnail/generate.hpp"
 #include "thumbnail/key.hpp"
@@ -13,23 +17,15 @@
 
 #include <morv_base/unique_fd.hpp>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
-#include <unordered_map>
-#include <vector>
 
 namespace thumbnail {
 
@@ -44,6 +40,10 @@ struct ThumbnailCache {
 struct ServiceOptions {
     std::filesystem::path pdf_helper = default_pdf_helper();
     std::chrono::milliseconds pdf_deadline{10'000};
+    // Called on a worker thread when a picture has become ready and none had since the last
+    // `take_arrivals`, so a burst of pictures costs one call. Never called once the last
+    // handle is gone. Must be safe to call from any thread.
+    std::function<void()> on_arrival;
 };
 
 enum class SlotKind : uint8_t { Pending, Ready, Unavailable };
@@ -78,68 +78,38 @@ public:
 
     ThumbnailService(const ThumbnailService&) = delete;
     ThumbnailService& operator=(const ThumbnailService&) = delete;
-    // Stops and joins the workers; a running page helper is killed.
+    // Stops the service and returns at once: running decodes end at their next check, a
+    // running page helper is killed, and nothing a worker finishes afterwards is stored or
+    // announced. Only a disk cache write in progress is waited for.
     ~ThumbnailService();
 
-    uint32_t picture_size() const { return picture_size_; }
-    const std::filesystem::path& cache_folder() const { return disk_->folder(); }
+    uint32_t picture_size() const;
+    const std::filesystem::path& cache_folder() const;
 
     // The slot's state for the key; a key not seen yet gets a pending slot and a job.
     SlotState request(const ThumbKey& key, uint8_t category, ThumbRequest job);
     // `request` with the library's own generator for the file's content.
     SlotState request_file(const ThumbKey& key, uint8_t category,
                            const std::filesystem::path& path);
+    // The slot's state for the key without asking for anything: none when it has no slot.
+    std::optional<SlotState> peek(const ThumbKey& key) const;
+    // Whether a picture has become ready since the last call (and so since the last
+    // `on_arrival`); clears the mark, so the next picture announces itself again.
+    bool take_arrivals();
 
     // Waits until no job is in flight or the limit passes; true when idle.
     bool block_until_idle(std::chrono::milliseconds limit);
     // Jobs queued or running.
-    size_t in_flight() const { return in_flight_.load(); }
-    // Refuses new jobs, drops the queued ones (their slots become unavailable) and tells
-    // running page helpers to end. Idempotent.
+    size_t in_flight() const;
+    // Refuses new jobs, drops the queued ones (their slots become unavailable), tells running
+    // decodes to stop and running page helpers to end. Idempotent.
     void stop();
 
 private:
-    struct Slot {
-        SlotKind kind = SlotKind::Pending;
-        ThumbRef picture;
-        uint8_t category = 0;
-        std::list<ThumbKey>::iterator lru; // valid when not pending
-    };
-    struct Job {
-        ThumbKey key;
-        uint8_t category;
-        ThumbRequest request;
-    };
+    struct Core; // shared with the workers (service.cpp)
+    explicit ThumbnailService(std::shared_ptr<Core> core);
 
-    ThumbnailService(ThumbnailCache cache, std::shared_ptr<DiskCache> disk, uint32_t picture_size,
-                     ServiceOptions options, morv_base::UniqueFd stop_fd);
-    void worker_loop();
-    void run_job(Job& job);
-    // Fills a pending slot (the mutex held).
-    void finish_locked(const ThumbKey& key, SlotState state);
-    void touch(Slot& slot);
-    void evict();
-    void job_done();
-
-    ThumbnailCache cache_;
-    std::shared_ptr<DiskCache> disk_;
-    uint32_t picture_size_;
-    ServiceOptions options_;
-    morv_base::UniqueFd stop_fd_;
-
-    mutable std::mutex mutex_; // guards the slots, the LRU list, the queue and `stopped_`
-    std::unordered_map<ThumbKey, Slot> slots_;
-    std::list<ThumbKey> lru_; // finished slots, most recently asked first
-    size_t ready_count_ = 0;
-    std::deque<Job> queue_; // the newest job is taken first; the oldest dropped past a bound
-    bool stopped_ = false;
-    std::condition_variable work_cv_;
-
-    std::atomic<size_t> in_flight_{0};
-    std::mutex idle_mutex_;
-    std::condition_variable idle_cv_;
-
-    std::vector<std::thread> workers_;
+    std::shared_ptr<Core> core_;
 };
 
 } // namespace thumbnail
