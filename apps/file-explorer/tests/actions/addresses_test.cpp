@@ -1,6 +1,8 @@
 // Resource addresses: byte-exact key vectors (computed with an independent SHA-256), the
 // address forms, and the properties the lookups rely on.
 #include "actions/addresses.hpp"
+#include "folder/folder_state.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,80 @@ TEST(Addresses, EntryIsAddressedByItsRecordWhenItHasOne) {
     EXPECT_EQ(entry_action_address(entry), "files.record:00010203-0405-0607-0809-0a0b0c0d0e0f");
     entry.path = "/w/renamed.txt"; // a rename keeps the address
     EXPECT_EQ(entry_action_address(entry), "files.record:00010203-0405-0607-0809-0a0b0c0d0e0f");
+}
+
+TEST(Addresses, AListedEntryIsFoundByItsAddressAfterAListingAndAfterEachPatch) {
+    namespace fs = std::filesystem;
+    test_support::TempDir tmp;
+    const fs::path dir = tmp / "folder";
+    for (int i = 0; i < 50; ++i) {
+        test_support::write_file(dir / ("file-" + std::to_string(i) + ".txt"));
+    }
+    const ListingOrder order;
+    auto listed = list_for_view(nullptr, dir, order);
+    ASSERT_TRUE(listed);
+    Listing current = std::move(*listed);
+    auto row_of = [&](const fs::path& path) {
+        return find_entry_row(current, entry_address(path));
+    };
+    const fs::path last = dir / "file-9.txt"; // last by name
+    ASSERT_EQ(row_of(last), current.size() - 1);
+
+    struct Step {
+        const char* what;
+        std::vector<std::string> made, removed; // names made and removed on disk
+        std::vector<std::string> found, gone;   // names found and not found afterwards
+    };
+    const Step steps[] = {
+        {"made", {"a-new.txt"}, {}, {"a-new.txt", "file-9.txt"}, {}},
+        {"renamed", {"z-renamed.txt"}, {"file-3.txt"}, {"z-renamed.txt"}, {"file-3.txt"}},
+        {"removed", {}, {"file-9.txt"}, {"file-8.txt"}, {"file-9.txt"}},
+    };
+    for (const Step& step : steps) {
+        std::vector<std::string> names = step.made;
+        for (const auto& name : step.removed) {
+            if (step.made.empty()) {
+                fs::remove(dir / name);
+            } else {
+                fs::rename(dir / name, dir / step.made.front());
+            }
+            names.push_back(name);
+        }
+        for (const auto& name : step.made) {
+            if (!fs::exists(dir / name)) {
+                test_support::write_file(dir / name);
+            }
+        }
+        auto patched = patch_for_view(current, names, order);
+        ASSERT_TRUE(patched) << step.what;
+        current = std::move(*patched);
+        for (const auto& name : step.found) {
+            const auto row = row_of(dir / name);
+            ASSERT_TRUE(row) << step.what << ": " << name;
+            EXPECT_EQ(current.raw_name(*row), name);
+        }
+        for (const auto& name : step.gone) {
+            EXPECT_FALSE(row_of(dir / name)) << step.what << ": " << name; // a stale address
+        }
+    }
+    // Texts the window never writes for an entry name nothing.
+    std::string upper = entry_address(dir / "file-8.txt");
+    for (size_t i = std::string_view("files.entry:").size(); i < upper.size(); ++i) {
+        char& c = upper[i];
+        c = c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; // the key's digits
+    }
+    const std::string unknowns[] = {
+        upper,
+        entry_address(dir / "file-8.txt") + "0",
+        entry_address(dir / "never.txt"),
+        folder_address(dir / "file-8.txt"),
+        record_address(counting_id()),
+        "files.entry:",
+        "",
+    };
+    for (const auto& text : unknowns) {
+        EXPECT_FALSE(find_entry_row(current, text)) << text;
+    }
 }
 
 TEST(Nearby, LocatorsAndActionIds) {
