@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,6 +36,12 @@ namespace fs = std::filesystem;
 namespace fe = file_explorer;
 
 namespace {
+
+double thread_cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // A photo-like picture: smooth light from a random direction, a few soft shapes and fine
 // grain, so that it compresses like a photograph (about 1 to 2 MiB at quality 85).
@@ -177,6 +184,7 @@ int scroll(const fs::path& folder, const fs::path& cache) {
     morv_ui::Scene scene;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     double slowest = 0;
+    std::vector<double> cpu; // the UI thread's own time per frame, apart from preemption
     size_t frames = 0;
     const double step = 120; // pixels per frame: a brisk scroll
     const auto frame_at = [&](double top) {
@@ -187,13 +195,21 @@ int scroll(const fs::path& folder, const fs::path& cache) {
         ctx.presence.clip =
             morv_ui::Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = thread_cpu_seconds();
         view->draw(ctx);
         morv_ui::render_scene_argb(scene, reinterpret_cast<uint8_t*>(pixels.data()), width, height,
                                    width * 4, theme.colors.window_background);
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
         slowest = std::max(slowest, d.count());
+        cpu.push_back(thread_cpu_seconds() - cpu0);
         ++frames;
     };
+    // The window has drawn before it scrolls: the first frame, which loads the fonts, is not
+    // counted.
+    frame_at(0);
+    slowest = 0;
+    frames = 0;
+    cpu.clear();
     for (double top = 0; top + height < total; top += step) {
         frame_at(top);
     }
@@ -201,8 +217,12 @@ int scroll(const fs::path& folder, const fs::path& cache) {
         frame_at(top);
     }
     std::printf("%.6f\n", slowest);
-    std::fprintf(stderr, "%zu frames, %zu pictures, %zu jobs still in flight\n", frames,
-                 entries->size(), (*service)->in_flight());
+    std::sort(cpu.begin(), cpu.end());
+    std::fprintf(stderr,
+                 "%zu frames, %zu pictures, %zu jobs still in flight; thread time per frame: "
+                 "median %.4f s, 95th percentile %.4f s, slowest %.4f s\n",
+                 frames, entries->size(), (*service)->in_flight(), cpu[cpu.size() / 2],
+                 cpu[cpu.size() * 95 / 100], cpu.back());
     return 0;
 }
 
