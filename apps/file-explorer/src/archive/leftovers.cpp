@@ -2,6 +2,7 @@
 #include "archive/leftovers.hpp"
 #include "archive/internal.hpp"
 
+#include <morv_base/named_logger.hpp>
 #include <morv_base/path_components.hpp>
 #include <morv_base/remove_tree.hpp>
 #include <morv_base/utf8.hpp>
@@ -67,18 +68,7 @@ bool process_gone(pid_t pid) {
 }
 
 std::shared_ptr<spdlog::logger> archive_logger() {
-    constexpr const char* kTarget = "file_explorer::archive";
-    if (auto existing = spdlog::get(kTarget)) {
-        return existing;
-    }
-    try {
-        auto created = spdlog::default_logger()->clone(kTarget);
-        spdlog::register_logger(created);
-        return created;
-    } catch (...) {
-        auto existing = spdlog::get(kTarget); // another thread registered it first
-        return existing ? existing : spdlog::default_logger();
-    }
+    return morv_base::named_logger("file_explorer::archive");
 }
 
 void log_line(std::string_view message, const std::filesystem::path& path, std::string_view error) {

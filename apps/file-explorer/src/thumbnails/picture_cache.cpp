@@ -1,8 +1,9 @@
 // The bounded picture cache.
 #include "thumbnails/picture_cache.hpp"
 
+#include "thumbnails/least_used.hpp"
+
 #include <algorithm>
-#include <vector>
 
 namespace file_explorer {
 
@@ -35,15 +36,7 @@ ThumbnailPictures::insert(const thumbnail::ThumbKey& key,
 }
 
 void ThumbnailPictures::trim() const {
-    std::vector<uint64_t> uses;
-    uses.reserve(inner_->map.size());
-    for (const auto& [key, entry] : inner_->map) {
-        uses.push_back(entry.used);
-    }
-    auto middle = uses.begin() + static_cast<ptrdiff_t>(uses.size() / 2);
-    std::nth_element(uses.begin(), middle, uses.end());
-    const uint64_t cut = *middle;
-    std::erase_if(inner_->map, [cut](const auto& item) { return item.second.used < cut; });
+    drop_less_used_half(inner_->map);
 }
 
 } // namespace file_explorer
