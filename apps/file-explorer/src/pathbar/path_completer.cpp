@@ -67,6 +67,11 @@ PathCompleter::suggestions(const CompletionRequest& request, std::chrono::millis
         latest_.fetch_add(1);
         cv_.notify_all();
     }
+    // No wait asked for: answer now, without letting the thread in while the lock is given up,
+    // so "none yet" is certain and the suggestions come as an arrival.
+    if (wait <= std::chrono::milliseconds::zero()) {
+        return std::nullopt;
+    }
     waiting_ = true;
     const bool finished =
         cv_.wait_for(lock, wait, [&] { return done_ && done_->request == request; });
