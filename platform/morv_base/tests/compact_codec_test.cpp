@@ -43,9 +43,12 @@ TEST(CompactCodec, VarintsAtTheirLimits) {
         EXPECT_EQ(in.u64(), c.value);
         EXPECT_TRUE(in.finish());
     }
-    Decoder u16(bytes({0xff, 0xff, 0x03}));
+    // A decoder reads the caller's bytes in place: they must outlive it.
+    const std::string max_u16 = bytes({0xff, 0xff, 0x03});
+    Decoder u16(max_u16);
     EXPECT_EQ(u16.u16(), 0xffff);
-    Decoder over_u16(bytes({0x80, 0x80, 0x04}));
+    const std::string past_u16 = bytes({0x80, 0x80, 0x04});
+    Decoder over_u16(past_u16);
     EXPECT_FALSE(over_u16.u16());
 }
 
@@ -77,14 +80,16 @@ TEST(CompactCodec, FixedArraysAreRawAndUuidsAreByteStrings) {
     EXPECT_TRUE(in.finish());
 
     // A fixed array is never padded from nothing: the bytes must be there.
-    Decoder short_array(bytes({0x01, 0x02}));
+    const std::string two = bytes({0x01, 0x02});
+    Decoder short_array(two);
     const auto cut = short_array.fixed<3>();
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error(), "unexpected end of input: 3 bytes needed, 2 left");
 }
 
 TEST(CompactCodec, SkippingTheRestUsesEveryByte) {
-    Decoder in(bytes({0x05, 0x01, 0x02}));
+    const std::string three = bytes({0x05, 0x01, 0x02});
+    Decoder in(three);
     EXPECT_EQ(in.u8(), 5);
     const auto unfinished = in.finish();
     ASSERT_FALSE(unfinished);
