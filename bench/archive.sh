@@ -3,7 +3,9 @@
 # .tar.gz (both written by bsdtar), and writing a ZIP of the tree. Each side runs three times
 # into a fresh folder; the best time counts.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/common.sh"
+root=$(cd "$here/.." && pwd)
 build=${FE_BUILD_DIR:-$root/build-release}
 bin=$build/bench/archive_bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/archive-bench-XXXXXX")
@@ -12,24 +14,12 @@ trap 'rm -rf "$work"' EXIT
 "$bin" generate "$work/tree"
 (cd "$work" && bsdtar -a -cf src.zip tree && bsdtar -czf src.tar.gz tree)
 
-now() { date +%s.%N; }
-# best <command...>: the shortest of three runs; "$work/out" is removed before each run.
-best() {
-  local b=""
-  for _ in 1 2 3; do
-    rm -rf "$work/out" "$work/out.zip"
-    sync
-    local t0 t1
-    t0=$(now)
-    "$@" >/dev/null
-    t1=$(now)
-    b=$(awk -v a="$t0" -v z="$t1" -v b="$b" 'BEGIN { d = z - a; if (b == "" || d < b) b = d; printf "%.3f", b }')
-  done
-  echo "$b"
+# Each run starts without the outputs of the last one.
+fresh_out() {
+  rm -rf "$work/out" "$work/out.zip"
+  sync
 }
-report() {
-  awk -v n="$1" -v o="$2" -v p="$3" 'BEGIN { printf "bench %s ours=%.3f peer=%.3f ratio=%.2f\n", n, o, p, o / p }'
-}
+best() { best_of_prepared 3 fresh_out "$@"; }
 peer_extract() { mkdir "$work/out" && bsdtar -xf "$1" -C "$work/out"; }
 
 ours=$(best "$bin" extract "$work/src.zip" "$work/out")

@@ -7,20 +7,15 @@ if [[ -z ${FE_BENCH_IN_BUS:-} ]]; then
   FE_BENCH_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/lib/common.sh"
 build=${FE_BUILD_DIR:?}
 source "$here/../tests/e2e/lib/e2e.sh"
+source "$here/lib/bus_window.sh"
 e2e_begin fe-bench-bus.XXXXXX
-fresh_home "$work"
-export MORV_WORKSPACE_ROOTS=$work/none
 mkdir -p "$work/folder"
 for i in $(seq 20); do echo "$i" >"$work/folder/file-$i.txt"; done
 
-start_xvfb "$work" 1280x800x24 >/dev/null
-"$build/apps/file-explorer/file-explorer" "$work/folder" >/dev/null 2>"$work/app.err" &
-app_pid=$!
-has_bus_name() { busctl --user status io.morv.FileExplorer >/dev/null 2>&1; }
-wait_for has_bus_name || true
+start_bus_window "$work/folder"
 
 read -r ours peer < <("$build/bench/bus_invoke_bench" 1000)
 report bus-invoke "$ours" "$peer"

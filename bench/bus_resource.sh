@@ -8,21 +8,15 @@ if [[ -z ${FE_BENCH_IN_BUS:-} ]]; then
   FE_BENCH_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/lib/common.sh"
 build=${FE_BUILD_DIR:?}
 source "$here/../tests/e2e/lib/e2e.sh"
+source "$here/lib/bus_window.sh"
 e2e_begin fe-bench-bus-resource.XXXXXX
-fresh_home "$work"
-export MORV_WORKSPACE_ROOTS=$work/none
 mkdir -p "$work/big"
 "$build/bench/listing_bench" prepare "$work/big" 100000
 
-start_xvfb "$work" 1280x800x24 >/dev/null
-MORV_FILES_LISTING_TRACE=$work/listings \
-  "$build/apps/file-explorer/file-explorer" "$work/big" >/dev/null 2>"$work/app.err" &
-app_pid=$!
-has_bus_name() { busctl --user status io.morv.FileExplorer >/dev/null 2>&1; }
-wait_for has_bus_name || true
+start_bus_window "$work/big"
 # The folder is listed: its 100,000 entries are in the window.
 listed() { awk '$2 == 100000 { found = 1 } END { exit !found }' "$work/listings" 2>/dev/null; }
 wait_for --seconds 180 listed || {

@@ -2,7 +2,7 @@
 # Listing and sorting 100,000 empty files against `ls -l`, outside and inside a workspace.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/lib/common.sh"
 bin=${FE_BUILD_DIR:?}/bench/listing_bench
 work=$(mktemp -d -t fe-bench-list.XXXXXX)
 trap 'rm -rf "$work"' EXIT

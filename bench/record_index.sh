@@ -6,7 +6,7 @@
 # the workspace sits on a tmpfs in a private mount namespace.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/lib/common.sh"
 bin=${FE_BUILD_DIR:?}/bench/record_index_bench
 
 if [[ ${FE_BENCH_IN_NAMESPACE:-} != 1 ]]; then

@@ -4,7 +4,7 @@
 # service that answers a fixed number of connections and then exits.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/lib/common.sh"
 bin=${FE_BUILD_DIR:?}/bench/share_bench
 work=$(mktemp -d -t fe-bench-share.XXXXXX)
 chmod 700 "$work"

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FE_BUILD_DIR:-$root/build-release}
 bin=$build/apps/file-explorer/file-explorer
 [[ -x $bin ]] || bin=$build/file-explorer
-source "$root/bench/common.sh"
+source "$root/bench/lib/common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/shots-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8

@@ -5,7 +5,9 @@
 # slowest frame (the grid's drawing recorded and played into a 1200 x 800 buffer) while a grid
 # of 5,000 pictures is scrolled through as the workers fill it, against the 60 Hz frame budget.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/common.sh"
+root=$(cd "$here/.." && pwd)
 build=${FE_BUILD_DIR:-$root/build-release}
 bin=$build/bench/thumbs_bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/thumbs-bench-XXXXXX")
@@ -14,24 +16,12 @@ export LC_ALL=C.UTF-8
 
 "$bin" generate "$work/photos" 500 4000 3000
 
-now() { date +%s.%N; }
-# best <command...>: the shorter of two runs; "$work/out" is emptied before each run.
-best() {
-  local b=""
-  for _ in 1 2; do
-    rm -rf "$work/out"
-    mkdir "$work/out"
-    local t0 t1
-    t0=$(now)
-    "$@" >/dev/null
-    t1=$(now)
-    b=$(awk -v a="$t0" -v z="$t1" -v b="$b" 'BEGIN { d = z - a; if (b == "" || d < b) b = d; printf "%.3f", b }')
-  done
-  echo "$b"
+# Each run starts with an empty output folder.
+empty_out() {
+  rm -rf "$work/out"
+  mkdir "$work/out"
 }
-report() {
-  awk -v n="$1" -v o="$2" -v p="$3" 'BEGIN { printf "bench %s ours=%.3f peer=%.3f ratio=%.3f\n", n, o, p, o / p }'
-}
+best() { best_of_prepared 2 empty_out "$@"; }
 peer_one() { /usr/bin/convert "$1" -thumbnail 256x256 "$2/$(basename "$1" .jpg).png"; }
 export -f peer_one
 peer_all() {

@@ -6,7 +6,7 @@
 # keeps nothing between operations), so neither side's process start is what is measured.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/lib/common.sh"
 source "$here/../tests/webdav/lib/apache.sh"
 bin=${FE_BUILD_DIR:?}/bench/webdav_list_bench
 work=$(mktemp -d -t fe-bench-dav.XXXXXX)

@@ -18,10 +18,10 @@
 #                       there), against 16 ms.
 # Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
 # MORV_FILES_LISTING_TRACE); CPU and memory from /proc of the window's process.
-# FE_BENCH_ONLY (see common.sh) runs only some of them.
+# FE_BENCH_ONLY (see lib/common.sh) runs only some of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/common.sh"
+source "$here/lib/common.sh"
 source "$here/../tests/e2e/lib/xvfb.sh"
 bin=${FE_BUILD_DIR:?}/apps/file-explorer/file-explorer
 lister=${FE_BUILD_DIR:?}/bench/listing_bench
@@ -43,6 +43,32 @@ xdotool mousemove 0 0 >/dev/null 2>&1 || true
 
 now() { date +%s.%N; }
 later() { (($(echo "$1 > $2" | bc -l))); }
+
+# window_under_pointer WHAT: waits for the window's X id and rests the pointer over it; sets win.
+window_under_pointer() {
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --pid "$app_pid" 2>/dev/null | tail -n 1 || true)
+    [[ -n $win ]] && break
+    sleep 0.1
+  done
+  [[ -n $win ]] || {
+    echo "window benchmarks: no window to $1" >&2
+    exit 1
+  }
+  xdotool mousemove --window "$win" 900 500 >/dev/null 2>&1
+}
+
+# frames_since N: the frame trace's lines after the first N.
+frames_since() { tail -n +"$(($1 + 1))" "$work/frames"; }
+# longest_frame_since N: the longest of those frames, in seconds.
+longest_frame_since() {
+  frames_since "$1" | awk 'BEGIN { m = 0 } $2 > m { m = $2 } END { printf "%.4f", m }'
+}
+# largest_frames_since N: the five longest of those frames, in milliseconds.
+largest_frames_since() {
+  frames_since "$1" | awk '{ print $2 * 1000 }' | sort -g | tail -n 5 | tr '\n' ' '
+}
 
 # start_window FOLDER: starts the window on the folder with fresh traces; sets app_pid and
 # started (the wall clock just before the start).
@@ -172,17 +198,7 @@ if wanted change-visible-100k; then change_visible change-visible-100k "$work/bi
 if wanted scroll-relisting-100k; then
 start_window "$work/big"
 wait_settled "$work/big" 100000 >/dev/null
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --pid "$app_pid" 2>/dev/null | tail -n 1 || true)
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || {
-  echo "window benchmarks: no window to scroll" >&2
-  exit 1
-}
-xdotool mousemove --window "$win" 900 500 >/dev/null 2>&1
+window_under_pointer "scroll"
 sleep 0.5
 frames_before=$(wc -l <"$work/frames")
 listings_before=$(wc -l <"$work/listings")
@@ -209,16 +225,14 @@ xdotool click --repeat 300 --delay 25 5 >/dev/null 2>&1
 sleep 0.5
 kill "$toucher" 2>/dev/null || true
 wait "$toucher" 2>/dev/null || true
-longest=$(tail -n +"$((frames_before + 1))" "$work/frames" |
-  awk 'BEGIN { m = 0 } $2 > m { m = $2 } END { printf "%.4f", m }')
+longest=$(longest_frame_since "$frames_before")
 frames_during=$(($(wc -l <"$work/frames") - frames_before))
 listings_during=$(($(wc -l <"$work/listings") - listings_before))
 echo "scroll-relisting-100k: $frames_during frames, $listings_during listings shown," \
-  "frame times (ms, largest): $(tail -n +"$((frames_before + 1))" "$work/frames" |
-    awk '{ print $2 * 1000 }' | sort -g | tail -n 5 | tr '\n' ' ')" >&2
+  "frame times (ms, largest): $(largest_frames_since "$frames_before")" >&2
 # Which frames were the long ones: those that swapped a listing in, or the others.
 tail -n +"$((listings_before + 1))" "$work/listings" | awk '{ print $1, "L" }' >"$work/marks"
-tail -n +"$((frames_before + 1))" "$work/frames" | awk '{ print $1, "F", $2 }' >>"$work/marks"
+frames_since "$frames_before" | awk '{ print $1, "F", $2 }' >>"$work/marks"
 sort -g "$work/marks" | awk '
   $2 == "L" { swap = 1; next }
   swap { if ($3 > s) s = $3; swap = 0; next }
@@ -234,17 +248,7 @@ mkdir "$work/huge"
 "$lister" prepare "$work/huge" 300000
 start_window "$work/huge"
 wait_settled "$work/huge" 300000 >/dev/null
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --pid "$app_pid" 2>/dev/null | tail -n 1 || true)
-  [[ -n $win ]] && break
-  sleep 0.1
-done
-[[ -n $win ]] || {
-  echo "window benchmarks: no window to type into" >&2
-  exit 1
-}
-xdotool mousemove --window "$win" 900 500 >/dev/null 2>&1
+window_under_pointer "type into"
 # Primary+L puts the folder's path into the field; End leaves it unselected.
 xdotool key ctrl+l End >/dev/null 2>&1
 sleep 1
@@ -253,11 +257,9 @@ frames_before=$(wc -l <"$work/frames")
 keys=(slash f i l e minus 1 2 BackSpace 3 4 5 BackSpace BackSpace period BackSpace 9 9 period t)
 xdotool key --delay 150 "${keys[@]}" >/dev/null 2>&1
 sleep 3 # suggestions that come after their key are shown too
-longest=$(tail -n +"$((frames_before + 1))" "$work/frames" |
-  awk 'BEGIN { m = 0 } $2 > m { m = $2 } END { printf "%.4f", m }')
+longest=$(longest_frame_since "$frames_before")
 echo "complete-300k: ${#keys[@]} keys, $(($(wc -l <"$work/frames") - frames_before)) frames," \
-  "frame times (ms, largest): $(tail -n +"$((frames_before + 1))" "$work/frames" |
-    awk '{ print $2 * 1000 }' | sort -g | tail -n 5 | tr '\n' ' ')" >&2
+  "frame times (ms, largest): $(largest_frames_since "$frames_before")" >&2
 report complete-300k "$longest" 0.016
 stop_window
 fi

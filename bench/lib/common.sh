@@ -2,11 +2,16 @@
 # one-line report format.
 
 # best_of N command...: prints the fastest wall time in seconds of N runs.
-best_of() {
-  local n=$1
-  shift
+best_of() { best_of_prepared "$1" true "${@:2}"; }
+
+# best_of_prepared N PREPARE command...: as best_of, with PREPARE run untimed before each run
+# (emptying an output folder, syncing).
+best_of_prepared() {
+  local n=$1 prepare=$2
+  shift 2
   local best=""
   for ((i = 0; i < n; i++)); do
+    "$prepare"
     local start end t
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1

@@ -1,0 +1,13 @@
+# Shared by the bus benchmarks, sourced inside the session bus of their own: a fresh home, no
+# workspace roots, Xvfb, and the window on a folder, running until its bus name is taken.
+# start_bus_window FOLDER: starts it; sets app_pid. The listing trace goes to $work/listings.
+start_bus_window() {
+  fresh_home "$work"
+  export MORV_WORKSPACE_ROOTS=$work/none
+  start_xvfb "$work" 1280x800x24 >/dev/null
+  MORV_FILES_LISTING_TRACE=$work/listings \
+    "$build/apps/file-explorer/file-explorer" "$1" >/dev/null 2>"$work/app.err" &
+  app_pid=$!
+  has_bus_name() { busctl --user status io.morv.FileExplorer >/dev/null 2>&1; }
+  wait_for has_bus_name || true
+}
