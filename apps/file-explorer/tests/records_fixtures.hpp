@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@
 namespace records_fixtures {
 
 using ojson = nlohmann::ordered_json;
+
+// One case of a table of record checks: a change to a valid record, and whether the checks
+// still accept it.
+struct Edit {
+    const char* what;
+    std::function<void(ojson&)> change;
+    bool accepted;
+};
 
 inline const std::string kRecord = "0b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c";
 inline const std::string kVersionA = "1b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c";

@@ -26,6 +26,18 @@ std::optional<size_t> row_of_version(const HistoryPanelState& history, const Id1
     return std::nullopt;
 }
 
+// Why a history change can't start on the entry (a message id), or none when it can.
+const char* history_change_refusal(const BackgroundJobs& jobs,
+                                   const std::optional<FileEntry>& entry) {
+    if (jobs.pending_history_target()) {
+        return "files-history-change-pending";
+    }
+    if (!entry || !entry->history) {
+        return "files-select-file-with-history";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<FileEntry> FileExplorerWidget::focused_entry() const {
@@ -102,13 +114,9 @@ bool FileExplorerWidget::run(cmd::ShowActivity& c) {
 }
 
 bool FileExplorerWidget::run(cmd::RestoreVersion& c) {
-    if (jobs_.pending_history_target()) {
-        set_status_message(i18n::message("files-history-change-pending"));
-        return true;
-    }
     const std::optional<FileEntry> entry = focused_entry();
-    if (!entry || !entry->history) {
-        set_status_message(i18n::message("files-select-file-with-history"));
+    if (const char* refusal = history_change_refusal(jobs_, entry)) {
+        set_status_message(i18n::message(refusal));
         return true;
     }
     set_status_message(i18n::message("files-restoring-version"));
@@ -120,13 +128,9 @@ bool FileExplorerWidget::run(cmd::RestoreVersion& c) {
 }
 
 bool FileExplorerWidget::run(cmd::ResolveConflict& c) {
-    if (jobs_.pending_history_target()) {
-        set_status_message(i18n::message("files-history-change-pending"));
-        return true;
-    }
     const std::optional<FileEntry> entry = focused_entry();
-    if (!entry || !entry->history) {
-        set_status_message(i18n::message("files-select-file-with-history"));
+    if (const char* refusal = history_change_refusal(jobs_, entry)) {
+        set_status_message(i18n::message(refusal));
         return true;
     }
     if (c.strategy > static_cast<uint8_t>(collab_types::ConflictStrategy::Merge)) {

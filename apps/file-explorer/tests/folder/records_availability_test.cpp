@@ -4,20 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace fe = file_explorer;
 using namespace records_fixtures;
-
-namespace {
-
-struct Edit {
-    const char* what;
-    std::function<void(ojson&)> change;
-    bool accepted;
-};
-
-} // namespace
 
 TEST(AvailabilityRecord, Checks) {
     const Edit cases[] = {
