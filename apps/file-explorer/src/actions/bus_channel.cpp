@@ -1,13 +1,12 @@
-// The session-bus channel: the bus thread reads calls; the UI thread answers them from the root
-// widget in serve() and sends the replies itself. See bus_channel.hpp for the interface.
+// The session-bus channel's connection: the bus thread reads calls and queues them; the UI
+// thread has them answered in serve() (bus_answers.cpp builds the replies from the root
+// widget) and sends the replies itself. See bus_channel.hpp for the interface.
 #include "actions/bus_channel.hpp"
 
-#include <morv_actions/describe.hpp>
-#include <morv_base/utf8.hpp>
-#include <morv_ui/icons.hpp>
-#include <morv_ui/search.hpp>
+#include "actions/bus_answers.hpp"
 
-#include <nlohmann/json.hpp>
+#include <morv_base/utf8.hpp>
+
 #include <spdlog/spdlog.h>
 #include <systemd/sd-bus.h>
 
@@ -29,193 +28,23 @@ namespace {
 // Bounds on what a caller may hand over: payloads and addresses are small texts.
 constexpr size_t kMaxText = 64 * 1024;
 constexpr size_t kMaxArguments = 64;
-constexpr size_t kMaxSearchHits = 100;
 constexpr size_t kMaxWaitingCalls = 256;
-constexpr const char* kErrorUnknownResource = "io.morv.FileExplorer.Error.UnknownResource";
-constexpr const char* kErrorFailed = "io.morv.FileExplorer.Error.Failed";
 
 // Set on the UI thread while it serves: calls it reads itself need no signal to reach it.
 thread_local bool t_serving = false;
 
-enum class Method : uint8_t { List, Resource, Invoke, InvokeAction, Start, Poll, Search };
-
 // A call waiting for the UI thread. `message` is referenced and only ever touched on the bus
 // thread; the UI thread carries it along untouched.
-struct Call {
-    explicit Call(Method m) : method(m) {}
-    Method method = Method::List;
+struct WaitingCall {
     sd_bus_message* message = nullptr;
-    uint8_t type = 0;
-    std::string first, second, third;
-    morv_actions::ActionArgs args;
-    morv_ui::OperationId id{};
+    BusCall call;
 };
 
-struct Reply {
-    enum class Shape : uint8_t { Text, Pair, Poll, Error };
+// An answer on its way back to the call's sender.
+struct ReadyReply {
     sd_bus_message* message = nullptr;
-    Shape shape = Shape::Text;
-    std::string first, second;
-    bool finished = false, succeeded = false;
-    std::string error_name;
+    BusReply reply;
 };
-
-Reply text_reply(std::string text) {
-    return {nullptr, Reply::Shape::Text, std::move(text), {}, false, false, {}};
-}
-Reply pair_reply(std::string outcome, std::string text = {}) {
-    return {nullptr, Reply::Shape::Pair, std::move(outcome), std::move(text), false, false, {}};
-}
-Reply error_reply(const char* name, std::string text) {
-    return {nullptr, Reply::Shape::Error, std::move(text), {}, false, false, name};
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-Reply invoke_reply(morv_ui::Widget& root, morv_ui::ResourceInvocation inv) {
-    auto outcome = root.invoke_resource_operation_v2(true, inv);
-    switch (outcome.kind) {
-    case morv_ui::InvokeOutcome::Kind::Handled:
-        if (outcome.result && outcome.result->refused) {
-            return pair_reply("refused", outcome.result->refusal);
-        }
-        return pair_reply("handled");
-    case morv_ui::InvokeOutcome::Kind::RecognisedWithoutResult:
-        return pair_reply("handled");
-    case morv_ui::InvokeOutcome::Kind::NotHandled:
-        break;
-    }
-    return pair_reply("unhandled");
-}
-
-Reply search_reply(morv_ui::Widget& root, std::string_view text) {
-    nlohmann::ordered_json hits = nlohmann::ordered_json::array();
-    // The window's search catalogs first, with what each hit carries.
-    for (const auto& provider : root.search_providers()) {
-        if (provider == nullptr) {
-            continue;
-        }
-        for (auto& found : provider->search_limited(text, kMaxSearchHits - hits.size())) {
-            auto address = found.entry.action_address();
-            if (!address) {
-                continue;
-            }
-            nlohmann::ordered_json hit;
-            hit["title"] = found.entry.title;
-            hit["catalog"] = provider->name();
-            hit["address"] = address->resource;
-            hit["action"] = address->encode();
-            hit["detail"] =
-                found.entry.detail ? nlohmann::ordered_json(*found.entry.detail) : nullptr;
-            const auto icon =
-                found.entry.icon ? morv_ui::icons::icon_name(*found.entry.icon) : std::nullopt;
-            hit["icon"] = icon ? nlohmann::ordered_json(*icon) : nullptr;
-            hits.push_back(std::move(hit));
-        }
-        if (hits.size() >= kMaxSearchHits) {
-            break;
-        }
-    }
-    // Then the published resources whose title holds the text, with their first action.
-    const std::string needle = lower_ascii(text);
-    if (!needle.empty()) {
-        // The tree is the window's own and shallow; walk it with an explicit list all the same.
-        std::vector<morv_actions::Resource> pending = root.resources({});
-        while (!pending.empty() && hits.size() < kMaxSearchHits) {
-            morv_actions::Resource r = std::move(pending.back());
-            pending.pop_back();
-            for (auto& child : r.children) {
-                pending.push_back(std::move(child));
-            }
-            if (lower_ascii(r.title).find(needle) == std::string::npos || r.actions.empty()) {
-                continue;
-            }
-            nlohmann::ordered_json hit;
-            hit["title"] = r.title;
-            hit["kind"] = r.kind;
-            hit["address"] = r.address;
-            hit["action"] = morv_actions::ActionAddress{r.address, r.actions.front().name}.encode();
-            hits.push_back(std::move(hit));
-        }
-    }
-    return text_reply(hits.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-Reply answer(morv_ui::Widget& root, const Call& call) {
-    const morv_actions::ActionContext ctx;
-    switch (call.method) {
-    case Method::List:
-        return text_reply(morv_actions::describe_resources(root.resources(ctx)));
-    case Method::Resource: {
-        auto found = root.resource_for(ctx, call.first);
-        if (!found) {
-            return error_reply(kErrorUnknownResource, "no resource at this address");
-        }
-        return text_reply(morv_actions::describe_resources({*found}));
-    }
-    case Method::Invoke:
-        return invoke_reply(root, {call.type, call.first, call.second, ctx});
-    case Method::InvokeAction: {
-        auto found = root.resource_for(ctx, call.first);
-        if (!found) {
-            return pair_reply("refused", "no resource at this address");
-        }
-        const morv_actions::ActionSpec* spec = found->find_action(call.second);
-        if (spec == nullptr) {
-            return pair_reply("refused", "the resource has no action named " + call.second);
-        }
-        if (spec->is_long_running()) {
-            return pair_reply("refused", "this action runs in the background: start it");
-        }
-        auto encoded = spec->encode(call.args);
-        if (!encoded) {
-            return pair_reply("refused", encoded.error());
-        }
-        return invoke_reply(root, {static_cast<uint8_t>(encoded->operation_type),
-                                   encoded->action_id, encoded->payload, ctx});
-    }
-    case Method::Start: {
-        auto started =
-            root.start_resource_operation(call.id, {call.type, call.first, call.second, ctx});
-        using Kind = morv_ui::StartOutcome::Kind;
-        switch (started.kind) {
-        case Kind::FinishedAtOnce:
-        case Kind::RecognisedWithoutResult:
-            if (started.result && started.result->refused) {
-                return pair_reply("refused", started.result->refusal);
-            }
-            return pair_reply("completed");
-        case Kind::Started:
-            return pair_reply("started");
-        case Kind::Refused:
-            return pair_reply("refused", started.refusal);
-        case Kind::NotSupported:
-            break;
-        }
-        return pair_reply("unhandled");
-    }
-    case Method::Poll: {
-        Reply r{nullptr, Reply::Shape::Poll, {}, {}, false, false, {}};
-        if (auto done = root.poll_resource_operation(call.id)) {
-            r.finished = true;
-            r.succeeded = !done->result.refused;
-            r.first = done->result.refusal;
-        }
-        return r;
-    }
-    case Method::Search:
-        return search_reply(root, call.first);
-    }
-    return error_reply(kErrorFailed, "unknown method");
-}
 
 } // namespace
 
@@ -239,7 +68,7 @@ struct BusChannel::State {
     // UI thread that waits for the connection also wakes when the bus thread took the call.
     std::mutex mutex;
     std::atomic<size_t> waiting{0};
-    std::deque<Call> calls;
+    std::deque<WaitingCall> calls;
     int calls_fd = -1;
     // Whether `calls_fd` was written since the UI thread last emptied it.
     std::atomic<bool> calls_signalled{false};
@@ -301,15 +130,14 @@ struct BusChannel::State {
     // Queues the call for the UI thread and wakes the window loop. A window that stopped
     // answering (a long operation on the UI thread) keeps a bounded queue: callers beyond it
     // are told so at once instead of piling up.
-    int enqueue(sd_bus_message* m, Call call, sd_bus_error* error) {
+    int enqueue(sd_bus_message* m, BusCall call, sd_bus_error* error) {
         {
             std::lock_guard lock(mutex);
             if (calls.size() >= kMaxWaitingCalls) {
                 return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED,
                                         "the window has too many calls waiting");
             }
-            call.message = sd_bus_message_ref(m);
-            calls.push_back(std::move(call));
+            calls.push_back({sd_bus_message_ref(m), std::move(call)});
             waiting.store(calls.size());
         }
         if (t_serving) {
@@ -336,32 +164,32 @@ struct BusChannel::State {
 
     // UI thread: sends the answers to their calls, then lets the bus thread know when the
     // connection still has output to write.
-    void send(std::deque<Reply>& ready) {
+    void send(std::deque<ReadyReply>& ready) {
         std::lock_guard lock(bus_mutex);
-        for (auto& r : ready) {
+        for (auto& [message, r] : ready) {
             const std::string first = morv_base::lossy_utf8(r.first);
             const std::string second = morv_base::lossy_utf8(r.second);
             int sent = 0;
             switch (r.shape) {
-            case Reply::Shape::Text:
-                sent = sd_bus_reply_method_return(r.message, "s", first.c_str());
+            case BusReply::Shape::Text:
+                sent = sd_bus_reply_method_return(message, "s", first.c_str());
                 break;
-            case Reply::Shape::Pair:
-                sent = sd_bus_reply_method_return(r.message, "ss", first.c_str(), second.c_str());
+            case BusReply::Shape::Pair:
+                sent = sd_bus_reply_method_return(message, "ss", first.c_str(), second.c_str());
                 break;
-            case Reply::Shape::Poll:
-                sent = sd_bus_reply_method_return(r.message, "bbs", int(r.finished),
-                                                  int(r.succeeded), first.c_str());
-                break;
-            case Reply::Shape::Error:
-                sent = sd_bus_reply_method_errorf(r.message, r.error_name.c_str(), "%s",
+            case BusReply::Shape::Poll:
+                sent = sd_bus_reply_method_return(message, "bbs", int(r.finished), int(r.succeeded),
                                                   first.c_str());
+                break;
+            case BusReply::Shape::Error:
+                sent =
+                    sd_bus_reply_method_errorf(message, r.error_name.c_str(), "%s", first.c_str());
                 break;
             }
             if (sent < 0) {
                 spdlog::warn("bus reply not sent: {}", std::strerror(-sent));
             }
-            r.message = sd_bus_message_unref(r.message);
+            message = sd_bus_message_unref(message);
         }
         if ((sd_bus_get_events(bus) & POLLOUT) != 0) {
             signal_bus_thread();
@@ -427,14 +255,14 @@ struct BusChannel::State {
 
     // Bus thread, closing: calls that will never be served.
     void drop_waiting_calls() {
-        std::deque<Call> left;
+        std::deque<WaitingCall> left;
         {
             std::lock_guard lock(mutex);
             left.swap(calls);
             waiting.store(0);
         }
         for (auto& c : left) {
-            sd_bus_reply_method_errorf(c.message, kErrorFailed, "the window is closing");
+            sd_bus_reply_method_errorf(c.message, kBusErrorFailed, "the window is closing");
             sd_bus_message_unref(c.message);
         }
     }
@@ -586,7 +414,7 @@ int on_list(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!state->caller_allowed(m)) {
         return refuse_caller(error);
     }
-    return state->enqueue(m, Call{Method::List}, error);
+    return state->enqueue(m, BusCall{BusMethod::List}, error);
 }
 
 int on_resource(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -601,7 +429,7 @@ int on_resource(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(address)) {
         return too_long(error);
     }
-    Call call{Method::Resource};
+    BusCall call{BusMethod::Resource};
     call.first = address;
     return state->enqueue(m, std::move(call), error);
 }
@@ -620,7 +448,7 @@ int on_invoke(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(id) || !fits(payload)) {
         return too_long(error);
     }
-    Call call{Method::Invoke};
+    BusCall call{BusMethod::Invoke};
     call.type = type;
     call.first = id;
     call.second = payload;
@@ -640,7 +468,7 @@ int on_invoke_action(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(address) || !fits(action)) {
         return too_long(error);
     }
-    Call call{Method::InvokeAction};
+    BusCall call{BusMethod::InvokeAction};
     call.first = address;
     call.second = action;
     if (int r = read_arguments(m, call.args, error); r < 0 || sd_bus_error_is_set(error)) {
@@ -654,7 +482,7 @@ int on_start(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!state->caller_allowed(m)) {
         return refuse_caller(error);
     }
-    Call call{Method::Start};
+    BusCall call{BusMethod::Start};
     if (int r = read_operation_id(m, call.id, error); r < 0 || sd_bus_error_is_set(error)) {
         return r;
     }
@@ -676,7 +504,7 @@ int on_poll(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!state->caller_allowed(m)) {
         return refuse_caller(error);
     }
-    Call call{Method::Poll};
+    BusCall call{BusMethod::Poll};
     if (int r = read_operation_id(m, call.id, error); r < 0 || sd_bus_error_is_set(error)) {
         return r;
     }
@@ -695,7 +523,7 @@ int on_search(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(text)) {
         return too_long(error);
     }
-    Call call{Method::Search};
+    BusCall call{BusMethod::Search};
     call.first = text;
     return state->enqueue(m, std::move(call), error);
 }
@@ -809,7 +637,7 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
             st.set_ui_reading(true);
             st.read_while_lingering(linger);
         }
-        std::deque<Call> calls;
+        std::deque<WaitingCall> calls;
         {
             std::lock_guard lock(st.mutex);
             calls.swap(st.calls);
@@ -823,18 +651,9 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
         if (calls.empty()) {
             return served;
         }
-        std::deque<Reply> made;
-        for (auto& call : calls) {
-            Reply reply{};
-            try {
-                reply = answer(root, call);
-            } catch (const std::exception& e) {
-                reply = error_reply(kErrorFailed, e.what());
-            } catch (...) {
-                reply = error_reply(kErrorFailed, "the call failed");
-            }
-            reply.message = call.message;
-            made.push_back(std::move(reply));
+        std::deque<ReadyReply> made;
+        for (auto& waiting_call : calls) {
+            made.push_back({waiting_call.message, answer_bus_call(root, waiting_call.call)});
         }
         st.send(made);
         served += calls.size();

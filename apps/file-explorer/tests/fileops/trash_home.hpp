@@ -1,0 +1,47 @@
+#pragma once
+// The trash tests' home: the data folder (and so the home trash) in a private folder, and a
+// mount table of the test's own, for one test.
+#include "fileops_test_util.hpp"
+#include "mount_table_fixture.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace fileops_test {
+
+// Points the data folder (and so the home trash) into a private folder for one test.
+class TrashHome {
+public:
+    TrashHome() {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) {
+            saved_ = old;
+        }
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    }
+    ~TrashHome() {
+        if (saved_) {
+            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+    Path files() const { return dir_ / "data" / "Trash" / "files"; }
+    Path info() const { return dir_ / "data" / "Trash" / "info"; }
+    Path work() const { return dir_.path(); }
+    // Makes a mounted volume one of the volumes the trash knows.
+    void add_volume(const Path& point) { mounts_.add_volume(point); }
+
+private:
+    TempDir dir_;
+    test_support::TestMountTable mounts_{dir_ / "mounts"};
+    std::optional<std::string> saved_;
+};
+
+inline void write_record(const Path& info_dir, const std::string& name,
+                         const std::string& path_value) {
+    write_file(info_dir / (name + ".trashinfo"),
+               "[Trash Info]\nPath=" + path_value + "\nDeletionDate=2024-01-02T03:04:05\n");
+}
+
+} // namespace fileops_test
