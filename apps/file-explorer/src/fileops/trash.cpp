@@ -9,9 +9,9 @@
 #include "fileops/copy.hpp"
 #include "fileops/transfer_journal.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/small_file.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/small_file.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 #include <cctype>
