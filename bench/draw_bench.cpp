@@ -1,9 +1,9 @@
 // Drawing a frame of 60 text rows at 1200 x 720: recording the scene and playing it with the
 // cairo renderer. The first frame shapes every text; later frames reuse the cached layouts.
-#include "morv_ui/renderer.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/renderer.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // whatever a reader accepts must also survive being written back and read again.
 #include "folder/records.hpp"
 
-#include "collab_types/collab_types.hpp"
-#include "morv_base/strict_json.hpp"
+#include <collab_types/collab_types.hpp>
+#include <morv_base/strict_json.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Reading the accounts file: strict JSON (no duplicate keys, bounded depth), a size cap, and
 // the checks that keep one account from being mistaken for another.
-#include "accounts/account_store.hpp"
+#include <accounts/account_store.hpp>
 
 #include "small_file.hpp"
 

@@ -1,7 +1,7 @@
 // The Secret Service lookup through libsecret. The schema's name is not matched, so items
 // made by `secret-tool store service morv-accounts account <id>` (which carry the generic
 // schema) are found as well as items made by a settings program with our schema.
-#include "accounts/secret_vault.hpp"
+#include <accounts/secret_vault.hpp>
 
 #include <libsecret/secret.h>
 #include <openssl/crypto.h>

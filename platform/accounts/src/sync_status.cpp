@@ -1,8 +1,8 @@
 // Reading and writing the connection status file. Writers take an advisory lock on a lock
 // file beside it for the read-modify-write, then replace the file atomically.
-#include "accounts/sync_status.hpp"
+#include <accounts/sync_status.hpp>
 
-#include "accounts/account_store.hpp"
+#include <accounts/account_store.hpp>
 #include "small_file.hpp"
 
 #include <atomic_file/atomic_file.hpp>

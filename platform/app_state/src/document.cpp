@@ -1,7 +1,6 @@
-#include "app_state/document.hpp"
+#include <app_state/document.hpp>
 
-#include "atomic_file/atomic_file.hpp"
-
+#include <atomic_file/atomic_file.hpp>
 #include <morv_base/small_file.hpp>
 #include <morv_base/utf8.hpp>
 

@@ -1,6 +1,6 @@
 // The stored actor of the persisted document: kept across opens, and an actor file that is no
 // file of ours (a pipe, a link to an endless device) neither hangs the open nor is replaced.
-#include "app_state/document.hpp"
+#include <app_state/document.hpp>
 
 #include "test_support.hpp"
 

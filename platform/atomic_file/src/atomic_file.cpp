@@ -1,4 +1,4 @@
-#include "atomic_file/atomic_file.hpp"
+#include <atomic_file/atomic_file.hpp>
 
 #include <cerrno>
 #include <cstdio>

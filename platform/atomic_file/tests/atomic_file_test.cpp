@@ -1,6 +1,6 @@
 // Publishing by rename: only over a regular file or a missing name. A rename over a device
 // node, a pipe, a socket, a link or a folder would replace that thing itself.
-#include "atomic_file/atomic_file.hpp"
+#include <atomic_file/atomic_file.hpp>
 
 #include "test_support.hpp"
 

@@ -1,6 +1,6 @@
-#include "collab_types/collab_types.hpp"
+#include <collab_types/collab_types.hpp>
 
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 

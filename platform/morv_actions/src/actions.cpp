@@ -1,8 +1,8 @@
 // The action records' behaviour: argument lookup, contexts, input descriptions, and encoding
 // through a spec or a binding.
-#include "morv_actions/actions.hpp"
+#include <morv_actions/actions.hpp>
 
-#include "morv_actions/operation_type.hpp"
+#include <morv_actions/operation_type.hpp>
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // The text form of action addresses and the action text of search entries.
-#include "morv_actions/address.hpp"
+#include <morv_actions/address.hpp>
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // Spec builders: fixed payloads, one text input, parameters; binding by name.
-#include "morv_actions/builders.hpp"
+#include <morv_actions/builders.hpp>
 
-#include "morv_actions/operation_type.hpp"
+#include <morv_actions/operation_type.hpp>
 
 namespace morv_actions {
 

@@ -1,5 +1,5 @@
 // Resources as JSON for invokers outside the process.
-#include "morv_actions/describe.hpp"
+#include <morv_actions/describe.hpp>
 
 namespace morv_actions {
 

@@ -1,5 +1,5 @@
 // The operation-type rule: the fixed types of identifiers, declared once, and the check.
-#include "morv_actions/operation_type.hpp"
+#include <morv_actions/operation_type.hpp>
 
 #include <fmt/format.h>
 

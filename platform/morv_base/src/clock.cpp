@@ -1,4 +1,4 @@
-#include "morv_base/clock.hpp"
+#include <morv_base/clock.hpp>
 
 namespace morv_base {
 

@@ -1,7 +1,7 @@
 // The primitives of the compact encoding and the frame header; see compact_codec.hpp.
-#include "morv_base/compact_codec.hpp"
+#include <morv_base/compact_codec.hpp>
 
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "morv_base/digest.hpp"
+#include <morv_base/digest.hpp>
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "morv_base/hex.hpp"
+#include <morv_base/hex.hpp>
 
 namespace morv_base {
 

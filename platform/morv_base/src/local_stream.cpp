@@ -1,5 +1,5 @@
 // Non-blocking local stream connections with deadlines and a peer check; see local_stream.hpp.
-#include "morv_base/local_stream.hpp"
+#include <morv_base/local_stream.hpp>
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // Named loggers cloned from the default one; see named_logger.hpp.
-#include "morv_base/named_logger.hpp"
+#include <morv_base/named_logger.hpp>
 
 #include <spdlog/spdlog.h>
 

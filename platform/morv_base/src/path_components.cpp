@@ -1,4 +1,4 @@
-#include "morv_base/path_components.hpp"
+#include <morv_base/path_components.hpp>
 
 namespace morv_base {
 

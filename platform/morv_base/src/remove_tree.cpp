@@ -1,9 +1,9 @@
 // Tree removal that walks down into one folder at a time and climbs back through "..",
 // keeping on the heap only the names of the folders still to visit.
-#include "morv_base/remove_tree.hpp"
+#include <morv_base/remove_tree.hpp>
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/unique_fd.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/unique_fd.hpp>
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "morv_base/rename.hpp"
+#include <morv_base/rename.hpp>
 
-#include "morv_base/path_components.hpp"
+#include <morv_base/path_components.hpp>
 
 #include <cerrno>
 #include <fcntl.h>

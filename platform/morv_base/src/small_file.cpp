@@ -1,7 +1,7 @@
-#include "morv_base/small_file.hpp"
+#include <morv_base/small_file.hpp>
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/unique_fd.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/unique_fd.hpp>
 
 #include <cerrno>
 #include <cstring>

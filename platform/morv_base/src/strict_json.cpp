@@ -1,6 +1,6 @@
-#include "morv_base/strict_json.hpp"
+#include <morv_base/strict_json.hpp>
 
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 namespace morv_base {
 namespace {

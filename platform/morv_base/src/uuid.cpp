@@ -1,6 +1,6 @@
-#include "morv_base/uuid.hpp"
+#include <morv_base/uuid.hpp>
 
-#include "morv_base/hex.hpp"
+#include <morv_base/hex.hpp>
 
 #include <openssl/rand.h>
 

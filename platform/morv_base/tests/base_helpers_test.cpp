@@ -1,8 +1,8 @@
-#include "morv_base/digest.hpp"
-#include "morv_base/hex.hpp"
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
-#include "morv_base/uuid.hpp"
+#include <morv_base/digest.hpp>
+#include <morv_base/hex.hpp>
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The primitives of the compact encoding shared by the local services' messages: varints at
 // their limits, raw fixed-size arrays, UUIDs as byte strings, and the frame header. Whole
 // messages are tested with their services (the share messages, the host messages).
-#include "morv_base/compact_codec.hpp"
+#include <morv_base/compact_codec.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // deadlines, a write to a closed peer that must not raise SIGPIPE, and what stands at a socket
 // path looked at without following links. The test plays the service itself: a local connect
 // lands in the listener's queue at once, so the test accepts it on the same thread.
-#include "morv_base/local_stream.hpp"
+#include <morv_base/local_stream.hpp>
 
 #include "nobody_service.hpp"
 #include "test_support.hpp"

@@ -1,6 +1,6 @@
 // Tree removal: deeper than the descriptor limit and the path length limit, through folders
 // without permissions when asked, and never through a link to what lies outside.
-#include "morv_base/remove_tree.hpp"
+#include <morv_base/remove_tree.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The bounded reader of small files: regular files only (a link followed only when asked),
 // never blocking on a pipe, never reading past the cap.
-#include "morv_base/small_file.hpp"
+#include <morv_base/small_file.hpp>
 
 #include "test_support.hpp"
 

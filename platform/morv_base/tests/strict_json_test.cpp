@@ -1,4 +1,4 @@
-#include "morv_base/strict_json.hpp"
+#include <morv_base/strict_json.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Accessibility node builders and keys.
-#include "morv_ui/access.hpp"
+#include <morv_ui/access.hpp>
 
 #include <morv_base/digest.hpp>
 

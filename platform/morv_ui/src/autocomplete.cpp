@@ -1,10 +1,10 @@
 // The text field with suggestions.
-#include "morv_ui/autocomplete.hpp"
+#include <morv_ui/autocomplete.hpp>
 
-#include "morv_ui/desktop.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/desktop.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <algorithm>
 #include <exception>

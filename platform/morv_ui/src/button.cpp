@@ -1,10 +1,10 @@
 // Button: presses become control invocations collected by the window loop.
-#include "morv_ui/button.hpp"
+#include <morv_ui/button.hpp>
 
-#include "morv_ui/desktop.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/desktop.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // Column: children top to bottom; every operation passes on to the children in order.
-#include "morv_ui/column.hpp"
+#include <morv_ui/column.hpp>
 
 namespace morv_ui {
 

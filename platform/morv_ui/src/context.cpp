@@ -1,6 +1,6 @@
 // Presence and event helpers shared by every widget.
-#include "morv_ui/context.hpp"
-#include "morv_ui/event.hpp"
+#include <morv_ui/context.hpp>
+#include <morv_ui/event.hpp>
 
 #include <cmath>
 

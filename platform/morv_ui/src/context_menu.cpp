@@ -1,10 +1,10 @@
 // The pop-up menu.
-#include "morv_ui/context_menu.hpp"
+#include <morv_ui/context_menu.hpp>
 
-#include "morv_ui/desktop.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/desktop.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <algorithm>
 #include <cmath>

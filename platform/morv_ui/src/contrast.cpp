@@ -1,5 +1,5 @@
 // Contrast arithmetic; see contrast.hpp.
-#include "morv_ui/contrast.hpp"
+#include <morv_ui/contrast.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Controls: buttons and segmented groups published as action resources, so that other parts
 // of the desktop can press a button or choose a segment by invoking an action. The invocation
 // comes back through the widget's resource operations and waits in the control like a press.
-#include "morv_ui/button.hpp"
-#include "morv_ui/toggle_group.hpp"
+#include <morv_ui/button.hpp>
+#include <morv_ui/toggle_group.hpp>
 
 #include <morv_actions/builders.hpp>
 #include <nlohmann/json.hpp>

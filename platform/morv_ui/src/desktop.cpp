@@ -1,8 +1,8 @@
 // Clipboard, double-click interval, desktop drags out of the window, loop wake-ups and the
 // diagnostics line.
-#include "morv_ui/desktop.hpp"
+#include <morv_ui/desktop.hpp>
 #include "desktop_internal.hpp"
-#include "morv_ui/user_dirs.hpp"
+#include <morv_ui/user_dirs.hpp>
 
 #include "xdnd_source.hpp"
 

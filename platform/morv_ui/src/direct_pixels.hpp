@@ -3,8 +3,8 @@
 // laid over whole pixels (a modal panel's scrim covers most of the window with one), and
 // copying a retained layer's kept pixels, most of which are one plain colour. Both give exactly
 // the bytes cairo would.
-#include "morv_ui/color.hpp"
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/color.hpp>
+#include <morv_ui/geometry.hpp>
 
 #include <cairo.h>
 

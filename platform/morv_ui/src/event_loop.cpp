@@ -1,11 +1,11 @@
 // One turn of the window loop at a time, independent of the window system.
-#include "morv_ui/event_loop.hpp"
+#include <morv_ui/event_loop.hpp>
 
-#include "morv_ui/desktop.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
-#include "morv_ui/user_dirs.hpp"
+#include <morv_ui/desktop.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+#include <morv_ui/user_dirs.hpp>
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The icon set: each icon is a few strokes on a 24 x 24 grid, scaled to its box. Icons by path
 // pick a code from the folder flag, well-known folder names and the extension.
-#include "morv_ui/icons.hpp"
+#include <morv_ui/icons.hpp>
 
 #include "icons_paint.hpp"
-#include "morv_ui/scene.hpp"
+#include <morv_ui/scene.hpp>
 
 #include <algorithm>
 #include <cctype>

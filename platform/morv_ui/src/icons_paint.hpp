@@ -1,7 +1,7 @@
 #pragma once
 // Cairo drawing of the icon set (used by the scene renderer).
-#include "morv_ui/color.hpp"
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/color.hpp>
+#include <morv_ui/geometry.hpp>
 
 #include <cairo.h>
 

@@ -1,8 +1,8 @@
 // Pictures and their cover painting.
-#include "morv_ui/image.hpp"
-#include "morv_ui/image_scale.hpp"
+#include <morv_ui/image.hpp>
+#include <morv_ui/image_scale.hpp>
 
-#include "morv_ui/scene.hpp"
+#include <morv_ui/scene.hpp>
 
 #include <cairo.h>
 

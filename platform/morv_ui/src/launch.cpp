@@ -1,17 +1,17 @@
 // The SDL2 window around the event loop: window creation, the persisted document, the root
 // builder, input translation, cursors, pointer capture, frames and the quit request.
-#include "morv_ui/launch.hpp"
+#include <morv_ui/launch.hpp>
 
 #include "desktop_internal.hpp"
-#include "morv_ui/desktop.hpp"
-#include "morv_ui/event_loop.hpp"
-#include "morv_ui/nearby_host.hpp"
-#include "morv_ui/renderer.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/sdl_input.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
-#include "morv_ui/user_dirs.hpp"
+#include <morv_ui/desktop.hpp>
+#include <morv_ui/event_loop.hpp>
+#include <morv_ui/nearby_host.hpp>
+#include <morv_ui/renderer.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/sdl_input.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+#include <morv_ui/user_dirs.hpp>
 
 #include <atomic_file/atomic_file.hpp>
 #include <runtime_collab/host_link.hpp>

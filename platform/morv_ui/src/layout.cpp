@@ -1,8 +1,8 @@
 // The flexbox engine. One pass computes a node's border-box size from what its parent knows
 // (definite sizes) and offers (available space); with `perform` set it also places the
 // children. Single-line flex only (no wrapping), which is all the window's styles use.
-#include "morv_ui/layout.hpp"
-#include "morv_ui/widget.hpp"
+#include <morv_ui/layout.hpp>
+#include <morv_ui/widget.hpp>
 
 #include <algorithm>
 #include <cmath>

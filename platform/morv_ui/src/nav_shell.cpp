@@ -1,9 +1,9 @@
 // NavShell: sidebar beside the content, or over it below the compact threshold.
-#include "morv_ui/nav_shell.hpp"
+#include <morv_ui/nav_shell.hpp>
 
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text_widget.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text_widget.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "morv_ui/persist.hpp"
+#include <morv_ui/persist.hpp>
 
-#include "morv_base/hex.hpp"
+#include <morv_base/hex.hpp>
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Posting lists in blocks: appends go to the last block, insertions and removals in the
 // middle touch one block found by binary search over the blocks' last documents.
-#include "morv_ui/posting_list.hpp"
+#include <morv_ui/posting_list.hpp>
 
 #include <algorithm>
 #include <iterator>

@@ -2,7 +2,7 @@
 // The renderer's inner parts, shared by the command player (renderer.cpp) and the keeping of
 // retained layers (retained_layers.cpp): the frame's drawable area and the two ways to play
 // commands into a cairo context.
-#include "morv_ui/scene.hpp"
+#include <morv_ui/scene.hpp>
 
 #include <cairo.h>
 

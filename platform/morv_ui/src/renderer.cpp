@@ -1,6 +1,6 @@
 // The cairo renderer: plays a Scene into an ARGB32 buffer, and the offscreen frame with its
 // PNG encoding. Bad commands (non-finite or empty boxes, absurd sizes) are skipped one by one.
-#include "morv_ui/renderer.hpp"
+#include <morv_ui/renderer.hpp>
 
 #include "direct_pixels.hpp"
 #include "icons_paint.hpp"

@@ -1,5 +1,5 @@
 // Recording of scene commands (kept out of line: one place builds the command variant).
-#include "morv_ui/scene.hpp"
+#include <morv_ui/scene.hpp>
 
 // g++ 12 warns about variant members "maybe uninitialized" when a command is moved into the
 // vector; every member has an initializer, so the warning is a false alarm.

@@ -1,8 +1,8 @@
 // Scrollable: a viewport over one child laid out at origin minus offset.
-#include "morv_ui/scrollable.hpp"
+#include <morv_ui/scrollable.hpp>
 
-#include "morv_ui/scene.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/scene.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <algorithm>
 #include <cmath>

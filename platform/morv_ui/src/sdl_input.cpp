@@ -1,5 +1,5 @@
 // SDL2 events to toolkit events.
-#include "morv_ui/sdl_input.hpp"
+#include <morv_ui/sdl_input.hpp>
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 // weighed first, then shorter texts, then the older document. Candidates come from the
 // shortest posting list among the grams of the query's words (a query of single letters walks
 // every entry), and each is checked against the whole text, so grams only narrow the walk.
-#include "morv_ui/search.hpp"
+#include <morv_ui/search.hpp>
 
 #include <algorithm>
 #include <exception>

@@ -3,7 +3,7 @@
 // for file names, is folded byte by byte; anything else goes through ICU's compatibility case
 // folding, with accents dropped from Latin, Greek and Cyrillic letters so that "cafe" finds
 // "Café".
-#include "morv_ui/search.hpp"
+#include <morv_ui/search.hpp>
 
 #include <morv_base/utf8.hpp>
 

@@ -1,5 +1,5 @@
 // SelectionModel: selected rows, cursor and range anchor.
-#include "morv_ui/selection.hpp"
+#include <morv_ui/selection.hpp>
 
 #include <algorithm>
 

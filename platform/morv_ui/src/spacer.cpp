@@ -1,5 +1,5 @@
 // Spacer: takes space, draws nothing.
-#include "morv_ui/spacer.hpp"
+#include <morv_ui/spacer.hpp>
 
 namespace morv_ui {
 

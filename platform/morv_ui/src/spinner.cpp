@@ -1,10 +1,10 @@
 // Spinner, EmptyState and StatusBubble: the small status visuals.
-#include "morv_ui/spinner.hpp"
-#include "morv_ui/empty_state.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/status_bubble.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/spinner.hpp>
+#include <morv_ui/empty_state.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/status_bubble.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <algorithm>
 #include <cmath>

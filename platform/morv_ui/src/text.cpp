@@ -1,5 +1,5 @@
 // The text renderers (pango and the fixed-advance fake) and the ellipsis rule.
-#include "morv_ui/text.hpp"
+#include <morv_ui/text.hpp>
 
 #include "text_engine.hpp"
 

@@ -2,7 +2,7 @@
 // The process's one pango engine: a private font map pinned to DejaVu Sans, hinting off so a
 // width measured here is the width drawn, and a bounded cache of shaped layouts keyed by
 // (text, size, weight) so text that does not change is shaped once.
-#include "morv_ui/scene.hpp"
+#include <morv_ui/scene.hpp>
 
 #include <cairo.h>
 

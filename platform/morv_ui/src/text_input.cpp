@@ -1,10 +1,10 @@
 // The one-line text field.
-#include "morv_ui/text_input.hpp"
+#include <morv_ui/text_input.hpp>
 
-#include "morv_ui/desktop.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/desktop.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <morv_base/utf8.hpp>
 

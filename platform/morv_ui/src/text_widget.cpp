@@ -1,8 +1,8 @@
 // Text: one line, measured by the text renderer of the layout context when the layout is built.
-#include "morv_ui/text_widget.hpp"
+#include <morv_ui/text_widget.hpp>
 
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <cmath>
 

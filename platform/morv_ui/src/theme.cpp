@@ -1,5 +1,5 @@
 // Theme values: the dark and light palettes, text sizes and radii, and the derived colours.
-#include "morv_ui/theme.hpp"
+#include <morv_ui/theme.hpp>
 
 #include <cmath>
 

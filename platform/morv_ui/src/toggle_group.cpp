@@ -1,11 +1,11 @@
 // The segmented control.
-#include "morv_ui/toggle_group.hpp"
+#include <morv_ui/toggle_group.hpp>
 
-#include "morv_ui/contrast.hpp"
-#include "morv_ui/desktop.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/contrast.hpp>
+#include <morv_ui/desktop.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <nlohmann/json.hpp>
 

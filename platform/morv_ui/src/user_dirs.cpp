@@ -1,5 +1,5 @@
 // The user's standard folders, the system folders and the diagnostics channel.
-#include "morv_ui/user_dirs.hpp"
+#include <morv_ui/user_dirs.hpp>
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/small_file.hpp>

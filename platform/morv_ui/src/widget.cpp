@@ -1,7 +1,7 @@
 // The provided behaviour of the Widget interface: every default is defined in terms of the
 // widget's other operations and of three walks over its children (every child, any child,
 // first child).
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 #include <algorithm>
 #include <charconv>

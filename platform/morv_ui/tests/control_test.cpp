@@ -1,7 +1,7 @@
 // Controls: a button or a segmented group published as a "morv.control:" resource, the
 // payloads their actions encode, and a second build replacing the first.
-#include "morv_ui/button.hpp"
-#include "morv_ui/toggle_group.hpp"
+#include <morv_ui/button.hpp>
+#include <morv_ui/toggle_group.hpp>
 
 #include <gtest/gtest.h>
 

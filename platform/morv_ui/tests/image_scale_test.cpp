@@ -1,10 +1,10 @@
 // Pictures scaled once for the size they are drawn at: the scaled picture shows what covering
 // the box showed, boxes are put on whole pixels, and a picture at its own size is copied pixel
 // for pixel, even at a position between pixels.
-#include "morv_ui/image.hpp"
-#include "morv_ui/image_scale.hpp"
-#include "morv_ui/renderer.hpp"
-#include "morv_ui/scene.hpp"
+#include <morv_ui/image.hpp>
+#include <morv_ui/image_scale.hpp>
+#include <morv_ui/renderer.hpp>
+#include <morv_ui/scene.hpp>
 
 #include <gtest/gtest.h>
 

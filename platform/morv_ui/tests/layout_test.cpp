@@ -1,6 +1,6 @@
 // The flexbox engine: sharing of free space, percentages, min and max, gaps, measured leaves,
 // absolute children and rounding to whole pixels.
-#include "morv_ui/layout.hpp"
+#include <morv_ui/layout.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Text measuring and the cairo renderer: pixels probed in a rendered frame, the PNG encoding,
 // repeatability, the ellipsis rule and bad input.
-#include "morv_ui/icons.hpp"
-#include "morv_ui/image.hpp"
-#include "morv_ui/renderer.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
+#include <morv_ui/icons.hpp>
+#include <morv_ui/image.hpp>
+#include <morv_ui/renderer.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Retained layers in the renderer: a frame drawn with the layer's kept pixels, and with what
 // lies hidden beneath the layer left out, is the same pixel for pixel as the frame played
 // command by command; kept pixels never outlive a change of the layer.
-#include "morv_ui/icons.hpp"
-#include "morv_ui/renderer.hpp"
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
+#include <morv_ui/icons.hpp>
+#include <morv_ui/renderer.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Search catalogs: normalizing and indexing texts, action addresses in entries, ranked search,
 // pages and their cursors, removal and the poison mark.
-#include "morv_ui/search.hpp"
+#include <morv_ui/search.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The user's standard folders read from a user-dirs.dirs that is no file: a pipe or a link to
 // an endless device gives the defaults at once, with one line that says why.
-#include "morv_ui/user_dirs.hpp"
+#include <morv_ui/user_dirs.hpp>
 
 #include "test_support.hpp"
 

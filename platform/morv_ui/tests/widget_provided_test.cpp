@@ -1,8 +1,8 @@
 // The provided operations of the Widget interface, on small test widgets.
-#include "morv_ui/scene.hpp"
-#include "morv_ui/text.hpp"
-#include "morv_ui/theme.hpp"
-#include "morv_ui/widget.hpp"
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+#include <morv_ui/widget.hpp>
 
 #include <cmath>
 

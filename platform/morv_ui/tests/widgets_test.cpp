@@ -1,6 +1,6 @@
 // The non-interactive widgets laid out and drawn together, the status bubble's timing, the
 // selection model and the user folders.
-#include "morv_ui/morv_ui.hpp"
+#include <morv_ui/morv_ui.hpp>
 
 #include <gtest/gtest.h>
 

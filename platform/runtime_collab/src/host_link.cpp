@@ -1,5 +1,5 @@
 // Carrying a window's nearby requests to the suite's host; see host_link.hpp.
-#include "runtime_collab/host_link.hpp"
+#include <runtime_collab/host_link.hpp>
 
 #include <morv_base/compact_codec.hpp>
 #include <morv_base/local_stream.hpp>

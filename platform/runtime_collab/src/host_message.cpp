@@ -1,5 +1,5 @@
 // Host messages in their compact binary form; see host_message.hpp.
-#include "runtime_collab/host_message.hpp"
+#include <runtime_collab/host_message.hpp>
 
 #include <morv_base/compact_codec.hpp>
 

@@ -1,5 +1,5 @@
 // Service descriptors from the sockets of the user's runtime folder; see runtime_portal.hpp.
-#include "runtime_portal/runtime_portal.hpp"
+#include <runtime_portal/runtime_portal.hpp>
 
 #include <morv_base/local_stream.hpp>
 #include <morv_base/unique_fd.hpp>

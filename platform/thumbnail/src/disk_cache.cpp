@@ -1,7 +1,7 @@
 // The private on-disk cache of thumbnails.
-#include "thumbnail/disk_cache.hpp"
+#include <thumbnail/disk_cache.hpp>
 
-#include "thumbnail/codec.hpp"
+#include <thumbnail/codec.hpp>
 
 #include <dirent.h>
 #include <fcntl.h>

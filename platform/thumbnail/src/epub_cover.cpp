@@ -2,8 +2,8 @@
 // names the cover (the item with the "cover-image" property, else the one an EPUB 2 "cover"
 // meta points at). The archive is read twice by name, each part under a size bound, so a
 // book of any length costs only the parts that lead to its cover.
-#include "thumbnail/epub.hpp"
-#include "thumbnail/generate.hpp"
+#include <thumbnail/epub.hpp>
+#include <thumbnail/generate.hpp>
 
 #include <archive.h>
 #include <archive_entry.h>

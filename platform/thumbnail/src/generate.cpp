@@ -1,7 +1,7 @@
 // Dispatch from a file to the decoder of its kind, and the safe opening and reading of files.
-#include "thumbnail/generate.hpp"
+#include <thumbnail/generate.hpp>
 
-#include "thumbnail/codec.hpp"
+#include <thumbnail/codec.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 // struct made before setjmp. A progress monitor, called by the library for every row of
 // blocks it takes in or puts out, ends the decode once the picture has more scans or scanned
 // pixels than its bounds allow, or once the caller's stop flag is set.
-#include "thumbnail/codec.hpp"
+#include <thumbnail/codec.hpp>
 
 #include "scaler.hpp"
 

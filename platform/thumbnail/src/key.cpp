@@ -1,7 +1,7 @@
 // Key derivation and file categories. Keys are SHA-256 digests over a tagged encoding of the
 // inputs, so a path key and a content-hash key can never be equal, and every input byte
 // (a path is bytes, not text) counts.
-#include "thumbnail/key.hpp"
+#include <thumbnail/key.hpp>
 
 #include <morv_base/digest.hpp>
 #include <morv_base/hex.hpp>

@@ -3,7 +3,7 @@
 // standard output. This side bounds everything: the wait (a deadline, and the service's stop
 // signal), the size of the answer, and the size of the picture it declares. A helper that
 // hangs, loops or crashes is killed or reaped and only the fallback icon is lost.
-#include "thumbnail/generate.hpp"
+#include <thumbnail/generate.hpp>
 
 #include "scaler.hpp"
 

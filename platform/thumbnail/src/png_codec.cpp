@@ -1,7 +1,7 @@
 // PNG decoding into thumbnails and PNG encoding, over libpng. libpng reports errors by
 // longjmp: every object that must be released lives in a state struct made before setjmp,
 // and the code between setjmp and the libpng calls holds nothing that needs a destructor.
-#include "thumbnail/codec.hpp"
+#include <thumbnail/codec.hpp>
 
 #include "scaler.hpp"
 

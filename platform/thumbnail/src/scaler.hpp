@@ -2,7 +2,7 @@
 // Streaming box downscaler: the decoders hand it source rows one at a time and it sums each
 // source pixel into the target pixel that covers it, weighting colour by alpha so that
 // transparent pixels do not darken the edges. Memory is the target's size only.
-#include "thumbnail/picture.hpp"
+#include <thumbnail/picture.hpp>
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // The service's slot table, job queue and workers. Everything the workers touch lives in one
 // shared core: a worker holds it while it runs, so the handle can go at any moment without
 // waiting for a decode.
-#include "thumbnail/service.hpp"
+#include <thumbnail/service.hpp>
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "user_identity/ed25519.hpp"
+#include <user_identity/ed25519.hpp>
 
 #include <memory>
 #include <openssl/bn.h>

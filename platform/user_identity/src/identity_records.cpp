@@ -1,6 +1,6 @@
-#include "user_identity/identity_records.hpp"
+#include <user_identity/identity_records.hpp>
 
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <set>
 

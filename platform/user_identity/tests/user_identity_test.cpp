@@ -1,5 +1,5 @@
-#include "user_identity/ed25519.hpp"
-#include "user_identity/identity_records.hpp"
+#include <user_identity/ed25519.hpp>
+#include <user_identity/identity_records.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
-#include "morv_base/small_file.hpp"
-#include "morv_base/utf8.hpp"
 
 #include <atomic_file/atomic_file.hpp>
+#include <morv_base/small_file.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/desktop.hpp>
 #include <morv_ui/user_dirs.hpp>
 

@@ -4,7 +4,7 @@
 // child widgets, and the shared handles through which children push commands.
 #include "actions/resource_state.hpp"
 #include "actions/services.hpp"
-#include "commands/availability.hpp"
+#include "availability/availability.hpp"
 #include "commands/command.hpp"
 #include "desktop/startup.hpp"
 #include "folder/folder_state.hpp"

@@ -314,13 +314,13 @@ struct ActionDispatch {
         case FolderWord::Shortcuts:
             w.show_shortcuts();
             break;
-        case FolderWord::AddFavorite:
+        case FolderWord::AddFavourite:
             if (!actions::is_directory_path(w.current_folder())) {
                 return refuse("the current location cannot be a favourite");
             }
             (void)w.run_command(cmd::AddFavourite{w.current_folder()});
             break;
-        case FolderWord::RemoveFavorite:
+        case FolderWord::RemoveFavourite:
             (void)w.run_command(cmd::RemoveFavourite{w.current_folder()});
             break;
         case FolderWord::EmptyTrash:

@@ -2,8 +2,8 @@
 #include "archive/archive.hpp"
 #include "archive/internal.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <cstdio>
 #include <fcntl.h>

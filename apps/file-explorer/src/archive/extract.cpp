@@ -4,11 +4,10 @@
 #include "archive/internal.hpp"
 #include "archive/leftovers.hpp"
 
+#include <morv_base/path_components.hpp>
 #include <morv_base/remove_tree.hpp>
 #include <morv_base/rename.hpp>
-
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <fcntl.h>
 #include <sys/file.h>

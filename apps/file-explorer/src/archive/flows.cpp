@@ -3,8 +3,8 @@
 #include "archive/archive.hpp"
 #include "archive/internal.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <limits>
 

@@ -4,10 +4,10 @@
 
 #include "archive/leftovers.hpp"
 #include "archive/zip_writer.hpp"
-#include <morv_base/rename.hpp>
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/rename.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "desktop/startup.hpp"
 
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 #include <cerrno>

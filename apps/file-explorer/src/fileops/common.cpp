@@ -2,13 +2,13 @@
 #include "fileops/internal.hpp"
 
 #include "i18n/i18n.hpp"
+
 #include <morv_base/named_logger.hpp>
+#include <morv_base/path_components.hpp>
 #include <morv_base/remove_tree.hpp>
 #include <morv_base/rename.hpp>
-
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
-#include "morv_base/uuid.hpp"
+#include <morv_base/utf8.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <array>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "fileops/copy.hpp"
 #include "fileops/copy_walk.hpp"
 
-#include "morv_base/path_components.hpp"
+#include <morv_base/path_components.hpp>
 
 #include <cstring>
 #include <dirent.h>

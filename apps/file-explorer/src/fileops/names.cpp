@@ -1,7 +1,7 @@
 // Rename in place and new folder.
 #include "fileops/internal.hpp"
 
-#include "morv_base/path_components.hpp"
+#include <morv_base/path_components.hpp>
 
 #include <cstring>
 #include <dirent.h>

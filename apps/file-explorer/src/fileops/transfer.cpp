@@ -7,8 +7,8 @@
 #include "fileops/transfer_journal.hpp"
 #include "fileops/transfer_recovery.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <fcntl.h>
 #include <set>

@@ -2,8 +2,8 @@
 // the transfer engine and the recovery of interrupted transfers.
 #include "fileops/transfer_journal.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/uuid.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <charconv>
 #include <csignal>

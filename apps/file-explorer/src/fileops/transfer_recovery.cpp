@@ -18,9 +18,9 @@
 
 #include "fileops/transfer_journal.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/remove_tree.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/remove_tree.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -13,8 +13,8 @@
 #include "fileops/trash_info.hpp"
 #include "fileops/trash_roots.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 // place a record may name (never "..", never outside the volume of a per-volume trash).
 #include "fileops/trash_info.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/small_file.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/small_file.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <cctype>
 #include <ctime>

@@ -4,7 +4,7 @@
 
 #include "fileops/trash_volumes.hpp"
 
-#include "morv_base/path_components.hpp"
+#include <morv_base/path_components.hpp>
 
 #include <cstdlib>
 #include <pwd.h>

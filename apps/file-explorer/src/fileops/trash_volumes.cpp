@@ -2,8 +2,8 @@
 // options [optional fields...] - type source ...", each field with "\040"-style escapes.
 #include "fileops/trash_volumes.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/small_file.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/small_file.hpp>
 
 #include <algorithm>
 #include <mutex>

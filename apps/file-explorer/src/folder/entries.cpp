@@ -1,8 +1,8 @@
 // The compact listing of a folder and the MIME type table it indexes.
 #include "folder/entries.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 #include <cctype>

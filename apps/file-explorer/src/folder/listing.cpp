@@ -2,9 +2,9 @@
 
 #include "folder/xattr.hpp"
 #include "i18n/i18n.hpp"
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
 
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 #include <morv_ui/sysdirs.hpp>
 
 #include <algorithm>

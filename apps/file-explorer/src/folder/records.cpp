@@ -2,7 +2,7 @@
 
 #include "folder/xattr.hpp"
 
-#include "morv_base/utf8.hpp"
+#include <morv_base/utf8.hpp>
 
 #include <algorithm>
 

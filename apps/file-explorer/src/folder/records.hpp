@@ -7,10 +7,10 @@
 // the strict rules of base/strict_json.hpp. Loaders read the item itself, never a symbolic
 // link's target.
 #include "folder/share_options.hpp"
-#include "morv_base/strict_json.hpp"
-#include "morv_base/uuid.hpp"
 
-#include "collab_types/collab_types.hpp"
+#include <collab_types/collab_types.hpp>
+#include <morv_base/strict_json.hpp>
+#include <morv_base/uuid.hpp>
 
 #include <array>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "folder/records.hpp"
 #include "folder/xattr.hpp"
 
-#include "morv_base/path_components.hpp"
-#include "morv_base/utf8.hpp"
+#include <morv_base/path_components.hpp>
+#include <morv_base/utf8.hpp>
 
 #include <sys/un.h>
 

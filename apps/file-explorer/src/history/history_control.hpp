@@ -6,7 +6,7 @@
 // over; nothing is read back.
 #include "folder/records.hpp"
 
-#include "collab_types/collab_types.hpp"
+#include <collab_types/collab_types.hpp>
 
 #include <cstddef>
 #include <expected>

@@ -5,7 +5,7 @@
 #include "folder/records.hpp"
 #include "jobs/outcomes.hpp"
 
-#include "collab_types/collab_types.hpp"
+#include <collab_types/collab_types.hpp>
 
 #include <filesystem>
 #include <string_view>

@@ -4,7 +4,7 @@
 // and message arguments.
 #include "folder/records.hpp"
 
-#include "collab_types/collab_types.hpp"
+#include <collab_types/collab_types.hpp>
 
 #include <optional>
 #include <string>

@@ -1,7 +1,8 @@
 #include "i18n/i18n.hpp"
 
 #include "i18n/fluent.hpp"
-#include "morv_base/utf8.hpp"
+
+#include <morv_base/utf8.hpp>
 
 #include <array>
 #include <cstdlib>

@@ -2,7 +2,6 @@
 
 #include "i18n/format.hpp"
 #include "i18n/i18n.hpp"
-#include "morv_base/hex.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <morv_base/hex.hpp>
 #include <morv_base/unique_fd.hpp>
 
 namespace file_explorer {

@@ -5,7 +5,8 @@
 // device appears only with a certificate that verifies against its person's root key and
 // has not expired.
 #include "i18n/i18n.hpp"
-#include "user_identity/identity_records.hpp"
+
+#include <user_identity/identity_records.hpp>
 
 #include <array>
 #include <cstdint>

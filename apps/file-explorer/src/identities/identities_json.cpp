@@ -1,7 +1,7 @@
 // Reading the trusted-identity file with the strict record reader.
 #include "identities/identities.hpp"
 
-#include "morv_base/strict_json.hpp"
+#include <morv_base/strict_json.hpp>
 
 namespace file_explorer {
 namespace {

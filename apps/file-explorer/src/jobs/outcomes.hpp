@@ -2,7 +2,7 @@
 // What each kind of background job hands back to the UI thread. The jobs themselves live
 // with the sharing, history and remote modules; these are the values they agree on with the
 // pollers.
-#include "collab_types/collab_types.hpp"
+#include <collab_types/collab_types.hpp>
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The entry context menu, by location and selection; see menu_builder.hpp.
 #include "archive/archive.hpp"
-#include "commands/availability.hpp"
+#include "availability/availability.hpp"
 #include "menus/menu_builder.hpp"
 
 #include <algorithm>

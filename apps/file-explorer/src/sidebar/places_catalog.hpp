@@ -5,7 +5,7 @@
 // read-write locks, since the search and action paths read them while the UI thread
 // republishes.
 #include "actions/addresses.hpp"
-#include "sidebar/favorites.hpp"
+#include "sidebar/favourites.hpp"
 
 #include <morv_actions/actions.hpp>
 #include <morv_ui/search.hpp>

@@ -3,7 +3,7 @@
 // every layout — the favourites, the keyboard's current row, the focus flag, the favourite
 // under the last press and the reorder drag — shared by the root and the sidebar widget on
 // the UI thread.
-#include "sidebar/favorites.hpp"
+#include "sidebar/favourites.hpp"
 #include "sidebar/reorder_drag.hpp"
 
 #include <cstdint>

@@ -4,8 +4,9 @@
 // from disk keeps raw names; and sorting by precomputed keys gives the order of comparing
 // entries pair by pair, for every key and direction.
 #include "folder/listing.hpp"
-#include "morv_base/utf8.hpp"
 #include "test_support.hpp"
+
+#include <morv_base/utf8.hpp>
 
 #include <gtest/gtest.h>
 

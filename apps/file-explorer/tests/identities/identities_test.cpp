@@ -2,8 +2,8 @@
 #include "i18n/i18n.hpp"
 #include "identities/identities.hpp"
 
-#include "morv_base/utf8.hpp"
-#include "user_identity/ed25519.hpp"
+#include <morv_base/utf8.hpp>
+#include <user_identity/ed25519.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // A trusted-identities file for the sharing tests: people made from fixed seeds, each with a
 // name and any number of certified devices (real signed certificates without expiry), as the
 // JSON text the suite publishes.
-#include "user_identity/ed25519.hpp"
-#include "user_identity/identity_records.hpp"
+#include <user_identity/ed25519.hpp>
+#include <user_identity/identity_records.hpp>
 
 #include <gtest/gtest.h>
 

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "morv_base/strict_json.hpp"
-#include "morv_base/uuid.hpp"
+#include <morv_base/strict_json.hpp>
+#include <morv_base/uuid.hpp>
 
 namespace collab_types {
 

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "morv_actions/address.hpp"
+#include <morv_actions/address.hpp>
 
 namespace morv_actions {
 

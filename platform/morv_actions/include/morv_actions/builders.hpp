@@ -3,7 +3,7 @@
 // specs that take one typed text, specs with parameters (segmented controls), binding an action
 // of a resource by name, and context facets. Every encoder they make passes its result through
 // enforce_operation_type.
-#include "morv_actions/actions.hpp"
+#include <morv_actions/actions.hpp>
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // and invoke an action (address, kind, title, each action's name, title, operation type,
 // identifier, contract, execution, input), children nested. Texts that are not UTF-8 are shown
 // with U+FFFD; addresses are ASCII and survive unchanged.
-#include "morv_actions/actions.hpp"
+#include <morv_actions/actions.hpp>
 
 #include <nlohmann/json.hpp>
 

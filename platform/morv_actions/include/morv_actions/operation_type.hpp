@@ -8,7 +8,7 @@
 // The library knows the toolkit's identifiers. An application declares the fixed types of its
 // own identifiers once (declare_operation_type); identifiers without a declaration accept
 // either type, and their handlers decide (for example by the command word in the payload).
-#include "morv_actions/actions.hpp"
+#include <morv_actions/actions.hpp>
 
 #include <expected>
 #include <optional>

@@ -57,7 +57,7 @@
 #include <variant>
 #include <vector>
 
-#include "morv_base/uuid.hpp"
+#include <morv_base/uuid.hpp>
 
 namespace morv_base::json {
 

@@ -2,7 +2,7 @@
 // Accessibility nodes: what a widget tells assistive technology about itself (role, texts,
 // states, bounds, children), keyed by a hash of a stable id so a node is found again across
 // rebuilds of the tree.
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/geometry.hpp>
 
 #include <morv_actions/actions.hpp>
 

@@ -4,9 +4,9 @@
 // through the list, Tab or Enter on a highlighted row (or a press on it) accepts it into the
 // field and editing goes on; Enter without a highlighted row commits the text, Escape or a
 // press outside the field and its list cancels. The owner takes the outcome.
-#include "morv_ui/icons.hpp"
-#include "morv_ui/text_input.hpp"
-#include "morv_ui/widget.hpp"
+#include <morv_ui/icons.hpp>
+#include <morv_ui/text_input.hpp>
+#include <morv_ui/widget.hpp>
 
 #include <functional>
 #include <memory>

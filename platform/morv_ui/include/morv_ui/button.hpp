@@ -3,8 +3,8 @@
 // Enter or Space while it has focus, or its default accessibility action make a control
 // invocation that waits in the button until the window loop takes it (take_control_invocation)
 // and runs its callback. A disabled button ignores all of these.
-#include "morv_ui/icons.hpp"
-#include "morv_ui/widget.hpp"
+#include <morv_ui/icons.hpp>
+#include <morv_ui/widget.hpp>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Column: a container laying out its children top to bottom (flex column, full width, grows
 // to fill its parent). Passes every operation on to its children in order.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 namespace morv_ui {
 

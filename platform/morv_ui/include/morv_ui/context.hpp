@@ -3,7 +3,7 @@
 // drawing context for draw (scene, transform, text renderer, theme, presence context with the
 // optional clip, permissions), the event context for handle_event (handled flag, focus
 // request, routing list), and the interaction environment.
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/geometry.hpp>
 
 #include <morv_base/clock.hpp>
 

@@ -4,7 +4,7 @@
 // the items that can be chosen (separators and disabled items are skipped), Enter or Space
 // chooses, Escape closes. A chosen item is reported by its index (take_activated); the owner
 // runs what the item stands for.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 #include <array>
 #include <functional>

@@ -2,7 +2,7 @@
 // Legibility of text: the WCAG 2 relative luminance and contrast ratio of colours, compositing
 // a translucent colour over what lies below it, shifting a coloured label until it reads, and
 // the fill of selected items on which white text reads in every theme.
-#include "morv_ui/color.hpp"
+#include <morv_ui/color.hpp>
 
 namespace morv_ui {
 

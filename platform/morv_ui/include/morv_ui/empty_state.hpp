@@ -1,8 +1,8 @@
 #pragma once
 // EmptyState: the centred card of a view that has nothing to show (an optional icon, a title
 // and a detail line), painted directly over an area.
-#include "morv_ui/context.hpp"
-#include "morv_ui/icons.hpp"
+#include <morv_ui/context.hpp>
+#include <morv_ui/icons.hpp>
 
 #include <initializer_list>
 #include <optional>

@@ -2,7 +2,7 @@
 // Input events as widgets receive them: key presses and releases (a named key or text, with
 // modifiers), pointer moves, button presses and releases, and scrolling. Coordinates are
 // physical; widgets divide them by the scale factor delivered with each event (`position()`).
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/geometry.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -3,10 +3,10 @@
 // at a time (input events, control invocations, the after-event hook, sync, layout, frames)
 // and tells the window how long it may sleep. The SDL window (launch.hpp) feeds it events and
 // shows its frames; tests feed it synthetic events and read what it did.
-#include "morv_ui/context.hpp"
-#include "morv_ui/event.hpp"
-#include "morv_ui/layout.hpp"
-#include "morv_ui/widget.hpp"
+#include <morv_ui/context.hpp>
+#include <morv_ui/event.hpp>
+#include <morv_ui/layout.hpp>
+#include <morv_ui/widget.hpp>
 
 #include <chrono>
 #include <functional>

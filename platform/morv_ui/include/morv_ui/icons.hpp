@@ -2,8 +2,8 @@
 // The toolkit's icon set: icons are numbered by an 8-bit code and drawn as vector strokes in a
 // square box, in one colour, with a given stroke width. Icons by path pick a code from the
 // folder flag and the file's extension.
-#include "morv_ui/color.hpp"
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/color.hpp>
+#include <morv_ui/geometry.hpp>
 
 #include <cstdint>
 #include <filesystem>

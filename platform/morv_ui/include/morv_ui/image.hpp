@@ -1,7 +1,7 @@
 #pragma once
 // Pictures: decoded pixels (premultiplied ARGB32, native endian, as cairo stores them),
 // shared between frames by reference, and their painting to cover a box.
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/geometry.hpp>
 
 #include <cstdint>
 #include <memory>

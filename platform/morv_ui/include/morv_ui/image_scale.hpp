@@ -2,8 +2,8 @@
 // Scaling a picture once for a size it is drawn at again and again. Scaling with a good filter
 // costs far more than copying: a picture painted at the same size frame after frame is scaled
 // once here and then painted at its own size, which the renderer copies pixel for pixel.
-#include "morv_ui/geometry.hpp"
-#include "morv_ui/image.hpp"
+#include <morv_ui/geometry.hpp>
+#include <morv_ui/image.hpp>
 
 #include <cstdint>
 

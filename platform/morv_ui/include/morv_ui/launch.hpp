@@ -2,8 +2,8 @@
 // Starting the application: a resizable window of the default size, the persisted document,
 // the root widget from the application's builder, and the window loop on the calling thread
 // until the window is closed.
-#include "morv_ui/persist.hpp"
-#include "morv_ui/widget.hpp"
+#include <morv_ui/persist.hpp>
+#include <morv_ui/widget.hpp>
 
 #include <cstdint>
 #include <expected>

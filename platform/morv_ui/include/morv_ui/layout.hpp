@@ -3,7 +3,7 @@
 // max, grow, shrink, basis, margin, padding, border, gap, alignment, absolute position),
 // leaves measured by callbacks, and rounding of the result to whole pixels. Widgets build
 // their nodes in build_layout and read their computed boxes in apply_layout.
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/geometry.hpp>
 
 #include <cstdint>
 #include <expected>

@@ -3,7 +3,7 @@
 // threshold the content takes the full width and the sidebar, when shown, lies over the
 // content (the overlay rectangle, drawn in the overlay pass) and fades in unless snapped or
 // reduced motion.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 namespace morv_ui {
 

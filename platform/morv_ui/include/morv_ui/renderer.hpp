@@ -2,8 +2,8 @@
 // Playing a recorded Scene into pixels with cairo: into any ARGB32 buffer (the window uploads
 // it to a texture) or into an offscreen frame that the screenshot mode encodes as PNG. Both use
 // the same code, so the window and the PNG show the same frame.
-#include "morv_ui/color.hpp"
-#include "morv_ui/scene.hpp"
+#include <morv_ui/color.hpp>
+#include <morv_ui/scene.hpp>
 
 #include <array>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // A recorded frame: the drawing commands of one frame in order, in window coordinates.
 // Widgets record into a Scene; one cairo renderer plays it (the window and the PNG of the
 // screenshot mode are the same frame); tests read the recorded commands.
-#include "morv_ui/color.hpp"
-#include "morv_ui/geometry.hpp"
-#include "morv_ui/icons.hpp"
-#include "morv_ui/image.hpp"
+#include <morv_ui/color.hpp>
+#include <morv_ui/geometry.hpp>
+#include <morv_ui/icons.hpp>
+#include <morv_ui/image.hpp>
 
 #include <optional>
 #include <string>

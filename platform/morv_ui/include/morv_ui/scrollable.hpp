@@ -3,7 +3,7 @@
 // the scroll offset, so every rectangle it records is in window coordinates; it is drawn with
 // the viewport as its clip. Scroll events over the viewport move the offset (clamped to the
 // content), which may be shared with the owner so it survives rebuilds of the widget tree.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 #include <memory>
 

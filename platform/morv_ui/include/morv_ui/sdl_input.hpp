@@ -4,7 +4,7 @@
 // press as the key's own character (Control+Shift+N: text "N", unmodified "n", both
 // modifiers), and the text event that some keyboards send as well is dropped, so a shortcut
 // never arrives twice.
-#include "morv_ui/event.hpp"
+#include <morv_ui/event.hpp>
 
 #include <SDL.h>
 

@@ -8,7 +8,7 @@
 //
 // Publishers fill a catalog through its write guard (SearchCatalog::write) with the indexing
 // helpers below; searching, paging, removal and the statistics are the catalog's own.
-#include "morv_ui/posting_list.hpp"
+#include <morv_ui/posting_list.hpp>
 
 #include <morv_actions/actions.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Spacer: an empty leaf that takes space (grows to fill its parent by default) and draws
 // nothing.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 namespace morv_ui {
 

@@ -2,7 +2,7 @@
 // Spinner: a rotating arc showing that something is in progress. Its owner places it
 // (set_bounds) and draws it; with frames suppressed (reduced motion) it draws a still arc and
 // asks for no animation frames.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 namespace morv_ui {
 

@@ -2,8 +2,8 @@
 // StatusBubble: a small pill that shows a status text for a while after it is poked, stays
 // while hovered, and fades out. Its owner computes the pill's place and draws it through
 // draw_pill inside a layer with the bubble's alpha.
-#include "morv_ui/color.hpp"
-#include "morv_ui/geometry.hpp"
+#include <morv_ui/color.hpp>
+#include <morv_ui/geometry.hpp>
 
 #include <morv_base/clock.hpp>
 

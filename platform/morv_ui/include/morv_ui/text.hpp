@@ -2,9 +2,9 @@
 // Text measuring and drawing. The real renderer shapes with pango and the pinned DejaVu Sans
 // font, and the cairo scene renderer draws with the same engine, so measured and drawn widths
 // agree. Tests use the fixed-advance fake, whose every character is `advance` x size wide.
-#include "morv_ui/color.hpp"
-#include "morv_ui/geometry.hpp"
-#include "morv_ui/scene.hpp"
+#include <morv_ui/color.hpp>
+#include <morv_ui/geometry.hpp>
+#include <morv_ui/scene.hpp>
 
 #include <memory>
 #include <optional>

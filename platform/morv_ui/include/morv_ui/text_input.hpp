@@ -5,7 +5,7 @@
 // selection, Control+A selects everything, Control+C, X and V use the clipboard. Keys act
 // only while the field has focus; a press inside the field asks for focus and places the
 // cursor. The owner takes the changed text with take_dirty.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 #include <cstddef>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Text: a leaf showing one line of text, measured by the text renderer, shortened with an
 // ellipsis when its box is narrower than the text. Ignores events.
-#include "morv_ui/widget.hpp"
+#include <morv_ui/widget.hpp>
 
 #include <optional>
 #include <string>

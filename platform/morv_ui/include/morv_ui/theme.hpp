@@ -1,7 +1,7 @@
 #pragma once
 // The visual theme: colour roles, text sizes, corner radii, text scale and reduced motion.
 // Widgets read every colour and size by role from the Theme handed to draw.
-#include "morv_ui/color.hpp"
+#include <morv_ui/color.hpp>
 
 #include <optional>
 #include <string>

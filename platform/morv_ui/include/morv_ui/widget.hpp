@@ -4,11 +4,11 @@
 // terms of the others and of the walks over the widget's children (every child, any child,
 // first child). Containers own their children and report them through children() and
 // children_mut() in a fixed order.
-#include "morv_ui/access.hpp"
-#include "morv_ui/context.hpp"
-#include "morv_ui/event.hpp"
-#include "morv_ui/geometry.hpp"
-#include "morv_ui/layout.hpp"
+#include <morv_ui/access.hpp>
+#include <morv_ui/context.hpp>
+#include <morv_ui/event.hpp>
+#include <morv_ui/geometry.hpp>
+#include <morv_ui/layout.hpp>
 
 #include <morv_actions/actions.hpp>
 

@@ -10,7 +10,7 @@
 //   so without the suite's host this is what a window sees.
 // - the host cannot be trusted (it runs as another user), is silent past the deadlines, or
 //   answers something unreadable: a delivery error saying so.
-#include "runtime_collab/host_message.hpp"
+#include <runtime_collab/host_message.hpp>
 
 #include <chrono>
 #include <filesystem>

@@ -9,7 +9,7 @@
 // (varints, length-prefixed UTF-8 texts, raw 16-byte ids). The decoder reads what another
 // process wrote: counts are checked against the bytes left before anything is built, and
 // nothing is reserved from a count.
-#include "runtime_collab/nearby_status.hpp"
+#include <runtime_collab/nearby_status.hpp>
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // may repeat its scans without end, each one a pass over every block of the picture: its decode
 // is bounded by a number of scans and by a budget of scanned pixels, past which it fails.
 // Every decode can be ended early through a stop flag.
-#include "thumbnail/picture.hpp"
+#include <thumbnail/picture.hpp>
 
 #include <atomic>
 #include <cstdint>

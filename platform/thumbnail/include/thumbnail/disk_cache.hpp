@@ -4,8 +4,8 @@
 // planting them. Every file operation goes through a descriptor of the checked folder, so the
 // path being swapped afterwards changes nothing. The least recently used files are dropped
 // once the folder holds more than its limit.
-#include "thumbnail/key.hpp"
-#include "thumbnail/picture.hpp"
+#include <thumbnail/key.hpp>
+#include <thumbnail/picture.hpp>
 
 #include <morv_base/unique_fd.hpp>
 

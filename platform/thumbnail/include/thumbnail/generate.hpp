@@ -4,8 +4,8 @@
 // they are regular files (never through a symbolic link, never a pipe), with bounded sizes.
 // PDF pages are drawn by a separate helper program under a deadline and resource limits, so a
 // hostile document can only cost a fallback icon, never the caller's process or thread.
-#include "thumbnail/codec.hpp"
-#include "thumbnail/picture.hpp"
+#include <thumbnail/codec.hpp>
+#include <thumbnail/picture.hpp>
 
 #include <morv_base/unique_fd.hpp>
 

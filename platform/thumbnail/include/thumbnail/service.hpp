@@ -10,10 +10,10 @@
 // The workers share the service's state with the handle and are never waited for: when the
 // last handle goes, running decodes are told to stop and end on their own, and what they
 // finish afterwards is dropped. Closing a window never waits on a hostile picture.
-#include "thumbnail/disk_cache.hpp"
-#include "thumbnail/generate.hpp"
-#include "thumbnail/key.hpp"
-#include "thumbnail/picture.hpp"
+#include <thumbnail/disk_cache.hpp>
+#include <thumbnail/generate.hpp>
+#include <thumbnail/key.hpp>
+#include <thumbnail/picture.hpp>
 
 #include <morv_base/unique_fd.hpp>
 

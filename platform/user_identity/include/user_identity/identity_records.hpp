@@ -19,7 +19,7 @@
 // where frame(x) is the length of x as a big-endian unsigned 64-bit number followed by x.
 // Every field is framed, so no two different certificates share their signed bytes, and a
 // signature made for another purpose (another tag) never verifies as a certificate.
-#include "user_identity/ed25519.hpp"
+#include <user_identity/ed25519.hpp>
 
 #include <cstdint>
 #include <expected>

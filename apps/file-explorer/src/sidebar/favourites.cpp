@@ -1,5 +1,5 @@
 // Favourites: the file's reading and writing rules and the list operations.
-#include "sidebar/favorites.hpp"
+#include "sidebar/favourites.hpp"
 
 #include "i18n/i18n.hpp"
 

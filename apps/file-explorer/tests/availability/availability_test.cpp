@@ -1,5 +1,5 @@
 #include "app/files_app.hpp"
-#include "commands/availability.hpp"
+#include "availability/availability.hpp"
 #include "i18n/format.hpp"
 #include "records_fixtures.hpp"
 #include "test_support.hpp"

@@ -2,7 +2,7 @@
 // atomic write, labels and kinds from the user's standard folders, add, remove and move, the
 // refusal of paths that cannot survive the file, and the places catalog published from them.
 #include "i18n/i18n.hpp"
-#include "sidebar/favorites.hpp"
+#include "sidebar/favourites.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "test_support.hpp"
 
@@ -43,7 +43,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(Favorites, DefaultsAreHomeThenTheContentFoldersInTheToolkitsOrder) {
+TEST(Favourites, DefaultsAreHomeThenTheContentFoldersInTheToolkitsOrder) {
     Fixture f;
     const auto list = favorites::default_places(f.home, f.dirs);
     ASSERT_EQ(list.size(), 5u); // the desktop set to home is left out by the toolkit
@@ -57,7 +57,7 @@ TEST(Favorites, DefaultsAreHomeThenTheContentFoldersInTheToolkitsOrder) {
     EXPECT_FALSE(list[1].home);
 }
 
-TEST(Favorites, LoadFallsBackToDefaultsAndTrimsLines) {
+TEST(Favourites, LoadFallsBackToDefaultsAndTrimsLines) {
     struct Case {
         const char* what;
         std::optional<std::string> file; // none: no file at all
@@ -90,7 +90,7 @@ TEST(Favorites, LoadFallsBackToDefaultsAndTrimsLines) {
     }
 }
 
-TEST(Favorites, LoadRefusesLinksAndPipesAndKeepsBytesThatAreNotUtf8) {
+TEST(Favourites, LoadRefusesLinksAndPipesAndKeepsBytesThatAreNotUtf8) {
     Fixture f;
     const auto defaults = f.paths(favorites::default_places(f.home, f.dirs));
     std::filesystem::create_directories(f.config);
@@ -111,7 +111,7 @@ TEST(Favorites, LoadRefusesLinksAndPipesAndKeepsBytesThatAreNotUtf8) {
     EXPECT_EQ(favorites::serialize(list), odd); // written back unchanged
 }
 
-TEST(Favorites, LabelsAndKindsFollowTheStandardFolders) {
+TEST(Favourites, LabelsAndKindsFollowTheStandardFolders) {
     Fixture f;
     struct Case {
         std::filesystem::path path;
@@ -133,7 +133,7 @@ TEST(Favorites, LabelsAndKindsFollowTheStandardFolders) {
     EXPECT_EQ(favorite_for_path("/", std::nullopt, f.dirs).home, false);
 }
 
-TEST(Favorites, PlaceKindsMapToFolderIconsWithEmblems) {
+TEST(Favourites, PlaceKindsMapToFolderIconsWithEmblems) {
     EXPECT_EQ(place_icon_code(PlaceKind::Home), 0x1B);
     EXPECT_EQ(place_icon_code(PlaceKind::Music), 0x17);
     EXPECT_EQ(place_icon_code(PlaceKind::Downloads), 0x68);
@@ -157,7 +157,7 @@ TEST(Favorites, PlaceKindsMapToFolderIconsWithEmblems) {
     }
 }
 
-TEST(Favorites, AddKeepsOneEntryPerPathAndRefusesPathsTheFileCannotHold) {
+TEST(Favourites, AddKeepsOneEntryPerPathAndRefusesPathsTheFileCannotHold) {
     Fixture f;
     std::vector<Favourite> list;
     EXPECT_EQ(favorites::add(list, f.home, f.home, f.dirs), true);
@@ -181,7 +181,7 @@ TEST(Favorites, AddKeepsOneEntryPerPathAndRefusesPathsTheFileCannotHold) {
     EXPECT_EQ(f.paths(*again), f.paths(list));
 }
 
-TEST(Favorites, RemoveAndMove) {
+TEST(Favourites, RemoveAndMove) {
     Fixture f;
     std::vector<Favourite> list;
     for (const char* name : {"a", "b", "c"}) {
@@ -209,7 +209,7 @@ TEST(Favorites, RemoveAndMove) {
     EXPECT_EQ(list.size(), 2u);
 }
 
-TEST(Favorites, SaveWritesOnePathPerLineAtomicallyAndAnEmptyListLoadsAsDefaults) {
+TEST(Favourites, SaveWritesOnePathPerLineAtomicallyAndAnEmptyListLoadsAsDefaults) {
     Fixture f;
     std::vector<Favourite> list;
     favorites::add(list, f.home / "a", f.home, f.dirs);

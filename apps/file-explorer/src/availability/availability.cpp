@@ -1,6 +1,6 @@
 // Control-attribute writes, eligibility of the availability requests and the texts of the
 // properties and availability panels.
-#include "commands/availability.hpp"
+#include "availability/availability.hpp"
 
 #include "i18n/format.hpp"
 #include "i18n/i18n.hpp"
