@@ -160,7 +160,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     start_load(start); // notes the location; the finished load traces it
 
     // Finished pictures wake the loop for a sync, which asks for a frame when one is on screen.
-    thumbnails_ = open_root_thumbnails(config_, &morv_ui::wake_event_loop_to_sync);
+    thumbnails_ =
+        WindowThumbnails(open_root_thumbnails(config_, &morv_ui::wake_event_loop_to_sync));
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);

@@ -27,7 +27,7 @@
 #include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
-#include "thumbnails/thumbnail_service.hpp"
+#include "thumbnails/window_thumbnails.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -158,7 +158,9 @@ public:
     const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
     const CommandQueue& command_queue() const { return queue_; }
     // The thumbnail service, none when it could not be opened (the window then draws icons).
-    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const { return thumbnails_; }
+    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const {
+        return thumbnails_.service();
+    }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
     // How many times a folder was listed since the window was made (tests, diagnostics).
@@ -466,8 +468,6 @@ private:
     void run_search(bool keep_place = false);
     // After a sync step: the query again when what it searched changed meanwhile.
     void refresh_search_after_sync(const ScanStepResult* step);
-    // Takes the thumbnail service's news of finished pictures (app/frame.cpp).
-    void take_thumbnail_arrivals();
     // Runs a hit's encoded action; a refusal becomes the status message.
     bool run_search_action(const morv_actions::EncodedAction& action);
     // Selects the listed entry with the path and scrolls it into view at the next frame.
@@ -731,12 +731,7 @@ private:
     std::unique_ptr<morv_ui::TextInput> rename_input_;
     FileViewState file_view_state_;
     DropTargetRows drop_targets_;
-    std::optional<ThumbnailServiceHandle> thumbnails_;
-    ThumbnailTable thumbnail_table_;
-    ScaledPictures scaled_thumbnails_;
-    AwaitedPictures awaited_thumbnails_;
-    // A picture that the last frame waited for has arrived: the next turn draws a frame.
-    bool thumbnail_frame_due_ = false;
+    WindowThumbnails thumbnails_;
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
