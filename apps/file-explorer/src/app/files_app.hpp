@@ -11,6 +11,7 @@
 #include "folder/listing.hpp"
 #include "history/activity.hpp"
 #include "history/history_view.hpp"
+#include "history/panel_picture.hpp"
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "menus/menu_builder.hpp"
@@ -475,8 +476,6 @@ private:
                          const std::optional<morv_base::Uuid>& record = std::nullopt);
     // Scrolls the entry that a search revealed into view once its row has been laid out.
     void scroll_revealed_into_view();
-    // The history panel's texts, built again only when the panel or the people changed.
-    const HistoryViewTexts& history_texts() const;
     // Selects a row of the open history panel as a click on it does.
     void select_history_row(size_t row);
     // Runs a history change for the selected version of the open history panel.
@@ -736,20 +735,8 @@ private:
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
     std::optional<ActivityRequest> activity_request_;
-    // The modal panel's drawing as last recorded, with everything it was drawn from.
-    struct PanelPicture {
-        ModalPanel panel;
-        std::optional<HistoryViewTexts> texts;
-        morv_ui::Rect bounds;
-        morv_ui::Theme theme;
-        const morv_ui::TextRenderer* text = nullptr;
-        double text_probe = 0;
-        morv_ui::Scene scene;
-    };
-    mutable std::optional<PanelPicture> panel_picture_;
-    mutable std::optional<HistoryViewTexts> history_texts_;
-    mutable std::optional<HistoryPanelState> history_texts_for_;
-    mutable IdentityDirectory history_texts_people_;
+    // The modal panel's drawing as last recorded (drawing is const, the record is not).
+    mutable PanelPictureCache panel_picture_;
     std::optional<std::filesystem::path> containing_archive_;
 
     // Pointer and drag
