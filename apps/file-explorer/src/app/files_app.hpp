@@ -15,6 +15,7 @@
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "menus/menu_builder.hpp"
+#include "menus/open_menus.hpp"
 #include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
@@ -62,23 +63,10 @@
 
 namespace file_explorer {
 
-// One entry of a command menu: a label with the command it runs (none: shown disabled) and
-// an optional check mark, or a separator line.
-struct CommandMenuItem {
-    std::string label;
-    std::optional<AppCommand> command;
-    std::optional<bool> checked;
-    bool separator = false;
-    static CommandMenuItem separator_line() { return {{}, std::nullopt, std::nullopt, true}; }
-};
-
 struct FileClipboard {
     std::vector<std::filesystem::path> paths;
     bool cut = false;
 };
-
-// The texts of built menu items, for open_command_menu.
-std::vector<CommandMenuItem> command_menu_items(const menus::MenuEntries& entries);
 
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
@@ -156,7 +144,7 @@ public:
     const std::optional<std::filesystem::path>& hovered_drop_target() const {
         return hovered_drop_target_;
     }
-    const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
+    const std::optional<morv_ui::Point>& last_menu_request() const { return menus_.last_request(); }
     const CommandQueue& command_queue() const { return queue_; }
     // The thumbnail service, none when it could not be opened (the window then draws icons).
     const std::optional<ThumbnailServiceHandle>& thumbnail_service() const {
@@ -212,8 +200,8 @@ public:
     menus::ContextMenuInput context_menu_input() const;
     // The items of the entry context menu for the current folder and selection.
     std::vector<CommandMenuItem> context_menu_items() const;
-    const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
-    const morv_ui::ContextMenu& submenu() const { return *submenu_; }
+    const morv_ui::ContextMenu& context_menu() const { return menus_.menu(); }
+    const morv_ui::ContextMenu& submenu() const { return menus_.submenu(); }
     // Opens an item as a double-click does; a failure also becomes the status message.
     std::expected<void, std::string> open_path(const std::filesystem::path& path);
     // Starts a terminal in the current folder; a failure also becomes the status message.
@@ -724,8 +712,6 @@ private:
     std::unique_ptr<morv_ui::NavShell> shell_;
     std::unique_ptr<FileToolbar> toolbar_;
     std::unique_ptr<morv_ui::Spinner> spinner_;
-    std::unique_ptr<morv_ui::ContextMenu> context_menu_;
-    std::unique_ptr<morv_ui::ContextMenu> submenu_;
     std::unique_ptr<morv_ui::Button> retry_button_;
     std::unique_ptr<morv_ui::TextInput> rename_input_;
     FileViewState file_view_state_;
@@ -747,10 +733,6 @@ private:
     std::optional<ArmedDrag> armed_drag_;
     bool dragging_folder_ = false;
     std::optional<std::filesystem::path> hovered_drop_target_;
-    // The commands of the open menu's items, by item index (none: a separator or a disabled
-    // item); input handling finds the new-file item by it.
-    std::vector<std::optional<AppCommand>> menu_commands_;
-    std::optional<morv_ui::Point> last_menu_request_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
     // The content built by the last layout (owned by the navigation shell; none while the
@@ -762,6 +744,8 @@ private:
 
     // Shared handles and services
     CommandQueue queue_;
+    // The menus the window opens; their chosen items push on the queue.
+    menus::OpenMenus menus_{queue_, &available_templates};
     // The favourites with the sidebar's current row, focus and reorder drag; shared with the
     // sidebar built at each layout.
     SharedSidebarState sidebar_;

@@ -165,11 +165,7 @@ void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::
     }
     // The templates submenu was placed before its labels were measured: beside its item again
     // now that its width is known (and after the window changed size).
-    if (context_menu_->is_open() && submenu_->is_open()) {
-        if (const auto item = menus::new_file_item(menu_commands_)) {
-            menus::place_submenu(*context_menu_, *item, *submenu_, bounds_);
-        }
-    }
+    menus_.place_templates(bounds_);
 }
 
 bool FileExplorerWidget::scroll_to_cursor() {
@@ -266,14 +262,14 @@ std::vector<const morv_ui::Widget*> FileExplorerWidget::children() const {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
+    return {toolbar_.get(), shell_.get(), &menus_.menu(), &menus_.submenu()};
 }
 
 std::vector<morv_ui::Widget*> FileExplorerWidget::children_mut() {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
+    return {toolbar_.get(), shell_.get(), &menus_.menu(), &menus_.submenu()};
 }
 
 bool FileExplorerWidget::take_structure_dirty() {

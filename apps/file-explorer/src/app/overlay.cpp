@@ -169,11 +169,11 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
         draw_modal_panel(ctx);
         draw_remote_name_input(ctx);
     }
-    if (context_menu_->is_open()) {
-        context_menu_->draw(ctx);
+    if (menus_.menu().is_open()) {
+        menus_.menu().draw(ctx);
     }
-    if (submenu_->is_open()) {
-        submenu_->draw(ctx);
+    if (menus_.submenu().is_open()) {
+        menus_.submenu().draw(ctx);
     }
     draw_drop_highlight(ctx);
     draw_drag_badge(ctx);
