@@ -160,7 +160,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     start_load(start); // notes the location; the finished load traces it
 
     // Finished pictures wake the loop for a sync, which asks for a frame when one is on screen.
-    thumbnails_ = open_root_thumbnails(config_, &morv_ui::wake_event_loop_to_sync);
+    thumbnails_ =
+        WindowThumbnails(open_root_thumbnails(config_, &morv_ui::wake_event_loop_to_sync));
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);
@@ -173,8 +174,6 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
         toolbar_->path_bar().complete_in_background(&morv_ui::wake_event_loop_to_sync);
     }
     spinner_ = morv_ui::Spinner::with_size(28);
-    context_menu_ = std::make_unique<morv_ui::ContextMenu>();
-    submenu_ = std::make_unique<morv_ui::ContextMenu>();
     rename_input_ = morv_ui::TextInput::local();
     rename_input_->with_kind(1).with_id("files.rename_input");
     rename_input_->with_placeholder(i18n::message("files-new-name-placeholder"));

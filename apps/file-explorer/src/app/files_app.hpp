@@ -11,9 +11,11 @@
 #include "folder/listing.hpp"
 #include "history/activity.hpp"
 #include "history/history_view.hpp"
+#include "history/panel_picture.hpp"
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "menus/menu_builder.hpp"
+#include "menus/open_menus.hpp"
 #include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
@@ -27,7 +29,7 @@
 #include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
-#include "thumbnails/thumbnail_service.hpp"
+#include "thumbnails/window_thumbnails.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/file_view.hpp"
 
@@ -61,23 +63,10 @@
 
 namespace file_explorer {
 
-// One entry of a command menu: a label with the command it runs (none: shown disabled) and
-// an optional check mark, or a separator line.
-struct CommandMenuItem {
-    std::string label;
-    std::optional<AppCommand> command;
-    std::optional<bool> checked;
-    bool separator = false;
-    static CommandMenuItem separator_line() { return {{}, std::nullopt, std::nullopt, true}; }
-};
-
 struct FileClipboard {
     std::vector<std::filesystem::path> paths;
     bool cut = false;
 };
-
-// The texts of built menu items, for open_command_menu.
-std::vector<CommandMenuItem> command_menu_items(const menus::MenuEntries& entries);
 
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
@@ -155,10 +144,12 @@ public:
     const std::optional<std::filesystem::path>& hovered_drop_target() const {
         return hovered_drop_target_;
     }
-    const std::optional<morv_ui::Point>& last_menu_request() const { return last_menu_request_; }
+    const std::optional<morv_ui::Point>& last_menu_request() const { return menus_.last_request(); }
     const CommandQueue& command_queue() const { return queue_; }
     // The thumbnail service, none when it could not be opened (the window then draws icons).
-    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const { return thumbnails_; }
+    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const {
+        return thumbnails_.service();
+    }
     const Roots& roots() const { return roots_; }
     morv_base::MonoInstant next_refresh() const { return next_refresh_; }
     // How many times a folder was listed since the window was made (tests, diagnostics).
@@ -209,8 +200,8 @@ public:
     menus::ContextMenuInput context_menu_input() const;
     // The items of the entry context menu for the current folder and selection.
     std::vector<CommandMenuItem> context_menu_items() const;
-    const morv_ui::ContextMenu& context_menu() const { return *context_menu_; }
-    const morv_ui::ContextMenu& submenu() const { return *submenu_; }
+    const morv_ui::ContextMenu& context_menu() const { return menus_.menu(); }
+    const morv_ui::ContextMenu& submenu() const { return menus_.submenu(); }
     // Opens an item as a double-click does; a failure also becomes the status message.
     std::expected<void, std::string> open_path(const std::filesystem::path& path);
     // Starts a terminal in the current folder; a failure also becomes the status message.
@@ -466,8 +457,6 @@ private:
     void run_search(bool keep_place = false);
     // After a sync step: the query again when what it searched changed meanwhile.
     void refresh_search_after_sync(const ScanStepResult* step);
-    // Takes the thumbnail service's news of finished pictures (app/frame.cpp).
-    void take_thumbnail_arrivals();
     // Runs a hit's encoded action; a refusal becomes the status message.
     bool run_search_action(const morv_actions::EncodedAction& action);
     // Selects the listed entry with the path and scrolls it into view at the next frame.
@@ -475,8 +464,6 @@ private:
                          const std::optional<morv_base::Uuid>& record = std::nullopt);
     // Scrolls the entry that a search revealed into view once its row has been laid out.
     void scroll_revealed_into_view();
-    // The history panel's texts, built again only when the panel or the people changed.
-    const HistoryViewTexts& history_texts() const;
     // Selects a row of the open history panel as a click on it does.
     void select_history_row(size_t row);
     // Runs a history change for the selected version of the open history panel.
@@ -725,36 +712,17 @@ private:
     std::unique_ptr<morv_ui::NavShell> shell_;
     std::unique_ptr<FileToolbar> toolbar_;
     std::unique_ptr<morv_ui::Spinner> spinner_;
-    std::unique_ptr<morv_ui::ContextMenu> context_menu_;
-    std::unique_ptr<morv_ui::ContextMenu> submenu_;
     std::unique_ptr<morv_ui::Button> retry_button_;
     std::unique_ptr<morv_ui::TextInput> rename_input_;
     FileViewState file_view_state_;
     DropTargetRows drop_targets_;
-    std::optional<ThumbnailServiceHandle> thumbnails_;
-    ThumbnailTable thumbnail_table_;
-    ScaledPictures scaled_thumbnails_;
-    AwaitedPictures awaited_thumbnails_;
-    // A picture that the last frame waited for has arrived: the next turn draws a frame.
-    bool thumbnail_frame_due_ = false;
+    WindowThumbnails thumbnails_;
     morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
     std::optional<ActivityRequest> activity_request_;
-    // The modal panel's drawing as last recorded, with everything it was drawn from.
-    struct PanelPicture {
-        ModalPanel panel;
-        std::optional<HistoryViewTexts> texts;
-        morv_ui::Rect bounds;
-        morv_ui::Theme theme;
-        const morv_ui::TextRenderer* text = nullptr;
-        double text_probe = 0;
-        morv_ui::Scene scene;
-    };
-    mutable std::optional<PanelPicture> panel_picture_;
-    mutable std::optional<HistoryViewTexts> history_texts_;
-    mutable std::optional<HistoryPanelState> history_texts_for_;
-    mutable IdentityDirectory history_texts_people_;
+    // The modal panel's drawing as last recorded (drawing is const, the record is not).
+    mutable PanelPictureCache panel_picture_;
     std::optional<std::filesystem::path> containing_archive_;
 
     // Pointer and drag
@@ -765,10 +733,6 @@ private:
     std::optional<ArmedDrag> armed_drag_;
     bool dragging_folder_ = false;
     std::optional<std::filesystem::path> hovered_drop_target_;
-    // The commands of the open menu's items, by item index (none: a separator or a disabled
-    // item); input handling finds the new-file item by it.
-    std::vector<std::optional<AppCommand>> menu_commands_;
-    std::optional<morv_ui::Point> last_menu_request_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
     // The content built by the last layout (owned by the navigation shell; none while the
@@ -780,6 +744,8 @@ private:
 
     // Shared handles and services
     CommandQueue queue_;
+    // The menus the window opens; their chosen items push on the queue.
+    menus::OpenMenus menus_{queue_, &available_templates};
     // The favourites with the sidebar's current row, focus and reorder drag; shared with the
     // sidebar built at each layout.
     SharedSidebarState sidebar_;

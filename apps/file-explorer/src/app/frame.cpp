@@ -43,7 +43,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     if (toolbar_->path_bar().take_completions()) {
         structure_dirty_ = true; // suggestions that came after their key
     }
-    take_thumbnail_arrivals();
+    thumbnails_.take_arrivals();
     if (rename_text_changed_) {
         rename_input_->set_text(rename_text_);
         rename_text_changed_ = false;
@@ -76,9 +76,9 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
     const double item_zoom = 1.0 + 0.15 * std::clamp(zoom_step_, -2, 6);
     const EntrySnapshot snapshot = folder_.entries;
     std::optional<ThumbnailAccess> thumbnails;
-    if (thumbnails_) {
-        thumbnails = ThumbnailAccess{*thumbnails_, thumbnail_table_, scaled_thumbnails_,
-                                     awaited_thumbnails_};
+    if (const auto& service = thumbnails_.service()) {
+        thumbnails = ThumbnailAccess{*service, thumbnails_.table(), thumbnails_.scaled(),
+                                     thumbnails_.awaited()};
     }
     std::unique_ptr<FileView> view;
     if (grid_) {
@@ -165,11 +165,7 @@ void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::
     }
     // The templates submenu was placed before its labels were measured: beside its item again
     // now that its width is known (and after the window changed size).
-    if (context_menu_->is_open() && submenu_->is_open()) {
-        if (const auto item = menus::new_file_item(menu_commands_)) {
-            menus::place_submenu(*context_menu_, *item, *submenu_, bounds_);
-        }
-    }
+    menus_.place_templates(bounds_);
 }
 
 bool FileExplorerWidget::scroll_to_cursor() {
@@ -199,7 +195,7 @@ morv_ui::Rect FileExplorerWidget::content_rect() const {
 }
 
 void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presence) {
-    thumbnail_frame_due_ = false;
+    thumbnails_.frame_drawn();
     ctx.scene.fill_rect(bounds_, ctx.theme.colors.window_background);
     if (!layout_built_ && bounds_.width() > 0 && bounds_.height() > 0) {
         structure_dirty_ = true;
@@ -266,14 +262,14 @@ std::vector<const morv_ui::Widget*> FileExplorerWidget::children() const {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
+    return {toolbar_.get(), shell_.get(), &menus_.menu(), &menus_.submenu()};
 }
 
 std::vector<morv_ui::Widget*> FileExplorerWidget::children_mut() {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get(), context_menu_.get(), submenu_.get()};
+    return {toolbar_.get(), shell_.get(), &menus_.menu(), &menus_.submenu()};
 }
 
 bool FileExplorerWidget::take_structure_dirty() {
@@ -290,17 +286,8 @@ bool FileExplorerWidget::needs_idle_sync() const {
     return !search_->scan_finished() || shell_->needs_idle_sync();
 }
 
-void FileExplorerWidget::take_thumbnail_arrivals() {
-    // The service wakes the loop once for a burst of finished pictures; a frame is worth
-    // drawing only when one of them is on a tile that the last frame showed without it.
-    if (thumbnails_ && (*thumbnails_)->take_arrivals() &&
-        awaited_thumbnails_.any_ready(**thumbnails_)) {
-        thumbnail_frame_due_ = true;
-    }
-}
-
 bool FileExplorerWidget::needs_animation_frame() const {
-    if (thumbnail_frame_due_)
+    if (thumbnails_.frame_due())
         return true;
     if (shell_->needs_animation_frame())
         return true;

@@ -92,7 +92,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
 
     if (modal_panel_) {
         // A menu opened from the panel is drawn over it and takes the events first.
-        if (context_menu_->is_open() || submenu_->is_open()) {
+        if (menus_.is_open()) {
             handle_menu_event(event, ctx);
         } else {
             handle_panel_event(event, ctx);
@@ -119,7 +119,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (context_menu_->is_open() || submenu_->is_open()) {
+    if (menus_.is_open()) {
         handle_menu_event(event, ctx);
         return;
     }
@@ -219,53 +219,8 @@ bool FileExplorerWidget::drain_noting_sidebar_target(
 // ---- Menus ----------------------------------------------------------------------------------
 
 bool FileExplorerWidget::handle_menu_event(const Event& event, EventContext& ctx) {
-    // A chosen item runs its callback, which pushes the item's command; the queue is drained
-    // below. The new-file item instead opens the templates submenu beside the menu.
-    const bool submenu_open = submenu_->is_open();
-    auto opens_submenu = [&](std::optional<size_t> item) {
-        return item && *item < menu_commands_.size() && menu_commands_[*item] &&
-               std::holds_alternative<cmd::ShowNewFileMenu>(*menu_commands_[*item]);
-    };
-    auto close_both = [&] {
-        context_menu_->close();
-        submenu_->close();
-    };
-
-    if (event.is_press(PointerButton::Primary)) {
-        const Point p = event.position();
-        if (submenu_open) {
-            if (auto item = submenu_->item_at(p)) {
-                submenu_->activate(*item);
-            }
-            close_both();
-        } else if (auto item = context_menu_->item_at(p); opens_submenu(item)) {
-            open_new_file_menu(p);
-            menus::place_submenu(*context_menu_, *item, *submenu_, bounds_);
-        } else {
-            if (item) {
-                context_menu_->activate(*item);
-            }
-            context_menu_->close();
-        }
-    } else if (event.kind == EventKind::KeyPress) {
-        const bool chooses = event.is_key_press(Key::Enter) || event.is_key_press(Key::Space);
-        if (!submenu_open && chooses && opens_submenu(context_menu_->highlighted())) {
-            open_new_file_menu({context_menu_->rect().right, context_menu_->rect().top});
-            menus::place_submenu(*context_menu_, *context_menu_->highlighted(), *submenu_, bounds_);
-        } else {
-            morv_ui::ContextMenu& menu = submenu_open ? *submenu_ : *context_menu_;
-            menu.handle_event(event, ctx);
-            if (menu.take_activated() && submenu_open) {
-                close_both();
-            }
-        }
-    } else {
-        // Moves highlight the item under the pointer; other presses close the menus.
-        (submenu_open ? *submenu_ : *context_menu_).handle_event(event, ctx);
-        if (event.kind == EventKind::PointerPress && submenu_open) {
-            close_both();
-        }
-    }
+    // A chosen item pushes its command on the queue, drained below.
+    menus_.handle_event(event, ctx, bounds_);
     ctx.handled = true;
     structure_dirty_ = true;
     if (drain_commands()) {

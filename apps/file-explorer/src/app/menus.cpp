@@ -12,19 +12,6 @@
 
 namespace file_explorer {
 
-std::vector<CommandMenuItem> command_menu_items(const menus::MenuEntries& entries) {
-    std::vector<CommandMenuItem> items;
-    items.reserve(entries.size());
-    for (const menus::MenuEntry& entry : entries) {
-        if (entry.separator) {
-            items.push_back(CommandMenuItem::separator_line());
-        } else {
-            items.push_back({menus::label_text(entry.label), entry.command, entry.checked});
-        }
-    }
-    return items;
-}
-
 std::vector<std::filesystem::path> available_templates() {
     if (auto dir = fileops::templates_dir()) {
         return fileops::list_templates(*dir);
@@ -34,37 +21,7 @@ std::vector<std::filesystem::path> available_templates() {
 
 void FileExplorerWidget::open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
                                            double flip_reference) {
-    submenu_->close();
-    context_menu_->clear();
-    menu_commands_.clear();
-    for (auto& item : items) {
-        menu_commands_.push_back(item.command);
-        if (item.separator) {
-            context_menu_->push(morv_ui::MenuItem::separator_item());
-            continue;
-        }
-        const uint8_t check = item.checked ? (*item.checked ? 1 : 0) : 2;
-        if (!item.command) {
-            context_menu_->push(morv_ui::menu_item(
-                                    item.label, [] {}, check)
-                                    .disabled());
-            continue;
-        }
-        if (std::holds_alternative<cmd::ShowNewFileMenu>(*item.command)) {
-            // Input handling opens the templates submenu beside this menu itself.
-            context_menu_->push(morv_ui::menu_item(
-                item.label, [] {}, check));
-            continue;
-        }
-        // The chosen item's command goes through the queue, which the window drains after
-        // the event that chose it.
-        context_menu_->push(morv_ui::menu_item(
-            item.label, [queue = queue_, command = *item.command] { queue.push(command); }, check));
-    }
-    context_menu_->set_viewport(bounds_);
-    context_menu_->open_at(at);
-    context_menu_->open_at(
-        menus::fit_menu(at, context_menu_->menu_size(), bounds_, flip_reference));
+    menus_.open(std::move(items), at, flip_reference, bounds_);
 }
 
 void FileExplorerWidget::show_sort_menu() {
@@ -102,7 +59,7 @@ void FileExplorerWidget::open_app_menu() {
     // Under the options button; a menu that must open upwards ends just above it.
     const morv_ui::Point anchor = toolbar_->options_menu_anchor();
     const auto button = toolbar_->options_button_bounds();
-    last_menu_request_ = anchor;
+    menus_.note_request(anchor);
     open_command_menu(command_menu_items(menus::app_menu_entries(input)), anchor,
                       button ? button->top - 2.0 : anchor.y);
 }
@@ -137,34 +94,22 @@ std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
 }
 
 void FileExplorerWidget::open_context_menu(morv_ui::Point at) {
-    submenu_->close();
-    last_menu_request_ = at;
+    menus_.note_request(at);
     // Opened exactly at the point: the caller chose it beside the pointer or the focused row.
     open_command_menu(context_menu_items(), at, at.y);
-    context_menu_->open_at(at);
+    menus_.pin_at(at);
 }
 
 void FileExplorerWidget::open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at) {
-    last_menu_request_ = at;
+    menus_.note_request(at);
     open_command_menu(
         command_menu_items(menus::sidebar_menu_entries(place, is_favourite_place(place))), at,
         at.y);
 }
 
 void FileExplorerWidget::open_new_file_menu(morv_ui::Point at) {
-    last_menu_request_ = at;
-    const auto templates = available_templates();
-    if (templates.empty()) {
-        return;
-    }
-    submenu_->clear();
-    for (const menus::MenuEntry& entry : menus::template_menu_entries(templates)) {
-        submenu_->push(morv_ui::menu_item(
-            menus::label_text(entry.label),
-            [queue = queue_, command = *entry.command] { queue.push(command); }, 2));
-    }
-    submenu_->set_viewport(bounds_);
-    submenu_->open_at(at);
+    menus_.note_request(at);
+    menus_.open_templates(at, bounds_);
 }
 
 } // namespace file_explorer

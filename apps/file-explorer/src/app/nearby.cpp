@@ -56,7 +56,7 @@ void FileExplorerWidget::show_nearby_devices(const std::vector<nearby::NearbyDev
         set_status_message(i18n::message("files-nearby-no-devices"));
         return;
     }
-    last_menu_request_ = pointer_;
+    menus_.note_request(pointer_);
     open_command_menu(std::move(items), pointer_, pointer_.y);
     set_status_message(i18n::message("files-nearby-choose-device"));
 }

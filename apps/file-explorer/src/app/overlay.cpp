@@ -66,53 +66,11 @@ void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
     ctx.scene.pop_layer();
 }
 
-const HistoryViewTexts& FileExplorerWidget::history_texts() const {
-    // The texts change only with the panel or the people who name its versions; a frame that
-    // finds both as they were reuses them (no message formatting, no diff).
-    if (!history_texts_ || !history_texts_for_ ||
-        !(*history_texts_for_ == *modal_panel_->history) ||
-        history_texts_people_ != identities_.directory()) {
-        history_texts_ = history_view_texts(*modal_panel_, identities_.directory());
-        history_texts_for_ = *modal_panel_->history;
-        history_texts_people_ = identities_.directory();
-    }
-    return *history_texts_;
-}
-
 void FileExplorerWidget::draw_modal_panel(morv_ui::DrawContext& ctx) const {
     const ModalPanel& panel = *modal_panel_;
     draw_panel_scrim(ctx.scene, ctx.theme, bounds_, modal_panel_rect(bounds_, panel));
-    const HistoryViewTexts* texts = panel.history ? &history_texts() : nullptr;
-    // The panel is drawn from its state, the window's bounds, the theme and the text renderer
-    // alone: a frame that finds them as they were copies the commands recorded then instead of
-    // building labels and measuring texts again. The probe tells apart two renderers that came
-    // to live at the same address.
-    const double probe = ctx.text.measure("Wg", ctx.theme.text_body);
-    const PanelPicture* last = panel_picture_ ? &*panel_picture_ : nullptr;
-    const bool same = last != nullptr && last->text == &ctx.text && last->text_probe == probe &&
-                      last->bounds == bounds_ && last->theme == ctx.theme &&
-                      last->texts.has_value() == (texts != nullptr) &&
-                      (texts == nullptr || *last->texts == *texts) && last->panel == panel;
-    if (!same) {
-        PanelPicture picture{panel,     texts ? std::optional(*texts) : std::nullopt,
-                             bounds_,   ctx.theme,
-                             &ctx.text, probe,
-                             {}};
-        morv_ui::Scene& scene = picture.scene;
-        // The panel looks the same until its state changes while the window behind it may
-        // not: the renderer keeps its pixels and leaves out what it hides.
-        scene.push_retained_layer();
-        const morv_ui::Rect p = draw_panel_frame(scene, ctx.text, ctx.theme, bounds_, panel);
-        if (texts != nullptr) {
-            draw_history_body(scene, ctx.text, ctx.theme, p, *texts);
-        } else {
-            draw_general_body(scene, ctx.text, ctx.theme, bounds_, panel);
-        }
-        draw_panel_close_box(scene, ctx.theme, p);
-        scene.pop_layer();
-        panel_picture_ = std::move(picture);
-    }
-    ctx.scene.append(panel_picture_->scene);
+    ctx.scene.append(
+        panel_picture_.picture(panel, identities_.directory(), bounds_, ctx.theme, ctx.text));
 }
 
 void FileExplorerWidget::draw_drop_highlight(morv_ui::DrawContext& ctx) const {
@@ -211,11 +169,11 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
         draw_modal_panel(ctx);
         draw_remote_name_input(ctx);
     }
-    if (context_menu_->is_open()) {
-        context_menu_->draw(ctx);
+    if (menus_.menu().is_open()) {
+        menus_.menu().draw(ctx);
     }
-    if (submenu_->is_open()) {
-        submenu_->draw(ctx);
+    if (menus_.submenu().is_open()) {
+        menus_.submenu().draw(ctx);
     }
     draw_drop_highlight(ctx);
     draw_drag_badge(ctx);

@@ -29,7 +29,7 @@ void FileExplorerWidget::close_panel() {
     nearby_panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_.reset();
-    panel_picture_.reset();
+    panel_picture_.forget();
     panel_focused_ = false;
     structure_dirty_ = true;
 }

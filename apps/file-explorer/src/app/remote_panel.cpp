@@ -59,7 +59,7 @@ void FileExplorerWidget::open_remote_accounts_menu(Point at) {
         set_status_message(std::string(DavError{DavError::Code::Unavailable}.message()));
         return;
     }
-    last_menu_request_ = at;
+    menus_.note_request(at);
     open_command_menu(std::move(items), at, at.y);
 }
 
@@ -101,12 +101,12 @@ void FileExplorerWidget::open_remote_entry_menu(Point at) {
     items.push_back(CommandMenuItem::separator_line());
     items.push_back(remote_item("Show connection details", cmd::ShowRemoteAccountDetails{id}));
     items.push_back(remote_item("How to sign in again", cmd::ShowRemoteAccountDetails{id, true}));
-    last_menu_request_ = at;
+    menus_.note_request(at);
     open_command_menu(std::move(items), at, at.y);
 }
 
 bool FileExplorerWidget::run(cmd::ShowRemoteAccounts&) {
-    open_remote_accounts_menu(last_menu_request_ ? *last_menu_request_ : pointer_);
+    open_remote_accounts_menu(last_menu_request().value_or(pointer_));
     return true;
 }
 

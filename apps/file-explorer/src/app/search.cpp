@@ -60,8 +60,7 @@ void FileExplorerWidget::open_search(std::string_view initial) {
     if (modal_panel_) {
         return;
     }
-    context_menu_->close();
-    submenu_->close();
+    menus_.close();
     morv_ui::TextInput& input = search_popup_->input();
     if (!initial.empty()) {
         input.set_text(initial);

@@ -58,9 +58,9 @@ void FileExplorerWidget::set_demo_undo_record() {
 void FileExplorerWidget::preview_context_menu(morv_ui::Point at) {
     pointer_ = at;
     open_context_menu(at);
-    if (const auto item = menus::new_file_item(menu_commands_)) {
+    if (menus_.templates_item()) {
         open_new_file_menu(at);
-        menus::place_submenu(*context_menu_, *item, *submenu_, bounds_);
+        menus_.place_templates(bounds_);
     }
 }
 
