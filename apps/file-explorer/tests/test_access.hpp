@@ -12,20 +12,7 @@
 namespace file_explorer {
 
 struct FileExplorerTestAccess {
-    // Rename, status and the folder state
-    static morv_ui::TextInput& rename_input(FileExplorerWidget& w) { return *w.rename_input_; }
-    static void set_rename_target(FileExplorerWidget& w, size_t index) {
-        w.rename_target_ = index;
-        w.rename_target_path_ = w.folder_.entries->at(index).path;
-    }
-    static void draw_rename_editor(FileExplorerWidget& w, morv_ui::DrawContext& ctx) {
-        w.draw_rename_editor(ctx);
-    }
-    static void set_status(FileExplorerWidget& w, std::string text) {
-        w.status_message_ = std::move(text);
-    }
-    static void clear_status(FileExplorerWidget& w) { w.status_message_.reset(); }
-    static void hold_status(FileExplorerWidget& w) { w.status_held_ = true; }
+    // The folder state and the window's parts
     static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
     static FileViewState& file_view_state(FileExplorerWidget& w) { return w.file_view_state_; }
     static morv_ui::NavShell& shell(FileExplorerWidget& w) { return *w.shell_; }
@@ -57,19 +44,6 @@ struct FileExplorerTestAccess {
         w.jobs_ = BackgroundJobs({}, std::move(starter));
     }
     static std::optional<ModalPanel>& panel(FileExplorerWidget& w) { return w.modal_panel_; }
-
-    // Drag and drop
-    static void set_drop_rows(FileExplorerWidget& w, std::vector<DropTargetRow> rows) {
-        w.drop_targets_.replace(std::move(rows));
-    }
-    static void start_drag(FileExplorerWidget& w, std::vector<std::filesystem::path> paths,
-                           std::optional<std::filesystem::path> hovered,
-                           std::vector<DropTargetRow> rows) {
-        w.pressed_drag_item_ = paths.front();
-        w.dragged_paths_ = std::move(paths);
-        w.hovered_drop_target_ = std::move(hovered);
-        w.drop_targets_.replace(std::move(rows));
-    }
 };
 
 struct FolderWatchTestAccess {

@@ -75,9 +75,9 @@ bool FileExplorerWidget::run(cmd::Click& c) {
     }
     const auto selected = folder_.selection.selected();
     if (selected.size() > 1 && folder_.selection.is_selected(*row)) {
-        dragged_paths_ = selected_paths();
+        drag_.set_candidates(selected_paths());
     } else {
-        dragged_paths_.clear();
+        drag_.set_candidates({});
     }
     if (auto path = click_entry(*row)) {
         open_path(*path);
@@ -197,11 +197,13 @@ bool FileExplorerWidget::run(cmd::OpenTerminal&) {
 }
 
 bool FileExplorerWidget::run(cmd::ArmDrag& c) {
-    return arm_drag({std::move(c.path), {c.x, c.y}, c.is_dir});
+    drag_.arm({std::move(c.path), {c.x, c.y}, c.is_dir});
+    return true;
 }
 
 bool FileExplorerWidget::run(cmd::DragOut& c) {
-    return drag_out(c.path, c.is_dir);
+    drag_.begin(c.path, c.is_dir);
+    return true;
 }
 
 } // namespace file_explorer

@@ -39,33 +39,24 @@ void FileExplorerWidget::begin_rename() {
     if (!focus || *focus >= folder_.entries->size()) {
         return;
     }
-    const FileEntry& entry = (*folder_.entries)[*focus];
-    rename_target_ = *focus;
-    rename_target_path_ = entry.path;
-    rename_text_ = entry.name;
-    rename_text_changed_ = true;
-    select_rename_text_ = true;
-    // Keys go to the editor at once; an edit left from an earlier rename is dropped.
-    (void)rename_input_->take_dirty();
-    rename_input_->set_focus(true);
-    status_message_.reset();
+    rename_.begin(*focus, (*folder_.entries)[*focus]);
+    status_.clear();
     structure_dirty_ = true;
 }
 
 bool FileExplorerWidget::commit_rename() {
-    if (!rename_target_) {
+    if (!rename_.active()) {
         return false;
     }
-    const size_t index = *rename_target_;
-    // The index only means the entry it pointed at while that entry is still there: after a
-    // re-listing another item may sit at that index, and it must never be renamed instead.
-    if (index >= folder_.entries->size() ||
-        (rename_target_path_ && (*folder_.entries)[index].path != *rename_target_path_)) {
+    // The row only means the entry it pointed at while that entry is still there: after a
+    // re-listing another item may sit at that row, and it must never be renamed instead.
+    const std::optional<FileEntry> found = rename_.entry_in(*folder_.entries);
+    if (!found) {
         cancel_rename();
         return false;
     }
-    const FileEntry entry = (*folder_.entries)[index];
-    const std::string new_name(fileops::trim_white_space(rename_text_));
+    const FileEntry& entry = *found;
+    const std::string new_name(fileops::trim_white_space(rename_.text()));
     // The shown name of an item whose name is not UTF-8 differs from its real bytes;
     // committing it unchanged must not rename the item to its display form.
     if (new_name.empty() || new_name == morv_base::last_component(entry.path.native()) ||
@@ -86,14 +77,7 @@ bool FileExplorerWidget::commit_rename() {
 }
 
 void FileExplorerWidget::cancel_rename() {
-    rename_target_.reset();
-    rename_target_path_.reset();
-    rename_text_.clear();
-    rename_text_changed_ = false;
-    select_rename_text_ = false;
-    rename_input_->set_focus(false);
-    (void)rename_input_->take_dirty();
-    file_view_state_.set_rename_rect(std::nullopt);
+    rename_.end();
 }
 
 void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
@@ -110,25 +94,7 @@ void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
 }
 
 void FileExplorerWidget::draw_rename_editor(morv_ui::DrawContext& ctx) {
-    if (!rename_target_) {
-        return;
-    }
-    // The file view sets the slot only while it draws the entry under rename in this frame.
-    const auto slot = file_view_state_.rename_rect();
-    if (!slot || slot->width() <= 0 || slot->height() <= 0) {
-        return;
-    }
-    rename_input_->move_to(*slot);
-    // A row scrolled half out of view keeps its editor inside the content area.
-    const morv_ui::Rect area = content_rect();
-    const bool clip = area.width() > 0 && area.height() > 0;
-    if (clip) {
-        ctx.scene.push_layer(1.0f, area);
-    }
-    rename_input_->draw(ctx);
-    if (clip) {
-        ctx.scene.pop_layer();
-    }
+    rename_.draw(ctx, content_rect());
 }
 
 // ---- Trash ----------------------------------------------------------------------------------

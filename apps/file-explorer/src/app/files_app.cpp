@@ -131,7 +131,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     identities_.refresh();
     search_ = std::make_unique<RootSearch>(record_roots_);
     search_popup_ = std::make_unique<SearchPopup>();
-    start_desktop_drag_ = &morv_ui::dnd::start_file_drag;
+    drag_.set_desktop_drag_starter(&morv_ui::dnd::start_file_drag);
     remote_accounts_ = file_explorer::remote_accounts_section(load_remote_accounts());
     // The window's search sees the accounts through a catalog of its own, kept in step with
     // the section; a hit resolves through the section's published rows.
@@ -174,9 +174,6 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
         toolbar_->path_bar().complete_in_background(&morv_ui::wake_event_loop_to_sync);
     }
     spinner_ = morv_ui::Spinner::with_size(28);
-    rename_input_ = morv_ui::TextInput::local();
-    rename_input_->with_kind(1).with_id("files.rename_input");
-    rename_input_->with_placeholder(i18n::message("files-new-name-placeholder"));
     remote_name_input_ = morv_ui::TextInput::local();
     remote_name_input_->with_kind(1).with_id("files.remote_name_input");
     retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
@@ -189,10 +186,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
 FileExplorerWidget::~FileExplorerWidget() = default;
 
 void FileExplorerWidget::set_status_message(std::string text) {
-    if (morv_base::utf8_length(text) > kStatusMessageLimit) {
-        text = morv_base::utf8_prefix(text, kStatusMessageLimit);
-    }
-    status_message_ = std::move(text);
+    status_.set(std::move(text));
     structure_dirty_ = true;
 }
 

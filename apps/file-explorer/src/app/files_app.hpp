@@ -19,6 +19,7 @@
 #include "nearby/nearby_client.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
+#include "panels/status_line.hpp"
 #include "refresh/folder_watch.hpp"
 #include "refresh/listing_worker.hpp"
 #include "remote/dav_client.hpp"
@@ -31,7 +32,9 @@
 #include "sidebar/sidebar_state.hpp"
 #include "thumbnails/window_thumbnails.hpp"
 #include "toolbar/toolbar.hpp"
+#include "views/drag_session.hpp"
 #include "views/file_view.hpp"
+#include "views/rename_session.hpp"
 
 #include <morv_base/clock.hpp>
 #include <morv_base/uuid.hpp>
@@ -43,7 +46,6 @@
 #include <morv_ui/scrollable.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/spinner.hpp>
-#include <morv_ui/status_bubble.hpp>
 #include <morv_ui/text_input.hpp>
 #include <morv_ui/user_dirs.hpp>
 #include <morv_ui/widget.hpp>
@@ -89,20 +91,13 @@ Roots record_index_roots();
 // no per-item records): how the window lists its location.
 std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path);
 
-// A drag that may start from an entry pressed at `at` (window coordinates).
-struct ArmedDrag {
-    std::filesystem::path path;
-    morv_ui::Point at;
-    bool is_dir = false;
-};
-
 // Where the window lists folders: on the thread that asks (tests, screenshots: a listing is
 // there when the call returns), or on the window's listing thread.
 enum class ListingThread : uint8_t { Caller, Worker };
 
 class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
 public:
-    static constexpr size_t kStatusMessageLimit = 512;
+    static constexpr size_t kStatusMessageLimit = StatusLine::kMessageLimit;
     // Shown when the record index could not be read in full (plain English, not a message id).
     static constexpr const char* kSearchNeedsRefresh =
         "Collaborative search needs a refresh to continue.";
@@ -125,7 +120,7 @@ public:
     const morv_ui::SelectionModel& selection() const { return folder_.selection; }
     const std::vector<std::filesystem::path>& back_history() const { return folder_.back; }
     const std::vector<std::filesystem::path>& forward_history() const { return folder_.forward; }
-    const std::optional<std::string>& status_message() const { return status_message_; }
+    const std::optional<std::string>& status_message() const { return status_.message(); }
     const std::optional<std::string>& load_error() const { return load_error_; }
     bool is_loading() const { return loading_; }
     bool grid() const { return grid_; }
@@ -135,15 +130,17 @@ public:
     int32_t zoom_step() const { return zoom_step_; }
     const std::optional<ModalPanel>& modal_panel() const { return modal_panel_; }
     const FileClipboard& clipboard() const { return clipboard_; }
-    const std::optional<size_t>& rename_target() const { return rename_target_; }
-    const std::vector<std::filesystem::path>& dragged_paths() const { return dragged_paths_; }
-    const std::optional<ArmedDrag>& armed_drag() const { return armed_drag_; }
+    const std::optional<size_t>& rename_target() const { return rename_.target(); }
+    const std::vector<std::filesystem::path>& dragged_paths() const { return drag_.paths(); }
+    const std::optional<ArmedDrag>& armed_drag() const { return drag_.armed(); }
     const std::optional<std::filesystem::path>& pressed_drag_item() const {
-        return pressed_drag_item_;
+        return drag_.pressed_item();
     }
     const std::optional<std::filesystem::path>& hovered_drop_target() const {
-        return hovered_drop_target_;
+        return drag_.hovered();
     }
+    // The drag state, with the folder rows the file view drew last.
+    DragSession& drag_session() { return drag_; }
     const std::optional<morv_ui::Point>& last_menu_request() const { return menus_.last_request(); }
     const CommandQueue& command_queue() const { return queue_; }
     // The thumbnail service, none when it could not be opened (the window then draws icons).
@@ -162,6 +159,9 @@ public:
 
     // Keeps the first 512 characters of the text and marks the structure dirty.
     void set_status_message(std::string text);
+    // The status message and its bubble.
+    StatusLine& status_line() { return status_; }
+    const StatusLine& status_line() const { return status_; }
     void mark_structure_dirty() { structure_dirty_ = true; }
 
     // --- Loading and navigation ----------------------------------------------------------
@@ -295,8 +295,10 @@ public:
     void move_selection_to_trash();
     void undo_trash();
     void empty_trash();
-    const std::string& rename_text() const { return rename_text_; }
-    const morv_ui::TextInput& rename_input() const { return *rename_input_; }
+    const std::string& rename_text() const { return rename_.text(); }
+    const morv_ui::TextInput& rename_input() const { return rename_.input(); }
+    // The rename session: the entry under rename and its editor.
+    RenameSession& rename_session() { return rename_; }
     const std::optional<std::vector<std::filesystem::path>>& undo_record() const {
         return undo_record_;
     }
@@ -431,10 +433,9 @@ public:
     // texts are the ones other programs get for the same request.
     std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
     // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
-    using DesktopDragStarter =
-        std::function<morv_ui::dnd::FileDragResult(const std::vector<std::filesystem::path>&)>;
+    using DesktopDragStarter = DragSession::DesktopDragStarter;
     void set_desktop_drag_starter(DesktopDragStarter starter) {
-        start_desktop_drag_ = std::move(starter);
+        drag_.set_desktop_drag_starter(std::move(starter));
     }
 
 private:
@@ -444,12 +445,11 @@ private:
     void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
     void draw_empty_note(morv_ui::DrawContext& ctx) const;
     void draw_status_bubble(morv_ui::DrawContext& ctx);
-    // Whether the bubble may show now, and its opacity as a frame drawn now would show it.
+    // Whether the bubble may show now.
     bool bubble_can_show() const;
-    float bubble_target_alpha(morv_base::MonoInstant now) const;
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
-    void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
-    void draw_drag_badge(morv_ui::DrawContext& ctx) const;
+    // The Up button as a drop target: where it is and the folder it leads to.
+    UpDropTarget up_drop_target() const;
     // Search popup (app/search.cpp).
     void handle_search_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // Runs the query again; `keep_place` keeps the highlight and the scroll (the catalogs or
@@ -639,17 +639,7 @@ private:
     morv_ui::Point sidebar_menu_point() const;
     void open_context_menu_at_focus();
     // Drag and drop (drag.cpp).
-    bool arm_drag(ArmedDrag armed);
-    bool drag_out(const std::filesystem::path& path, bool is_dir);
-    // Offers the dragged paths to other applications; when one takes them, or the button was
-    // released out there, the window's part of the drag is over. Whether it is over.
-    bool offer_drag_to_desktop();
     void drop_dragged_items();
-    // Forgets an armed or running drag without dropping anything (the button was lost, or
-    // something else took the input).
-    void end_drag();
-    // Ends an armed or running drag whose button was released unseen (see drag.cpp).
-    void end_drag_without_button(const morv_ui::Event& event);
     // A move or the release during an internal drag; whether it consumed the event.
     bool handle_drag_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // The rename input over the rename slot the file view last drew (last drawing step).
@@ -696,28 +686,19 @@ private:
     std::chrono::steady_clock::time_point relist_not_before_{};
 
     // Selection, editing and clipboard
-    std::optional<size_t> rename_target_;
-    // The path of the entry under rename: a re-listing can move other entries to its index.
-    std::optional<std::filesystem::path> rename_target_path_;
-    std::string rename_text_;
-    bool rename_text_changed_ = false;
-    bool select_rename_text_ = false;
     FileClipboard clipboard_;
     std::optional<std::vector<std::filesystem::path>> undo_record_;
     std::optional<std::filesystem::path> sidebar_context_target_;
-    std::optional<std::string> status_message_;
-    std::string last_status_shown_;
+    StatusLine status_;
 
     // Window parts
     std::unique_ptr<morv_ui::NavShell> shell_;
     std::unique_ptr<FileToolbar> toolbar_;
     std::unique_ptr<morv_ui::Spinner> spinner_;
     std::unique_ptr<morv_ui::Button> retry_button_;
-    std::unique_ptr<morv_ui::TextInput> rename_input_;
     FileViewState file_view_state_;
-    DropTargetRows drop_targets_;
+    RenameSession rename_{file_view_state_};
     WindowThumbnails thumbnails_;
-    morv_ui::StatusBubble status_bubble_{std::chrono::milliseconds(1900)};
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
     std::optional<ActivityRequest> activity_request_;
@@ -728,11 +709,7 @@ private:
     // Pointer and drag
     morv_ui::Point pointer_;
     std::optional<std::pair<size_t, morv_base::MonoInstant>> last_click_;
-    std::optional<std::filesystem::path> pressed_drag_item_;
-    std::vector<std::filesystem::path> dragged_paths_;
-    std::optional<ArmedDrag> armed_drag_;
-    bool dragging_folder_ = false;
-    std::optional<std::filesystem::path> hovered_drop_target_;
+    DragSession drag_;
     morv_ui::Rect bounds_;
     std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
     // The content built by the last layout (owned by the navigation shell; none while the
@@ -766,7 +743,6 @@ private:
     bool search_saw_scan_finished_ = false;
     FolderNameIndex search_names_;
     std::optional<std::filesystem::path> pending_reveal_;
-    DesktopDragStarter start_desktop_drag_;
     RemoteAccountSearchProvider remote_accounts_;
     uint64_t remote_accounts_generation_ = 0;
     std::unordered_map<std::string, std::vector<RemoteEntry>> remote_listings_;
@@ -789,13 +765,6 @@ private:
     std::optional<morv_ui::Rect> offer_anchor_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
-    bool status_held_ = false;
-    // The bubble's opacity in the last frame, and the theme's reduced-motion flag then.
-    float bubble_drawn_alpha_ = 0;
-    // Set when the worker's listing of a folder was installed: its count shows in the bubble at
-    // once, in the frame that shows the listing, with no frames after it only to fade it in.
-    bool bubble_at_once_ = false;
-    bool reduced_motion_ = false;
     float text_scale_ = 1.0f;
 };
 

@@ -36,7 +36,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     if (!search_->scan_finished()) {
         step = step_record_search();
         if (step->incomplete) {
-            status_message_ = kSearchNeedsRefresh; // set without a rebuild
+            status_.set(kSearchNeedsRefresh); // set without a rebuild
         }
     }
     refresh_search_after_sync(step ? &*step : nullptr);
@@ -44,24 +44,9 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
         structure_dirty_ = true; // suggestions that came after their key
     }
     thumbnails_.take_arrivals();
-    if (rename_text_changed_) {
-        rename_input_->set_text(rename_text_);
-        rename_text_changed_ = false;
-    }
-    rename_input_->sync(state);
+    rename_.sync(state);
     retry_button_->sync(state);
-    if (select_rename_text_) {
-        if (!rename_input_->text().empty()) {
-            rename_input_->select_all();
-        }
-        select_rename_text_ = false;
-    }
     shell_->sync(state);
-    if (rename_target_) {
-        if (auto text = rename_input_->take_dirty()) {
-            rename_text_ = std::move(*text);
-        }
-    }
 }
 
 std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
@@ -82,13 +67,14 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
     }
     std::unique_ptr<FileView> view;
     if (grid_) {
-        view = build_grid_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
-                                    text_scale_, pointer_, file_view_state_, drop_targets_,
-                                    std::move(thumbnails));
+        view = build_grid_file_view(snapshot, folder_.selection, queue_, rename_.target(),
+                                    item_zoom, text_scale_, pointer_, file_view_state_,
+                                    drag_.rows(), std::move(thumbnails));
     } else {
-        view = build_list_file_view(snapshot, folder_.selection, queue_, rename_target_, item_zoom,
-                                    text_scale_, pointer_, file_view_state_, drop_targets_,
-                                    std::move(thumbnails), folder_.sort_column, folder_.descending);
+        view =
+            build_list_file_view(snapshot, folder_.selection, queue_, rename_.target(), item_zoom,
+                                 text_scale_, pointer_, file_view_state_, drag_.rows(),
+                                 std::move(thumbnails), folder_.sort_column, folder_.descending);
     }
     content_scroll_ = scroll.get();
     content_view_ = view.get();
@@ -297,9 +283,9 @@ bool FileExplorerWidget::needs_animation_frame() const {
         return true;
     // The bubble asks for frames only while its opacity moves (fading in or out, and once
     // more when it has faded), or when its text is new; waiting at full opacity costs nothing.
-    if (bubble_target_alpha(clock_->now()) != bubble_drawn_alpha_)
+    if (status_.alpha_moves(bubble_can_show(), clock_->now()))
         return true;
-    return bubble_can_show() && status_text() != last_status_shown_;
+    return bubble_can_show() && status_.is_new(status_text());
 }
 
 std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const {
@@ -307,7 +293,7 @@ std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const 
     if (const auto relist = relist_wake()) {
         wake = std::min(wake, *relist);
     }
-    if (const auto fade = status_bubble_.fade_out_at(); fade && *fade > clock_->now()) {
+    if (const auto fade = status_.fade_out_at(); fade && *fade > clock_->now()) {
         wake = std::min(wake, *fade);
     }
     if (auto nearby = nearby_.next_wake(); nearby && *nearby < wake) {

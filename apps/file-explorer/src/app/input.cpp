@@ -20,10 +20,6 @@ using morv_ui::PointerButton;
 
 namespace {
 
-// The pointer must move further than this from the press point before a drag begins, so a
-// slightly shaky click stays a click.
-constexpr double kDragStartDistance = 6.0;
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -53,17 +49,12 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     if (event.is_pointer()) {
         pointer_ = event.position();
     }
-    end_drag_without_button(event);
-    // A press arms a drag only until its release: a later move must not carry the item off.
-    if (event.is_release(morv_ui::PointerButton::Primary) && !pressed_drag_item_) {
-        armed_drag_.reset();
+    if (drag_.end_without_button(event)) {
+        structure_dirty_ = true;
     }
-    if (event.kind == EventKind::PointerMove && armed_drag_ && !pressed_drag_item_ &&
-        std::hypot(pointer_.x - armed_drag_->at.x, pointer_.y - armed_drag_->at.y) >
-            kDragStartDistance) {
-        ArmedDrag armed = std::move(*armed_drag_);
-        armed_drag_.reset();
-        run_command(cmd::DragOut{std::move(armed.path), armed.is_dir});
+    // A press arms a drag only until its release: a later move must not carry the item off.
+    if (auto armed = drag_.follow_armed(event, pointer_)) {
+        run_command(cmd::DragOut{std::move(armed->path), armed->is_dir});
         structure_dirty_ = true;
     }
 
@@ -100,7 +91,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (pressed_drag_item_ && handle_drag_event(event, ctx)) {
+    if (drag_.running() && handle_drag_event(event, ctx)) {
         return;
     }
 
@@ -124,7 +115,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (rename_target_ && handle_rename_event(event, ctx)) {
+    if (rename_.active() && handle_rename_event(event, ctx)) {
         return;
     }
 
@@ -138,7 +129,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     }
 
     if (event.kind == EventKind::KeyPress && !ctx.handled && !ctx.from_text_field &&
-        !rename_target_) {
+        !rename_.active()) {
         if (run_shortcut(event)) {
             ctx.handled = true;
             structure_dirty_ = true;
@@ -243,52 +234,26 @@ void FileExplorerWidget::open_context_menu_at_focus() {
 // ---- Rename editor --------------------------------------------------------------------------
 
 bool FileExplorerWidget::handle_rename_event(const Event& event, EventContext& ctx) {
-    const std::optional<morv_ui::Rect> slot = file_view_state_.rename_rect();
-    if (slot) {
-        rename_input_->move_to(*slot);
-    }
-    if (event.kind == EventKind::KeyPress) {
-        if (event.is_key_press(Key::Escape)) {
-            run_command(cmd::CancelRename{});
-            ctx.handled = true;
-            structure_dirty_ = true;
-            return true;
-        }
-        if (event.is_key_press(Key::Enter)) {
-            rename_text_ = rename_input_->text();
-            run_command(cmd::CommitRename{});
-            ctx.handled = true;
-            structure_dirty_ = true;
-            return true;
-        }
-        // Keys belong to the editor while a name is being edited.
-        if (!rename_input_->has_focus()) {
-            rename_input_->set_focus(true);
-        }
-        rename_input_->handle_event(event, ctx);
-        if (auto text = rename_input_->take_dirty()) {
-            rename_text_ = std::move(*text);
-        }
+    switch (rename_.handle_event(event, ctx)) {
+    case RenameSession::Step::Cancel:
+        run_command(cmd::CancelRename{});
+        break;
+    case RenameSession::Step::Commit:
+        run_command(cmd::CommitRename{});
+        break;
+    case RenameSession::Step::Consumed:
         return true;
-    }
-    if (event.is_press(PointerButton::Primary)) {
-        const Point p = event.position();
-        if (slot && slot->contains(p)) {
-            rename_input_->handle_event(event, ctx);
-            return true;
-        }
-        // A press elsewhere keeps the edited name, then goes on to what lies under it.
+    case RenameSession::Step::CommitThenPassOn:
         if (run_command(cmd::CommitRename{})) {
             structure_dirty_ = true;
         }
         return false;
+    case RenameSession::Step::Ignored:
+        return false;
     }
-    if (rename_input_->is_selecting() &&
-        (event.kind == EventKind::PointerMove || event.kind == EventKind::PointerRelease)) {
-        rename_input_->handle_event(event, ctx);
-        return true;
-    }
-    return false;
+    ctx.handled = true;
+    structure_dirty_ = true;
+    return true;
 }
 
 // ---- Keyboard shortcuts ---------------------------------------------------------------------

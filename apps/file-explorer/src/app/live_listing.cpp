@@ -96,14 +96,14 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
             i18n::message_with_args("files-directory-read-failed", {{"error", installed.error()}});
     }
     if (!load_error_ && containing_archive()) {
-        status_message_ = i18n::message("files-archive-read-only");
+        status_.set(i18n::message("files-archive-read-only"));
     }
     loading_ = false;
     structure_dirty_ = true;
     // A listing from the worker comes in a frame of its own: its count shows in that frame,
     // with no frames after it only to fade the bubble in. (A listing made on the caller's
     // thread, as in screenshots, keeps the fade: its picture is the instant of the load.)
-    bubble_at_once_ = listing_worker_->background();
+    status_.show_next_at_once(listing_worker_->background());
     // The schedule counts from this listing: a folder is not listed twice in its first second.
     next_refresh_ = clock_->now() + refresh_interval(folder_.entries->size());
     trace_current_folder(folder_.location);
@@ -168,7 +168,7 @@ void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
     }
     // A rename or a pressed drag item holds on to an entry: the change waits until they end;
     // one listing at a time, the next one after it.
-    if (!relist_wanted_ || rename_target_ || pressed_drag_item_ || awaited_ ||
+    if (!relist_wanted_ || rename_.active() || drag_.running() || awaited_ ||
         std::chrono::steady_clock::now() < relist_not_before_) {
         return;
     }

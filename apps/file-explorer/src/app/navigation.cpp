@@ -78,11 +78,11 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     folder_.selection.clear();
     load_error_.reset();
     last_click_.reset();
-    if (!pressed_drag_item_) {
-        armed_drag_.reset();
+    if (!drag_.running()) {
+        drag_.disarm();
     }
-    status_message_.reset();
-    drop_targets_.clear();
+    status_.clear();
+    drag_.rows().clear();
     // A rename is tied to an entry of the old listing; the new listing may hold another
     // entry at that index, so the rename ends here rather than renaming the wrong item.
     cancel_rename();
@@ -92,7 +92,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     }
     start_load(path);
     if (step_record_search().incomplete) {
-        status_message_ = kSearchNeedsRefresh;
+        status_.set(kSearchNeedsRefresh);
     }
     // The accounts may have been edited since: publish them again.
     publish_remote_accounts(remote_accounts_, load_remote_accounts(),

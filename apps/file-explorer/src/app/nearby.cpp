@@ -122,7 +122,7 @@ bool FileExplorerWidget::run(cmd::SendNearby& c) {
         return true;
     }
     nearby_.clear_devices();
-    status_message_.reset();
+    status_.clear();
     if (auto queued = nearby_.send_to_device(*path, c.device_id); !queued) {
         set_status_message(std::move(queued.error()));
     } else {

@@ -20,50 +20,12 @@
 namespace file_explorer {
 
 std::string FileExplorerWidget::status_text() const {
-    std::string base =
-        status_message_
-            ? *status_message_
-            : i18n::message_with_args("files-item-count", {{"count", folder_.entries->size()}});
-    if (folder_.selection.empty()) {
-        return base;
-    }
-    return i18n::message_with_args("files-selected-count",
-                                   {{"base", base}, {"count", folder_.selection.count()}});
+    return status_.text(folder_.entries->size(), folder_.selection.count());
 }
 
 void FileExplorerWidget::draw_status_bubble(morv_ui::DrawContext& ctx) {
-    const std::string text = status_text();
-    const auto now = clock_->now();
-    if (text != last_status_shown_) {
-        last_status_shown_ = text;
-        if (bubble_at_once_) {
-            status_bubble_.show_at_once(now);
-        } else {
-            status_bubble_.poke(now);
-        }
-    }
-    bubble_at_once_ = false;
-    if (text.empty()) {
-        bubble_drawn_alpha_ = bubble_target_alpha(now);
-        return;
-    }
-    const morv_ui::Size pill = morv_ui::StatusBubble::pill_size(ctx.text, text, 12);
-    const double x1 = bounds_.right - 14, y1 = bounds_.bottom - 14;
-    const double x0 = x1 - pill.width, y0 = y1 - pill.height;
-    bool hovered = status_held_ || containing_archive().has_value();
-    if (!hovered) {
-        hovered = pointer_.x >= x0 - 40 && pointer_.x <= bounds_.right && pointer_.y >= y0 - 24 &&
-                  pointer_.y <= bounds_.bottom;
-    }
-    status_bubble_.set_hover(hovered, now);
-    const float opacity = bubble_target_alpha(now);
-    bubble_drawn_alpha_ = opacity;
-    if (opacity <= 0)
-        return;
-    const morv_ui::Rect rect{x0, y0, x1, y1};
-    ctx.scene.push_layer(opacity, morv_ui::Rect{x0 - 12, y0 - 14, x1 + 12, y1 + 14});
-    morv_ui::StatusBubble::draw_pill(ctx.scene, ctx.text, ctx.theme, rect, text, 12);
-    ctx.scene.pop_layer();
+    status_.draw(ctx, status_text(), bounds_, pointer_, containing_archive().has_value(),
+                 clock_->now());
 }
 
 void FileExplorerWidget::draw_modal_panel(morv_ui::DrawContext& ctx) const {
@@ -73,93 +35,19 @@ void FileExplorerWidget::draw_modal_panel(morv_ui::DrawContext& ctx) const {
         panel_picture_.picture(panel, identities_.directory(), bounds_, ctx.theme, ctx.text));
 }
 
-void FileExplorerWidget::draw_drop_highlight(morv_ui::DrawContext& ctx) const {
-    if (!hovered_drop_target_) {
-        return;
-    }
-    std::optional<morv_ui::Rect> target;
-    {
-        const DropTargetRows::Borrow rows = drop_targets_.borrow();
-        for (const DropTargetRow& row : rows.rows()) {
-            if (row.path == *hovered_drop_target_) {
-                target = row.rect;
-                break;
-            }
-        }
-    }
-    if (!target &&
-        morv_base::same_path(*hovered_drop_target_, morv_base::parent_path(folder_.location))) {
-        target = toolbar_->up_button_bounds();
-    }
-    if (!target) {
-        return;
-    }
-    const morv_ui::Rect r = target->inset(6, 2);
-    const double radius = std::min(std::min(r.width(), r.height()) / 2, 8.0);
-    ctx.scene.fill_rounded_rect(r, radius, ctx.theme.colors.accent.scale_alpha(0.25f));
-    ctx.scene.stroke_rounded_rect(r, radius, ctx.theme.colors.accent, 2);
-}
-
-void FileExplorerWidget::draw_drag_badge(morv_ui::DrawContext& ctx) const {
-    if (!pressed_drag_item_ || dragged_paths_.empty()) {
-        return;
-    }
-    const std::filesystem::path& first = dragged_paths_.front();
-    std::string label;
-    if (dragged_paths_.size() < 2) {
-        const std::string name = morv_base::last_component(first.native());
-        label = morv_base::lossy_utf8(name.empty() ? first.native() : name);
-    } else {
-        label = i18n::message_with_args("files-drag-items", {{"count", dragged_paths_.size()}});
-    }
-    const auto& theme = ctx.theme;
-    const float size = theme.text_heading;
-    // A long name is cut with "…" so the badge stays a badge, and never wider than the window.
-    constexpr double kLabelMax = 320, kChrome = 34 + 10, kHeight = 30;
-    const double room = std::max(bounds_.width() - kChrome, 0.0);
-    label = ctx.text.ellipsize(label, size, std::min(kLabelMax, room));
-    const double width = ctx.text.measure(label, size);
-    // Below and right of the pointer; where the window ends first, on the pointer's other
-    // side, and never past the window's left or top edge.
-    double x0 = pointer_.x + 14, y0 = pointer_.y + 6;
-    if (x0 + width + kChrome > bounds_.right) {
-        x0 = std::max(pointer_.x - 14 - width - kChrome, bounds_.left);
-    }
-    if (y0 + kHeight > bounds_.bottom) {
-        y0 = std::max(pointer_.y - 6 - kHeight, bounds_.top);
-    }
-    const morv_ui::Rect badge{x0, y0, x0 + width + kChrome, y0 + kHeight};
-    ctx.scene.fill_rounded_rect(badge, theme.radius_badge, theme.colors.surface_raised);
-    ctx.scene.stroke_rounded_rect(badge, theme.radius_badge, theme.colors.border, 1);
-    morv_ui::icons::draw_icon(ctx.scene, morv_ui::icons::icon_for_path(first, dragging_folder_),
-                              {x0 + 10, y0 + 7, x0 + 26, y0 + 23}, theme.colors.text_primary, 1.5);
-    ctx.text.draw_text(ctx.scene, label, {x0 + 34, y0 + (30 - size) / 2 - 0.2 * size}, size,
-                       theme.colors.text_primary);
-}
-
 bool FileExplorerWidget::bubble_can_show() const {
     // Nothing to count while a listing is under way; the sidebar may cover the corner.
     return !loading_ && !(shell_->is_compact() && shell_->is_sidebar_shown());
 }
 
-float FileExplorerWidget::bubble_target_alpha(morv_base::MonoInstant now) const {
-    if (!bubble_can_show()) {
-        return 0;
-    }
-    if (reduced_motion_) {
-        return status_bubble_.is_visible(now) ? 1.0f : 0.0f;
-    }
-    return status_bubble_.alpha(now);
-}
-
 void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
-    reduced_motion_ = ctx.theme.reduced_motion;
+    status_.set_reduced_motion(ctx.theme.reduced_motion);
     toolbar_->draw_overlay(ctx); // the path bar's completion popup
     shell_->draw_overlay(ctx);
     if (bubble_can_show()) {
         draw_status_bubble(ctx);
     } else {
-        bubble_drawn_alpha_ = 0;
+        status_.note_hidden();
     }
     if (search_open_ && !modal_panel_) {
         search_popup_->place(bounds_, ctx.theme);
@@ -175,8 +63,8 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     if (menus_.submenu().is_open()) {
         menus_.submenu().draw(ctx);
     }
-    draw_drop_highlight(ctx);
-    draw_drag_badge(ctx);
+    drag_.draw_highlight(ctx, up_drop_target());
+    drag_.draw_badge(ctx, bounds_, pointer_);
 }
 
 } // namespace file_explorer

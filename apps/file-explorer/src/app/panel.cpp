@@ -15,7 +15,7 @@ using morv_ui::PointerButton;
 
 void FileExplorerWidget::open_panel(ModalPanel panel) {
     // The panel takes the input: the release of a drag's button must not drop anything later.
-    end_drag();
+    drag_.end();
     nearby_panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_ = std::move(panel);

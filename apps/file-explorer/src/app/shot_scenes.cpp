@@ -22,8 +22,7 @@ void FileExplorerWidget::select_indices(const std::vector<size_t>& indices) {
 }
 
 void FileExplorerWidget::poke_status_bubble() {
-    status_held_ = true;
-    status_bubble_.poke(clock_->now());
+    status_.poke(clock_->now());
 }
 
 void FileExplorerWidget::snap_sidebar() {
@@ -37,7 +36,7 @@ void FileExplorerWidget::snap_sidebar() {
 void FileExplorerWidget::show_loading_state() {
     replace_entries(Listing(folder_.location));
     load_error_.reset();
-    status_message_.reset();
+    status_.clear();
     loading_ = true;
     structure_dirty_ = true;
 }
@@ -47,7 +46,7 @@ void FileExplorerWidget::show_demo_load_error() {
     loading_ = false;
     load_error_ =
         i18n::message_with_args("files-directory-read-failed", {{"error", "Permission denied"}});
-    status_message_.reset();
+    status_.clear();
     structure_dirty_ = true;
 }
 
@@ -69,26 +68,22 @@ void FileExplorerWidget::preview_favourite_reorder(size_t a, size_t b) {
 }
 
 void FileExplorerWidget::preview_drag(const std::filesystem::path& path, morv_ui::Point at) {
-    pressed_drag_item_ = path;
-    dragged_paths_ = {path};
-    dragging_folder_ = true;
+    drag_.stage({path}, drag_.hovered(), true);
     pointer_ = at;
     drag::set_active({path});
 }
 
 std::vector<DropTargetRow> FileExplorerWidget::drop_target_rows() const {
-    return drop_targets_.snapshot();
+    return drag_.rows().snapshot();
 }
 
 bool FileExplorerWidget::preview_drop_move(const std::filesystem::path& target,
                                            const std::vector<std::filesystem::path>& paths) {
-    for (const DropTargetRow& row : drop_targets_.snapshot()) {
+    for (const DropTargetRow& row : drag_.rows().snapshot()) {
         if (row.path != target) {
             continue;
         }
-        pressed_drag_item_ = paths.empty() ? std::nullopt : std::optional(paths.front());
-        dragged_paths_ = paths;
-        hovered_drop_target_ = target;
+        drag_.stage(paths, target, drag_.dragging_folder());
         pointer_ = morv_ui::Point{row.rect.left + 48, (row.rect.top + row.rect.bottom) / 2};
         return true;
     }

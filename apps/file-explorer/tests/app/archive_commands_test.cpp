@@ -43,7 +43,7 @@ TEST(ArchiveCommands, ExtractingTheBrowsedArchiveBesideATakenNameUsesTheNextNumb
 
     // Outside an archive there is nothing to extract.
     f.w().run_command(cmd::Navigate{f.start()});
-    FileExplorerTestAccess::set_status(f.w(), "marker");
+    f.w().status_line().set("marker");
     EXPECT_FALSE(f.w().run_command(cmd::ExtractBrowsedArchive{}));
     EXPECT_EQ(f.status(), "marker");
 }
@@ -139,7 +139,7 @@ TEST(ArchiveCommands, WritingKindsAreRefusedInsideABrowsedArchive) {
         ASSERT_EQ(f.status(), msg("files-archive-read-only"));
         f.select({"report.txt"});
         const auto selection = f.w().selection();
-        FileExplorerTestAccess::set_status(f.w(), "marker");
+        f.w().status_line().set("marker");
 
         const bool changed = f.w().run_command(c.command);
         std::set<std::string> expected_names = {"a.zip", "outside.txt"};

@@ -192,7 +192,7 @@ TEST(Drop, WhatMovesWhereAndWhatTheStatusSays) {
             f.select_then_click(c.selected, c.dragged);
         }
         f.begin_drag(c.dragged);
-        FileExplorerTestAccess::set_drop_rows(f.w(), {{row, kRowA}});
+        f.w().drag_session().rows().replace({{row, kRowA}});
         const morv_ui::Point at =
             c.at == At::RowA ? morv_ui::Point{100, 310} : morv_ui::Point{700, 590};
         f.send(Event::pointer_move(at.x, at.y));
@@ -231,7 +231,7 @@ TEST(Drop, FailuresAreCountedAndTheRestStillMoves) {
     f.select_then_click({"a.txt", "b.txt"}, "a.txt");
     f.begin_drag("a.txt");
     fs::remove(f.start() / "b.txt"); // gone before the drop
-    FileExplorerTestAccess::set_drop_rows(f.w(), {{f.start() / "box", kRowA}});
+    f.w().drag_session().rows().replace({{f.start() / "box", kRowA}});
     f.send(Event::pointer_move(100, 310));
     f.send(Event::pointer_release(100, 310));
     EXPECT_TRUE(fs::exists(f.start() / "box" / "a.txt"));
@@ -409,7 +409,7 @@ TEST(DragEnds, LosingTheButtonEndsTheDragWithoutADrop) {
         SCOPED_TRACE(c.what);
         Fixture f;
         f.begin_drag("a.txt");
-        FileExplorerTestAccess::set_drop_rows(f.w(), {{f.start() / "box", kRowA}});
+        f.w().drag_session().rows().replace({{f.start() / "box", kRowA}});
         f.send(Event::pointer_move(100, 310));
         ASSERT_EQ(f.w().hovered_drop_target(), std::optional<fs::path>(f.start() / "box"));
         for (const Event& e : c.events) {
@@ -444,7 +444,7 @@ TEST(DragOut, ADragReleasedOverAnApplicationThatRefusesItEnds) {
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(no_drag_left(f.w())) << "no badge stays at the window's edge";
     // Coming back and releasing over a folder drops nothing.
-    FileExplorerTestAccess::set_drop_rows(f.w(), {{f.start() / "box", kRowA}});
+    f.w().drag_session().rows().replace({{f.start() / "box", kRowA}});
     f.send(Event::pointer_move(100, 310));
     f.send(Event::pointer_release(100, 310));
     EXPECT_TRUE(fs::exists(f.start() / "a.txt"));

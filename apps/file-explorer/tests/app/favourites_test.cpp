@@ -117,7 +117,7 @@ TEST(RootFavourites, AddRemoveMoveSaveAndRepublish) {
     EXPECT_TRUE(published_place(f.w().places(), place_address(a)));
 
     // Again: nothing changes and nothing is said.
-    FileExplorerTestAccess::set_status(f.w(), "before");
+    f.w().status_line().set("before");
     EXPECT_FALSE(f.w().run_command(cmd::AddFavourite{a}));
     EXPECT_EQ(f.status(), "before");
     EXPECT_EQ(f.w().places_generation(), generation + 1);

@@ -15,7 +15,7 @@ namespace {
 void type_name(RootFixture& f, std::string_view text) {
     morv_ui::State state(f.clock);
     f.w().sync(state);
-    auto& input = FileExplorerTestAccess::rename_input(f.w());
+    auto& input = f.w().rename_session().input();
     ASSERT_TRUE(input.has_selection());
     input.insert(text);
     f.w().sync(state);
@@ -134,36 +134,6 @@ TEST(FileCommands, UnchangedDisplayNameOfANonUtf8ItemIsNotARename) {
     EXPECT_FALSE(f.w().rename_target());
 }
 
-TEST(FileCommands, RenameEditorIsDrawnOverTheSlotOnlyWhileRenaming) {
-    RootFixture f({"a.txt"});
-    auto text = morv_ui::TextRenderer::fixed_advance();
-    const morv_ui::Theme theme = morv_ui::Theme::dark();
-    auto drawn_texts = [&] {
-        morv_ui::Scene scene;
-        morv_ui::DrawContext ctx{scene, *text, theme};
-        FileExplorerTestAccess::draw_rename_editor(f.w(), ctx);
-        std::vector<std::string> out;
-        for (const auto* run : scene.text_runs()) {
-            out.push_back(run->text);
-        }
-        return out;
-    };
-    const morv_ui::Rect slot{40, 100, 300, 128};
-    FileExplorerTestAccess::file_view_state(f.w()).set_rename_rect(slot);
-    EXPECT_TRUE(drawn_texts().empty()); // not renaming
-
-    f.select({"a.txt"});
-    f.w().run_command(cmd::BeginRename{});
-    morv_ui::State state(f.clock);
-    f.w().sync(state);
-    FileExplorerTestAccess::file_view_state(f.w()).set_rename_rect(slot);
-    EXPECT_EQ(drawn_texts(), (std::vector<std::string>{"a.txt"}));
-    EXPECT_EQ(f.w().rename_input().widget_bounds(), slot);
-    // The entry scrolled out of view: the view drew no slot, so no editor.
-    FileExplorerTestAccess::file_view_state(f.w()).set_rename_rect(std::nullopt);
-    EXPECT_TRUE(drawn_texts().empty());
-}
-
 TEST(FileCommands, TrashThenUndoRestoresExactlyTheTrashedItems) {
     RootFixture f({"a.txt", "b.txt", "c.txt"});
     // Something already in the trash under the same name stays there.
@@ -241,7 +211,7 @@ TEST(FileCommands, CopyWithNothingSelectedEmptiesTheClipboardAndPasteDoesNothing
     f.w().run_command(cmd::Copy{});
     EXPECT_EQ(f.status(), msg("files-copied", {{"count", 0}}));
     EXPECT_TRUE(f.w().clipboard().paths.empty());
-    FileExplorerTestAccess::set_status(f.w(), "marker");
+    f.w().status_line().set("marker");
     f.w().run_command(cmd::Paste{});
     EXPECT_EQ(f.status(), "marker");
     EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt"}));
@@ -295,7 +265,7 @@ TEST(FileCommands, AFolderPastedIntoItselfSaysWhy) {
             f.select({"box"});
             f.w().run_command(cut ? AppCommand(cmd::Cut{}) : AppCommand(cmd::Copy{}));
             f.w().run_command(cmd::Navigate{f.start() / into});
-            FileExplorerTestAccess::set_status(f.w(), "marker");
+            f.w().status_line().set("marker");
             f.w().run_command(cmd::Paste{});
             EXPECT_EQ(f.status(), msg("files-paste-into-itself", {{"name", "box"}}));
             EXPECT_EQ(disk_names(f.start() / "box"), (std::set<std::string>{"inner"}));

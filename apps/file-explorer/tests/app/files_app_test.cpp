@@ -259,7 +259,9 @@ TEST(RootWidget, AListingOfAFolderLeftMeanwhileIsNeverShown) {
 TEST(RootWidget, RefreshDuringRenameDoesNotRelist) {
     Fixture f({"a.txt"});
     morv_ui::State state(f.clock);
-    FileExplorerTestAccess::set_rename_target(f.w(), 0);
+    f.w().run_command(cmd::ContextSelect{0});
+    f.w().run_command(cmd::BeginRename{});
+    ASSERT_EQ(f.w().rename_target(), std::optional<size_t>(0));
     write_file(f.tmp / "start" / "0-first.txt");
     f.clock->advance(1s);
     const auto before = f.w().next_refresh();

@@ -209,12 +209,12 @@ TEST(Shortcuts, FileCommandShortcutsReachTheExecutor) {
                           text_key("x", kCtrl),          text_key("v", kCtrl),
                           Event::key_press(Key::Delete), Event::key_press(Key::F2)};
     for (const auto& e : keys) {
-        FileExplorerTestAccess::clear_status(f.w());
+        f.w().status_line().clear();
         EXPECT_TRUE(f.send(e));
         EXPECT_EQ(f.w().status_message(), std::optional<std::string>(refused));
     }
     // Control+N is no command at all: nothing reaches the executor.
-    FileExplorerTestAccess::clear_status(f.w());
+    f.w().status_line().clear();
     EXPECT_FALSE(f.send(text_key("n", kCtrl)));
     EXPECT_FALSE(f.w().status_message());
 }
@@ -635,7 +635,7 @@ TEST(Drag, DropOnAFolderRowMovesTheItems) {
     Fixture f({"a.txt", "b.txt"}, {"box"});
     const auto a = f.start() / "a.txt";
     const auto box = f.start() / "box";
-    FileExplorerTestAccess::set_drop_rows(f.w(), {{box, {0, 300, 400, 330}}});
+    f.w().drag_session().rows().replace({{box, {0, 300, 400, 330}}});
     f.w().run_command(cmd::ArmDrag{a, 10, 10, false});
     f.send(Event::pointer_move(50, 50));
     ASSERT_TRUE(f.w().pressed_drag_item());
@@ -650,7 +650,7 @@ TEST(Drag, DropOnAFolderRowMovesTheItems) {
                   "files-moved-to-folder", {{"count", 1}, {"destination", std::string("box")}})));
 
     // A folder dropped onto itself moves nothing.
-    FileExplorerTestAccess::set_drop_rows(f.w(), {{box, {0, 300, 400, 330}}});
+    f.w().drag_session().rows().replace({{box, {0, 300, 400, 330}}});
     f.w().run_command(cmd::ArmDrag{box, 10, 10, true});
     f.send(Event::pointer_move(50, 50));
     f.send(Event::pointer_release(100, 310));

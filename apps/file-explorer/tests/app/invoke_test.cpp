@@ -276,7 +276,7 @@ TEST(Invoke, WritesInsideABrowsedArchiveAreRefusedLikeCommands) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id + " " + c.payload);
-        FileExplorerTestAccess::set_status(f.w(), "marker");
+        f.w().status_line().set("marker");
         EXPECT_EQ(f.invoke(c.type, c.id, c.payload), Answer(std::unexpected(read_only)));
         EXPECT_EQ(f.status(), read_only);
     }

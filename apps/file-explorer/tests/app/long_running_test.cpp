@@ -106,7 +106,7 @@ TEST(LongRunning, RemoteOperationsAreCheckedBeforeTheyStart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload);
         LongFixture f;
-        FileExplorerTestAccess::set_status(f.w(), "marker");
+        f.w().status_line().set("marker");
         const auto outcome = f.begin(1, c.type, "files.remote-dav", c.payload);
         EXPECT_EQ(outcome.kind, Kind::Refused);
         EXPECT_EQ(outcome.refusal, c.refusal);

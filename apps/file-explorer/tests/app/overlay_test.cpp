@@ -52,12 +52,12 @@ TEST(Overlay, LayersComeInTheirOrder) {
     r.w().run_command(cmd::Refresh{});
     r.select("plain.txt");
     r.w().set_status_message("Status for the bubble");
-    FileExplorerTestAccess::hold_status(r.w());
+    r.w().status_line().hold();
     r.w().run_command(cmd::ShowShortcuts{});
     r.w().open_context_menu({40, 40});
     const std::string menu_label = i18n::message("files-menu-open");
-    FileExplorerTestAccess::start_drag(r.w(), {r.tmp / "ws" / "plain.txt"}, box,
-                                       {{box, {0, 300, 400, 330}}});
+    r.w().drag_session().rows().replace({{box, {0, 300, 400, 330}}});
+    r.w().drag_session().stage({r.tmp / "ws" / "plain.txt"}, box, false);
 
     Frame f(r.w());
     const long bubble = f.text_at("Status for the bubble");
@@ -156,13 +156,13 @@ TEST(Overlay, DragBadgeNamesOneItemOrCountsSeveral) {
     const fs::path a = r.tmp / "ws" / "plain.txt";
     const fs::path b = r.tmp / "ws" / "notes.txt";
     r.send(morv_ui::Event::pointer_move(200, 150));
-    FileExplorerTestAccess::start_drag(r.w(), {a}, std::nullopt, {});
+    r.w().drag_session().stage({a}, std::nullopt, false);
     Frame one(r.w());
     const auto* name = one.scene.find_text("plain.txt");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->origin.x, 200 + 14 + 34);
 
-    FileExplorerTestAccess::start_drag(r.w(), {a, b, r.tmp / "ws"}, std::nullopt, {});
+    r.w().drag_session().stage({a, b, r.tmp / "ws"}, std::nullopt, false);
     Frame three(r.w());
     EXPECT_NE(three.scene.find_text(i18n::message_with_args("files-drag-items", {{"count", 3}})),
               nullptr);
@@ -329,7 +329,7 @@ TEST(Overlay, ALongNameIsCutAndTheBadgeStaysInsideTheWindow) {
         r.layout(600, 400);
         const std::string name = std::string(86, 'n') + ".txt";
         r.send(morv_ui::Event::pointer_move(c.x, c.y));
-        FileExplorerTestAccess::start_drag(r.w(), {r.tmp / "ws" / name}, std::nullopt, {});
+        r.w().drag_session().stage({r.tmp / "ws" / name}, std::nullopt, false);
         Frame f(r.w());
         const morv_ui::TextRun* label = nullptr;
         for (const auto* run : f.scene.text_runs()) {
