@@ -209,7 +209,7 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     }
     if (modal_panel_) {
         draw_modal_panel(ctx);
-        draw_remote_name_input(ctx);
+        remote_->draw_name_input(ctx, bounds_);
     }
     if (context_menu_->is_open()) {
         context_menu_->draw(ctx);
