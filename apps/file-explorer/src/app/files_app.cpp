@@ -132,12 +132,13 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     search_ = std::make_unique<RootSearch>(record_roots_);
     search_popup_ = std::make_unique<SearchPopup>();
     drag_.set_desktop_drag_starter(&morv_ui::dnd::start_file_drag);
-    remote_accounts_ = file_explorer::remote_accounts_section(load_remote_accounts());
+    remote_ = std::make_unique<RemoteSession>(remote_context());
     // The window's search sees the accounts through a catalog of its own, kept in step with
     // the section; a hit resolves through the section's published rows.
-    search_->remote_accounts().resolve = [section = remote_accounts_](std::string_view address) {
-        return remote_account_resource(section, address);
-    };
+    search_->remote_accounts().resolve =
+        [section = remote_->accounts_section()](std::string_view address) {
+            return remote_account_resource(section, address);
+        };
     mirror_remote_accounts();
     multi_click_ = morv_ui::gesture::multi_click_interval();
     zoom_step_ = config_ ? load_zoom(*config_) : 0;
@@ -174,8 +175,6 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
         toolbar_->path_bar().complete_in_background(&morv_ui::wake_event_loop_to_sync);
     }
     spinner_ = morv_ui::Spinner::with_size(28);
-    remote_name_input_ = morv_ui::TextInput::local();
-    remote_name_input_->with_kind(1).with_id("files.remote_name_input");
     retry_button_ = morv_ui::Button::create("files.retry", i18n::message("files-try-again"));
     // The retry press reaches the root as the button's control invocation; the root runs it
     // as the refresh command.

@@ -22,8 +22,7 @@
 #include "panels/status_line.hpp"
 #include "refresh/folder_watch.hpp"
 #include "refresh/listing_worker.hpp"
-#include "remote/dav_client.hpp"
-#include "remote/remote_account_section.hpp"
+#include "remote/remote_session.hpp"
 #include "search/root_search.hpp"
 #include "search/search_popup.hpp"
 #include "search/window_search.hpp"
@@ -246,7 +245,7 @@ public:
     const IdentityDirectory& identities() const { return identities_.directory(); }
     void poll_share_jobs();
     void poll_history_jobs();
-    void poll_remote_operation();
+    void poll_remote_operation() { remote_->poll(); }
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
     // Shows why the default application's opener gave up on a file, once it told.
@@ -260,29 +259,33 @@ public:
     // --- Remote accounts -----------------------------------------------------------------
     // The rows of the usable remote accounts, read afresh from the accounts library.
     std::vector<RemoteAccountRow> remote_accounts() const { return load_remote_accounts(); }
-    const RemoteAccountSearchProvider& remote_accounts_section() const { return remote_accounts_; }
+    const RemoteAccountSearchProvider& remote_accounts_section() const {
+        return remote_->accounts_section();
+    }
     // The last listing of each browsed account.
     const std::unordered_map<std::string, std::vector<RemoteEntry>>& remote_listings() const {
-        return remote_listings_;
+        return remote_->listings();
     }
-    void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint);
+    void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint) {
+        remote_->show_account_details(row, sign_in_hint);
+    }
     // Checks a remote file operation ([operation, account id, ...]) and starts its worker;
     // the refusal changes nothing. It is an English text, except for a download into a browsed
     // archive, refused with the archive's read-only message as every write there is.
-    std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments);
+    std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments) {
+        return remote_->start_operation(std::move(arguments));
+    }
     // Where remote operations take their accounts, credentials and trust from.
-    void set_dav_environment(DavEnvironment env) { dav_environment_ = std::move(env); }
+    void set_dav_environment(DavEnvironment env) { remote_->set_dav_environment(std::move(env)); }
     // What runs in place of the WebDAV worker (tests): the account id, the operation's
     // arguments and the current folder in, the outcome out.
-    using RemoteWorker = std::function<RemoteDavOutcome(
-        const std::string&, const std::vector<std::string>&, const std::filesystem::path&)>;
-    void set_remote_worker(RemoteWorker worker) { remote_worker_ = std::move(worker); }
-    // The window's own way into the accounts (app/remote_panel.cpp): the menu of the usable
-    // accounts, and the menu of the remote folder panel's picked row and folder.
-    void open_remote_accounts_menu(morv_ui::Point at);
-    void open_remote_entry_menu(morv_ui::Point at);
+    void set_remote_worker(RemoteWorker worker) { remote_->set_worker(std::move(worker)); }
+    // The window's own way into the accounts: the menu of the usable accounts, and the menu of
+    // the remote folder panel's picked row and folder.
+    void open_remote_accounts_menu(morv_ui::Point at) { remote_->open_accounts_menu(at); }
+    void open_remote_entry_menu(morv_ui::Point at) { remote_->open_entry_menu(at); }
     // The remote folder panel's name field.
-    const morv_ui::TextInput& remote_name_input() const { return *remote_name_input_; }
+    const morv_ui::TextInput& remote_name_input() const { return remote_->name_input(); }
 
     // --- File commands -------------------------------------------------------------------
     // Starts renaming the focused entry (nothing without a focus on a listed entry).
@@ -594,21 +597,10 @@ private:
     bool run(cmd::BeginRemoteName&);
     bool run(cmd::ConfirmRemoteDelete&);
     bool run(cmd::ShowRemoteAccountDetails&);
-    bool handle_remote_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
-    // Picks row `row` of the remote folder panel and scrolls it into view.
-    void select_remote_row(size_t row);
-    // The picked row's entry of the account's last listing, if any.
-    const RemoteEntry* selected_remote_entry() const;
-    void commit_remote_name();
-    void leave_remote_prompt();
-    // The name field over the remote folder panel, while a name is typed.
-    void draw_remote_name_input(morv_ui::DrawContext& ctx);
+    // The remote session's view of the window.
+    RemoteSessionContext remote_context();
     bool put_selection_on_clipboard(bool cut);
     bool set_offline_policy(bool pin);
-    void apply_remote_outcome(const std::string& account_id, RemoteDavOutcome outcome);
-    // The services' worker, else the one set by set_remote_worker, else the WebDAV worker with
-    // this window's environment.
-    RemoteWorker effective_remote_worker() const;
     // The accounts as the published resources see them: the services' when they are set, else
     // the rows the window published last.
     std::vector<actions::PublishedAccount> published_accounts() const;
@@ -743,17 +735,8 @@ private:
     bool search_saw_scan_finished_ = false;
     FolderNameIndex search_names_;
     std::optional<std::filesystem::path> pending_reveal_;
-    RemoteAccountSearchProvider remote_accounts_;
-    uint64_t remote_accounts_generation_ = 0;
-    std::unordered_map<std::string, std::vector<RemoteEntry>> remote_listings_;
-    std::optional<DavEnvironment> dav_environment_; // none: the system's
-    RemoteWorker remote_worker_;                    // none: the WebDAV worker
-    std::unique_ptr<morv_ui::TextInput> remote_name_input_;
-    // The arguments that the typed name completes.
-    std::vector<std::string> remote_name_arguments_;
-    // The account whose remote folder panel is being listed again after a change made from
-    // it: the new listing updates the open panel in place and leaves the status message.
-    std::optional<std::string> remote_quiet_refresh_;
+    // The remote accounts, their listings and operations, and the remote folder panel.
+    std::unique_ptr<RemoteSession> remote_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     actions::PublishedServices services_;
     // The file that an invoked nearby send queued last.

@@ -67,13 +67,6 @@ void FileExplorerWidget::poll_history_jobs() {
     }
 }
 
-void FileExplorerWidget::poll_remote_operation() {
-    auto result = jobs_.poll_remote();
-    if (!result)
-        return;
-    apply_remote_outcome(result->account_id, std::move(result->outcome));
-}
-
 void FileExplorerWidget::poll_jobs() {
     poll_share_jobs();
     poll_history_jobs();

@@ -49,7 +49,7 @@ void FileExplorerWidget::open_app_menu() {
     input.templates_exist = !available_templates().empty();
     input.can_undo_trash = undo_record_.has_value();
     input.show_hidden = folder_.show_hidden;
-    input.remote_accounts = !remote_accounts_.rows().empty();
+    input.remote_accounts = !remote_->accounts_section().rows().empty();
     for (const auto& transfer : nearby_.snapshot().transfers) {
         if (transfer.state == runtime_collab::transfer_state::kQueued ||
             transfer.state == runtime_collab::transfer_state::kSending) {
@@ -81,7 +81,7 @@ menus::ContextMenuInput FileExplorerWidget::context_menu_input() const {
     input.clipboard_filled = !clipboard_.paths.empty();
     input.templates_exist = !available_templates().empty();
     input.show_hidden = folder_.show_hidden;
-    input.remote_accounts = !remote_accounts_.rows().empty();
+    input.remote_accounts = !remote_->accounts_section().rows().empty();
     input.share_service = [this](const FileEntry& entry) {
         return load_share_control(entry.path, roots_).has_value();
     };

@@ -95,8 +95,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         status_.set(kSearchNeedsRefresh);
     }
     // The accounts may have been edited since: publish them again.
-    publish_remote_accounts(remote_accounts_, load_remote_accounts(),
-                            ++remote_accounts_generation_);
+    remote_->republish_accounts();
     mirror_remote_accounts();
     structure_dirty_ = true;
 }

@@ -55,7 +55,7 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     }
     if (modal_panel_) {
         draw_modal_panel(ctx);
-        draw_remote_name_input(ctx);
+        remote_->draw_name_input(ctx, bounds_);
     }
     if (menus_.menu().is_open()) {
         menus_.menu().draw(ctx);

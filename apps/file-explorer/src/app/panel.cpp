@@ -173,7 +173,7 @@ bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ct
     }
     // The remote folder panel's own keys come first: Escape leaves a name being typed or a
     // question before it closes the panel.
-    if (modal_panel_->remote && handle_remote_panel_event(event, ctx)) {
+    if (modal_panel_->remote && remote_->handle_event(event, ctx, bounds_)) {
         structure_dirty_ = true;
         return true;
     }
@@ -222,7 +222,7 @@ bool FileExplorerWidget::handle_panel_event(const Event& event, EventContext& ct
     if (confirm_chosen) {
         std::optional<AppCommand> command = confirm_command();
         if (modal_panel_->remote) {
-            leave_remote_prompt(); // the folder stays shown while its change runs
+            remote_->leave_prompt(); // the folder stays shown while its change runs
         } else {
             close_panel();
         }

@@ -14,7 +14,7 @@ std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() 
         return services_.remote_accounts();
     }
     std::vector<actions::PublishedAccount> accounts;
-    for (const RemoteAccountRow& row : remote_accounts_.rows()) {
+    for (const RemoteAccountRow& row : remote_->accounts_section().rows()) {
         accounts.push_back(
             {row.account_id, row.label, row.status.code == RemoteAccountStatus::Code::Disabled});
     }
@@ -83,7 +83,7 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
         state.templates = fileops::list_templates(*folder);
     }
     state.accounts = published_accounts();
-    state.remote_listings = {remote_listings_.begin(), remote_listings_.end()};
+    state.remote_listings = {remote_->listings().begin(), remote_->listings().end()};
     auto lists = published_nearby();
     state.transfers = std::move(lists.transfers);
     state.destinations = std::move(lists.destinations);

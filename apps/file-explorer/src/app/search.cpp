@@ -32,7 +32,7 @@ std::vector<std::shared_ptr<morv_ui::SearchProvider>> FileExplorerWidget::search
 void FileExplorerWidget::mirror_remote_accounts() {
     const CatalogHandle& handle = search_->remote_accounts();
     std::set<std::string> published;
-    for (const RemoteAccountSearchEntry& account : remote_accounts_.entries()) {
+    for (const RemoteAccountSearchEntry& account : remote_->accounts_section().entries()) {
         morv_ui::SearchResult entry = search_entry_with_detail(
             encode_action_address(handle.name, account.title, account.action), account.detail);
         entry.icon = account.icon;
