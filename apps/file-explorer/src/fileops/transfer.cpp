@@ -221,10 +221,20 @@ Result<TransferItem> check_transfer(const Path& given_source, const Path& destin
     return item;
 }
 
-// Within one file system a move is one rename (the item keeps its identity). The new path
-// when that worked; none when the item must be copied (another file system, or a folder its
-// owner may not re-parent).
-Result<std::optional<Path>> move_by_rename(const TransferItem& item) {
+// Where renaming to the first free name got: the new path, or the failure of the rename that
+// ended the search (neither when every candidate name was taken).
+struct FreeNameRename {
+    std::optional<Path> renamed;
+    std::error_code failure;
+};
+
+using Renamer = std::expected<void, std::error_code> (*)(const Path& from, const Path& to);
+
+// Renames `from` to the first free name for the item in the destination; a name taken
+// meanwhile is skipped, any other failure of the rename ends the search. An error when a
+// candidate name cannot be inspected.
+Result<FreeNameRename> rename_to_free_name(const TransferItem& item, const Path& from,
+                                           Renamer rename) {
     for (unsigned n = 1; n <= kMaxCandidates; ++n) {
         Path candidate = item.destination / candidate_name(item.parts, n);
         auto free = inspect_destination(candidate);
@@ -234,15 +244,26 @@ Result<std::optional<Path>> move_by_rename(const TransferItem& item) {
         if (!*free) {
             continue;
         }
-        auto renamed = renameat2_noreplace(item.source, candidate);
+        auto renamed = rename(from, candidate);
         if (renamed) {
-            return candidate;
+            return FreeNameRename{std::move(candidate), {}};
         }
         if (renamed.error() != std::errc::file_exists) {
-            break;
+            return FreeNameRename{std::nullopt, renamed.error()};
         }
     }
-    return std::optional<Path>();
+    return FreeNameRename{};
+}
+
+// Within one file system a move is one rename (the item keeps its identity). The new path
+// when that worked; none when the item must be copied (another file system, or a folder its
+// owner may not re-parent).
+Result<std::optional<Path>> move_by_rename(const TransferItem& item) {
+    auto moved = rename_to_free_name(item, item.source, renameat2_noreplace);
+    if (!moved) {
+        return std::unexpected(moved.error());
+    }
+    return std::move(moved->renamed);
 }
 
 // A complete copy in its staging folder, with the record that says so. Its members end in
@@ -414,30 +435,6 @@ Error undo_unplaced(const TransferItem& item, StagedCopy& staged, Error error) {
     return discard_staging(staged.guard, std::move(error));
 }
 
-// Renames the staged copy to the first free name in the destination; a name taken meanwhile
-// is skipped. None when every candidate name is taken.
-Result<std::optional<Path>> rename_to_free_name(const TransferItem& item,
-                                                const StagedCopy& staged) {
-    for (unsigned n = 1; n <= kMaxCandidates; ++n) {
-        Path candidate = item.destination / candidate_name(item.parts, n);
-        auto free = inspect_destination(candidate);
-        if (!free) {
-            return std::unexpected(free.error());
-        }
-        if (!*free) {
-            continue;
-        }
-        auto renamed = rename_noreplace_own(staged.guard.payload(), candidate);
-        if (renamed) {
-            return candidate;
-        }
-        if (renamed.error() != std::errc::file_exists) {
-            return std::unexpected(io_error(renamed.error()));
-        }
-    }
-    return std::optional<Path>();
-}
-
 // Step four, place: the staged copy takes the first free name in the destination and the
 // emptied staging folder goes. On failure the transfer is undone (see undo_unplaced).
 Result<Path> place_copy(const TransferItem& item, StagedCopy& staged) {
@@ -448,11 +445,14 @@ Result<Path> place_copy(const TransferItem& item, StagedCopy& staged) {
         warn("Files transfer could not apply the folder's permissions", staged.guard.payload(),
              system_text(code));
     }
-    auto placed = rename_to_free_name(item, staged);
+    auto placed = rename_to_free_name(item, staged.guard.payload(), rename_noreplace_own);
     if (!placed) {
         return std::unexpected(undo_unplaced(item, staged, placed.error()));
     }
-    if (!*placed) {
+    if (placed->failure) {
+        return std::unexpected(undo_unplaced(item, staged, io_error(placed->failure)));
+    }
+    if (!placed->renamed) {
         return std::unexpected(undo_unplaced(
             item, staged,
             message_error(ErrorKind::NamesExhausted, "files-destination-names-exhausted",
@@ -468,7 +468,7 @@ Result<Path> place_copy(const TransferItem& item, StagedCopy& staged) {
              system_text(removed.error()));
     }
     staged.guard.set_done();
-    return **placed;
+    return *placed->renamed;
 }
 
 Result<Path> transfer_one(const Path& given_source, const Path& destination, bool move) {

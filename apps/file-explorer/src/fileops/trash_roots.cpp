@@ -212,11 +212,7 @@ std::optional<TrashRoot> recognise_trash_root(const Path& item_path) {
 using namespace detail;
 
 std::optional<Path> trash_files_dir() {
-    auto root = home_trash_root();
-    if (!root) {
-        return std::nullopt;
-    }
-    return *root / "files";
+    return home_trash_root().transform([](const Path& root) { return root / "files"; });
 }
 
 std::optional<Path> ensure_trash_dir() {
