@@ -26,17 +26,6 @@ struct FileExplorerTestAccess {
     }
     static void clear_status(FileExplorerWidget& w) { w.status_message_.reset(); }
     static void hold_status(FileExplorerWidget& w) { w.status_held_ = true; }
-    static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
-    static FileViewState& file_view_state(FileExplorerWidget& w) { return w.file_view_state_; }
-    static morv_ui::NavShell& shell(FileExplorerWidget& w) { return *w.shell_; }
-    static morv_ui::Rect sidebar(FileExplorerWidget& w) { return w.shell_->sidebar_rect(); }
-    static std::optional<morv_ui::Rect> up_button(FileExplorerWidget& w) {
-        return w.toolbar_->up_button_bounds();
-    }
-    // Items a row of the shown file view as last laid out (0 without one).
-    static size_t view_columns(FileExplorerWidget& w) {
-        return w.content_view_ != nullptr ? w.content_view_->columns() : 0;
-    }
 
     // Listing and watching
     // Lists on the schedule only, as where the folder can't be watched.
@@ -51,12 +40,6 @@ struct FileExplorerTestAccess {
             std::make_unique<ListingWorker>(std::move(lister), WakeCallback{}, true);
         w.awaited_.reset();
     }
-
-    // Jobs and panels
-    static void use_jobs(FileExplorerWidget& w, ThreadStarter starter) {
-        w.jobs_ = BackgroundJobs({}, std::move(starter));
-    }
-    static std::optional<ModalPanel>& panel(FileExplorerWidget& w) { return w.modal_panel_; }
 
     // Drag and drop
     static void set_drop_rows(FileExplorerWidget& w, std::vector<DropTargetRow> rows) {
