@@ -93,7 +93,7 @@ struct HistoryRoot {
             records_fixtures::set_attr(file(), "user.morv.history", history_record().dump());
         widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
                                                       morv_ui::UserDirs(), clock);
-        FileExplorerTestAccess::use_jobs(*widget, threads.starter());
+        widget->jobs() = file_explorer::BackgroundJobs({}, threads.starter());
         widget->navigate_to(tmp / "ws");
         layout();
     }

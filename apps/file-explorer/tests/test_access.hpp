@@ -12,18 +12,6 @@
 namespace file_explorer {
 
 struct FileExplorerTestAccess {
-    // The folder state and the window's parts
-    static void set_own_dirty(FileExplorerWidget& w) { w.structure_dirty_ = true; }
-    static FileViewState& file_view_state(FileExplorerWidget& w) { return w.file_view_state_; }
-    static morv_ui::NavShell& shell(FileExplorerWidget& w) { return *w.shell_; }
-    static morv_ui::Rect sidebar(FileExplorerWidget& w) { return w.shell_->sidebar_rect(); }
-    static std::optional<morv_ui::Rect> up_button(FileExplorerWidget& w) {
-        return w.toolbar_->up_button_bounds();
-    }
-    // Items a row of the shown file view as last laid out (0 without one).
-    static size_t view_columns(FileExplorerWidget& w) {
-        return w.content_view_ != nullptr ? w.content_view_->columns() : 0;
-    }
 
     // Listing and watching
     // Lists on the schedule only, as where the folder can't be watched.
@@ -39,11 +27,6 @@ struct FileExplorerTestAccess {
         w.awaited_.reset();
     }
 
-    // Jobs and panels
-    static void use_jobs(FileExplorerWidget& w, ThreadStarter starter) {
-        w.jobs_ = BackgroundJobs({}, std::move(starter));
-    }
-    static std::optional<ModalPanel>& panel(FileExplorerWidget& w) { return w.modal_panel_; }
 };
 
 struct FolderWatchTestAccess {

@@ -414,6 +414,12 @@ public:
     morv_ui::Rect content_rect() const;
     morv_ui::Button& retry_button() { return *retry_button_; }
     std::optional<morv_ui::Rect> shell_overlay_rect() const { return shell_->overlay_rect(); }
+    // The places sidebar's rectangle as last laid out.
+    morv_ui::Rect sidebar_rect() const { return shell_->sidebar_rect(); }
+    // Items in a row of the file view as last laid out (0 without one).
+    size_t view_columns() const { return content_view_ != nullptr ? content_view_->columns() : 0; }
+    // The rename slot as the file view last drew it; every view the window builds shares it.
+    const FileViewState& file_view_state() const { return file_view_state_; }
     std::string empty_folder_text() const;
     // The status text shown by the bubble: the status message, else the item count.
     std::string status_text() const;

@@ -126,7 +126,7 @@ TEST(RootAccessibilityStates, AnOpenPanelIsTheOnlyNodeAsADialog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f(2);
-        FileExplorerTestAccess::panel(f.w()) = c.panel;
+        f.w().open_panel(c.panel);
         f.w().set_focus(true);
         const AccessNode dialog = f.tree();
         EXPECT_EQ(dialog.role, Role::Dialog);
@@ -176,7 +176,7 @@ TEST(RootAccessibilityStates, AHistoryPanelListsItsVersionsAndItsButtons) {
         history.compare = c.compare;
         ModalPanel panel = panel_of("History", "f0");
         panel.history = history;
-        FileExplorerTestAccess::panel(f.w()) = panel;
+        f.w().open_panel(panel);
         const AccessNode dialog = f.tree();
         std::vector<Role> roles;
         for (const auto& child : dialog.children) {

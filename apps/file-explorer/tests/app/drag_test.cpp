@@ -212,7 +212,7 @@ TEST(Drop, WhatMovesWhereAndWhatTheStatusSays) {
 
 TEST(Drop, OnTheUpButtonMovesIntoTheParentFolder) {
     Fixture f;
-    const auto up = FileExplorerTestAccess::up_button(f.w());
+    const auto up = f.w().toolbar().up_button_bounds();
     if (!up) {
         GTEST_SKIP() << "the toolbar of this build has no Up button";
     }
@@ -259,7 +259,7 @@ TEST(Drop, OnlyOneDraggedFolderOnTheSidebarAsksForAFavourite) {
             f.select_then_click(c.selected, c.dragged);
         }
         f.begin_drag(c.dragged);
-        const morv_ui::Rect sidebar = FileExplorerTestAccess::sidebar(f.w());
+        const morv_ui::Rect sidebar = f.w().sidebar_rect();
         ASSERT_GT(sidebar.width(), 1) << "a window this wide shows the places sidebar";
         const double x = sidebar.left + 5, y = sidebar.top + 5;
         f.send(Event::pointer_move(x, y));
@@ -348,7 +348,7 @@ TEST(DragEnds, APanelOpenedDuringADragEndsItAndTheNextClickMovesNothing) {
     for (const Opener opener : {Opener::F1, Opener::NearbyOffer, Opener::FailedTransfer}) {
         SCOPED_TRACE(static_cast<int>(opener));
         Fixture f;
-        const auto up = FileExplorerTestAccess::up_button(f.w());
+        const auto up = f.w().toolbar().up_button_bounds();
         ASSERT_TRUE(up) << "the toolbar shows its Up button";
         const morv_ui::Point at = press_and_move(f, "a.txt");
         switch (opener) {

@@ -95,10 +95,10 @@ TEST(FileCommands, CancelAndFocuslessRename) {
     f.select({"a.txt"});
     f.w().run_command(cmd::BeginRename{});
     type_name(f, "z.txt");
-    FileExplorerTestAccess::file_view_state(f.w()).set_rename_rect(morv_ui::Rect{0, 0, 50, 20});
+    f.w().file_view_state().set_rename_rect(morv_ui::Rect{0, 0, 50, 20});
     f.w().run_command(cmd::CancelRename{});
     EXPECT_FALSE(f.w().rename_target());
-    EXPECT_FALSE(FileExplorerTestAccess::file_view_state(f.w()).rename_rect());
+    EXPECT_FALSE(f.w().file_view_state().rename_rect());
     // A commit after the cancel does nothing.
     EXPECT_FALSE(f.w().commit_rename());
     EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
@@ -407,7 +407,7 @@ TEST(FileCommands, AFullFrameDrawsTheEditorWhereTheViewPutTheRenamedRow) {
     morv_ui::DrawContext ctx{scene, *text, theme};
     f.w().draw(ctx);
 
-    const auto slot = FileExplorerTestAccess::file_view_state(f.w()).rename_rect();
+    const auto slot = f.w().file_view_state().rename_rect();
     ASSERT_TRUE(slot);
     EXPECT_EQ(f.w().rename_input().widget_bounds(), *slot);
     // The row's own name gives way to the editor, which shows the name inside the slot.

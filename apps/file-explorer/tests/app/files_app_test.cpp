@@ -281,7 +281,7 @@ TEST(RootWidget, TakeStructureDirtyClearsEverySource) {
     morv_ui::Theme theme = morv_ui::Theme::dark();
     morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
     f.w().build_layout(tree, ctx);
-    FileExplorerTestAccess::set_own_dirty(f.w());
+    f.w().mark_structure_dirty();
     EXPECT_TRUE(f.w().take_structure_dirty());
     EXPECT_FALSE(f.w().take_structure_dirty());
 }

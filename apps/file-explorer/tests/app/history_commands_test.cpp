@@ -3,6 +3,7 @@
 // slot and panel, the activity request, the panel's keys and clicks, and the confirm button.
 #include "history_fixture.hpp"
 
+#include "history/history_jobs.hpp"
 #include "history/history_labels.hpp"
 
 #include <morv_base/digest.hpp>
@@ -264,12 +265,15 @@ TEST(HistoryCommands, AMergeOutcomeReachesOnlyItsOwnPanel) {
     EXPECT_EQ(r.w().modal_panel()->title, i18n::message("files-shortcuts-title"));
     EXPECT_FALSE(r.w().modal_panel()->confirm);
 
-    // Even a panel put in place some other way than opening one is left alone.
-    r.w().run_command(cmd::ReviewMerge{{}, conflict, id16(kNewer)});
+    // Even a review that is still expected when it ends leaves another panel alone (opening a
+    // panel forgets the review in flight, so this one starts behind the open panel).
     ModalPanel other;
     other.title = "Other";
     other.summary = "summary";
-    FileExplorerTestAccess::panel(r.w()) = other;
+    r.w().open_panel(other);
+    const MergeReviewKey key{conflict, id16(kNewer)};
+    r.w().jobs().start_merge_review(
+        key, [path = r.file(), key] { return file_explorer::merge_review_job(path, key); });
     r.finish_jobs();
     EXPECT_EQ(r.w().modal_panel()->summary, "summary");
     EXPECT_FALSE(r.w().modal_panel()->confirm);

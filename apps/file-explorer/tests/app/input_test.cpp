@@ -248,11 +248,11 @@ TEST(Shortcuts, GridKeysMoveAcrossAndByVisualRow) {
     float width = 300;
     for (; width < 2000; width += 10) {
         f.layout(width);
-        if (FileExplorerTestAccess::view_columns(f.w()) == 3) {
+        if (f.w().view_columns() == 3) {
             break;
         }
     }
-    ASSERT_EQ(FileExplorerTestAccess::view_columns(f.w()), 3u) << "no width gives three columns";
+    ASSERT_EQ(f.w().view_columns(), 3u) << "no width gives three columns";
     struct Case {
         std::optional<size_t> focus;
         Key key;
@@ -515,10 +515,9 @@ TEST(Menus, AnOpenMenuTakesKeysAndPressesAndRunsTheChosenItem) {
 TEST(OverlaySidebar, TakesRoutedPointerEventsAndClosesWhenTheFolderChanges) {
     Fixture f({"a.txt"}, {"dir"});
     f.layout(500); // narrower than the compact threshold
-    auto& shell = FileExplorerTestAccess::shell(f.w());
-    ASSERT_TRUE(shell.is_compact());
-    shell.set_overlay_open(true);
-    ASSERT_TRUE(shell.is_sidebar_shown());
+    // F9 is the way to the places in a narrow window: the sidebar lies over the list.
+    EXPECT_TRUE(f.send(Event::key_press(Key::F9)));
+    ASSERT_TRUE(f.w().shell_overlay_rect());
     // A press beside the overlay, routed into the window's parts, closes it and nothing else
     // sees it: the file view's selection stays as it was.
     f.send(Event::key_press(Key::Down));
@@ -526,15 +525,16 @@ TEST(OverlaySidebar, TakesRoutedPointerEventsAndClosesWhenTheFolderChanges) {
     ctx.routing = {"FileExplorerWidget", "NavShell"};
     f.w().handle_event(Event::pointer_press(450, 300, morv_ui::PointerButton::Secondary), ctx);
     EXPECT_TRUE(ctx.handled);
-    EXPECT_FALSE(shell.is_sidebar_shown());
+    EXPECT_FALSE(f.w().shell_overlay_rect());
     EXPECT_EQ(f.w().selection().selected(), (std::vector<size_t>{0}));
     EXPECT_FALSE(f.w().last_menu_request());
 
     // Keys carry no routing: they reach the shortcuts, and a new folder closes the overlay.
-    shell.set_overlay_open(true);
+    EXPECT_TRUE(f.send(Event::key_press(Key::F9)));
+    ASSERT_TRUE(f.w().shell_overlay_rect());
     EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
     EXPECT_EQ(f.w().current_folder(), f.start() / "dir");
-    EXPECT_FALSE(shell.is_sidebar_shown());
+    EXPECT_FALSE(f.w().shell_overlay_rect());
 }
 
 TEST(Rename, ControlShiftNMakesAFolderWhoseNameIsTypedAndEntered) {

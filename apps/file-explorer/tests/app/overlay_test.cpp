@@ -85,7 +85,7 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
     panel.summary = "One item";
     panel.lines = {"This cannot be undone."};
     panel.confirm = ConfirmKind::PermanentDelete;
-    FileExplorerTestAccess::panel(r.w()) = panel;
+    r.w().open_panel(panel);
 
     Frame f(r.w());
     const morv_ui::Rect bounds{0, 0, 800, 600};
