@@ -537,6 +537,15 @@ private:
     bool run(cmd::OpenTerminal&);
     bool run(cmd::ArmDrag&);
     bool run(cmd::DragOut&);
+    // What only keys do (app/input.cpp, beside the shortcuts).
+    bool run(cmd::MoveCursor&);
+    bool run(cmd::OpenFocused&);
+    bool run(cmd::ClearSelection&);
+    bool run(cmd::ShowContextMenu&);
+    bool run(cmd::OpenSearch&);
+    bool run(cmd::EditPath&);
+    bool run(cmd::ToggleSidebar&);
+    bool run(cmd::ResetZoom&);
     // File commands (app/file_commands.cpp).
     bool run(cmd::NewFolder&);
     bool run(cmd::BeginRename&);
