@@ -261,6 +261,11 @@ public:
     // Shows why the default application's opener gave up on a file, once it told.
     void poll_opener_ends();
     bool run_command(AppCommand command);
+    // Runs a command as `run_command` does and says why it was refused: the one place that
+    // keeps writes out of a browsed archive. A refused command shows its text in the status.
+    std::expected<bool, std::string> execute(AppCommand command);
+    // The refusal a command meets inside a browsed archive (shown in the status), or none.
+    std::optional<std::string> archive_refusal(const AppCommand& command);
     // Replaces how control attributes are written (the system call by default).
     void set_control_attribute_writer(ControlAttributeWriter writer) {
         control_writer_ = std::move(writer);
