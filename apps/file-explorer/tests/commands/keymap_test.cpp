@@ -90,7 +90,6 @@ TEST(Keymap, ModesModifiersAndTypedText) {
     const Mode grid_with_entries{.grid = true, .has_entries = true};
     const Mode empty_grid{.grid = true};
     const Mode selected{.has_entries = true, .has_selection = true};
-    const Modifiers none{};
     const Modifiers ctrl{.control = true};
     const Modifiers super{.super = true};
     const Modifiers shift{.shift = true};
