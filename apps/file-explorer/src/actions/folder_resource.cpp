@@ -18,36 +18,15 @@ namespace {
 constexpr auto kEffect = OperationType::Effect;
 constexpr auto kView = OperationType::ViewOrNavigation;
 
-struct FolderCommandRow {
-    const char* id;
-    const char* title;
-    const char* word;
-    OperationType type;
-};
-
-constexpr FolderCommandRow kFolderCommands[] = {
-    {"up", "Parent folder", "up", kView},
-    {"back", "Back", "back", kView},
-    {"forward", "Forward", "forward", kView},
-    {"open-terminal", "Open terminal here", "terminal", kEffect},
-    {"toggle-hidden", "Toggle hidden files", "hidden", kView},
-    {"list", "Use list view", "list", kView},
-    {"grid", "Use grid view", "grid", kView},
-    {"sort-name", "Sort by name", "sort-name", kView},
-    {"sort-size", "Sort by size", "sort-size", kView},
-    {"sort-type", "Sort by type", "sort-type", kView},
-    {"sort-modified", "Sort by modified date", "sort-modified", kView},
-    {"sort-ascending", "Sort ascending", "sort-ascending", kView},
-    {"sort-descending", "Sort descending", "sort-descending", kView},
-    {"zoom-in", "Increase item size", "zoom-in", kView},
-    {"zoom-out", "Decrease item size", "zoom-out", kView},
-    {"keyboard-shortcuts", "Keyboard shortcuts", "shortcuts", kView},
-};
-
 // Metadata readable, following symbolic links.
 bool metadata_readable(const std::filesystem::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The operation type of a folder word of the table.
+OperationType word_type(std::string_view word) {
+    return folder_word(word).value().type;
 }
 
 ContractProfile profile_for(OperationType type) {
@@ -121,9 +100,12 @@ morv_actions::Resource build_folder_resource(const ResourceState& state) {
         resource, "refresh", "Refresh folder", kEffect, "files.refresh", "", ContractProfile::Read,
         metadata_readable(folder) ? std::nullopt : std::optional(location_missing()));
 
-    for (const auto& row : kFolderCommands) {
-        add_payload_action(resource, row.id, row.title, row.type, "files.folder-command", row.word,
-                           profile_for(row.type));
+    for (const FolderWordRow& row : folder_words()) {
+        if (!row.action.empty()) {
+            add_payload_action(resource, std::string(row.action), std::string(row.title), row.type,
+                               "files.folder-command", std::string(row.word),
+                               profile_for(row.type));
+        }
     }
 
     const bool directory = is_directory_path(folder);
@@ -136,7 +118,7 @@ morv_actions::Resource build_folder_resource(const ResourceState& state) {
     }
     const char* toggle = favourite ? "remove-favorite" : "add-favorite";
     add_payload_action(resource, toggle, favourite ? "Remove from Favourites" : "Add to Favourites",
-                       kEffect, "files.folder-command", toggle, ContractProfile::Effect,
+                       word_type(toggle), "files.folder-command", toggle, ContractProfile::Effect,
                        directory ? std::nullopt : std::optional(favourite_unavailable()));
 
     resource.actions.push_back(with_profile(
@@ -154,12 +136,13 @@ morv_actions::Resource build_folder_resource(const ResourceState& state) {
                        state.clipboard_empty ? std::optional(clipboard_empty()) : std::nullopt);
 
     if (state.has_undo_record) {
-        add_payload_action(resource, "undo-trash", i18n::message("files-undo-move-trash"), kEffect,
-                           "files.folder-command", "undo-trash", ContractProfile::Effect);
+        add_payload_action(resource, "undo-trash", i18n::message("files-undo-move-trash"),
+                           word_type("undo-trash"), "files.folder-command", "undo-trash",
+                           ContractProfile::Effect);
     }
     if (state.in_trash) {
         add_payload_action(resource, "empty-trash", i18n::message("files-menu-empty-trash"),
-                           kEffect, "files.folder-command", "empty-trash",
+                           word_type("empty-trash"), "files.folder-command", "empty-trash",
                            ContractProfile::Destructive);
     }
 

@@ -13,28 +13,28 @@ namespace json = morv_base::json;
 constexpr auto kEffect = OperationType::Effect;
 constexpr auto kView = OperationType::ViewOrNavigation;
 
-constexpr std::array<WordInfo<FolderWord>, 20> kFolderWords{{
-    {"up", kView, FolderWord::Up},
-    {"back", kView, FolderWord::Back},
-    {"forward", kView, FolderWord::Forward},
-    {"list", kView, FolderWord::List},
-    {"grid", kView, FolderWord::Grid},
-    {"sort-name", kView, FolderWord::SortName},
-    {"sort-size", kView, FolderWord::SortSize},
-    {"sort-type", kView, FolderWord::SortType},
-    {"sort-modified", kView, FolderWord::SortModified},
-    {"sort-ascending", kView, FolderWord::SortAscending},
-    {"sort-descending", kView, FolderWord::SortDescending},
-    {"zoom-in", kView, FolderWord::ZoomIn},
-    {"zoom-out", kView, FolderWord::ZoomOut},
-    {"hidden", kView, FolderWord::Hidden},
-    {"shortcuts", kView, FolderWord::Shortcuts},
+constexpr FolderWordRow kFolderWords[] = {
+    {"up", kView, FolderWord::Up, "up", "Parent folder"},
+    {"back", kView, FolderWord::Back, "back", "Back"},
+    {"forward", kView, FolderWord::Forward, "forward", "Forward"},
+    {"terminal", kEffect, FolderWord::Terminal, "open-terminal", "Open terminal here"},
+    {"hidden", kView, FolderWord::Hidden, "toggle-hidden", "Toggle hidden files"},
+    {"list", kView, FolderWord::List, "list", "Use list view"},
+    {"grid", kView, FolderWord::Grid, "grid", "Use grid view"},
+    {"sort-name", kView, FolderWord::SortName, "sort-name", "Sort by name"},
+    {"sort-size", kView, FolderWord::SortSize, "sort-size", "Sort by size"},
+    {"sort-type", kView, FolderWord::SortType, "sort-type", "Sort by type"},
+    {"sort-modified", kView, FolderWord::SortModified, "sort-modified", "Sort by modified date"},
+    {"sort-ascending", kView, FolderWord::SortAscending, "sort-ascending", "Sort ascending"},
+    {"sort-descending", kView, FolderWord::SortDescending, "sort-descending", "Sort descending"},
+    {"zoom-in", kView, FolderWord::ZoomIn, "zoom-in", "Increase item size"},
+    {"zoom-out", kView, FolderWord::ZoomOut, "zoom-out", "Decrease item size"},
+    {"shortcuts", kView, FolderWord::Shortcuts, "keyboard-shortcuts", "Keyboard shortcuts"},
     {"add-favorite", kEffect, FolderWord::AddFavourite},
     {"remove-favorite", kEffect, FolderWord::RemoveFavourite},
     {"empty-trash", kEffect, FolderWord::EmptyTrash},
-    {"terminal", kEffect, FolderWord::Terminal},
     {"undo-trash", kEffect, FolderWord::UndoTrash},
-}};
+};
 
 constexpr std::array<WordInfo<EntryWord>, 16> kEntryWords{{
     {"properties", kView, EntryWord::Properties},
@@ -85,8 +85,17 @@ std::expected<const json::Array*, std::string> tuple(const json::Value& v, size_
 
 } // namespace
 
+std::span<const FolderWordRow> folder_words() {
+    return kFolderWords;
+}
+
 std::optional<WordInfo<FolderWord>> folder_word(std::string_view word) {
-    return find_word(kFolderWords, word);
+    for (const FolderWordRow& row : kFolderWords) {
+        if (row.word == word) {
+            return WordInfo<FolderWord>{row.word, row.type, row.kind};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<WordInfo<EntryWord>> entry_word(std::string_view word) {

@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,20 @@ template <class W> struct WordInfo {
     OperationType type;
     W kind;
 };
+
+// One folder command word: what it is called on the wire, the one operation type it is
+// accepted and published with, and the action the folder resource always publishes for it
+// (none for the words it publishes only in some states: favourites, undo, the trash).
+struct FolderWordRow {
+    std::string_view word;
+    OperationType type;
+    FolderWord kind;
+    std::string_view action = {};
+    std::string_view title = {};
+};
+
+// The folder command words, in the order the folder resource publishes them.
+std::span<const FolderWordRow> folder_words();
 
 // The word's entry in its vocabulary, or none for a word outside it.
 std::optional<WordInfo<FolderWord>> folder_word(std::string_view word);

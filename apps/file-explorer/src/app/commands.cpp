@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <limits>
+
 namespace file_explorer {
 
 bool FileExplorerWidget::drain_commands() {
@@ -19,11 +21,23 @@ bool FileExplorerWidget::drain_commands() {
 }
 
 bool FileExplorerWidget::run_command(AppCommand command) {
-    if (is_refused_inside_archive(command) && containing_archive()) {
-        set_status_message(i18n::message("files-archive-read-only"));
-        return true;
+    return execute(std::move(command)).value_or(true); // a refusal changed the status line
+}
+
+std::expected<bool, std::string> FileExplorerWidget::execute(AppCommand command) {
+    if (auto text = archive_refusal(command)) {
+        return std::unexpected(std::move(*text));
     }
     return std::visit([this](auto& kind) { return run(kind); }, command);
+}
+
+std::optional<std::string> FileExplorerWidget::archive_refusal(const AppCommand& command) {
+    if (!is_refused_inside_archive(command) || !containing_archive()) {
+        return std::nullopt;
+    }
+    std::string text = i18n::message("files-archive-read-only");
+    set_status_message(text);
+    return text;
 }
 
 bool FileExplorerWidget::run(cmd::Navigate& c) {
@@ -175,13 +189,14 @@ bool FileExplorerWidget::run(cmd::SelectAll&) {
     return true;
 }
 
+// A step read from the settings may be anywhere; the sum never overflows.
 bool FileExplorerWidget::run(cmd::ZoomIn&) {
-    set_zoom(zoom_step_ + 1);
+    set_zoom(zoom_step_ == std::numeric_limits<int32_t>::max() ? zoom_step_ : zoom_step_ + 1);
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::ZoomOut&) {
-    set_zoom(zoom_step_ - 1);
+    set_zoom(zoom_step_ == std::numeric_limits<int32_t>::min() ? zoom_step_ : zoom_step_ - 1);
     return true;
 }
 

@@ -251,6 +251,11 @@ public:
     // Shows why the default application's opener gave up on a file, once it told.
     void poll_opener_ends();
     bool run_command(AppCommand command);
+    // Runs a command as `run_command` does and says why it was refused: the one place that
+    // keeps writes out of a browsed archive. A refused command shows its text in the status.
+    std::expected<bool, std::string> execute(AppCommand command);
+    // The refusal a command meets inside a browsed archive (shown in the status), or none.
+    std::optional<std::string> archive_refusal(const AppCommand& command);
     // Replaces how control attributes are written (the system call by default).
     void set_control_attribute_writer(ControlAttributeWriter writer) {
         control_writer_ = std::move(writer);
@@ -533,6 +538,15 @@ private:
     bool run(cmd::OpenTerminal&);
     bool run(cmd::ArmDrag&);
     bool run(cmd::DragOut&);
+    // What only keys do (app/input.cpp, beside the shortcuts).
+    bool run(cmd::MoveCursor&);
+    bool run(cmd::OpenFocused&);
+    bool run(cmd::ClearSelection&);
+    bool run(cmd::ShowContextMenu&);
+    bool run(cmd::OpenSearch&);
+    bool run(cmd::EditPath&);
+    bool run(cmd::ToggleSidebar&);
+    bool run(cmd::ResetZoom&);
     // File commands (app/file_commands.cpp).
     bool run(cmd::NewFolder&);
     bool run(cmd::BeginRename&);

@@ -4,6 +4,7 @@
 // before the children; keyboard shortcuts only see what nobody else consumed. The search popup,
 // while open, takes every event: it is what has the keyboard.
 #include "app/files_app.hpp"
+#include "commands/keymap.hpp"
 #include "desktop/drag.hpp"
 #include "menus/menu_fit.hpp"
 
@@ -20,26 +21,6 @@ using morv_ui::PointerButton;
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A text key matches in either case, as typed or (with Control held) as the bare key.
-bool key_text_is(const Event& event, std::string_view text) {
-    return (!event.text.empty() && ascii_iequals(event.text, text)) ||
-           (!event.unmodified.empty() && ascii_iequals(event.unmodified, text));
-}
 
 } // namespace
 
@@ -259,140 +240,99 @@ bool FileExplorerWidget::handle_rename_event(const Event& event, EventContext& c
 // ---- Keyboard shortcuts ---------------------------------------------------------------------
 
 bool FileExplorerWidget::run_shortcut(const Event& event) {
-    const morv_ui::Modifiers m = event.modifiers;
-    const bool primary = m.primary();
-    auto run = [this](AppCommand command) {
-        run_command(std::move(command));
-        return true;
-    };
-
-    if (!event.key) {
-        if (primary && key_text_is(event, "l")) {
-            return toolbar_->begin_path_editing();
-        }
-        if (event.text == "?") {
-            return run(cmd::ShowShortcuts{});
-        }
-        if (primary && key_text_is(event, "f")) {
-            open_search();
-            return true;
-        }
-        if (!primary) {
-            // Typing a name while the listing has the keyboard searches for it.
-            if (!m.alt && !event.text.empty() && static_cast<unsigned char>(event.text[0]) > 0x20) {
-                open_search(event.text);
-                return true;
-            }
-            return false;
-        }
-        if (key_text_is(event, "a")) {
-            folder_.selection.select_all(folder_.entries->size());
-            return true;
-        }
-        if (key_text_is(event, "c")) {
-            return run(cmd::Copy{});
-        }
-        if (key_text_is(event, "x")) {
-            return run(cmd::Cut{});
-        }
-        if (key_text_is(event, "v")) {
-            return run(cmd::Paste{});
-        }
-        if (key_text_is(event, "z")) {
-            return run(cmd::UndoTrash{});
-        }
-        if (m.shift && key_text_is(event, "n")) {
-            return run(cmd::NewFolder{});
-        }
-        if (key_text_is(event, "h")) {
-            return run(cmd::ToggleHidden{});
-        }
-        if (key_text_is(event, "0")) {
-            set_zoom(0);
-            return true;
-        }
-        if (key_text_is(event, "+") || key_text_is(event, "=")) {
-            set_zoom(zoom_step_ + 1);
-            return true;
-        }
-        if (key_text_is(event, "-") || key_text_is(event, "_")) {
-            set_zoom(zoom_step_ - 1);
-            return true;
-        }
+    const keymap::Mode mode{.grid = grid_ && content_view_ != nullptr,
+                            .has_entries = !folder_.entries->empty(),
+                            .has_selection = !folder_.selection.empty()};
+    std::optional<AppCommand> command = keymap::lookup(event, mode);
+    if (!command) {
         return false;
     }
+    run_command(std::move(*command));
+    return true; // a bound key is taken, whatever its command made of it
+}
 
+// What the keys do that no other command does.
+
+bool FileExplorerWidget::run(cmd::MoveCursor& c) {
     const size_t count = folder_.entries->size();
+    if (count == 0) {
+        return false;
+    }
     std::optional<size_t> focus = folder_.selection.cursor();
     if (focus && *focus >= count) {
         focus.reset();
     }
-    if (grid_ && content_view_ != nullptr) {
-        // The grid moves across with Left and Right and by visual row with Up and Down; as in
-        // the list, an arrow without a focus focuses the first entry.
-        if (auto next = grid_key_target(*event.key, focus, count, content_view_->columns())) {
-            return run(cmd::MoveSelection{focus ? *next : 0, m.shift});
+    std::optional<size_t> target;
+    switch (c.step) {
+    case cmd::CursorStep::Previous:
+        target = focus && *focus > 0 ? *focus - 1 : 0;
+        break;
+    case cmd::CursorStep::Next:
+        target = focus ? std::min(*focus + 1, count - 1) : 0;
+        break;
+    case cmd::CursorStep::First:
+        target = 0;
+        break;
+    case cmd::CursorStep::Last:
+        target = count - 1;
+        break;
+    case cmd::CursorStep::GridLeft:
+    case cmd::CursorStep::GridRight:
+    case cmd::CursorStep::GridUp:
+    case cmd::CursorStep::GridDown: {
+        const Key key = c.step == cmd::CursorStep::GridLeft    ? Key::Left
+                        : c.step == cmd::CursorStep::GridRight ? Key::Right
+                        : c.step == cmd::CursorStep::GridUp    ? Key::Up
+                                                               : Key::Down;
+        const size_t columns = content_view_ != nullptr ? content_view_->columns() : 1;
+        if (auto next = grid_key_target(key, focus, count, columns)) {
+            target = focus ? *next : 0;
         }
+        break;
     }
-    switch (*event.key) {
-    case Key::F1:
-        return run(cmd::ShowShortcuts{});
-    case Key::Enter:
-        // Consumed even without a focused entry, so Enter never reaches anything behind.
-        if (focus) {
-            open_path((*folder_.entries)[*focus].path);
-        }
-        return true;
-    case Key::Down:
-        if (count == 0) {
-            return false;
-        }
-        return run(cmd::MoveSelection{focus ? std::min(*focus + 1, count - 1) : 0, m.shift});
-    case Key::Up:
-        if (count == 0) {
-            return false;
-        }
-        return run(cmd::MoveSelection{focus && *focus > 0 ? *focus - 1 : 0, m.shift});
-    case Key::Home:
-        if (count == 0) {
-            return false;
-        }
-        return run(cmd::MoveSelection{0, m.shift});
-    case Key::End:
-        if (count == 0) {
-            return false;
-        }
-        return run(cmd::MoveSelection{count - 1, m.shift});
-    case Key::Backspace:
-        go_up();
-        return true;
-    case Key::Delete:
-        return run(cmd::TrashSelection{});
-    case Key::F2:
-        return run(cmd::BeginRename{});
-    case Key::F5:
-        return run(cmd::Refresh{});
-    case Key::F9:
-        // The places sidebar on and off; in a narrow window it lies over the list, and this
-        // is the way to reach it.
-        shell_->toggle_sidebar();
-        return true;
-    case Key::Menu:
-        if (folder_.selection.empty()) {
-            return false;
-        }
-        open_context_menu_at_focus();
-        return true;
-    case Key::Escape:
-        if (folder_.selection.empty()) {
-            return false; // left to whoever is above (a panel, the toolkit)
-        }
-        folder_.selection.clear();
-        last_click_.reset();
-        return true;
-    default:
+    }
+    if (!target) {
         return false;
     }
+    cmd::MoveSelection move{*target, c.extend};
+    return run(move);
+}
+
+bool FileExplorerWidget::run(cmd::OpenFocused&) {
+    if (auto focus = folder_.selection.cursor(); focus && *focus < folder_.entries->size()) {
+        open_path((*folder_.entries)[*focus].path);
+    }
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ClearSelection&) {
+    folder_.selection.clear();
+    last_click_.reset();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ShowContextMenu&) {
+    open_context_menu_at_focus();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::OpenSearch& c) {
+    open_search(c.text);
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::EditPath&) {
+    return toolbar_->begin_path_editing();
+}
+
+bool FileExplorerWidget::run(cmd::ToggleSidebar&) {
+    shell_->toggle_sidebar();
+    return true;
+}
+
+bool FileExplorerWidget::run(cmd::ResetZoom&) {
+    set_zoom(0);
+    return true;
 }
 
 } // namespace file_explorer

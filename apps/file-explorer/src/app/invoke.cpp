@@ -4,8 +4,10 @@
 // answer is handled, unhandled (not an action, type or word this root acts on) or a short
 // English refusal, and a refusal leaves the state as it was before the failing step.
 //
-// Writes obey the read-only guard of browsed archives exactly like the commands do, and an
-// action whose command reports that it did not run is refused, never answered as handled.
+// Actions run their commands through the root's executor, which keeps writes out of a browsed
+// archive; the actions that write with a payload of their own ask the executor's guard with the
+// kind they stand for. An action whose command reports that it did not run is refused, never
+// answered as handled.
 #include "actions/addresses.hpp"
 #include "actions/folder_resource.hpp"
 #include "actions/payloads.hpp"
@@ -18,8 +20,6 @@
 #include <morv_base/uuid.hpp>
 
 #include <fmt/format.h>
-
-#include <limits>
 
 namespace file_explorer {
 
@@ -41,16 +41,6 @@ std::unexpected<std::string> refuse(std::string_view text) {
 // branch.
 OperationType declared_type(uint8_t type) {
     return type == 1 ? OperationType::Effect : OperationType::ViewOrNavigation;
-}
-
-int32_t saturating_add(int32_t value, int32_t delta) {
-    if (delta > 0 && value > std::numeric_limits<int32_t>::max() - delta) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (delta < 0 && value < std::numeric_limits<int32_t>::min() - delta) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return value + delta;
 }
 
 AppCommand entry_command(EntryWord word) {
@@ -89,6 +79,53 @@ AppCommand entry_command(EntryWord word) {
     return cmd::ShowProperties{};
 }
 
+// The command of a folder word; the favourite words name the current folder.
+AppCommand folder_command_of(FolderWord word, const std::filesystem::path& folder) {
+    switch (word) {
+    case FolderWord::Up:
+        return cmd::GoUp{};
+    case FolderWord::Back:
+        return cmd::GoBack{};
+    case FolderWord::Forward:
+        return cmd::GoForward{};
+    case FolderWord::List:
+        return cmd::SetViewMode{false};
+    case FolderWord::Grid:
+        return cmd::SetViewMode{true};
+    case FolderWord::SortName:
+        return cmd::SetSortKey{SortKey::Name};
+    case FolderWord::SortSize:
+        return cmd::SetSortKey{SortKey::Size};
+    case FolderWord::SortType:
+        return cmd::SetSortKey{SortKey::Type};
+    case FolderWord::SortModified:
+        return cmd::SetSortKey{SortKey::Modified};
+    case FolderWord::SortAscending:
+        return cmd::SetSortDirection{false};
+    case FolderWord::SortDescending:
+        return cmd::SetSortDirection{true};
+    case FolderWord::ZoomIn:
+        return cmd::ZoomIn{};
+    case FolderWord::ZoomOut:
+        return cmd::ZoomOut{};
+    case FolderWord::Hidden:
+        return cmd::ToggleHidden{};
+    case FolderWord::Shortcuts:
+        return cmd::ShowShortcuts{};
+    case FolderWord::AddFavourite:
+        return cmd::AddFavourite{folder};
+    case FolderWord::RemoveFavourite:
+        return cmd::RemoveFavourite{folder};
+    case FolderWord::EmptyTrash:
+        return cmd::EmptyTrash{};
+    case FolderWord::Terminal:
+        return cmd::OpenTerminal{};
+    case FolderWord::UndoTrash:
+        return cmd::UndoTrash{};
+    }
+    return cmd::ShowShortcuts{};
+}
+
 } // namespace
 
 struct ActionDispatch {
@@ -96,14 +133,9 @@ struct ActionDispatch {
 
     // ---- Shared steps ---------------------------------------------------------------------
 
-    // A write inside a browsed archive: refused with the text the commands show.
-    std::optional<std::string> archive_guard() {
-        if (!w.containing_archive()) {
-            return std::nullopt;
-        }
-        std::string text = i18n::message("files-archive-read-only");
-        w.set_status_message(text);
-        return text;
+    // A write of this kind inside a browsed archive: refused with the text the commands show.
+    std::optional<std::string> archive_guard(const AppCommand& kind) {
+        return w.archive_refusal(kind);
     }
 
     // The path of the first listed entry with this address.
@@ -127,12 +159,11 @@ struct ActionDispatch {
     // Runs a command for an invocation: refused when the archive guard stops it or when the
     // executor reports that nothing happened.
     Answer run(AppCommand command) {
-        if (is_refused_inside_archive(command)) {
-            if (auto text = archive_guard()) {
-                return refuse(*text);
-            }
+        auto ran = w.execute(std::move(command));
+        if (!ran) {
+            return refuse(ran.error());
         }
-        if (!w.run_command(std::move(command))) {
+        if (!*ran) {
             return refuse("file operation could not be applied");
         }
         return true;
@@ -154,7 +185,7 @@ struct ActionDispatch {
         if (!name) {
             return refuse(name.error());
         }
-        if (auto text = archive_guard()) {
+        if (auto text = archive_guard(cmd::NewFolder{})) {
             return refuse(*text);
         }
         auto created = fileops::create_folder(w.current_folder(), *name);
@@ -178,7 +209,7 @@ struct ActionDispatch {
             if (actions::template_address(t) != *address) {
                 continue;
             }
-            if (auto text = archive_guard()) {
+            if (auto text = archive_guard(cmd::NewFileFromTemplate{t})) {
                 return refuse(*text);
             }
             auto created = fileops::copy_item(t, w.current_folder());
@@ -195,7 +226,7 @@ struct ActionDispatch {
         if (w.clipboard_.paths.empty()) {
             return refuse("The clipboard is empty");
         }
-        if (auto text = archive_guard()) {
+        if (auto text = archive_guard(cmd::Paste{})) {
             return refuse(*text);
         }
         const std::vector<std::filesystem::path> items = w.clipboard_.paths;
@@ -273,73 +304,31 @@ struct ActionDispatch {
             return refuse(kInvalidKind);
         }
         switch (info->kind) {
-        case FolderWord::Up:
-            w.go_up();
-            break;
-        case FolderWord::Back:
-            w.go_back();
-            break;
-        case FolderWord::Forward:
-            w.go_forward();
-            break;
-        case FolderWord::List:
-        case FolderWord::Grid:
-            (void)w.run_command(cmd::SetViewMode{info->kind == FolderWord::Grid});
-            break;
-        case FolderWord::SortName:
-            w.set_sort_key(SortKey::Name);
-            break;
-        case FolderWord::SortSize:
-            w.set_sort_key(SortKey::Size);
-            break;
-        case FolderWord::SortType:
-            w.set_sort_key(SortKey::Type);
-            break;
-        case FolderWord::SortModified:
-            w.set_sort_key(SortKey::Modified);
-            break;
-        case FolderWord::SortAscending:
-        case FolderWord::SortDescending:
-            w.set_sort_direction(info->kind == FolderWord::SortDescending);
-            break;
-        case FolderWord::ZoomIn:
-            w.set_zoom(saturating_add(w.zoom_step(), 1));
-            break;
-        case FolderWord::ZoomOut:
-            w.set_zoom(saturating_add(w.zoom_step(), -1));
-            break;
-        case FolderWord::Hidden:
-            (void)w.run_command(cmd::ToggleHidden{});
-            break;
-        case FolderWord::Shortcuts:
-            w.show_shortcuts();
-            break;
         case FolderWord::AddFavourite:
             if (!actions::is_directory_path(w.current_folder())) {
                 return refuse("the current location cannot be a favourite");
             }
-            (void)w.run_command(cmd::AddFavourite{w.current_folder()});
-            break;
-        case FolderWord::RemoveFavourite:
-            (void)w.run_command(cmd::RemoveFavourite{w.current_folder()});
             break;
         case FolderWord::EmptyTrash:
             if (!w.in_trash_folder()) {
                 return false;
             }
-            w.empty_trash();
             break;
         case FolderWord::Terminal:
-            if (auto text = archive_guard()) {
+            // The terminal's failure is the answer, so it starts here, behind the same guard.
+            if (auto text = archive_guard(cmd::OpenTerminal{})) {
                 return refuse(*text);
             }
             if (auto started = w.open_terminal(); !started) {
                 return refuse(fmt::format("could not open terminal: {}", started.error()));
             }
+            return true;
+        default:
             break;
-        case FolderWord::UndoTrash:
-            w.undo_trash();
-            break;
+        }
+        // A folder command that changes nothing (a favourite already there) is still handled.
+        if (auto ran = w.execute(folder_command_of(info->kind, w.current_folder())); !ran) {
+            return refuse(ran.error());
         }
         return true;
     }
@@ -378,11 +367,7 @@ struct ActionDispatch {
                 return refuse("Use the separately confirmed permanent-delete action for items "
                               "already in Trash");
             }
-            if (auto text = archive_guard()) {
-                return refuse(*text);
-            }
-            w.move_selection_to_trash();
-            return true;
+            return run(cmd::TrashSelection{});
         case EntryWord::Restore:
             return w.in_trash_folder() ? run(cmd::RestoreFromTrash{}) : Answer(false);
         case EntryWord::Purge:
@@ -407,7 +392,7 @@ struct ActionDispatch {
         if (!path) {
             return refuse(kNotVisible);
         }
-        if (auto text = archive_guard()) {
+        if (auto text = archive_guard(cmd::CommitRename{})) {
             return refuse(*text);
         }
         auto renamed = fileops::rename_item(*path, (*list)[1]);

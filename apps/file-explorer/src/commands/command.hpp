@@ -1,8 +1,9 @@
 #pragma once
-// Every user operation of the window as one value. The kinds are numbered 0 to 77 in the
+// Every user operation of the window as one value. The kinds are numbered 0 to 86 in the
 // order of the variant below: the variant index is the kind's number, which the published
 // actions and the archive guard rely on. Kinds 73 to 77 are the window's own way into remote
-// accounts (a menu of the accounts and the remote folder panel); new kinds go after them.
+// accounts (a menu of the accounts and the remote folder panel); 79 to 86 are what keys do
+// that no other kind does; new kinds go after them.
 #include "folder/listing.hpp"
 #include "folder/share_options.hpp"
 
@@ -355,6 +356,52 @@ struct ShowNearbyTransfer {
     Id16 transfer_id{};
     bool operator==(const ShowNearbyTransfer&) const = default;
 }; // 78
+// Moves the keyboard cursor one step through the listing, from the focused entry (the first
+// entry without one); `extend` grows the selection to it.
+enum class CursorStep : uint8_t {
+    Previous,  // the entry before
+    Next,      // the entry after
+    First,     // the first entry
+    Last,      // the last entry
+    GridLeft,  // the grid's item to the left
+    GridRight, // the grid's item to the right
+    GridUp,    // the grid's item one visual row up
+    GridDown,  // the grid's item one visual row down
+};
+struct MoveCursor {
+    CursorStep step = CursorStep::Next;
+    bool extend = false;
+    bool operator==(const MoveCursor&) const = default;
+}; // 79
+// Opens the focused entry; nothing without a focus.
+struct OpenFocused {
+    bool operator==(const OpenFocused&) const = default;
+}; // 80
+// Clears the selection (and the anchor of the last click).
+struct ClearSelection {
+    bool operator==(const ClearSelection&) const = default;
+}; // 81
+// Opens the context menu of the selection beside the focused entry.
+struct ShowContextMenu {
+    bool operator==(const ShowContextMenu&) const = default;
+}; // 82
+// Opens the search popup with `text` already typed.
+struct OpenSearch {
+    std::string text;
+    bool operator==(const OpenSearch&) const = default;
+}; // 83
+// Turns the path bar into a field for typing a location.
+struct EditPath {
+    bool operator==(const EditPath&) const = default;
+}; // 84
+// Shows or hides the places sidebar.
+struct ToggleSidebar {
+    bool operator==(const ToggleSidebar&) const = default;
+}; // 85
+// Goes back to the default item size.
+struct ResetZoom {
+    bool operator==(const ResetZoom&) const = default;
+}; // 86
 } // namespace cmd
 
 using AppCommand = std::variant<
@@ -375,9 +422,11 @@ using AppCommand = std::variant<
     cmd::ShowHistory, cmd::PreviewVersion, cmd::ToggleCompare, cmd::ShowActivity,
     cmd::RestoreVersion, cmd::ResolveConflict, cmd::ReviewMerge, cmd::DeclineNearby,
     cmd::ShowRemoteAccounts, cmd::RunRemoteOperation, cmd::BeginRemoteName,
-    cmd::ConfirmRemoteDelete, cmd::ShowRemoteAccountDetails, cmd::ShowNearbyTransfer>;
+    cmd::ConfirmRemoteDelete, cmd::ShowRemoteAccountDetails, cmd::ShowNearbyTransfer,
+    cmd::MoveCursor, cmd::OpenFocused, cmd::ClearSelection, cmd::ShowContextMenu, cmd::OpenSearch,
+    cmd::EditPath, cmd::ToggleSidebar, cmd::ResetZoom>;
 
-// The kind number of a command (0 to 78).
+// The kind number of a command (0 to 86).
 inline size_t command_kind(const AppCommand& command) {
     return command.index();
 }
