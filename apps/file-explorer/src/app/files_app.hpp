@@ -502,6 +502,8 @@ private:
     void take_listing();
     void finish_load(ListingOutcome outcome);
     void apply_relisting(ListingOutcome outcome);
+    // Whether the wanted re-listing lists the whole folder (not only items the notices named).
+    bool needs_whole_listing() const;
     // When a wanted re-listing may start, while it waits behind the last one.
     std::optional<morv_base::MonoInstant> relist_wake() const;
     std::unique_ptr<morv_ui::Widget> build_content();

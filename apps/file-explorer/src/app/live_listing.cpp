@@ -79,8 +79,9 @@ void FileExplorerWidget::take_listing() {
     }
     const bool relist = awaited_->relist;
     awaited_.reset();
-    if (listing_worker_->background()) {
-        // Under a storm of changes a large folder is listed at most half of the time.
+    if (listing_worker_->background() && outcome->names.empty()) {
+        // Under a storm of changes a large folder is listed whole at most half of the time.
+        // A patch of the named items costs little whatever the folder's size: it sets no pace.
         relist_not_before_ = std::chrono::steady_clock::now() + outcome->took;
     }
     if (relist) {
@@ -169,12 +170,13 @@ void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
     // A rename or a pressed drag item holds on to an entry: the change waits until they end;
     // one listing at a time, the next one after it.
     if (!relist_wanted_ || rename_.active() || drag_.running() || awaited_ ||
-        std::chrono::steady_clock::now() < relist_not_before_) {
+        (needs_whole_listing() && std::chrono::steady_clock::now() < relist_not_before_)) {
         return;
     }
     relist_wanted_ = false;
+    const bool whole = needs_whole_listing();
     WatchNotice changed = std::exchange(changed_items_, WatchNotice{});
-    if (!watch_active_ || changed.needs_full_listing() || changed.names.empty()) {
+    if (whole) {
         refresh_keeping_selection();
         return;
     }
@@ -182,8 +184,12 @@ void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
     take_listing(); // at once where listings are made on this thread
 }
 
+bool FileExplorerWidget::needs_whole_listing() const {
+    return !watch_active_ || changed_items_.needs_full_listing() || changed_items_.names.empty();
+}
+
 std::optional<morv_base::MonoInstant> FileExplorerWidget::relist_wake() const {
-    if (!relist_wanted_ || awaited_) {
+    if (!relist_wanted_ || awaited_ || !needs_whole_listing()) {
         return std::nullopt;
     }
     const auto wait = relist_not_before_ - std::chrono::steady_clock::now();

@@ -307,23 +307,90 @@ void Listing::reorder(const std::vector<uint32_t>& order) {
     }
 }
 
-void Listing::append_rows(const Listing& other) {
-    addresses_.reset();
-    rows_.reserve(rows_.size() + other.rows_.size());
-    for (size_t i = 0; i < other.rows_.size(); ++i) {
-        Row r = other.rows_[i];
-        r.name_at = static_cast<uint32_t>(names_.size());
-        names_.append(other.raw_name(i));
-        r.extra = kNoExtra;
-        rows_.push_back(r);
-        if (const Extra* x = other.find_extra(i)) {
-            Extra& mine = extra_of(rows_.size() - 1);
-            mine = *x;
-            if (mine.path) {
-                ++path_overrides_;
+SplicedListing Listing::spliced(std::span<const uint32_t> removed, const Listing& added,
+                                std::span<const uint32_t> before) const {
+    SplicedListing out{Listing(folder_), {}};
+    Listing& next = out.listing;
+    RowShift& shift = out.shift;
+    shift.removed.assign(removed.begin(), removed.end());
+    shift.added.reserve(added.rows_.size());
+    const size_t count = rows_.size() - removed.size() + added.rows_.size();
+    next.rows_.reserve(count);
+    next.extras_ = extras_;
+    next.path_overrides_ = path_overrides_;
+    // The rows kept refer to this listing's names block (their offsets stay for now), the
+    // rows put in to `added`'s block, at offsets past this one's end.
+    const auto names_end = static_cast<uint32_t>(names_.size());
+    size_t used_names = 0;
+    size_t used_extras = 0;
+    size_t gone = 0; // rows of `removed` passed so far
+    auto keep = [&](size_t from, size_t to) {
+        for (size_t row = from; row < to; ++row) {
+            if (gone < removed.size() && removed[gone] == row) {
+                ++gone;
+                if (const Extra* x = find_extra(row); x != nullptr && x->path) {
+                    --next.path_overrides_;
+                }
+                continue;
             }
+            const Row& r = rows_[row];
+            used_names += r.name_len;
+            used_extras += r.extra != kNoExtra ? 1 : 0;
+            next.rows_.push_back(r);
+        }
+    };
+    size_t at = 0; // the next row of this listing to copy
+    for (size_t k = 0; k < added.rows_.size(); ++k) {
+        const size_t place = std::min<size_t>(std::max<size_t>(before[k], at), rows_.size());
+        keep(at, place);
+        at = place;
+        Row r = added.rows_[k];
+        r.name_at += names_end;
+        r.extra = kNoExtra;
+        if (const Extra* x = added.find_extra(k)) {
+            r.extra = static_cast<uint32_t>(next.extras_.size());
+            next.extras_.push_back(*x);
+            next.path_overrides_ += x->path ? 1 : 0;
+            ++used_extras;
+        }
+        used_names += r.name_len;
+        shift.added.push_back(static_cast<uint32_t>(next.rows_.size()));
+        next.rows_.push_back(r);
+    }
+    keep(at, rows_.size());
+
+    // The names: both blocks one after the other, or only the bytes still named.
+    const size_t all_names = names_.size() + added.names_.size();
+    if (all_names <= 2 * used_names + 65536) {
+        next.names_.reserve(all_names);
+        next.names_.append(names_);
+        next.names_.append(added.names_);
+    } else {
+        next.names_.reserve(used_names);
+        for (Row& r : next.rows_) {
+            const std::string& block = r.name_at < names_end ? names_ : added.names_;
+            const size_t from = r.name_at < names_end ? r.name_at : r.name_at - names_end;
+            const auto to = static_cast<uint32_t>(next.names_.size());
+            next.names_.append(block, from, r.name_len);
+            r.name_at = to;
         }
     }
+    // Records of rows taken out stay behind in the extras until they are most of them.
+    if (next.extras_.size() > 2 * used_extras + 64) {
+        std::vector<Extra> extras;
+        extras.reserve(used_extras);
+        for (Row& r : next.rows_) {
+            if (r.extra != kNoExtra) {
+                extras.push_back(std::move(next.extras_[r.extra]));
+                r.extra = static_cast<uint32_t>(extras.size() - 1);
+            }
+        }
+        next.extras_ = std::move(extras);
+    }
+    if (addresses_) {
+        next.addresses_ = std::make_shared<const AddressIndex>(addresses_->patched(shift, next));
+    }
+    return out;
 }
 
 void Listing::index_addresses() {
@@ -348,24 +415,6 @@ bool Listing::same_entry(size_t row, const Listing& other, size_t other_row) con
         return (*this)[row] == other[other_row];
     }
     return same_row(rows_[row], other.rows_[other_row], other);
-}
-
-void Listing::drop_unused_names() {
-    size_t used = 0;
-    for (const Row& r : rows_) {
-        used += r.name_len;
-    }
-    if (names_.size() <= 2 * used + 65536) {
-        return;
-    }
-    std::string names;
-    names.reserve(used);
-    for (Row& r : rows_) {
-        const auto at = static_cast<uint32_t>(names.size());
-        names.append(names_, r.name_at, r.name_len);
-        r.name_at = at;
-    }
-    names_ = std::move(names);
 }
 
 size_t Listing::memory_bytes() const {

@@ -9,6 +9,7 @@
 // is made from it on demand, and reading one of its fields by position costs no such copy.
 #include "folder/address_index.hpp"
 #include "folder/records.hpp"
+#include "folder/row_shift.hpp"
 #include "i18n/local_time.hpp"
 
 #include <morv_base/optional_box.hpp>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,8 @@ struct FileEntry {
 uint8_t mime_index_for_name(std::string_view name);
 std::optional<uint8_t> mime_index(std::string_view mime);
 std::string_view mime_text(uint8_t index);
+
+struct SplicedListing;
 
 class Listing {
 public:
@@ -171,11 +175,13 @@ public:
     }
     // Puts the rows in this order (a permutation of the row numbers).
     void reorder(const std::vector<uint32_t>& order);
-    // Adds every row of another listing of the same folder after the rows here.
-    void append_rows(const Listing& other);
-    // Gives back the bytes of names no row holds any more (rows dropped by keep_rows), once
-    // they are most of the block.
-    void drop_unused_names();
+    // This listing with the rows `removed` (ascending) taken out and the rows of `added` (a
+    // listing of the same folder) put in, row k of it just before row `before[k]` of this
+    // one (non-decreasing; size() puts it at the end), made in one pass: each fixed record is
+    // copied once, the names block once (compacted instead when rows taken out left most of
+    // it unused). The address index follows the rows by the shift, with no row hashed again.
+    SplicedListing spliced(std::span<const uint32_t> removed, const Listing& added,
+                           std::span<const uint32_t> before) const;
     // Bytes the listing holds, for the benchmarks and tests.
     size_t memory_bytes() const;
 
@@ -222,6 +228,12 @@ private:
     size_t path_overrides_ = 0;
     // Shared by copies: it is never changed, only replaced.
     std::shared_ptr<const AddressIndex> addresses_;
+};
+
+// A spliced listing and how its rows moved from the listing it was made of.
+struct SplicedListing {
+    Listing listing;
+    RowShift shift;
 };
 
 } // namespace file_explorer

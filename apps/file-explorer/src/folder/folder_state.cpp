@@ -100,29 +100,16 @@ std::expected<PatchedListing, std::string> patch_listing(const Listing& shown,
         }
     }
     std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
 
-    // The fixed records of the rows that stay are copied as they are; the items read again go
-    // to their places.
-    Listing next = shown;
-    if (!removed.empty()) {
-        next.keep_rows([&](size_t row) {
-            return !std::binary_search(removed.begin(), removed.end(), static_cast<uint32_t>(row));
-        });
-    }
-    const size_t kept = next.size();
-    next.append_rows(fresh);
-    std::vector<uint32_t> places = insert_sorted(order.key, order.descending, next, kept, cache);
-    next.drop_unused_names();
-
-    PatchedListing out{std::move(next), {}};
+    // The rows that stay and the items read again, each at its place, in one copy; the
+    // address index follows the rows as they moved.
+    auto spliced = splice_sorted(order.key, order.descending, shown, removed, fresh, cache);
+    PatchedListing out{std::move(spliced.listing), {}};
     RowCarry& carry = out.carry;
-    carry.shift = RowShift{std::move(removed), std::move(places)};
+    carry.shift = std::move(spliced.shift);
     const RowShift& shift = *carry.shift;
-    // The address index follows the rows as they moved.
-    if (const AddressIndex* index = shown.addresses()) {
-        out.listing.set_addresses(
-            std::make_shared<const AddressIndex>(index->patched(shift, out.listing)));
-    } else {
+    if (out.listing.addresses() == nullptr) {
         out.listing.index_addresses();
     }
     if (shown.addresses() == nullptr || shown.addresses()->has_shared_ids()) {

@@ -554,87 +554,95 @@ void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* 
     entries.reorder(order);
 }
 
-std::vector<uint32_t> insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
-                                    SortKeyCache* cache) {
-    const size_t n = entries.size();
-    if (sorted >= n) {
-        return {};
-    }
-    // Each row's key is made when a comparison first needs it: a few dozen rows of a large
-    // listing are looked at, not all of them.
-    SortKeyCache local;
-    SortKeyCache& keys_of = cache != nullptr ? *cache : local;
-    keys_of.make_room(64 * (n - sorted));
-    std::unordered_map<size_t, std::string> shown;
-    std::unordered_map<size_t, NameKey> name_keys;
-    auto name_key = [&](size_t i) -> const NameKey& {
-        if (auto it = name_keys.find(i); it != name_keys.end()) {
+namespace {
+
+// The name keys of a listing's rows, each made when a comparison first needs it.
+class RowNameKeys {
+public:
+    RowNameKeys(const Listing& listing, SortKeyCache& cache) : listing_(listing), cache_(cache) {}
+
+    const NameKey& operator()(size_t row) {
+        if (auto it = keys_.find(row); it != keys_.end()) {
             return it->second;
         }
-        std::string_view name =
-            entries.name_is_raw(i)
-                ? entries.raw_name(i)
-                : std::string_view(shown.emplace(i, entries.name(i)).first->second);
-        NameKey k = is_ascii(name) ? NameKey{name, true} : NameKey{keys_of.lowered(name), false};
+        const std::string_view name =
+            listing_.name_is_raw(row)
+                ? listing_.raw_name(row)
+                : std::string_view(shown_.emplace(row, listing_.name(row)).first->second);
+        NameKey k = is_ascii(name) ? NameKey{name, true} : NameKey{cache_.lowered(name), false};
         k.pack();
-        return name_keys.emplace(i, k).first->second;
-    };
-    auto compare_key = [&](size_t i, size_t j) {
+        return keys_.emplace(row, k).first->second;
+    }
+
+private:
+    const Listing& listing_;
+    SortKeyCache& cache_;
+    // Node-based: the keys' views into the shown names stay valid as more are added.
+    std::unordered_map<size_t, std::string> shown_;
+    std::unordered_map<size_t, NameKey> keys_;
+};
+
+} // namespace
+
+SplicedListing splice_sorted(SortKey key, bool descending, const Listing& shown,
+                             std::span<const uint32_t> removed, const Listing& fresh,
+                             SortKeyCache* cache) {
+    SortKeyCache local;
+    SortKeyCache& keys_of = cache != nullptr ? *cache : local;
+    keys_of.make_room(64 * (fresh.size() + 1));
+    RowNameKeys shown_keys(shown, keys_of), fresh_keys(fresh, keys_of);
+    // Negative, zero or positive as row a of listing `la` sorts before, with or after row b of
+    // listing `lb`: folders first, then the key in its direction.
+    auto compare = [&](const Listing& la, RowNameKeys& ka, size_t a, const Listing& lb,
+                       RowNameKeys& kb, size_t b) {
+        const bool da = la.is_dir(a), db = lb.is_dir(b);
+        if (da != db) {
+            return da ? -1 : 1;
+        }
+        int c = 0;
         switch (key) {
         case SortKey::Name:
-            return compare_keys(name_key(i), name_key(j));
+            c = compare_keys(ka(a), kb(b));
+            break;
         case SortKey::Size:
-            return three_way(entries.size_of(i), entries.size_of(j));
+            c = three_way(la.size_of(a), lb.size_of(b));
+            break;
         case SortKey::Modified:
-            return compare_times(entries.modified(i), entries.modified(j));
+            c = compare_times(la.modified(a), lb.modified(b));
+            break;
         case SortKey::Type:
-            return three_way(entries.mime(i), entries.mime(j));
+            c = three_way(la.mime(a), lb.mime(b));
+            break;
         }
-        return 0;
+        return descending ? -c : c;
     };
-    // The same "before" as the full sort: folders first, then the key in its direction.
-    auto before = [&](size_t i, size_t j) {
-        const bool di = entries.is_dir(i), dj = entries.is_dir(j);
-        if (di != dj) {
-            return di;
-        }
-        const int c = compare_key(i, j);
-        return (descending ? -c : c) < 0;
-    };
-    std::vector<uint32_t> added(n - sorted);
-    std::iota(added.begin(), added.end(), static_cast<uint32_t>(sorted));
-    std::stable_sort(added.begin(), added.end(), before);
-    std::vector<uint32_t> order;
-    order.reserve(n);
-    uint32_t next = 0;
-    for (uint32_t row : added) {
-        // After every sorted row that does not come after it.
-        uint32_t lo = next, hi = static_cast<uint32_t>(sorted);
+    // The new rows in their order among themselves (ties keep the order they were read in).
+    std::vector<uint32_t> order(fresh.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return compare(fresh, fresh_keys, a, fresh, fresh_keys, b) < 0;
+    });
+    Listing sorted_fresh = fresh;
+    sorted_fresh.reorder(order);
+    RowNameKeys sorted_keys(sorted_fresh, keys_of);
+    // Each goes before the first row shown that sorts after it. The rows taken out are still
+    // in `shown`, in their places: searching among all rows finds the same place as searching
+    // among the rows kept.
+    std::vector<uint32_t> before(sorted_fresh.size());
+    size_t lo = 0;
+    for (size_t k = 0; k < sorted_fresh.size(); ++k) {
+        size_t hi = shown.size();
         while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            if (before(row, mid)) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (compare(sorted_fresh, sorted_keys, k, shown, shown_keys, mid) < 0) {
                 hi = mid;
             } else {
                 lo = mid + 1;
             }
         }
-        for (; next < lo; ++next) {
-            order.push_back(next);
-        }
-        order.push_back(row);
+        before[k] = static_cast<uint32_t>(lo);
     }
-    for (; next < sorted; ++next) {
-        order.push_back(next);
-    }
-    entries.reorder(order);
-    std::vector<uint32_t> places;
-    places.reserve(n - sorted);
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (order[i] >= sorted) {
-            places.push_back(static_cast<uint32_t>(i));
-        }
-    }
-    return places;
+    return shown.spliced(removed, sorted_fresh, before);
 }
 
 std::optional<size_t> find_sorted_name(SortKey key, bool descending, const Listing& entries,

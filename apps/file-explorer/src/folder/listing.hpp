@@ -98,11 +98,13 @@ int compare_entries(SortKey key, bool descending, const FileEntry& a, const File
 void sort_entries(SortKey key, bool descending, std::vector<FileEntry>& entries,
                   SortKeyCache* cache = nullptr);
 void sort_entries(SortKey key, bool descending, Listing& entries, SortKeyCache* cache = nullptr);
-// The rows before `sorted` are in the key's order; moves each row after them to its place, as
-// sort_entries would (after the rows it ties with), without sorting the whole listing again.
-// Returns the rows where those moved rows ended up, ascending.
-std::vector<uint32_t> insert_sorted(SortKey key, bool descending, Listing& entries, size_t sorted,
-                                    SortKeyCache* cache = nullptr);
+// `shown` (sorted by the key) without its rows `removed` (ascending) and with the rows of
+// `fresh` (a listing of the same folder) each at its place, as sort_entries would put it after
+// the rows it ties with: found by binary search on the key, so only a few dozen rows of a
+// large listing are looked at, and the listing is made in one copy (Listing::spliced).
+SplicedListing splice_sorted(SortKey key, bool descending, const Listing& shown,
+                             std::span<const uint32_t> removed, const Listing& fresh,
+                             SortKeyCache* cache = nullptr);
 // The row of the item with this raw name in a listing of a folder sorted by the key: under the
 // name key by binary search (among the rows whose key ties with the name's), under the others
 // by comparing the raw names of all rows.

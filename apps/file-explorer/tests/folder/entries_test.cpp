@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <numeric>
 #include <unistd.h>
 
 namespace file_explorer {
@@ -196,6 +197,129 @@ TEST(Listing, SortsAsAPlainListDoesUnderEveryKey) {
                 << static_cast<int>(key) << (descending ? " descending" : "");
         }
     }
+}
+
+// A listing of folder /f made item by item, as a lister makes one: each item a size, some a
+// record id (the letter repeated) and all a time.
+struct Item {
+    std::string name;
+    uint64_t size = 0;
+    char id = 0; // none when 0
+};
+Listing made(const std::vector<Item>& items) {
+    Listing listing(fs::path("/f"));
+    for (const Item& item : items) {
+        const size_t row = listing.add_item(item.name);
+        listing.set_metadata(row, false, item.size, std::pair<int64_t, uint32_t>{1'000, 7});
+        if (item.id != 0) {
+            ItemRecords records;
+            records.record_id.emplace();
+            records.record_id->fill(static_cast<uint8_t>(item.id));
+            listing.set_records(row, records);
+        }
+    }
+    return listing;
+}
+
+TEST(Listing, ASpliceTakesRowsOutAndPutsRowsInAtTheirPlacesInOnePass) {
+    const std::vector<Item> before = {{"a", 1, 'A'}, {"b", 2},      {"c", 3, 'C'},
+                                      {"d", 4},      {"e", 5, 'E'}, {"f", 6}};
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> removed;
+        std::vector<Item> added;
+        std::vector<uint32_t> at; // row of `before` each added row goes before
+        std::vector<std::string> want;
+    } cases[] = {
+        {"nothing", {}, {}, {}, {"a", "b", "c", "d", "e", "f"}},
+        {"both ends out", {0, 5}, {}, {}, {"b", "c", "d", "e"}},
+        {"both ends in",
+         {},
+         {{"0", 9}, {"z", 9, 'Z'}},
+         {0, 6},
+         {"0", "a", "b", "c", "d", "e", "f", "z"}},
+        {"ends replaced",
+         {0, 5},
+         {{"a", 10, 'A'}, {"f", 60}},
+         {0, 6},
+         {"a", "b", "c", "d", "e", "f"}},
+        {"several at one place, next to rows taken out",
+         {2, 3},
+         {{"c1", 7}, {"c2", 8, 'Q'}, {"c3", 9}},
+         {3, 3, 3},
+         {"a", "b", "c1", "c2", "c3", "e", "f"}},
+        {"all out, some in", {0, 1, 2, 3, 4, 5}, {{"x", 1}, {"y", 2, 'Y'}}, {6, 6}, {"x", "y"}},
+        {"into an empty middle", {1, 2, 3, 4}, {{"m", 3}}, {3}, {"a", "m", "f"}},
+    };
+    for (const Case& c : cases) {
+        Listing shown = made(before);
+        shown.index_addresses();
+        const Listing fresh = made(c.added);
+        const SplicedListing spliced = shown.spliced(c.removed, fresh, c.at);
+        const Listing& got = spliced.listing;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < got.size(); ++i) {
+            names.emplace_back(got.raw_name(i));
+        }
+        ASSERT_EQ(names, c.want) << c.what;
+        // Row for row what a listing made in that order holds: sizes, times, record ids.
+        std::vector<Item> want_items;
+        for (const std::string& name : c.want) {
+            bool found = false;
+            for (const Item& item : c.added) {
+                if (item.name == name) {
+                    want_items.push_back(item);
+                    found = true;
+                }
+            }
+            for (size_t i = 0; !found && i < before.size(); ++i) {
+                if (before[i].name == name) {
+                    want_items.push_back(before[i]);
+                    found = true;
+                }
+            }
+        }
+        EXPECT_TRUE(got == made(want_items)) << c.what;
+        // The shift relates every row kept to its row before, and names the rows put in.
+        EXPECT_EQ(spliced.shift.removed, c.removed) << c.what;
+        ASSERT_EQ(spliced.shift.added.size(), c.added.size()) << c.what;
+        for (size_t k = 0; k < c.added.size(); ++k) {
+            EXPECT_EQ(got.raw_name(spliced.shift.added[k]), c.added[k].name) << c.what;
+        }
+        for (uint32_t row = 0; row < before.size(); ++row) {
+            const auto to = spliced.shift.after_of(row);
+            EXPECT_EQ(to.has_value(), !std::binary_search(c.removed.begin(), c.removed.end(), row))
+                << c.what << ", row " << row;
+            if (to) {
+                EXPECT_EQ(got.raw_name(*to), shown.raw_name(row)) << c.what;
+            }
+        }
+        // The address index came along and finds every row by its key.
+        ASSERT_NE(got.addresses(), nullptr) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got.find_key(entry_key(got, i)), i) << c.what << ", row " << i;
+        }
+        EXPECT_EQ(spliced.shift.added.empty() && c.removed.empty(), got == shown) << c.what;
+    }
+}
+
+TEST(Listing, ASpliceThatTakesOutMostRowsGivesTheirBytesBack) {
+    std::vector<Item> items;
+    for (int i = 0; i < 4000; ++i) {
+        items.push_back({"a-rather-long-name-of-an-item-" + std::to_string(i), 1,
+                         static_cast<char>(i % 2 == 0 ? 'a' + i % 26 : 0)});
+    }
+    const Listing shown = made(items);
+    std::vector<uint32_t> removed(3990);
+    std::iota(removed.begin(), removed.end(), 0u);
+    const Listing fresh = made({{"new", 2, 'N'}});
+    const std::vector<uint32_t> at = {4000};
+    const Listing got = shown.spliced(removed, fresh, at).listing;
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got.raw_name(9), "a-rather-long-name-of-an-item-3999");
+    EXPECT_EQ(got.raw_name(10), "new");
+    EXPECT_TRUE(got.record_id(10).has_value());
+    EXPECT_LT(got.memory_bytes(), shown.memory_bytes() / 10);
 }
 
 } // namespace

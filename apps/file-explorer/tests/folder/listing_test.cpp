@@ -206,6 +206,73 @@ TEST(SortEntries, LongListsSortLikeShortOnes) {
         EXPECT_EQ(v[i].size, i);
 }
 
+TEST(SortEntries, ASplicePlacesRowsAsAStableSortOfTheRowsKeptAndThenTheNewOnesWould) {
+    // Few distinct sizes, times, types and names (ASCII names that differ in case, and
+    // non-ASCII ones): most rows tie with others under every key.
+    const char* words[] = {"same",         "Same",  "SAME", "\xC3\x84pfel",
+                           "\xC3\xA4pfel", "b.pdf", "B.PDF"};
+    auto item = [&](Listing& listing, unsigned i) {
+        const std::string name = std::string(words[i % std::size(words)]) + "-" +
+                                 std::to_string(i % 3) + (i % 5 == 0 ? ".txt" : "");
+        const size_t row = listing.add_item(name);
+        listing.set_metadata(row, i % 7 == 0, i % 4,
+                             std::pair<int64_t, uint32_t>{1'000 + i % 3, 0});
+    };
+    uint32_t seed = 12345;
+    auto next = [&] {
+        return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF;
+    };
+    for (SortKey key : {SortKey::Name, SortKey::Size, SortKey::Modified, SortKey::Type}) {
+        for (bool descending : {false, true}) {
+            for (int round = 0; round < 20; ++round) {
+                Listing shown(std::filesystem::path("/f"));
+                const unsigned count = next() % 40;
+                for (unsigned i = 0; i < count; ++i) {
+                    item(shown, next());
+                }
+                sort_entries(key, descending, shown);
+                shown.index_addresses();
+                std::vector<uint32_t> removed;
+                for (uint32_t row = 0; row < shown.size(); ++row) {
+                    // The first and last rows often, the others now and then.
+                    if (next() % (row == 0 || row + 1 == shown.size() ? 2 : 5) == 0) {
+                        removed.push_back(row);
+                    }
+                }
+                Listing fresh(std::filesystem::path("/f"));
+                for (unsigned i = next() % 6; i > 0; --i) {
+                    item(fresh, next());
+                }
+                // The definition: the rows kept, then the new rows, sorted stably.
+                std::vector<FileEntry> plain;
+                for (uint32_t row = 0; row < shown.size(); ++row) {
+                    if (!std::binary_search(removed.begin(), removed.end(), row)) {
+                        plain.push_back(shown[row]);
+                    }
+                }
+                for (size_t row = 0; row < fresh.size(); ++row) {
+                    plain.push_back(fresh[row]);
+                }
+                std::stable_sort(plain.begin(), plain.end(), [&](const auto& a, const auto& b) {
+                    return compare_entries(key, descending, a, b) < 0;
+                });
+                SortKeyCache cache;
+                const SplicedListing spliced =
+                    splice_sorted(key, descending, shown, removed, fresh, &cache);
+                const std::string label = std::to_string(static_cast<int>(key)) +
+                                          (descending ? " down, round " : " up, round ") +
+                                          std::to_string(round);
+                EXPECT_EQ(names(spliced.listing.to_vector()), names(plain)) << label;
+                EXPECT_EQ(spliced.listing.to_vector(), plain) << label;
+                // The rows put in are where the shift says, ascending.
+                EXPECT_EQ(spliced.shift.added.size(), fresh.size()) << label;
+                EXPECT_TRUE(std::is_sorted(spliced.shift.added.begin(), spliced.shift.added.end()))
+                    << label;
+            }
+        }
+    }
+}
+
 TEST(ListEntries, ListsEveryKindOfItemWithoutFollowingLinks) {
     TempDir tmp;
     write_file(tmp / "plain.txt", "hello");
