@@ -60,7 +60,10 @@ TEST(RenameSession, TheEntryCountsOnlyWhileItStillSitsAtItsRow) {
     const FileEntry a = fv_test::file("a.txt"), b = fv_test::file("b.txt");
     EXPECT_FALSE(f.session.entry_in(Listing{a, b})); // nothing under rename
     f.session.begin(1, b);
-    EXPECT_EQ(f.session.entry_in(Listing{a, b}), std::optional<FileEntry>(b));
+    const auto found = f.session.entry_in(Listing{a, b});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, b.path);
+    EXPECT_EQ(found->name, "b.txt");
     EXPECT_FALSE(f.session.entry_in(Listing{b, a})); // another entry at its row
     EXPECT_FALSE(f.session.entry_in(Listing{b}));    // its row is gone
 }
