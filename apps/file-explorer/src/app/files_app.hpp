@@ -21,9 +21,7 @@
 #include "refresh/listing_worker.hpp"
 #include "remote/dav_client.hpp"
 #include "remote/remote_account_section.hpp"
-#include "search/root_search.hpp"
-#include "search/search_popup.hpp"
-#include "search/window_search.hpp"
+#include "search/search_session.hpp"
 #include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
@@ -423,22 +421,22 @@ public:
     std::string status_text() const;
 
     // --- Search and accessibility ---------------------------------------------------------
-    // One step of the record-index scan with its catalog update; the step's result.
-    ScanStepResult step_record_search();
-    const RootSearch& search() const { return *search_; }
+    const RootSearch& search() const { return search_->records(); }
     std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
     // The search popup: opened with a first text (typing in the listing) or with the last
     // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
     void open_search(std::string_view initial = {});
-    void close_search();
-    bool search_open() const { return search_open_; }
-    const SearchPopup& search_popup() const { return *search_popup_; }
+    void close_search() { search_->close(); }
+    bool search_open() const { return search_->is_open(); }
+    const SearchPopup& search_popup() const { return search_->popup(); }
     // Runs the hit at that position of the popup's list: a folder entry is selected, a
     // provider's hit resolved and its action run. Closes the popup when the hit was run.
-    bool pick_search_row(size_t row);
+    bool pick_search_row(size_t row) { return search_->pick_row(row); }
     // Shows a collaborative record: its folder is opened and the record selected. The refusal
     // texts are the ones other programs get for the same request.
-    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
+    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id) {
+        return search_->reveal_record(id);
+    }
     // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
     using DesktopDragStarter =
         std::function<morv_ui::dnd::FileDragResult(const std::vector<std::filesystem::path>&)>;
@@ -459,20 +457,12 @@ private:
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     void draw_drop_highlight(morv_ui::DrawContext& ctx) const;
     void draw_drag_badge(morv_ui::DrawContext& ctx) const;
-    // Search popup (app/search.cpp).
-    void handle_search_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
-    // Runs the query again; `keep_place` keeps the highlight and the scroll (the catalogs or
-    // the listing changed under an unchanged query).
-    void run_search(bool keep_place = false);
-    // After a sync step: the query again when what it searched changed meanwhile.
-    void refresh_search_after_sync(const ScanStepResult* step);
+    // What the search session reaches of the window (app/search.cpp).
+    SearchSessionContext search_context();
     // Takes the thumbnail service's news of finished pictures (app/frame.cpp).
     void take_thumbnail_arrivals();
     // Runs a hit's encoded action; a refusal becomes the status message.
     bool run_search_action(const morv_actions::EncodedAction& action);
-    // Selects the listed entry with the path and scrolls it into view at the next frame.
-    bool select_revealed(const std::filesystem::path& path,
-                         const std::optional<morv_base::Uuid>& record = std::nullopt);
     // Scrolls the entry that a search revealed into view once its row has been laid out.
     void scroll_revealed_into_view();
     // The history panel's texts, built again only when the panel or the people changed.
@@ -794,12 +784,7 @@ private:
     };
     JobSlot<OpenerEnd> opener_ends_;
     IdentityDirectorySource identities_;
-    std::unique_ptr<RootSearch> search_;
-    std::unique_ptr<SearchPopup> search_popup_;
-    bool search_open_ = false;
-    bool search_saw_scan_finished_ = false;
-    FolderNameIndex search_names_;
-    std::optional<std::filesystem::path> pending_reveal_;
+    std::unique_ptr<SearchSession> search_;
     DesktopDragStarter start_desktop_drag_;
     RemoteAccountSearchProvider remote_accounts_;
     uint64_t remote_accounts_generation_ = 0;

@@ -29,17 +29,13 @@ using morv_ui::NodeStyle;
 void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
-        search_->check_root_generations(); // on the listing's schedule, which the next call moves
+        // On the listing's schedule, which the next call moves.
+        search_->records().check_root_generations();
     }
     keep_listing_current(now);
-    std::optional<ScanStepResult> step;
-    if (!search_->scan_finished()) {
-        step = step_record_search();
-        if (step->incomplete) {
-            status_message_ = kSearchNeedsRefresh; // set without a rebuild
-        }
+    if (search_->sync()) {
+        status_message_ = kSearchNeedsRefresh; // set without a rebuild
     }
-    refresh_search_after_sync(step ? &*step : nullptr);
     if (toolbar_->path_bar().take_completions()) {
         structure_dirty_ = true; // suggestions that came after their key
     }
@@ -287,7 +283,7 @@ bool FileExplorerWidget::take_structure_dirty() {
 
 bool FileExplorerWidget::needs_idle_sync() const {
     // The record search goes one step per sync until the scan is through.
-    return !search_->scan_finished() || shell_->needs_idle_sync();
+    return !search_->records().scan_finished() || shell_->needs_idle_sync();
 }
 
 void FileExplorerWidget::take_thumbnail_arrivals() {
