@@ -14,7 +14,7 @@
 #include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
 #include "menus/menu_builder.hpp"
-#include "nearby/nearby_client.hpp"
+#include "nearby/nearby_session.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "refresh/folder_watch.hpp"
@@ -240,9 +240,9 @@ public:
         return std::exchange(activity_request_, std::nullopt);
     }
     // Nearby send: the client, and the file the device chooser sends.
-    const nearby::NearbyClient& nearby() const;
+    const nearby::NearbyClient& nearby() const { return nearby_.client(); }
     const std::optional<std::filesystem::path>& nearby_send_source() const {
-        return nearby_send_source_;
+        return nearby_.send_source();
     }
 
     // --- Commands ------------------------------------------------------------------------
@@ -382,11 +382,13 @@ public:
     poll_resource_operation(const morv_ui::OperationId& id) override;
     morv_ui::NearbySendHost* nearby_send_host() override { return this; }
 
-    // --- NearbySendHost (app/nearby.cpp) ---------------------------------------------------
+    // --- NearbySendHost (the nearby session) ----------------------------------------------
     // Gives up unanswered requests, queues a status poll when one is due, and hands the host
     // every queued request.
-    std::vector<runtime_collab::HostMessage> nearby_tick() override;
-    void handle_nearby_message(const runtime_collab::HostMessage& message) override;
+    std::vector<runtime_collab::HostMessage> nearby_tick() override { return nearby_.tick(); }
+    void handle_nearby_message(const runtime_collab::HostMessage& message) override {
+        nearby_.handle_message(message);
+    }
 
     // --- Published resources and actions (app/published.cpp, app/invoke.cpp) ---------------
     // Stands in for the services the published actions reach beyond this widget's own state;
@@ -399,7 +401,7 @@ public:
     // One invocation: handled (true), not one this window acts on (false), or the refusal.
     std::expected<bool, std::string> invoke_action(uint8_t operation_type, std::string_view id,
                                                    std::string_view payload);
-    const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_sending_; }
+    const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_.sending(); }
     std::vector<std::string> handled_action_ids() const override;
     std::vector<morv_actions::Resource>
     resources(const morv_actions::ActionContext& ctx) const override;
@@ -575,11 +577,10 @@ private:
     bool run(cmd::CancelNearby&);
     bool run(cmd::DeclineNearby&);
     bool run(cmd::ShowNearbyTransfer&);
-    void apply_nearby_events(std::vector<nearby::NearbyEvent> events);
+    // What the nearby session reaches of the window.
+    nearby::NearbySessionContext nearby_context();
     // The device menu of a chooser reply (or the status that no device can receive).
     void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
-    // The open panel is about to go: an offer dialog among them was not decided.
-    void nearby_panel_leaving();
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
@@ -799,13 +800,7 @@ private:
     std::optional<std::string> remote_quiet_refresh_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     actions::PublishedServices services_;
-    // The file that an invoked nearby send queued last.
-    std::optional<std::filesystem::path> nearby_sending_;
-    nearby::NearbyClient nearby_{startup::kApplicationId, clock_};
-    std::optional<std::filesystem::path> nearby_send_source_;
-    // The transfer whose offer dialog is open, and where that dialog's button was drawn.
-    std::optional<nearby::NearbyId> offer_panel_;
-    std::optional<morv_ui::Rect> offer_anchor_;
+    nearby::NearbySession nearby_{startup::kApplicationId, clock_, nearby_context()};
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     bool status_held_ = false;

@@ -319,7 +319,7 @@ std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const 
     if (const auto fade = status_bubble_.fade_out_at(); fade && *fade > clock_->now()) {
         wake = std::min(wake, *fade);
     }
-    if (auto nearby = nearby_.next_wake(); nearby && *nearby < wake) {
+    if (auto nearby = nearby_.client().next_wake(); nearby && *nearby < wake) {
         wake = *nearby;
     }
     return morv_ui::Deadline::from_instant(wake);
