@@ -176,8 +176,8 @@ std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
         }
         region = std::move(region).with_child(std::move(placeholder));
     }
-    if (search_open_) {
-        region = std::move(region).with_child(search_node(*search_popup_));
+    if (search_->is_open()) {
+        region = std::move(region).with_child(search_node(search_->popup()));
     }
     return region;
 }
@@ -200,8 +200,8 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view id,
     } else if (id.starts_with(kResultPrefix)) {
         // A hit of the open search popup, by its row in the popup's current results.
         const std::string_view digits = id.substr(kResultPrefix.size());
-        if (!search_open_ || !action.is(Kind::Default) || digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        if (!search_->is_open() || !action.is(Kind::Default) || digits.empty() ||
+            digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
             return false;
         }
         size_t row = 0;

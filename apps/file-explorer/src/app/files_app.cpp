@@ -129,13 +129,12 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     roots_ = workspace_roots();
     record_roots_ = record_index_roots();
     identities_.refresh();
-    search_ = std::make_unique<RootSearch>(record_roots_);
-    search_popup_ = std::make_unique<SearchPopup>();
+    search_ = std::make_unique<SearchSession>(record_roots_, search_context());
     drag_.set_desktop_drag_starter(&morv_ui::dnd::start_file_drag);
     remote_ = std::make_unique<RemoteSession>(remote_context());
     // The window's search sees the accounts through a catalog of its own, kept in step with
     // the section; a hit resolves through the section's published rows.
-    search_->remote_accounts().resolve =
+    search_->records().remote_accounts().resolve =
         [section = remote_->accounts_section()](std::string_view address) {
             return remote_account_resource(section, address);
         };
@@ -149,7 +148,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                              : favorites::default_places(*home_, user_dirs_);
     }
     places_ = build_places_catalog(favourites);
-    search_->set_places_provider(places_search_provider(places_));
+    search_->records().set_places_provider(places_search_provider(places_));
     sidebar_ = std::make_shared<SidebarState>(std::move(favourites));
 
     if (auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync)) {

@@ -16,16 +16,14 @@
 #include "jobs/background_jobs.hpp"
 #include "menus/menu_builder.hpp"
 #include "menus/open_menus.hpp"
-#include "nearby/nearby_client.hpp"
+#include "nearby/nearby_session.hpp"
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "panels/status_line.hpp"
 #include "refresh/folder_watch.hpp"
 #include "refresh/listing_worker.hpp"
 #include "remote/remote_session.hpp"
-#include "search/root_search.hpp"
-#include "search/search_popup.hpp"
-#include "search/window_search.hpp"
+#include "search/search_session.hpp"
 #include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
@@ -232,9 +230,9 @@ public:
         return std::exchange(activity_request_, std::nullopt);
     }
     // Nearby send: the client, and the file the device chooser sends.
-    const nearby::NearbyClient& nearby() const;
+    const nearby::NearbyClient& nearby() const { return nearby_.client(); }
     const std::optional<std::filesystem::path>& nearby_send_source() const {
-        return nearby_send_source_;
+        return nearby_.send_source();
     }
 
     // --- Commands ------------------------------------------------------------------------
@@ -385,11 +383,13 @@ public:
     poll_resource_operation(const morv_ui::OperationId& id) override;
     morv_ui::NearbySendHost* nearby_send_host() override { return this; }
 
-    // --- NearbySendHost (app/nearby.cpp) ---------------------------------------------------
+    // --- NearbySendHost (the nearby session) ----------------------------------------------
     // Gives up unanswered requests, queues a status poll when one is due, and hands the host
     // every queued request.
-    std::vector<runtime_collab::HostMessage> nearby_tick() override;
-    void handle_nearby_message(const runtime_collab::HostMessage& message) override;
+    std::vector<runtime_collab::HostMessage> nearby_tick() override { return nearby_.tick(); }
+    void handle_nearby_message(const runtime_collab::HostMessage& message) override {
+        nearby_.handle_message(message);
+    }
 
     // --- Published resources and actions (app/published.cpp, app/invoke.cpp) ---------------
     // Stands in for the services the published actions reach beyond this widget's own state;
@@ -402,7 +402,7 @@ public:
     // One invocation: handled (true), not one this window acts on (false), or the refusal.
     std::expected<bool, std::string> invoke_action(uint8_t operation_type, std::string_view id,
                                                    std::string_view payload);
-    const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_sending_; }
+    const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_.sending(); }
     std::vector<std::string> handled_action_ids() const override;
     std::vector<morv_actions::Resource>
     resources(const morv_actions::ActionContext& ctx) const override;
@@ -430,22 +430,22 @@ public:
     std::string status_text() const;
 
     // --- Search and accessibility ---------------------------------------------------------
-    // One step of the record-index scan with its catalog update; the step's result.
-    ScanStepResult step_record_search();
-    const RootSearch& search() const { return *search_; }
+    const RootSearch& search() const { return search_->records(); }
     std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
     // The search popup: opened with a first text (typing in the listing) or with the last
     // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
     void open_search(std::string_view initial = {});
-    void close_search();
-    bool search_open() const { return search_open_; }
-    const SearchPopup& search_popup() const { return *search_popup_; }
+    void close_search() { search_->close(); }
+    bool search_open() const { return search_->is_open(); }
+    const SearchPopup& search_popup() const { return search_->popup(); }
     // Runs the hit at that position of the popup's list: a folder entry is selected, a
     // provider's hit resolved and its action run. Closes the popup when the hit was run.
-    bool pick_search_row(size_t row);
+    bool pick_search_row(size_t row) { return search_->pick_row(row); }
     // Shows a collaborative record: its folder is opened and the record selected. The refusal
     // texts are the ones other programs get for the same request.
-    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
+    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id) {
+        return search_->reveal_record(id);
+    }
     // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
     using DesktopDragStarter = DragSession::DesktopDragStarter;
     void set_desktop_drag_starter(DesktopDragStarter starter) {
@@ -464,18 +464,10 @@ private:
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     // The Up button as a drop target: where it is and the folder it leads to.
     UpDropTarget up_drop_target() const;
-    // Search popup (app/search.cpp).
-    void handle_search_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
-    // Runs the query again; `keep_place` keeps the highlight and the scroll (the catalogs or
-    // the listing changed under an unchanged query).
-    void run_search(bool keep_place = false);
-    // After a sync step: the query again when what it searched changed meanwhile.
-    void refresh_search_after_sync(const ScanStepResult* step);
+    // What the search session reaches of the window (app/search.cpp).
+    SearchSessionContext search_context();
     // Runs a hit's encoded action; a refusal becomes the status message.
     bool run_search_action(const morv_actions::EncodedAction& action);
-    // Selects the listed entry with the path and scrolls it into view at the next frame.
-    bool select_revealed(const std::filesystem::path& path,
-                         const std::optional<morv_base::Uuid>& record = std::nullopt);
     // Scrolls the entry that a search revealed into view once its row has been laid out.
     void scroll_revealed_into_view();
     // Selects a row of the open history panel as a click on it does.
@@ -597,11 +589,10 @@ private:
     bool run(cmd::CancelNearby&);
     bool run(cmd::DeclineNearby&);
     bool run(cmd::ShowNearbyTransfer&);
-    void apply_nearby_events(std::vector<nearby::NearbyEvent> events);
+    // What the nearby session reaches of the window.
+    nearby::NearbySessionContext nearby_context();
     // The device menu of a chooser reply (or the status that no device can receive).
     void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
-    // The open panel is about to go: an offer dialog among them was not decided.
-    void nearby_panel_leaving();
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
@@ -751,23 +742,12 @@ private:
     };
     JobSlot<OpenerEnd> opener_ends_;
     IdentityDirectorySource identities_;
-    std::unique_ptr<RootSearch> search_;
-    std::unique_ptr<SearchPopup> search_popup_;
-    bool search_open_ = false;
-    bool search_saw_scan_finished_ = false;
-    FolderNameIndex search_names_;
-    std::optional<std::filesystem::path> pending_reveal_;
+    std::unique_ptr<SearchSession> search_;
     // The remote accounts, their listings and operations, and the remote folder panel.
     std::unique_ptr<RemoteSession> remote_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     actions::PublishedServices services_;
-    // The file that an invoked nearby send queued last.
-    std::optional<std::filesystem::path> nearby_sending_;
-    nearby::NearbyClient nearby_{startup::kApplicationId, clock_};
-    std::optional<std::filesystem::path> nearby_send_source_;
-    // The transfer whose offer dialog is open, and where that dialog's button was drawn.
-    std::optional<nearby::NearbyId> offer_panel_;
-    std::optional<morv_ui::Rect> offer_anchor_;
+    nearby::NearbySession nearby_{startup::kApplicationId, clock_, nearby_context()};
     bool structure_dirty_ = false;
     bool layout_built_ = false;
     float text_scale_ = 1.0f;

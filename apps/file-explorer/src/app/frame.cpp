@@ -29,17 +29,13 @@ using morv_ui::NodeStyle;
 void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
     if (now >= next_refresh_) {
-        search_->check_root_generations(); // on the listing's schedule, which the next call moves
+        // On the listing's schedule, which the next call moves.
+        search_->records().check_root_generations();
     }
     keep_listing_current(now);
-    std::optional<ScanStepResult> step;
-    if (!search_->scan_finished()) {
-        step = step_record_search();
-        if (step->incomplete) {
-            status_.set(kSearchNeedsRefresh); // set without a rebuild
-        }
+    if (search_->sync()) {
+        status_.set(kSearchNeedsRefresh); // set without a rebuild
     }
-    refresh_search_after_sync(step ? &*step : nullptr);
     if (toolbar_->path_bar().take_completions()) {
         structure_dirty_ = true; // suggestions that came after their key
     }
@@ -269,7 +265,7 @@ bool FileExplorerWidget::take_structure_dirty() {
 
 bool FileExplorerWidget::needs_idle_sync() const {
     // The record search goes one step per sync until the scan is through.
-    return !search_->scan_finished() || shell_->needs_idle_sync();
+    return !search_->records().scan_finished() || shell_->needs_idle_sync();
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {
@@ -296,7 +292,7 @@ std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const 
     if (const auto fade = status_.fade_out_at(); fade && *fade > clock_->now()) {
         wake = std::min(wake, *fade);
     }
-    if (auto nearby = nearby_.next_wake(); nearby && *nearby < wake) {
+    if (auto nearby = nearby_.client().next_wake(); nearby && *nearby < wake) {
         wake = *nearby;
     }
     return morv_ui::Deadline::from_instant(wake);

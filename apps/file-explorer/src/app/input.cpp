@@ -39,8 +39,8 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         structure_dirty_ = true;
     }
 
-    if (search_open_ && !modal_panel_) {
-        handle_search_event(event, ctx);
+    if (search_->is_open() && !modal_panel_) {
+        search_->handle_event(event, ctx);
         return;
     }
 

@@ -473,7 +473,7 @@ struct ActionDispatch {
         if (!queued) {
             return queued;
         }
-        w.nearby_sending_ = *path;
+        w.nearby_.note_invoked_send(*path);
         w.set_status_message(i18n::message("files-nearby-queueing"));
         return true;
     }

@@ -50,7 +50,7 @@ void FileExplorerWidget::open_app_menu() {
     input.can_undo_trash = undo_record_.has_value();
     input.show_hidden = folder_.show_hidden;
     input.remote_accounts = !remote_->accounts_section().rows().empty();
-    for (const auto& transfer : nearby_.snapshot().transfers) {
+    for (const auto& transfer : nearby_.client().snapshot().transfers) {
         if (transfer.state == runtime_collab::transfer_state::kQueued ||
             transfer.state == runtime_collab::transfer_state::kSending) {
             input.nearby_running.emplace_back(transfer.file_name, transfer.id);

@@ -91,7 +91,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
         (void)fileops::ensure_trash_dir(); // a trash that can't be made just lists as missing
     }
     start_load(path);
-    if (step_record_search().incomplete) {
+    if (search_->records().step_record_search().incomplete) {
         status_.set(kSearchNeedsRefresh);
     }
     // The accounts may have been edited since: publish them again.

@@ -49,9 +49,8 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
     } else {
         status_.note_hidden();
     }
-    if (search_open_ && !modal_panel_) {
-        search_popup_->place(bounds_, ctx.theme);
-        search_popup_->draw(ctx);
+    if (search_->is_open() && !modal_panel_) {
+        search_->draw(bounds_, ctx);
     }
     if (modal_panel_) {
         draw_modal_panel(ctx);

@@ -16,7 +16,7 @@ using morv_ui::PointerButton;
 void FileExplorerWidget::open_panel(ModalPanel panel) {
     // The panel takes the input: the release of a drag's button must not drop anything later.
     drag_.end();
-    nearby_panel_leaving();
+    nearby_.panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_ = std::move(panel);
     panel_focused_ = true;
@@ -26,7 +26,7 @@ void FileExplorerWidget::open_panel(ModalPanel panel) {
 }
 
 void FileExplorerWidget::close_panel() {
-    nearby_panel_leaving();
+    nearby_.panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_.reset();
     panel_picture_.forget();

@@ -58,7 +58,7 @@ FileExplorerWidget::published_record_path(const morv_base::Uuid& id) const {
     if (services_.record_path) {
         return services_.record_path(actions::record_address(id));
     }
-    return search_->record_path(id);
+    return search_->records().record_path(id);
 }
 
 std::optional<morv_actions::Resource>
@@ -66,7 +66,7 @@ FileExplorerWidget::published_record_resource(std::string_view address) const {
     if (services_.record_resource) {
         return services_.record_resource(address);
     }
-    return search_->record_resource(address);
+    return search_->records().record_resource(address);
 }
 
 actions::ResourceState FileExplorerWidget::resource_state() const {

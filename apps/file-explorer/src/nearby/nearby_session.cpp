@@ -1,0 +1,137 @@
+#include "nearby/nearby_session.hpp"
+
+#include "i18n/i18n.hpp"
+#include "nearby/nearby_panels.hpp"
+
+#include <utility>
+
+namespace file_explorer::nearby {
+
+namespace {
+
+bool is_running(uint8_t state) {
+    return state == runtime_collab::transfer_state::kQueued ||
+           state == runtime_collab::transfer_state::kSending;
+}
+
+} // namespace
+
+NearbySession::NearbySession(std::string app_id, std::shared_ptr<morv_base::Clock> clock,
+                             NearbySessionContext context)
+    : clock_(clock), context_(std::move(context)), client_(std::move(app_id), std::move(clock)) {}
+
+std::vector<runtime_collab::HostMessage> NearbySession::tick() {
+    const auto now = clock_->now();
+    apply(client_.expire_pending(now));
+    client_.poll_status(now);
+    return client_.take_outbox();
+}
+
+void NearbySession::handle_message(const runtime_collab::HostMessage& message) {
+    apply(client_.handle_reply(message));
+}
+
+void NearbySession::panel_leaving() {
+    if (offer_panel_) {
+        // Closed or replaced without a decision: the offer comes back after a pause.
+        client_.offer_dismissed(*offer_panel_);
+        offer_panel_.reset();
+    }
+}
+
+void NearbySession::apply(std::vector<NearbyEvent> events) {
+    if (events.empty()) {
+        return; // most polls change nothing: no new layout for them
+    }
+    for (auto& event : events) {
+        if (auto* devices = std::get_if<NearbyEvent::ShowDevices>(&event.value)) {
+            context_.show_devices(devices->devices);
+        } else if (auto* offer = std::get_if<NearbyEvent::Offer>(&event.value)) {
+            // The same offer shown again (it was withdrawn and came back) is no dismissal.
+            if (offer_panel_ == offer->transfer.id) {
+                offer_panel_.reset();
+            }
+            context_.open_panel(offer_panel(offer->transfer, offer->destinations.size()));
+            offer_panel_ = offer->transfer.id;
+            if (auto button = context_.panel_button()) {
+                offer_anchor_ = *button;
+            }
+        } else if (auto* failed = std::get_if<NearbyEvent::TransferFailed>(&event.value)) {
+            context_.open_panel(failed_panel(failed->transfer));
+        } else if (auto* status = std::get_if<NearbyEvent::Status>(&event.value)) {
+            context_.status(std::move(status->text));
+        } else if (auto* sent = std::get_if<NearbyEvent::SendResult>(&event.value)) {
+            context_.send_answered(std::move(sent->error));
+        }
+    }
+    context_.changed();
+}
+
+void NearbySession::choose_device_for(const std::vector<std::filesystem::path>& selected) {
+    if (selected.size() != 1) {
+        context_.status(i18n::message("files-nearby-select-one"));
+        return;
+    }
+    send_source_ = selected.front();
+    client_.clear_devices();
+    context_.status(i18n::message("files-nearby-loading-devices"));
+    client_.request_devices();
+}
+
+void NearbySession::send_to(const NearbyId& device,
+                            const std::vector<std::filesystem::path>& selected) {
+    std::optional<std::filesystem::path> path = send_source_;
+    if (!path && selected.size() == 1) {
+        path = selected.front();
+    }
+    if (!path) {
+        context_.status(i18n::message("files-nearby-select-one"));
+        return;
+    }
+    client_.clear_devices();
+    if (auto queued = client_.send_to_device(*path, device); !queued) {
+        context_.status(std::move(queued.error()));
+    } else {
+        context_.status(i18n::message("files-nearby-queueing"));
+    }
+}
+
+void NearbySession::accept(const NearbyId& transfer, std::optional<NearbyId> destination,
+                           bool remember) {
+    client_.decide(transfer, destination, remember);
+    context_.close_panel();
+    // A decision without a destination declines; saying "accepted" for it would be wrong.
+    context_.status(i18n::message(destination ? "files-nearby-accepted" : "files-nearby-declined"));
+}
+
+void NearbySession::retry(const NearbyId& transfer) {
+    client_.retry(transfer);
+    context_.close_panel();
+    context_.status(i18n::message("files-nearby-retrying"));
+}
+
+void NearbySession::cancel(const NearbyId& transfer) {
+    client_.cancel(transfer);
+    context_.status(i18n::message("files-nearby-cancelled"));
+}
+
+void NearbySession::decline_offer() {
+    if (auto offered = std::exchange(offer_panel_, std::nullopt)) {
+        client_.decline(*offered);
+        context_.status(i18n::message("files-nearby-declined"));
+    }
+    context_.close_panel();
+}
+
+bool NearbySession::show_transfer(const NearbyId& transfer) {
+    for (const auto& listed : client_.snapshot().transfers) {
+        if (listed.id == transfer && is_running(listed.state)) {
+            context_.open_panel(running_panel(listed));
+            return true;
+        }
+    }
+    // Ended since the menu was built: its last state was said in the status line.
+    return false;
+}
+
+} // namespace file_explorer::nearby
