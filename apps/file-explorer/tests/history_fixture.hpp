@@ -6,7 +6,6 @@
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
 #include "records_fixtures.hpp"
-#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,6 @@
 namespace history_test {
 
 namespace fs = std::filesystem;
-using file_explorer::FileExplorerTestAccess;
 using file_explorer::FileExplorerWidget;
 using records_fixtures::ojson;
 

@@ -4,7 +4,6 @@
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
 #include "mount_table_fixture.hpp"
-#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +23,6 @@
 namespace root_test {
 
 namespace fs = std::filesystem;
-using file_explorer::FileExplorerTestAccess;
 using file_explorer::FileExplorerWidget;
 using test_support::ScopedEnv;
 using test_support::TempDir;

@@ -25,18 +25,14 @@ int32_t clamp_zoom(int64_t step) {
     return static_cast<int32_t>(std::clamp<int64_t>(step, kZoomMin, kZoomMax));
 }
 
-} // namespace
-
-std::chrono::milliseconds refresh_interval(size_t entry_count) {
-    using std::chrono::milliseconds;
-    if (entry_count < 512)
-        return milliseconds(750);
-    if (entry_count < 4096)
-        return milliseconds(3000);
-    if (entry_count < 20000)
-        return milliseconds(12000);
-    return milliseconds(30000);
+// The kernel's change notices, waking the loop for a sync; none without inotify (the
+// schedule lists then).
+std::unique_ptr<FolderWatch> folder_watch() {
+    auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync);
+    return watch ? std::move(*watch) : nullptr;
 }
+
+} // namespace
 
 std::optional<std::filesystem::path> config_folder() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
@@ -118,13 +114,14 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                                        std::optional<std::filesystem::path> home,
                                        morv_ui::UserDirs user_dirs,
                                        std::shared_ptr<morv_base::Clock> clock,
-                                       ListingThread listing)
-    : clock_(std::move(clock)), folder_([count = listings_](const std::filesystem::path& path) {
-          count->fetch_add(1);
-          return list_folder_or_archive(path);
-      }),
-      home_(std::move(home)), config_(std::move(config)), user_dirs_(std::move(user_dirs)),
-      jobs_(&morv_ui::wake_event_loop) {
+                                       ListingSetup listing)
+    : clock_(std::move(clock)),
+      live_listing_(listing.lister ? std::move(listing.lister)
+                                   : FolderLister(&list_folder_or_archive),
+                    &morv_ui::wake_event_loop_to_sync, listing.thread == ListingThread::Worker,
+                    listing.watch ? folder_watch() : nullptr, clock_->now()),
+      folder_(live_listing_.lister()), home_(std::move(home)), config_(std::move(config)),
+      user_dirs_(std::move(user_dirs)), jobs_(&morv_ui::wake_event_loop) {
     const auto start = start_folder();
     roots_ = workspace_roots();
     record_roots_ = record_index_roots();
@@ -151,12 +148,6 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     search_->records().set_places_provider(places_search_provider(places_));
     sidebar_ = std::make_shared<SidebarState>(std::move(favourites));
 
-    if (auto watch = FolderWatch::create(&morv_ui::wake_event_loop_to_sync)) {
-        watch_ = std::move(*watch); // without one, the schedule lists
-    }
-    listing_worker_ = std::make_unique<ListingWorker>(
-        folder_.lister(), &morv_ui::wake_event_loop_to_sync, listing == ListingThread::Worker);
-    next_refresh_ = clock_->now() + refresh_interval(0); // counted again from the listing
     start_load(start); // notes the location; the finished load traces it
 
     // Finished pictures wake the loop for a sync, which asks for a frame when one is on screen.
@@ -169,7 +160,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     shell_->set_overlay_width(200);
     shell_->set_layout_flag();
     toolbar_ = std::make_unique<FileToolbar>(queue_);
-    if (listing == ListingThread::Worker) {
+    if (listing.thread == ListingThread::Worker) {
         // Typing a path over a huge folder must not hold the window (see PathCompleter).
         toolbar_->path_bar().complete_in_background(&morv_ui::wake_event_loop_to_sync);
     }

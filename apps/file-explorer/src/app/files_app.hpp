@@ -20,8 +20,7 @@
 #include "panels/modal_panel.hpp"
 #include "panels/panel_geometry.hpp"
 #include "panels/status_line.hpp"
-#include "refresh/folder_watch.hpp"
-#include "refresh/listing_worker.hpp"
+#include "refresh/live_listing.hpp"
 #include "remote/remote_session.hpp"
 #include "search/search_session.hpp"
 #include "sharing/share_commands.hpp"
@@ -70,11 +69,6 @@ struct FileClipboard {
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
 
-// Periodic re-listing interval for a folder of `entry_count` entries: large folders are
-// listed less often because each listing costs one metadata read (and attribute reads) per
-// entry.
-std::chrono::milliseconds refresh_interval(size_t entry_count);
-
 // `morv-files` in the user's configuration folder, or none without one.
 std::optional<std::filesystem::path> config_folder();
 // The zoom step stored in the configuration folder, clamped to -2..6 (0 when unreadable).
@@ -92,6 +86,16 @@ std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem
 // there when the call returns), or on the window's listing thread.
 enum class ListingThread : uint8_t { Caller, Worker };
 
+// How the window lists its folders and learns of their changes.
+struct ListingSetup {
+    ListingSetup(ListingThread thread = ListingThread::Caller) : thread(thread) {}
+    ListingThread thread;
+    // Lists a location; none: list_folder_or_archive.
+    FolderLister lister;
+    // Whether the kernel's change notices are used; without them the timed schedule lists.
+    bool watch = true;
+};
+
 class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
 public:
     static constexpr size_t kStatusMessageLimit = StatusLine::kMessageLimit;
@@ -108,7 +112,7 @@ public:
     FileExplorerWidget(std::optional<std::filesystem::path> config,
                        std::optional<std::filesystem::path> home, morv_ui::UserDirs user_dirs,
                        std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock(),
-                       ListingThread listing = ListingThread::Caller);
+                       ListingSetup listing = {});
     ~FileExplorerWidget() override;
 
     // --- State -------------------------------------------------------------------------
@@ -145,12 +149,14 @@ public:
         return thumbnails_.service();
     }
     const Roots& roots() const { return roots_; }
-    morv_base::MonoInstant next_refresh() const { return next_refresh_; }
+    morv_base::MonoInstant next_refresh() const { return live_listing_.next_refresh(); }
     // How many times a folder was listed since the window was made (tests, diagnostics).
-    uint64_t listing_count() const { return listings_->load(); }
+    uint64_t listing_count() const { return live_listing_.listing_count(); }
     // Whether the kernel reports the changes of the current folder; otherwise it is listed
     // again on the timed schedule.
-    bool folder_watched() const { return watch_active_; }
+    bool folder_watched() const { return live_listing_.folder_watched(); }
+    // The watch, the schedule and the listing worker of the folder shown.
+    LiveListing& live_listing() { return live_listing_; }
     // The interval within which a second click on the same entry opens it.
     void set_multi_click_interval(std::chrono::nanoseconds interval) { multi_click_ = interval; }
 
@@ -453,7 +459,6 @@ public:
     }
 
 private:
-    friend struct FileExplorerTestAccess;
     friend struct ActionDispatch; // app/invoke.cpp
 
     void draw_frame(morv_ui::DrawContext& ctx, bool with_presence);
@@ -476,15 +481,9 @@ private:
     void restore_selected_version();
     // Finds the archive around the current folder again (after the location changed).
     void note_location();
-    // Points the change watch at a location about to be listed (before the listing, so no
-    // change slips between the two); the schedule takes over where it can't be watched.
-    void watch_location(const std::filesystem::path& path);
     // The listing half of sync: lists again when the watch reported a change, or on the
     // schedule's tick where no watch reports changes (app/live_listing.cpp).
     void keep_listing_current(morv_base::MonoInstant now);
-    // Asks the listing worker for a listing of the location (a load, or a re-listing compared
-    // with the one shown); its ticket.
-    uint64_t request_listing(bool relist, bool small, std::vector<std::string> names = {});
     // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
     // placeholder shows until it arrives.
     void start_load(const std::filesystem::path& path);
@@ -494,10 +493,6 @@ private:
     void take_listing();
     void finish_load(ListingOutcome outcome);
     void apply_relisting(ListingOutcome outcome);
-    // Whether the wanted re-listing lists the whole folder (not only items the notices named).
-    bool needs_whole_listing() const;
-    // When a wanted re-listing may start, while it waits behind the last one.
-    std::optional<morv_base::MonoInstant> relist_wake() const;
     std::unique_ptr<morv_ui::Widget> build_content();
     // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
     // the list's header); whether the offset moved. Runs after the content was laid out.
@@ -659,7 +654,9 @@ private:
     std::shared_ptr<morv_base::Clock> clock_;
 
     // Location, listing, sort, hidden flag, history and selection
-    std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
+    // The watch, the schedule and the listing worker; before the folder state, which lists
+    // through its counting lister.
+    LiveListing live_listing_;
     FolderState folder_;
     bool loading_ = false;
     std::optional<std::string> load_error_;
@@ -670,25 +667,6 @@ private:
     std::optional<std::filesystem::path> home_;
     std::optional<std::filesystem::path> config_;
     morv_ui::UserDirs user_dirs_;
-    morv_base::MonoInstant next_refresh_;
-    // The kernel's change notices for the current folder (none without inotify); whether they
-    // cover it; whether a change waits for the next listing.
-    std::unique_ptr<FolderWatch> watch_;
-    bool watch_active_ = false;
-    bool relist_wanted_ = false;
-    // What the wanted re-listing must cover: only these items (the notices named them), or
-    // the whole folder (`changed_items_` holds kUnnamed then).
-    WatchNotice changed_items_;
-    // The listing worker, the ticket of the last request and the request awaited (none when
-    // nothing is under way), and when the next re-listing may start.
-    std::unique_ptr<ListingWorker> listing_worker_;
-    struct AwaitedListing {
-        uint64_t ticket = 0;
-        bool relist = false;
-    };
-    std::optional<AwaitedListing> awaited_;
-    uint64_t listing_ticket_ = 0;
-    std::chrono::steady_clock::time_point relist_not_before_{};
 
     // Selection, editing and clipboard
     FileClipboard clipboard_;

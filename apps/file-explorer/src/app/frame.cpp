@@ -28,7 +28,7 @@ using morv_ui::NodeStyle;
 
 void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
-    if (now >= next_refresh_) {
+    if (now >= live_listing_.next_refresh()) {
         // On the listing's schedule, which the next call moves.
         search_->records().check_root_generations();
     }
@@ -285,8 +285,8 @@ bool FileExplorerWidget::needs_animation_frame() const {
 }
 
 std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const {
-    morv_base::MonoInstant wake = next_refresh_;
-    if (const auto relist = relist_wake()) {
+    morv_base::MonoInstant wake = live_listing_.next_refresh();
+    if (const auto relist = live_listing_.wake_at(clock_->now())) {
         wake = std::min(wake, *relist);
     }
     if (const auto fade = status_.fade_out_at(); fade && *fade > clock_->now()) {

@@ -86,14 +86,13 @@ public:
     bool active() const { return wd_.load() >= 0; }
     // The notices since the last take, and clears them.
     WatchNotice take();
+    // Adds notices as the reader thread does (tests report lost notices through it): the
+    // first one since the last take wakes the loop.
+    void note(WatchNotice notice);
 
 private:
-    friend struct FolderWatchTestAccess;
-
     FolderWatch(int fd, int stop_fd, Wake wake);
     void run();
-    // Adds notices as the thread does: the first one since the last take wakes the loop.
-    void note(WatchNotice notice);
 
     int fd_ = -1;
     int stop_fd_ = -1;

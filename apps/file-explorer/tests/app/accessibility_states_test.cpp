@@ -2,7 +2,6 @@
 // retry button of a failed listing, and the open panel as a dialog that hides everything else.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
-#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

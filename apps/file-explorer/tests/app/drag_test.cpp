@@ -5,7 +5,6 @@
 #include "desktop/drag.hpp"
 #include "i18n/i18n.hpp"
 #include "nearby/nearby_fixture.hpp"
-#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
 #include "i18n/i18n.hpp"
-#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -32,13 +31,13 @@ struct Fixture {
     std::unique_ptr<ScopedEnv> roots;
     std::unique_ptr<FileExplorerWidget> widget;
 
-    explicit Fixture(std::initializer_list<const char*> files = {}) {
+    explicit Fixture(std::initializer_list<const char*> files = {}, ListingSetup listing = {}) {
         std::filesystem::create_directories(tmp / "start");
         for (const char* f : files)
             write_file(tmp / "start" / f, "x");
         roots = std::make_unique<ScopedEnv>("MORV_WORKSPACE_ROOTS", (tmp / "start").c_str());
-        widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
-                                                      morv_ui::UserDirs(), clock);
+        widget = std::make_unique<FileExplorerWidget>(
+            tmp / "config", tmp / "home", morv_ui::UserDirs(), clock, std::move(listing));
     }
     FileExplorerWidget& w() { return *widget; }
     // One layout pass at 800 x 600, as the window loop runs it.
@@ -93,8 +92,10 @@ TEST(RootWidget, RefreshIntervalGrowsWithTheFolder) {
 }
 
 TEST(RootWidget, UnwatchedSyncRelistsOnScheduleAndOnlyMarksChanges) {
-    Fixture f({"a.txt"});
-    FileExplorerTestAccess::drop_watch(f.w());
+    ListingSetup unwatched; // as where the folder can't be watched
+    unwatched.watch = false;
+    Fixture f({"a.txt"}, unwatched);
+    ASSERT_FALSE(f.w().folder_watched());
     morv_ui::State state(f.clock);
     f.layout();
     f.w().take_structure_dirty();
@@ -158,8 +159,7 @@ TEST(RootWidget, LostNoticesListAtOnceThenTheScheduleTakesOver) {
     ASSERT_TRUE(f.w().folder_watched());
     const auto listed = f.w().listing_count();
     // The kernel's queue overflowed: changes may have been lost.
-    FolderWatchTestAccess::note(FileExplorerTestAccess::watch(f.w()),
-                                WatchNotice{WatchNotice::kOverflow});
+    f.w().live_listing().watch()->note(WatchNotice{WatchNotice::kOverflow});
     f.w().sync(state);
     EXPECT_EQ(f.w().listing_count(), listed + 1); // at once, without a tick
     EXPECT_FALSE(f.w().folder_watched());
@@ -190,8 +190,7 @@ TEST(RootWidget, NamedChangesAreReadAloneKeepingTheSelectionAndLostOnesListAll) 
 
     // Notices lost: the whole folder is listed, and shows what no notice named.
     write_file(start / "e.txt", "x");
-    FolderWatchTestAccess::note(FileExplorerTestAccess::watch(f.w()),
-                                WatchNotice{WatchNotice::kOverflow});
+    f.w().live_listing().watch()->note(WatchNotice{WatchNotice::kOverflow});
     ASSERT_TRUE(sync_until(f.w(), state, [&] { return f.w().entries().size() == 4; }));
     EXPECT_EQ(f.w().listing_count(), listed + 1);
     EXPECT_FALSE(f.w().folder_watched());
@@ -225,19 +224,21 @@ private:
 };
 
 TEST(RootWidget, AListingOfAFolderLeftMeanwhileIsNeverShown) {
-    Fixture f;
-    for (const char* name : {"a/only-in-a", "b/first", "b/second"}) {
-        write_file(f.tmp / name, "x");
-    }
     Gate gate_a, gate_b;
-    FileExplorerTestAccess::list_on_a_thread(f.w(), [&](const std::filesystem::path& p) {
-        if (p == f.tmp / "a") {
+    // Listed on a thread of its own, as the window does.
+    ListingSetup gated(ListingThread::Worker);
+    gated.lister = [&](const std::filesystem::path& p) {
+        if (p.filename() == "a") {
             gate_a.pass();
-        } else if (p == f.tmp / "b") {
+        } else if (p.filename() == "b") {
             gate_b.pass();
         }
         return list_folder_or_archive(p);
-    });
+    };
+    Fixture f({}, std::move(gated));
+    for (const char* name : {"a/only-in-a", "b/first", "b/second"}) {
+        write_file(f.tmp / name, "x");
+    }
     morv_ui::State state(f.clock);
     f.w().navigate_to(f.tmp / "a");
     ASSERT_TRUE(gate_a.wait_reached());

@@ -3,7 +3,6 @@
 #include "app/files_app.hpp"
 #include "archive_fixtures.hpp"
 #include "i18n/i18n.hpp"
-#include "test_access.hpp"
 #include "test_support.hpp"
 
 #include <fmt/format.h>

@@ -18,10 +18,6 @@
 
 namespace file_explorer {
 
-struct FolderWatchTestAccess {
-    static void note(FolderWatch& w, WatchNotice n) { w.note(n); }
-};
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -166,7 +162,7 @@ TEST(FolderWatch, WatchingTheSameFolderAgainKeepsItUnlessItWasReplaced) {
     EXPECT_TRUE(n.any());
     EXPECT_FALSE(n.lost()) << "the new folder is the one watched";
 
-    FolderWatchTestAccess::note(watch, WatchNotice{WatchNotice::kOverflow});
+    watch.note(WatchNotice{WatchNotice::kOverflow});
     (void)watch.take();
     ASSERT_TRUE(watch.watch(tmp / "a"));
     test_support::write_file(tmp / "a" / "again", "x");
@@ -214,8 +210,8 @@ TEST(FolderWatch, ParsingTakesTheWatchedFolderAndStopsAtACutRecord) {
     int wakes = 0;
     auto made = FolderWatch::over_descriptor(fds[0], [&] { ++wakes; });
     ASSERT_TRUE(made);
-    FolderWatchTestAccess::note(**made, WatchNotice{WatchNotice::kChanged});
-    FolderWatchTestAccess::note(**made, WatchNotice{WatchNotice::kOverflow});
+    (*made)->note(WatchNotice{WatchNotice::kChanged});
+    (*made)->note(WatchNotice{WatchNotice::kOverflow});
     EXPECT_EQ(wakes, 1);
     EXPECT_EQ((*made)->take().bits, WatchNotice::kChanged | WatchNotice::kOverflow);
     EXPECT_FALSE((*made)->take().any());

@@ -1,0 +1,160 @@
+// The open folder's listing kept current: the watch, the schedule, the worker and its tickets.
+#include "refresh/live_listing.hpp"
+
+#include <utility>
+
+namespace file_explorer {
+
+namespace {
+
+// How long a load waits for its listing before the loading placeholder shows.
+constexpr std::chrono::milliseconds kQuickListing{15};
+// How long a caller that needs the listing under way (a rename of a just-made item) waits.
+constexpr std::chrono::milliseconds kListingForRename{5000};
+
+} // namespace
+
+std::chrono::milliseconds refresh_interval(size_t entry_count) {
+    using std::chrono::milliseconds;
+    if (entry_count < 512)
+        return milliseconds(750);
+    if (entry_count < 4096)
+        return milliseconds(3000);
+    if (entry_count < 20000)
+        return milliseconds(12000);
+    return milliseconds(30000);
+}
+
+LiveListing::LiveListing(FolderLister lister, WakeCallback wake, bool background,
+                         std::unique_ptr<FolderWatch> watch, morv_base::MonoInstant now)
+    : lister_([count = listings_, lister = std::move(lister)](const std::filesystem::path& path) {
+          count->fetch_add(1);
+          return lister(path);
+      }),
+      next_refresh_(now + refresh_interval(0)), // counted again from the listing
+      watch_(std::move(watch)),
+      worker_(std::make_unique<ListingWorker>(lister_, std::move(wake), background)) {}
+
+void LiveListing::watch_location(const std::filesystem::path& path) {
+    relist_wanted_ = false; // the listing that follows sees everything up to now
+    changed_items_ = WatchNotice{};
+    watch_active_ = watch_ && watch_->watch(path);
+}
+
+uint64_t LiveListing::request(const FolderState& folder, bool relist, bool small,
+                              std::vector<std::string> names) {
+    ListingRequest request;
+    request.small = small;
+    request.ticket = ++listing_ticket_;
+    request.folder = folder.location;
+    request.order = folder.order();
+    if (relist) {
+        request.previous = folder.entries;
+        request.names = std::move(names);
+    }
+    awaited_ = AwaitedListing{request.ticket, relist};
+    worker_->request(std::move(request));
+    return listing_ticket_;
+}
+
+bool LiveListing::load(const FolderState& folder, bool small) {
+    watch_location(folder.location); // before the listing, so no change slips between the two
+    return worker_->wait_for(request(folder, false, small), kQuickListing);
+}
+
+bool LiveListing::relist(const FolderState& folder, bool loading) {
+    if (load_awaited()) {
+        return false; // a load is under way: it lists anyway
+    }
+    request(folder, true, !loading && folder.entries->size() <= kSmallFolder);
+    return true;
+}
+
+bool LiveListing::settle() {
+    return awaited_ && worker_->wait_for(awaited_->ticket, kListingForRename);
+}
+
+std::optional<LiveListing::Arrival> LiveListing::take(const FolderState& folder) {
+    auto outcome = worker_->take();
+    if (!outcome || !awaited_ || outcome->ticket != awaited_->ticket ||
+        outcome->folder != folder.location || !(outcome->order == folder.order())) {
+        return std::nullopt; // nothing, or a listing of a folder left or an order changed since
+    }
+    const bool relist = awaited_->relist;
+    awaited_.reset();
+    if (worker_->background() && outcome->names.empty()) {
+        // Under a storm of changes a large folder is listed whole at most half of the time.
+        // A patch of the named items costs little whatever the folder's size: it sets no pace.
+        relist_not_before_ = std::chrono::steady_clock::now() + outcome->took;
+    }
+    return Arrival{std::move(*outcome), relist};
+}
+
+void LiveListing::listed(morv_base::MonoInstant now, size_t entry_count) {
+    next_refresh_ = now + refresh_interval(entry_count);
+}
+
+bool LiveListing::note_changes(morv_base::MonoInstant now, size_t entry_count) {
+    if (watch_) {
+        WatchNotice notice = watch_->take();
+        if (notice.any()) {
+            relist_wanted_ = true;
+        }
+        if (notice.overflow() || notice.lost()) {
+            // Changes went unreported: this folder is listed on the schedule from now on.
+            watch_active_ = false;
+        }
+        changed_items_.merge(std::move(notice));
+    }
+    if (now < next_refresh_) {
+        return false;
+    }
+    next_refresh_ = now + refresh_interval(entry_count);
+    if (!watch_active_) {
+        relist_wanted_ = true;
+        changed_items_.bits |= WatchNotice::kUnnamed;
+    }
+    return true;
+}
+
+bool LiveListing::start_wanted(const FolderState& folder, bool loading) {
+    // One listing at a time, the next one after it.
+    if (!relist_wanted_ || awaited_ ||
+        (needs_whole_listing() && std::chrono::steady_clock::now() < relist_not_before_)) {
+        return false;
+    }
+    relist_wanted_ = false;
+    const bool whole = needs_whole_listing();
+    WatchNotice changed = std::exchange(changed_items_, WatchNotice{});
+    if (whole) {
+        return relist(folder, loading);
+    }
+    request(folder, true, false, std::move(changed.names));
+    return true;
+}
+
+void LiveListing::read_again(const std::vector<std::string>& names) {
+    WatchNotice again;
+    for (const std::string& name : names) {
+        again.add_name(name);
+    }
+    changed_items_.merge(std::move(again));
+    relist_wanted_ = true;
+}
+
+bool LiveListing::needs_whole_listing() const {
+    return !watch_active_ || changed_items_.needs_full_listing() || changed_items_.names.empty();
+}
+
+std::optional<morv_base::MonoInstant> LiveListing::wake_at(morv_base::MonoInstant now) const {
+    if (!relist_wanted_ || awaited_ || !needs_whole_listing()) {
+        return std::nullopt;
+    }
+    const auto wait = relist_not_before_ - std::chrono::steady_clock::now();
+    if (wait <= std::chrono::steady_clock::duration::zero()) {
+        return std::nullopt;
+    }
+    return now + wait;
+}
+
+} // namespace file_explorer
