@@ -9,6 +9,7 @@
 #include "history/history_view.hpp"
 #include "i18n/i18n.hpp"
 #include "panels/panel_draw.hpp"
+#include "search/search_session.hpp"
 
 #include <morv_base/uuid.hpp>
 #include <morv_ui/access.hpp>
@@ -147,11 +148,11 @@ std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
     if (modal_panel_) {
         return dialog_node(*modal_panel_, panel_focused_, identities());
     }
-    const std::string path = display_path(folder_.location, home_);
+    const std::string path = display_path(folder_.location, folders_.home);
     std::string value;
-    if (load_error_) {
-        value = i18n::message_with_args("files-a11y-load-error", {{"error", *load_error_}});
-    } else if (loading_) {
+    if (load_.error) {
+        value = i18n::message_with_args("files-a11y-load-error", {{"error", *load_.error}});
+    } else if (load_.loading) {
         value = i18n::message_with_args("files-loading-folder", {{"path", path}});
     } else if (!folder_.entries->empty()) {
         value = status_text();
@@ -163,7 +164,7 @@ std::optional<morv_ui::AccessNode> FileExplorerWidget::accessibility() const {
                             .with_description(i18n::message_with_args("files-a11y-current-folder",
                                                                       {{"path", path}}))
                             .with_value(std::move(value))
-                            .with_state_flag(load_error_.has_value());
+                            .with_state_flag(load_.error.has_value());
     if (const std::optional<PlaceholderTexts> texts = placeholder_texts(*this)) {
         AccessNode placeholder = AccessNode(Role::Region)
                                      .with_label(texts->title)

@@ -79,7 +79,7 @@ bool FileExplorerWidget::set_offline_policy(bool pin) {
         set_status_message(i18n::message(pin ? "files-no-pin-needed" : "files-no-direct-pin"));
         return true;
     }
-    const auto report = write_all(control_writer_, home_, targets, kPinAttribute,
+    const auto report = write_all(control_writer_, folders_.home, targets, kPinAttribute,
                                   pin ? kPinPinned : kPinAutomatic, false);
     if (!report.errors.empty()) {
         set_status_message(i18n::message_with_args("files-offline-policy-failed",
@@ -96,8 +96,8 @@ bool FileExplorerWidget::set_offline_policy(bool pin) {
 bool FileExplorerWidget::run(cmd::FreeLocalSpace&) {
     const auto targets =
         eligible_selected(*folder_.entries, folder_.selection, AvailabilityAction::FreeLocalSpace);
-    const auto report = write_all(control_writer_, home_, targets, kAvailabilityControlAttribute,
-                                  kControlEvict, true);
+    const auto report = write_all(control_writer_, folders_.home, targets,
+                                  kAvailabilityControlAttribute, kControlEvict, true);
     if (targets.empty()) {
         set_status_message(i18n::message("files-no-local-space-releasable"));
     } else if (!report.errors.empty()) {
@@ -118,8 +118,8 @@ bool FileExplorerWidget::run(cmd::FreeLocalSpace&) {
 }
 
 bool FileExplorerWidget::run(cmd::EvictDestructive& c) {
-    const auto report = write_all(control_writer_, home_, c.paths, kAvailabilityControlAttribute,
-                                  kControlEvictDestructive, false);
+    const auto report = write_all(control_writer_, folders_.home, c.paths,
+                                  kAvailabilityControlAttribute, kControlEvictDestructive, false);
     if (report.errors.empty()) {
         set_status_message(
             i18n::message_with_args("files-destructive-eviction-started",
@@ -135,8 +135,8 @@ bool FileExplorerWidget::run(cmd::EvictDestructive& c) {
 bool FileExplorerWidget::run(cmd::RetryTransfers&) {
     const auto targets =
         eligible_selected(*folder_.entries, folder_.selection, AvailabilityAction::RetryTransfers);
-    const auto report = write_all(control_writer_, home_, targets, kAvailabilityControlAttribute,
-                                  kControlRetry, false);
+    const auto report = write_all(control_writer_, folders_.home, targets,
+                                  kAvailabilityControlAttribute, kControlRetry, false);
     if (targets.empty()) {
         set_status_message(i18n::message("files-no-retryable-transfer"));
     } else if (!report.errors.empty()) {
@@ -152,7 +152,7 @@ bool FileExplorerWidget::run(cmd::RetryTransfers&) {
 
 bool FileExplorerWidget::run(cmd::ShowProperties&) {
     if (auto entry = focused_entry()) {
-        open_panel(properties_panel(*entry, home_));
+        open_panel(properties_panel(*entry, folders_.home));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/files_app.hpp"
 #include "desktop/opener.hpp"
 #include "i18n/i18n.hpp"
+#include "views/drag_session.hpp"
 
 #include <sys/stat.h>
 
@@ -89,9 +90,9 @@ bool FileExplorerWidget::run(cmd::Click& c) {
     }
     const auto selected = folder_.selection.selected();
     if (selected.size() > 1 && folder_.selection.is_selected(*row)) {
-        drag_.set_candidates(selected_paths());
+        drag_->set_candidates(selected_paths());
     } else {
-        drag_.set_candidates({});
+        drag_->set_candidates({});
     }
     if (auto path = click_entry(*row)) {
         open_path(*path);
@@ -127,7 +128,7 @@ bool FileExplorerWidget::run(cmd::MoveSelection& c) {
         return false;
     }
     folder_.selection.move_to(*row, c.extend);
-    reveal_cursor_ = true; // keys move the cursor past the visible rows
+    content_.reveal_cursor = true; // keys move the cursor past the visible rows
     return true;
 }
 
@@ -144,7 +145,7 @@ bool FileExplorerWidget::run(cmd::SortByColumn& c) {
 }
 
 bool FileExplorerWidget::run(cmd::SetViewMode& c) {
-    grid_ = c.grid;
+    look_.grid = c.grid;
     return true;
 }
 
@@ -160,7 +161,7 @@ bool FileExplorerWidget::run(cmd::ShowAppMenu&) {
 
 bool FileExplorerWidget::run(cmd::ShowNewFileMenu&) {
     // Asked outside a menu (the menu item itself opens the submenu beside it).
-    open_new_file_menu(pointer_);
+    open_new_file_menu(pointer_.at);
     return true;
 }
 
@@ -191,12 +192,14 @@ bool FileExplorerWidget::run(cmd::SelectAll&) {
 
 // A step read from the settings may be anywhere; the sum never overflows.
 bool FileExplorerWidget::run(cmd::ZoomIn&) {
-    set_zoom(zoom_step_ == std::numeric_limits<int32_t>::max() ? zoom_step_ : zoom_step_ + 1);
+    set_zoom(look_.zoom_step == std::numeric_limits<int32_t>::max() ? look_.zoom_step
+                                                                    : look_.zoom_step + 1);
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::ZoomOut&) {
-    set_zoom(zoom_step_ == std::numeric_limits<int32_t>::min() ? zoom_step_ : zoom_step_ - 1);
+    set_zoom(look_.zoom_step == std::numeric_limits<int32_t>::min() ? look_.zoom_step
+                                                                    : look_.zoom_step - 1);
     return true;
 }
 
@@ -212,12 +215,12 @@ bool FileExplorerWidget::run(cmd::OpenTerminal&) {
 }
 
 bool FileExplorerWidget::run(cmd::ArmDrag& c) {
-    drag_.arm({std::move(c.path), {c.x, c.y}, c.is_dir});
+    drag_->arm({std::move(c.path), {c.x, c.y}, c.is_dir});
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::DragOut& c) {
-    drag_.begin(c.path, c.is_dir);
+    drag_->begin(c.path, c.is_dir);
     return true;
 }
 

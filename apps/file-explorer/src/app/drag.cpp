@@ -4,9 +4,12 @@
 #include "app/files_app.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "toolbar/toolbar.hpp"
+#include "views/drag_session.hpp"
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
+#include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
 
@@ -16,7 +19,8 @@ UpDropTarget FileExplorerWidget::up_drop_target() const {
 
 bool FileExplorerWidget::handle_drag_event(const morv_ui::Event& event,
                                            morv_ui::EventContext& ctx) {
-    switch (drag_.handle_event(event, pointer_, bounds_.contains(pointer_), up_drop_target())) {
+    switch (
+        drag_->handle_event(event, pointer_.at, bounds_.contains(pointer_.at), up_drop_target())) {
     case DragSession::Step::Ignored:
         return false;
     case DragSession::Step::Hovered:
@@ -35,16 +39,16 @@ bool FileExplorerWidget::handle_drag_event(const morv_ui::Event& event,
 }
 
 std::optional<std::filesystem::path> FileExplorerWidget::drop_target_at(morv_ui::Point p) const {
-    return drag_.drop_target_at(p, up_drop_target());
+    return drag_->drop_target_at(p, up_drop_target());
 }
 
 void FileExplorerWidget::drop_dragged_items() {
-    const std::optional<std::filesystem::path> target = drop_target_at(pointer_);
+    const std::optional<std::filesystem::path> target = drop_target_at(pointer_.at);
     const morv_ui::Rect sidebar = shell_->sidebar_rect();
-    const bool over_sidebar = shell_->is_sidebar_shown() && pointer_.x >= sidebar.left &&
-                              pointer_.x < sidebar.right && pointer_.y >= sidebar.top &&
-                              pointer_.y < sidebar.bottom;
-    const DragSession::Drop drop = drag_.take_drop();
+    const bool over_sidebar = shell_->is_sidebar_shown() && pointer_.at.x >= sidebar.left &&
+                              pointer_.at.x < sidebar.right && pointer_.at.y >= sidebar.top &&
+                              pointer_.at.y < sidebar.bottom;
+    const DragSession::Drop drop = drag_->take_drop();
     const std::vector<std::filesystem::path>& paths = drop.paths;
 
     if (target) {

@@ -28,27 +28,27 @@ void warn_not_saved(const std::filesystem::path& config, const std::string& erro
 } // namespace
 
 void FileExplorerWidget::save_favourites() {
-    if (!config_) {
+    if (!folders_.config) {
         return;
     }
-    if (auto saved = favorites::save(*config_, sidebar_->favourites); !saved) {
-        warn_not_saved(*config_, saved.error());
+    if (auto saved = favorites::save(*folders_.config, places_.sidebar->favourites); !saved) {
+        warn_not_saved(*folders_.config, saved.error());
     }
 }
 
 void FileExplorerWidget::republish_places() {
-    ++places_generation_;
-    publish_places(places_, places_generation_, sidebar_->favourites);
+    ++places_.generation;
+    publish_places(places_.catalog, places_.generation, places_.sidebar->favourites);
 }
 
 bool FileExplorerWidget::is_favourite_place(const std::filesystem::path& path) const {
-    const auto& list = sidebar_->favourites;
+    const auto& list = places_.sidebar->favourites;
     return std::any_of(list.begin(), list.end(),
                        [&](const Favourite& f) { return morv_base::same_path(f.path, path); });
 }
 
 bool FileExplorerWidget::run(cmd::AddFavourite& c) {
-    auto added = favorites::add(sidebar_->favourites, c.path, home_, user_dirs_);
+    auto added = favorites::add(places_.sidebar->favourites, c.path, folders_.home, folders_.dirs);
     if (!added) {
         set_status_message(i18n::message("files-favourite-path-unsupported"));
         return true;
@@ -63,11 +63,11 @@ bool FileExplorerWidget::run(cmd::AddFavourite& c) {
 }
 
 bool FileExplorerWidget::run(cmd::RemoveFavourite& c) {
-    if (!favorites::remove(sidebar_->favourites, c.path)) {
+    if (!favorites::remove(places_.sidebar->favourites, c.path)) {
         return false;
     }
     // The rows moved up: a current row past the end would point at another place.
-    sidebar_->current_row.reset();
+    places_.sidebar->current_row.reset();
     save_favourites();
     republish_places();
     set_status_message(i18n::message("files-removed-favourite"));
@@ -75,9 +75,9 @@ bool FileExplorerWidget::run(cmd::RemoveFavourite& c) {
 }
 
 bool FileExplorerWidget::run(cmd::MoveFavourite& c) {
-    favorites::move_item(sidebar_->favourites, c.from, c.to);
-    if (c.from < sidebar_->favourites.size() && c.to < sidebar_->favourites.size()) {
-        sidebar_->current_row = c.to; // the keyboard stays on the moved place
+    favorites::move_item(places_.sidebar->favourites, c.from, c.to);
+    if (c.from < places_.sidebar->favourites.size() && c.to < places_.sidebar->favourites.size()) {
+        places_.sidebar->current_row = c.to; // the keyboard stays on the moved place
     }
     save_favourites();
     republish_places();

@@ -6,6 +6,8 @@
 #include "archive/archive.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "panels/status_line.hpp"
+#include "views/rename_session.hpp"
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
@@ -39,24 +41,24 @@ void FileExplorerWidget::begin_rename() {
     if (!focus || *focus >= folder_.entries->size()) {
         return;
     }
-    rename_.begin(*focus, (*folder_.entries)[*focus]);
-    status_.clear();
+    rename_->begin(*focus, (*folder_.entries)[*focus]);
+    status_->clear();
     structure_dirty_ = true;
 }
 
 bool FileExplorerWidget::commit_rename() {
-    if (!rename_.active()) {
+    if (!rename_->active()) {
         return false;
     }
     // The row only means the entry it pointed at while that entry is still there: after a
     // re-listing another item may sit at that row, and it must never be renamed instead.
-    const std::optional<FileEntry> found = rename_.entry_in(*folder_.entries);
+    const std::optional<FileEntry> found = rename_->entry_in(*folder_.entries);
     if (!found) {
         cancel_rename();
         return false;
     }
     const FileEntry& entry = *found;
-    const std::string new_name(fileops::trim_white_space(rename_.text()));
+    const std::string new_name(fileops::trim_white_space(rename_->text()));
     // The shown name of an item whose name is not UTF-8 differs from its real bytes;
     // committing it unchanged must not rename the item to its display form.
     if (new_name.empty() || new_name == morv_base::last_component(entry.path.native()) ||
@@ -77,7 +79,7 @@ bool FileExplorerWidget::commit_rename() {
 }
 
 void FileExplorerWidget::cancel_rename() {
-    rename_.end();
+    rename_->end();
 }
 
 void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
@@ -88,13 +90,13 @@ void FileExplorerWidget::select_and_rename(const std::filesystem::path& path) {
                               [&](const FileEntry& e) { return e.path == path; });
     if (found != listed.end()) {
         folder_.selection.select_only(static_cast<size_t>(found - listed.begin()));
-        reveal_cursor_ = true; // the editor is drawn over the row, so the row must show
+        content_.reveal_cursor = true; // the editor is drawn over the row, so the row must show
         begin_rename();
     }
 }
 
 void FileExplorerWidget::draw_rename_editor(morv_ui::DrawContext& ctx) {
-    rename_.draw(ctx, content_rect());
+    rename_->draw(ctx, content_rect());
 }
 
 // ---- Trash ----------------------------------------------------------------------------------
@@ -356,7 +358,7 @@ bool FileExplorerWidget::run(cmd::NewFileFromTemplate& c) {
 }
 
 bool FileExplorerWidget::run(cmd::SetSidebarTarget& c) {
-    sidebar_context_target_ = c.path;
+    places_.context_target = c.path;
     return false;
 }
 

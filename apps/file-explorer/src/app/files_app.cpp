@@ -1,12 +1,28 @@
 #include "app/files_app.hpp"
 
+#include "desktop/startup.hpp"
 #include "folder/trace.hpp"
+#include "history/panel_picture.hpp"
 #include "i18n/i18n.hpp"
+#include "identities/identities.hpp"
+#include "menus/open_menus.hpp"
+#include "nearby/nearby_session.hpp"
+#include "panels/status_line.hpp"
+#include "refresh/live_listing.hpp"
+#include "remote/remote_session.hpp"
+#include "search/search_session.hpp"
+#include "thumbnails/window_thumbnails.hpp"
+#include "toolbar/toolbar.hpp"
+#include "views/drag_session.hpp"
+#include "views/rename_session.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <morv_base/small_file.hpp>
 #include <morv_base/utf8.hpp>
+#include <morv_ui/button.hpp>
 #include <morv_ui/desktop.hpp>
+#include <morv_ui/nav_shell.hpp>
+#include <morv_ui/spinner.hpp>
 #include <morv_ui/user_dirs.hpp>
 
 #include <algorithm>
@@ -116,18 +132,27 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                                        std::shared_ptr<morv_base::Clock> clock,
                                        ListingSetup listing)
     : clock_(std::move(clock)),
-      live_listing_(listing.lister ? std::move(listing.lister)
-                                   : FolderLister(&list_folder_or_archive),
-                    &morv_ui::wake_event_loop_to_sync, listing.thread == ListingThread::Worker,
-                    listing.watch ? folder_watch() : nullptr, clock_->now()),
-      folder_(live_listing_.lister()), home_(std::move(home)), config_(std::move(config)),
-      user_dirs_(std::move(user_dirs)), jobs_(&morv_ui::wake_event_loop) {
+      live_listing_(std::make_unique<LiveListing>(
+          listing.lister ? std::move(listing.lister) : FolderLister(&list_folder_or_archive),
+          &morv_ui::wake_event_loop_to_sync, listing.thread == ListingThread::Worker,
+          listing.watch ? folder_watch() : nullptr, clock_->now())),
+      folder_(live_listing_->lister()), folders_{.home = std::move(home),
+                                                 .config = std::move(config),
+                                                 .dirs = std::move(user_dirs)},
+      status_(std::make_unique<StatusLine>()),
+      rename_(std::make_unique<RenameSession>(content_.view_state)),
+      thumbnails_(std::make_unique<WindowThumbnails>()),
+      panel_picture_(std::make_unique<PanelPictureCache>()), drag_(std::make_unique<DragSession>()),
+      menus_(std::make_unique<menus::OpenMenus>(queue_, &available_templates)),
+      jobs_(&morv_ui::wake_event_loop), identities_(std::make_unique<IdentityDirectorySource>()),
+      nearby_(std::make_unique<nearby::NearbySession>(startup::kApplicationId, clock_,
+                                                      nearby_context())) {
     const auto start = start_folder();
-    roots_ = workspace_roots();
-    record_roots_ = record_index_roots();
-    identities_.refresh();
-    search_ = std::make_unique<SearchSession>(record_roots_, search_context());
-    drag_.set_desktop_drag_starter(&morv_ui::dnd::start_file_drag);
+    folders_.workspace_roots = workspace_roots();
+    folders_.record_roots = record_index_roots();
+    identities_->refresh();
+    search_ = std::make_unique<SearchSession>(folders_.record_roots, search_context());
+    drag_->set_desktop_drag_starter(&morv_ui::dnd::start_file_drag);
     remote_ = std::make_unique<RemoteSession>(remote_context());
     // The window's search sees the accounts through a catalog of its own, kept in step with
     // the section; a hit resolves through the section's published rows.
@@ -136,23 +161,24 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
             return remote_account_resource(section, address);
         };
     mirror_remote_accounts();
-    multi_click_ = morv_ui::gesture::multi_click_interval();
-    zoom_step_ = config_ ? load_zoom(*config_) : 0;
+    pointer_.multi_click = morv_ui::gesture::multi_click_interval();
+    look_.zoom_step = folders_.config ? load_zoom(*folders_.config) : 0;
     // Without a home folder there are no favourites: the sidebar shows the system places.
     std::vector<Favourite> favourites;
-    if (home_) {
-        favourites = config_ ? favorites::load(*config_, *home_, user_dirs_)
-                             : favorites::default_places(*home_, user_dirs_);
+    if (folders_.home) {
+        favourites = folders_.config
+                         ? favorites::load(*folders_.config, *folders_.home, folders_.dirs)
+                         : favorites::default_places(*folders_.home, folders_.dirs);
     }
-    places_ = build_places_catalog(favourites);
-    search_->records().set_places_provider(places_search_provider(places_));
-    sidebar_ = std::make_shared<SidebarState>(std::move(favourites));
+    places_.catalog = build_places_catalog(favourites);
+    search_->records().set_places_provider(places_search_provider(places_.catalog));
+    places_.sidebar = std::make_shared<SidebarState>(std::move(favourites));
 
     start_load(start); // notes the location; the finished load traces it
 
     // Finished pictures wake the loop for a sync, which asks for a frame when one is on screen.
-    thumbnails_ =
-        WindowThumbnails(open_root_thumbnails(config_, &morv_ui::wake_event_loop_to_sync));
+    thumbnails_ = std::make_unique<WindowThumbnails>(
+        open_root_thumbnails(folders_.config, &morv_ui::wake_event_loop_to_sync));
 
     shell_ = morv_ui::NavShell::sidebar_over_content(nullptr, nullptr);
     shell_->set_compact_threshold(640);
@@ -175,7 +201,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
 FileExplorerWidget::~FileExplorerWidget() = default;
 
 void FileExplorerWidget::set_status_message(std::string text) {
-    status_.set(std::move(text));
+    status_->set(std::move(text));
     structure_dirty_ = true;
 }
 

@@ -1,52 +1,27 @@
 #pragma once
-// FileExplorerWidget: the root widget of the window and the whole application state — where
-// the user is, what is listed and selected, what is being edited or shown in a panel, the
-// child widgets, and the shared handles through which children push commands.
-#include "actions/resource_state.hpp"
+// FileExplorerWidget: the root widget of the window. It owns the folder state and the parts
+// that serve it (the live listing, the sessions of rename, drag, search, remote folders and
+// nearby send, the status line, the menus, the thumbnails), runs the commands its children
+// queue, and lays out, draws and routes input to them. The parts' headers are included only
+// where they are used.
 #include "actions/services.hpp"
 #include "availability/availability.hpp"
 #include "commands/command.hpp"
-#include "desktop/startup.hpp"
 #include "folder/folder_state.hpp"
-#include "folder/listing.hpp"
 #include "history/activity.hpp"
-#include "history/history_view.hpp"
-#include "history/panel_picture.hpp"
-#include "identities/identities.hpp"
 #include "jobs/background_jobs.hpp"
-#include "menus/menu_builder.hpp"
-#include "menus/open_menus.hpp"
-#include "nearby/nearby_session.hpp"
 #include "panels/modal_panel.hpp"
-#include "panels/panel_geometry.hpp"
-#include "panels/status_line.hpp"
-#include "refresh/live_listing.hpp"
-#include "remote/remote_session.hpp"
-#include "search/search_session.hpp"
-#include "sharing/share_commands.hpp"
 #include "sidebar/places_catalog.hpp"
 #include "sidebar/sidebar_state.hpp"
-#include "thumbnails/window_thumbnails.hpp"
-#include "toolbar/toolbar.hpp"
-#include "views/drag_session.hpp"
-#include "views/file_view.hpp"
-#include "views/rename_session.hpp"
+#include "views/file_view_state.hpp"
 
 #include <morv_base/clock.hpp>
 #include <morv_base/uuid.hpp>
-#include <morv_ui/button.hpp>
-#include <morv_ui/context_menu.hpp>
-#include <morv_ui/desktop.hpp>
-#include <morv_ui/nav_shell.hpp>
 #include <morv_ui/nearby_host.hpp>
-#include <morv_ui/scrollable.hpp>
 #include <morv_ui/selection.hpp>
-#include <morv_ui/spinner.hpp>
-#include <morv_ui/text_input.hpp>
 #include <morv_ui/user_dirs.hpp>
 #include <morv_ui/widget.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -59,7 +34,63 @@
 #include <utility>
 #include <vector>
 
+namespace morv_ui {
+class Button;
+class ContextMenu;
+class NavShell;
+class Scrollable;
+class Spinner;
+class TextInput;
+namespace dnd {
+enum class FileDragResult : uint8_t;
+}
+} // namespace morv_ui
+namespace morv_actions {
+struct EncodedAction;
+}
+namespace thumbnail {
+class ThumbnailService;
+}
+namespace runtime_collab {
+struct NearbyDevice;
+}
+
 namespace file_explorer {
+
+class DragSession;
+class FileToolbar;
+class FileView;
+class IdentityDirectorySource;
+class LiveListing;
+class PanelPictureCache;
+class RemoteAccountSearchProvider;
+class RemoteSession;
+class RenameSession;
+class RootSearch;
+class SearchPopup;
+class SearchSession;
+class StatusLine;
+class WindowThumbnails;
+struct ArmedDrag;
+struct CommandMenuItem;
+struct DavEnvironment;
+struct DropTargetRow;
+struct ListingOutcome;
+struct RemoteAccountRow;
+struct RemoteEntry;
+struct RemoteSessionContext;
+struct SearchSessionContext;
+struct UpDropTarget;
+namespace menus {
+class OpenMenus;
+enum class MenuLocation : uint8_t;
+struct ContextMenuInput;
+} // namespace menus
+namespace nearby {
+class NearbyClient;
+class NearbySession;
+struct NearbySessionContext;
+} // namespace nearby
 
 struct FileClipboard {
     std::vector<std::filesystem::path> paths;
@@ -96,9 +127,62 @@ struct ListingSetup {
     bool watch = true;
 };
 
+// Where the user's files live: home, the configuration folder, the named user folders, and the
+// workspace roots (the record index's roots apart).
+struct UserFolders {
+    std::optional<std::filesystem::path> home;
+    std::optional<std::filesystem::path> config;
+    morv_ui::UserDirs dirs;
+    Roots workspace_roots;
+    Roots record_roots;
+};
+
+// How the listing is shown: grid or list, the zoom step, and the text scale it was laid out at.
+struct ViewLook {
+    bool grid = false;
+    int32_t zoom_step = 0;
+    float text_scale = 1.0f;
+};
+
+// The state of the location's listing: whether it is loading, why it failed, and the browsed
+// archive around it (found when the location changes, so asking costs nothing).
+struct LoadState {
+    bool loading = false;
+    std::optional<std::string> error;
+    std::optional<std::filesystem::path> containing_archive;
+};
+
+// The content built by the last layout (owned by the navigation shell; none while the
+// placeholder shows), the scroll offset every rebuilt view shares, the rename slot it draws,
+// and whether the next layout scrolls the cursor into view.
+struct ContentLayout {
+    std::shared_ptr<morv_ui::Point> scroll_offset = std::make_shared<morv_ui::Point>();
+    morv_ui::Scrollable* scroll = nullptr;
+    FileView* view = nullptr;
+    bool reveal_cursor = false;
+    FileViewState view_state;
+};
+
+// Where the pointer is, and the last click with the interval within which a second click on
+// the same entry opens it.
+struct PointerState {
+    morv_ui::Point at;
+    std::optional<std::pair<size_t, morv_base::MonoInstant>> last_click;
+    std::chrono::nanoseconds multi_click{std::chrono::milliseconds(400)};
+};
+
+// The places: the favourites with the sidebar's row, focus and reorder drag (shared with the
+// sidebar built at each layout), the places published to search under a generation, and the
+// place whose sidebar menu is open.
+struct SidebarPlaces {
+    SharedSidebarState sidebar;
+    PlacesSearchProvider catalog;
+    uint64_t generation = 0;
+    std::optional<std::filesystem::path> context_target;
+};
+
 class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
 public:
-    static constexpr size_t kStatusMessageLimit = StatusLine::kMessageLimit;
     // Shown when the record index could not be read in full (plain English, not a message id).
     static constexpr const char* kSearchNeedsRefresh =
         "Collaborative search needs a refresh to continue.";
@@ -121,50 +205,46 @@ public:
     const morv_ui::SelectionModel& selection() const { return folder_.selection; }
     const std::vector<std::filesystem::path>& back_history() const { return folder_.back; }
     const std::vector<std::filesystem::path>& forward_history() const { return folder_.forward; }
-    const std::optional<std::string>& status_message() const { return status_.message(); }
-    const std::optional<std::string>& load_error() const { return load_error_; }
-    bool is_loading() const { return loading_; }
-    bool grid() const { return grid_; }
+    const std::optional<std::string>& status_message() const;
+    const std::optional<std::string>& load_error() const { return load_.error; }
+    bool is_loading() const { return load_.loading; }
+    bool grid() const { return look_.grid; }
     bool show_hidden() const { return folder_.show_hidden; }
     uint8_t sort_column() const { return folder_.sort_column; }
     bool descending() const { return folder_.descending; }
-    int32_t zoom_step() const { return zoom_step_; }
+    int32_t zoom_step() const { return look_.zoom_step; }
     const std::optional<ModalPanel>& modal_panel() const { return modal_panel_; }
     const FileClipboard& clipboard() const { return clipboard_; }
-    const std::optional<size_t>& rename_target() const { return rename_.target(); }
-    const std::vector<std::filesystem::path>& dragged_paths() const { return drag_.paths(); }
-    const std::optional<ArmedDrag>& armed_drag() const { return drag_.armed(); }
-    const std::optional<std::filesystem::path>& pressed_drag_item() const {
-        return drag_.pressed_item();
-    }
-    const std::optional<std::filesystem::path>& hovered_drop_target() const {
-        return drag_.hovered();
-    }
+    const std::optional<size_t>& rename_target() const;
+    const std::vector<std::filesystem::path>& dragged_paths() const;
+    const std::optional<ArmedDrag>& armed_drag() const;
+    const std::optional<std::filesystem::path>& pressed_drag_item() const;
+    const std::optional<std::filesystem::path>& hovered_drop_target() const;
     // The drag state, with the folder rows the file view drew last.
-    DragSession& drag_session() { return drag_; }
-    const std::optional<morv_ui::Point>& last_menu_request() const { return menus_.last_request(); }
+    DragSession& drag_session();
+    const std::optional<morv_ui::Point>& last_menu_request() const;
     const CommandQueue& command_queue() const { return queue_; }
     // The thumbnail service, none when it could not be opened (the window then draws icons).
-    const std::optional<ThumbnailServiceHandle>& thumbnail_service() const {
-        return thumbnails_.service();
-    }
-    const Roots& roots() const { return roots_; }
-    morv_base::MonoInstant next_refresh() const { return live_listing_.next_refresh(); }
+    const std::optional<std::shared_ptr<thumbnail::ThumbnailService>>& thumbnail_service() const;
+    const Roots& roots() const { return folders_.workspace_roots; }
+    morv_base::MonoInstant next_refresh() const;
     // How many times a folder was listed since the window was made (tests, diagnostics).
-    uint64_t listing_count() const { return live_listing_.listing_count(); }
+    uint64_t listing_count() const;
     // Whether the kernel reports the changes of the current folder; otherwise it is listed
     // again on the timed schedule.
-    bool folder_watched() const { return live_listing_.folder_watched(); }
+    bool folder_watched() const;
     // The watch, the schedule and the listing worker of the folder shown.
-    LiveListing& live_listing() { return live_listing_; }
+    LiveListing& live_listing();
     // The interval within which a second click on the same entry opens it.
-    void set_multi_click_interval(std::chrono::nanoseconds interval) { multi_click_ = interval; }
+    void set_multi_click_interval(std::chrono::nanoseconds interval) {
+        pointer_.multi_click = interval;
+    }
 
     // Keeps the first 512 characters of the text and marks the structure dirty.
     void set_status_message(std::string text);
     // The status message and its bubble.
-    StatusLine& status_line() { return status_; }
-    const StatusLine& status_line() const { return status_; }
+    StatusLine& status_line();
+    const StatusLine& status_line() const;
     void mark_structure_dirty() { structure_dirty_ = true; }
 
     // --- Loading and navigation ----------------------------------------------------------
@@ -203,8 +283,8 @@ public:
     menus::ContextMenuInput context_menu_input() const;
     // The items of the entry context menu for the current folder and selection.
     std::vector<CommandMenuItem> context_menu_items() const;
-    const morv_ui::ContextMenu& context_menu() const { return menus_.menu(); }
-    const morv_ui::ContextMenu& submenu() const { return menus_.submenu(); }
+    const morv_ui::ContextMenu& context_menu() const;
+    const morv_ui::ContextMenu& submenu() const;
     // Opens an item as a double-click does; a failure also becomes the status message.
     std::expected<void, std::string> open_path(const std::filesystem::path& path);
     // Starts a terminal in the current folder; a failure also becomes the status message.
@@ -227,7 +307,9 @@ public:
     std::optional<std::string> window_title() const override;
     // The browsed archive that contains the current folder, if any; found when the folder is
     // loaded, so asking costs nothing.
-    std::optional<std::filesystem::path> containing_archive() const { return containing_archive_; }
+    std::optional<std::filesystem::path> containing_archive() const {
+        return load_.containing_archive;
+    }
     // A copy of the entry at the selection's focus, when it lies in the listing.
     std::optional<FileEntry> focused_entry() const;
     // The latest request to show a version's activity, until someone takes it.
@@ -236,20 +318,18 @@ public:
         return std::exchange(activity_request_, std::nullopt);
     }
     // Nearby send: the client, and the file the device chooser sends.
-    const nearby::NearbyClient& nearby() const { return nearby_.client(); }
-    const std::optional<std::filesystem::path>& nearby_send_source() const {
-        return nearby_.send_source();
-    }
+    const nearby::NearbyClient& nearby() const;
+    const std::optional<std::filesystem::path>& nearby_send_source() const;
 
     // --- Commands ------------------------------------------------------------------------
     bool drain_commands();
 
     // --- Background jobs -------------------------------------------------------------------
     BackgroundJobs& jobs() { return jobs_; }
-    const IdentityDirectory& identities() const { return identities_.directory(); }
+    const IdentityDirectory& identities() const;
     void poll_share_jobs();
     void poll_history_jobs();
-    void poll_remote_operation() { remote_->poll(); }
+    void poll_remote_operation();
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
     // Shows why the default application's opener gave up on a file, once it told.
@@ -267,34 +347,26 @@ public:
 
     // --- Remote accounts -----------------------------------------------------------------
     // The rows of the usable remote accounts, read afresh from the accounts library.
-    std::vector<RemoteAccountRow> remote_accounts() const { return load_remote_accounts(); }
-    const RemoteAccountSearchProvider& remote_accounts_section() const {
-        return remote_->accounts_section();
-    }
+    std::vector<RemoteAccountRow> remote_accounts() const;
+    const RemoteAccountSearchProvider& remote_accounts_section() const;
     // The last listing of each browsed account.
-    const std::unordered_map<std::string, std::vector<RemoteEntry>>& remote_listings() const {
-        return remote_->listings();
-    }
-    void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint) {
-        remote_->show_account_details(row, sign_in_hint);
-    }
+    const std::unordered_map<std::string, std::vector<RemoteEntry>>& remote_listings() const;
+    void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint);
     // Checks a remote file operation ([operation, account id, ...]) and starts its worker;
     // the refusal changes nothing. It is an English text, except for a download into a browsed
     // archive, refused with the archive's read-only message as every write there is.
-    std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments) {
-        return remote_->start_operation(std::move(arguments));
-    }
+    std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments);
     // Where remote operations take their accounts, credentials and trust from.
-    void set_dav_environment(DavEnvironment env) { remote_->set_dav_environment(std::move(env)); }
+    void set_dav_environment(DavEnvironment env);
     // What runs in place of the WebDAV worker (tests): the account id, the operation's
     // arguments and the current folder in, the outcome out.
-    void set_remote_worker(RemoteWorker worker) { remote_->set_worker(std::move(worker)); }
+    void set_remote_worker(actions::RemoteWorker worker);
     // The window's own way into the accounts: the menu of the usable accounts, and the menu of
     // the remote folder panel's picked row and folder.
-    void open_remote_accounts_menu(morv_ui::Point at) { remote_->open_accounts_menu(at); }
-    void open_remote_entry_menu(morv_ui::Point at) { remote_->open_entry_menu(at); }
+    void open_remote_accounts_menu(morv_ui::Point at);
+    void open_remote_entry_menu(morv_ui::Point at);
     // The remote folder panel's name field.
-    const morv_ui::TextInput& remote_name_input() const { return remote_->name_input(); }
+    const morv_ui::TextInput& remote_name_input() const;
 
     // --- File commands -------------------------------------------------------------------
     // Starts renaming the focused entry (nothing without a focus on a listed entry).
@@ -307,27 +379,27 @@ public:
     void move_selection_to_trash();
     void undo_trash();
     void empty_trash();
-    const std::string& rename_text() const { return rename_.text(); }
-    const morv_ui::TextInput& rename_input() const { return rename_.input(); }
+    const std::string& rename_text() const;
+    const morv_ui::TextInput& rename_input() const;
     // The rename session: the entry under rename and its editor.
-    RenameSession& rename_session() { return rename_; }
+    RenameSession& rename_session();
     const std::optional<std::vector<std::filesystem::path>>& undo_record() const {
         return undo_record_;
     }
     // --- Favourites (app/favourites.cpp) ---------------------------------------------------
-    const std::vector<Favourite>& favourites() const { return sidebar_->favourites; }
-    const SharedSidebarState& sidebar_state() const { return sidebar_; }
-    const PlacesSearchProvider& places() const { return places_; }
-    uint64_t places_generation() const { return places_generation_; }
+    const std::vector<Favourite>& favourites() const { return places_.sidebar->favourites; }
+    const SharedSidebarState& sidebar_state() const { return places_.sidebar; }
+    const PlacesSearchProvider& places() const { return places_.catalog; }
+    uint64_t places_generation() const { return places_.generation; }
     // Writes the favourites into the configuration folder (nothing without one).
     void save_favourites();
     // Publishes the favourites again under a new generation.
     void republish_places();
     bool is_favourite_place(const std::filesystem::path& path) const;
-    const FileToolbar& toolbar() const { return *toolbar_; }
+    const FileToolbar& toolbar() const;
     // The place whose sidebar context menu is open.
     const std::optional<std::filesystem::path>& sidebar_context_target() const {
-        return sidebar_context_target_;
+        return places_.context_target;
     }
 
     // --- Screenshot scenarios (app/shot_scenes.cpp) ------------------------------------------
@@ -392,10 +464,8 @@ public:
     // --- NearbySendHost (the nearby session) ----------------------------------------------
     // Gives up unanswered requests, queues a status poll when one is due, and hands the host
     // every queued request.
-    std::vector<runtime_collab::HostMessage> nearby_tick() override { return nearby_.tick(); }
-    void handle_nearby_message(const runtime_collab::HostMessage& message) override {
-        nearby_.handle_message(message);
-    }
+    std::vector<runtime_collab::HostMessage> nearby_tick() override;
+    void handle_nearby_message(const runtime_collab::HostMessage& message) override;
 
     // --- Published resources and actions (app/published.cpp, app/invoke.cpp) ---------------
     // Stands in for the services the published actions reach beyond this widget's own state;
@@ -408,7 +478,7 @@ public:
     // One invocation: handled (true), not one this window acts on (false), or the refusal.
     std::expected<bool, std::string> invoke_action(uint8_t operation_type, std::string_view id,
                                                    std::string_view payload);
-    const std::optional<std::filesystem::path>& nearby_sending() const { return nearby_.sending(); }
+    const std::optional<std::filesystem::path>& nearby_sending() const;
     std::vector<std::string> handled_action_ids() const override;
     std::vector<morv_actions::Resource>
     resources(const morv_actions::ActionContext& ctx) const override;
@@ -423,40 +493,37 @@ public:
 
     // Placeholder geometry and texts shared by drawing and accessibility.
     morv_ui::Rect content_rect() const;
-    morv_ui::Button& retry_button() { return *retry_button_; }
-    std::optional<morv_ui::Rect> shell_overlay_rect() const { return shell_->overlay_rect(); }
+    morv_ui::Button& retry_button();
+    std::optional<morv_ui::Rect> shell_overlay_rect() const;
     // The places sidebar's rectangle as last laid out.
-    morv_ui::Rect sidebar_rect() const { return shell_->sidebar_rect(); }
+    morv_ui::Rect sidebar_rect() const;
     // Items in a row of the file view as last laid out (0 without one).
-    size_t view_columns() const { return content_view_ != nullptr ? content_view_->columns() : 0; }
+    size_t view_columns() const;
     // The rename slot as the file view last drew it; every view the window builds shares it.
-    const FileViewState& file_view_state() const { return file_view_state_; }
+    const FileViewState& file_view_state() const { return content_.view_state; }
     std::string empty_folder_text() const;
     // The status text shown by the bubble: the status message, else the item count.
     std::string status_text() const;
 
     // --- Search and accessibility ---------------------------------------------------------
-    const RootSearch& search() const { return search_->records(); }
+    const RootSearch& search() const;
     std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
     // The search popup: opened with a first text (typing in the listing) or with the last
     // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
     void open_search(std::string_view initial = {});
-    void close_search() { search_->close(); }
-    bool search_open() const { return search_->is_open(); }
-    const SearchPopup& search_popup() const { return search_->popup(); }
+    void close_search();
+    bool search_open() const;
+    const SearchPopup& search_popup() const;
     // Runs the hit at that position of the popup's list: a folder entry is selected, a
     // provider's hit resolved and its action run. Closes the popup when the hit was run.
-    bool pick_search_row(size_t row) { return search_->pick_row(row); }
+    bool pick_search_row(size_t row);
     // Shows a collaborative record: its folder is opened and the record selected. The refusal
     // texts are the ones other programs get for the same request.
-    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id) {
-        return search_->reveal_record(id);
-    }
+    std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
     // Replaces how a drag is offered to other applications (the toolkit's desktop drag).
-    using DesktopDragStarter = DragSession::DesktopDragStarter;
-    void set_desktop_drag_starter(DesktopDragStarter starter) {
-        drag_.set_desktop_drag_starter(std::move(starter));
-    }
+    using DesktopDragStarter =
+        std::function<morv_ui::dnd::FileDragResult(const std::vector<std::filesystem::path>&)>;
+    void set_desktop_drag_starter(DesktopDragStarter starter);
 
 private:
     friend struct ActionDispatch; // app/invoke.cpp
@@ -573,8 +640,6 @@ private:
     bool run(cmd::ShareWithPerson&);
     bool run(cmd::ShareWithOptions&);
     bool run(cmd::RevokeShare&);
-    // Runs the share command's guards and starts its job; the status says what happened.
-    bool start_share_command(const sharing::ShareCommand& command);
     // Nearby send (app/nearby.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);
@@ -587,7 +652,7 @@ private:
     // What the nearby session reaches of the window.
     nearby::NearbySessionContext nearby_context();
     // The device menu of a chooser reply (or the status that no device can receive).
-    void show_nearby_devices(const std::vector<nearby::NearbyDevice>& listed);
+    void show_nearby_devices(const std::vector<runtime_collab::NearbyDevice>& listed);
     // Version history and merge review (app/history.cpp).
     bool run(cmd::ShowHistory&);
     bool run(cmd::PreviewVersion&);
@@ -656,61 +721,41 @@ private:
     // Location, listing, sort, hidden flag, history and selection
     // The watch, the schedule and the listing worker; before the folder state, which lists
     // through its counting lister.
-    LiveListing live_listing_;
+    std::unique_ptr<LiveListing> live_listing_;
     FolderState folder_;
-    bool loading_ = false;
-    std::optional<std::string> load_error_;
-    bool grid_ = false;
-    int32_t zoom_step_ = 0;
-    Roots roots_;
-    Roots record_roots_;
-    std::optional<std::filesystem::path> home_;
-    std::optional<std::filesystem::path> config_;
-    morv_ui::UserDirs user_dirs_;
+    LoadState load_;
+    ViewLook look_;
+    UserFolders folders_;
 
     // Selection, editing and clipboard
     FileClipboard clipboard_;
     std::optional<std::vector<std::filesystem::path>> undo_record_;
-    std::optional<std::filesystem::path> sidebar_context_target_;
-    StatusLine status_;
+    std::unique_ptr<StatusLine> status_;
 
     // Window parts
     std::unique_ptr<morv_ui::NavShell> shell_;
     std::unique_ptr<FileToolbar> toolbar_;
     std::unique_ptr<morv_ui::Spinner> spinner_;
     std::unique_ptr<morv_ui::Button> retry_button_;
-    FileViewState file_view_state_;
-    RenameSession rename_{file_view_state_};
-    WindowThumbnails thumbnails_;
+    ContentLayout content_;
+    std::unique_ptr<RenameSession> rename_;
+    std::unique_ptr<WindowThumbnails> thumbnails_;
     std::optional<ModalPanel> modal_panel_;
     bool panel_focused_ = false;
     std::optional<ActivityRequest> activity_request_;
     // The modal panel's drawing as last recorded (drawing is const, the record is not).
-    mutable PanelPictureCache panel_picture_;
-    std::optional<std::filesystem::path> containing_archive_;
+    std::unique_ptr<PanelPictureCache> panel_picture_;
 
     // Pointer and drag
-    morv_ui::Point pointer_;
-    std::optional<std::pair<size_t, morv_base::MonoInstant>> last_click_;
-    DragSession drag_;
+    PointerState pointer_;
+    std::unique_ptr<DragSession> drag_;
     morv_ui::Rect bounds_;
-    std::shared_ptr<morv_ui::Point> scroll_offset_ = std::make_shared<morv_ui::Point>();
-    // The content built by the last layout (owned by the navigation shell; none while the
-    // placeholder shows), and whether the next layout scrolls the cursor into view.
-    morv_ui::Scrollable* content_scroll_ = nullptr;
-    FileView* content_view_ = nullptr;
-    bool reveal_cursor_ = false;
-    std::chrono::nanoseconds multi_click_{std::chrono::milliseconds(400)};
 
     // Shared handles and services
     CommandQueue queue_;
     // The menus the window opens; their chosen items push on the queue.
-    menus::OpenMenus menus_{queue_, &available_templates};
-    // The favourites with the sidebar's current row, focus and reorder drag; shared with the
-    // sidebar built at each layout.
-    SharedSidebarState sidebar_;
-    PlacesSearchProvider places_;
-    uint64_t places_generation_ = 0;
+    std::unique_ptr<menus::OpenMenus> menus_;
+    SidebarPlaces places_;
     BackgroundJobs jobs_;
     // How the last default-application opener that failed ended: the file's shown name and
     // the opener's exit status (set on the opener's waiting thread).
@@ -719,16 +764,15 @@ private:
         int status = 0;
     };
     JobSlot<OpenerEnd> opener_ends_;
-    IdentityDirectorySource identities_;
+    std::unique_ptr<IdentityDirectorySource> identities_;
     std::unique_ptr<SearchSession> search_;
     // The remote accounts, their listings and operations, and the remote folder panel.
     std::unique_ptr<RemoteSession> remote_;
     ControlAttributeWriter control_writer_ = set_control_attribute;
     actions::PublishedServices services_;
-    nearby::NearbySession nearby_{startup::kApplicationId, clock_, nearby_context()};
+    std::unique_ptr<nearby::NearbySession> nearby_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
-    float text_scale_ = 1.0f;
 };
 
 } // namespace file_explorer

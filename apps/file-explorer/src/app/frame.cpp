@@ -4,7 +4,17 @@
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
 #include "menus/menu_fit.hpp"
+#include "menus/open_menus.hpp"
+#include "nearby/nearby_session.hpp"
+#include "panels/status_line.hpp"
+#include "refresh/live_listing.hpp"
+#include "search/search_session.hpp"
 #include "sidebar/places_sidebar.hpp"
+#include "thumbnails/window_thumbnails.hpp"
+#include "toolbar/toolbar.hpp"
+#include "views/drag_session.hpp"
+#include "views/file_view.hpp"
+#include "views/rename_session.hpp"
 
 #include <morv_base/path_components.hpp>
 
@@ -18,6 +28,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <morv_ui/button.hpp>
+#include <morv_ui/nav_shell.hpp>
+#include <morv_ui/spinner.hpp>
 #include <sys/stat.h>
 #include <utility>
 
@@ -28,52 +41,52 @@ using morv_ui::NodeStyle;
 
 void FileExplorerWidget::sync(morv_ui::State& state) {
     const auto now = clock_->now();
-    if (now >= live_listing_.next_refresh()) {
+    if (now >= live_listing_->next_refresh()) {
         // On the listing's schedule, which the next call moves.
         search_->records().check_root_generations();
     }
     keep_listing_current(now);
     if (search_->sync()) {
-        status_.set(kSearchNeedsRefresh); // set without a rebuild
+        status_->set(kSearchNeedsRefresh); // set without a rebuild
     }
     if (toolbar_->path_bar().take_completions()) {
         structure_dirty_ = true; // suggestions that came after their key
     }
-    thumbnails_.take_arrivals();
-    rename_.sync(state);
+    thumbnails_->take_arrivals();
+    rename_->sync(state);
     retry_button_->sync(state);
     shell_->sync(state);
 }
 
 std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
-    content_scroll_ = nullptr;
-    content_view_ = nullptr;
-    if (loading_ || load_error_) {
+    content_.scroll = nullptr;
+    content_.view = nullptr;
+    if (load_.loading || load_.error) {
         return std::make_unique<morv_ui::Spacer>();
     }
     // The listing's view goes into a scrollable column whose offset survives rebuilds.
     auto scroll = std::make_unique<morv_ui::Scrollable>();
-    scroll->with_persisted_offset(scroll_offset_);
-    const double item_zoom = 1.0 + 0.15 * std::clamp(zoom_step_, -2, 6);
+    scroll->with_persisted_offset(content_.scroll_offset);
+    const double item_zoom = 1.0 + 0.15 * std::clamp(look_.zoom_step, -2, 6);
     const EntrySnapshot snapshot = folder_.entries;
     std::optional<ThumbnailAccess> thumbnails;
-    if (const auto& service = thumbnails_.service()) {
-        thumbnails = ThumbnailAccess{*service, thumbnails_.table(), thumbnails_.scaled(),
-                                     thumbnails_.awaited()};
+    if (const auto& service = thumbnails_->service()) {
+        thumbnails = ThumbnailAccess{*service, thumbnails_->table(), thumbnails_->scaled(),
+                                     thumbnails_->awaited()};
     }
     std::unique_ptr<FileView> view;
-    if (grid_) {
-        view = build_grid_file_view(snapshot, folder_.selection, queue_, rename_.target(),
-                                    item_zoom, text_scale_, pointer_, file_view_state_,
-                                    drag_.rows(), std::move(thumbnails));
+    if (look_.grid) {
+        view = build_grid_file_view(snapshot, folder_.selection, queue_, rename_->target(),
+                                    item_zoom, look_.text_scale, pointer_.at, content_.view_state,
+                                    drag_->rows(), std::move(thumbnails));
     } else {
         view =
-            build_list_file_view(snapshot, folder_.selection, queue_, rename_.target(), item_zoom,
-                                 text_scale_, pointer_, file_view_state_, drag_.rows(),
+            build_list_file_view(snapshot, folder_.selection, queue_, rename_->target(), item_zoom,
+                                 look_.text_scale, pointer_.at, content_.view_state, drag_->rows(),
                                  std::move(thumbnails), folder_.sort_column, folder_.descending);
     }
-    content_scroll_ = scroll.get();
-    content_view_ = view.get();
+    content_.scroll = scroll.get();
+    content_.view = view.get();
     scroll->with_child(std::move(view));
     auto column = std::make_unique<morv_ui::Column>();
     column->push(std::move(scroll));
@@ -82,15 +95,15 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
 
 morv_ui::NodeId FileExplorerWidget::build_layout(morv_ui::LayoutTree& tree,
                                                  const morv_ui::LayoutContext& ctx) {
-    text_scale_ = ctx.text_scale;
+    look_.text_scale = ctx.text_scale;
     ToolbarState toolbar_state;
     toolbar_state.current_folder = folder_.location;
-    toolbar_state.home = home_;
-    toolbar_state.roots = roots_;
+    toolbar_state.home = folders_.home;
+    toolbar_state.roots = folders_.workspace_roots;
     toolbar_state.can_go_back = !folder_.back.empty();
     toolbar_state.can_go_forward = !folder_.forward.empty();
     toolbar_state.has_parent = !morv_base::parent_path(folder_.location).empty();
-    toolbar_state.grid = grid_;
+    toolbar_state.grid = look_.grid;
     toolbar_state.in_archive = containing_archive().has_value();
     toolbar_->set_state(std::move(toolbar_state));
 
@@ -106,9 +119,9 @@ morv_ui::NodeId FileExplorerWidget::build_layout(morv_ui::LayoutTree& tree,
     if (trash && (::stat(trash->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         trash.reset();
     }
-    auto sidebar = PlacesSidebar::system_place_rows(sidebar_, folder_.location, queue_,
-                                                    std::move(trash), pointer_);
-    sidebar->add_workspace_roots(roots_);
+    auto sidebar = PlacesSidebar::system_place_rows(places_.sidebar, folder_.location, queue_,
+                                                    std::move(trash), pointer_.at);
+    sidebar->add_workspace_roots(folders_.workspace_roots);
     shell_->set_sidebar(std::move(sidebar));
     shell_->set_content(build_content());
 
@@ -141,24 +154,24 @@ void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::
         const morv_ui::Point root_origin{bounds_.left, bounds_.top};
         toolbar_->apply_layout(tree, kids[0], root_origin);
         shell_->apply_layout(tree, kids[1], root_origin);
-        if (std::exchange(reveal_cursor_, false) && scroll_to_cursor()) {
+        if (std::exchange(content_.reveal_cursor, false) && scroll_to_cursor()) {
             shell_->apply_layout(tree, kids[1], root_origin); // at the new offset
         }
     }
     // The templates submenu was placed before its labels were measured: beside its item again
     // now that its width is known (and after the window changed size).
-    menus_.place_templates(bounds_);
+    menus_->place_templates(bounds_);
 }
 
 bool FileExplorerWidget::scroll_to_cursor() {
     const auto cursor = folder_.selection.cursor();
-    if (!content_scroll_ || !content_view_ || !cursor || *cursor >= folder_.entries->size()) {
+    if (!content_.scroll || !content_.view || !cursor || *cursor >= folder_.entries->size()) {
         return false;
     }
     // Both rectangles are in window coordinates; the list's header stays over the top rows.
-    const morv_ui::Rect item = content_view_->item_rect(*cursor);
-    const morv_ui::Rect viewport = content_scroll_->viewport();
-    const double top = viewport.top + (grid_ ? 0.0 : 30.0 * content_view_->item_zoom());
+    const morv_ui::Rect item = content_.view->item_rect(*cursor);
+    const morv_ui::Rect viewport = content_.scroll->viewport();
+    const double top = viewport.top + (look_.grid ? 0.0 : 30.0 * content_.view->item_zoom());
     double dy = 0;
     if (item.top < top) {
         dy = item.top - top;
@@ -168,7 +181,7 @@ bool FileExplorerWidget::scroll_to_cursor() {
     if (dy == 0 || !std::isfinite(dy)) {
         return false;
     }
-    scroll_offset_->y += dy;
+    content_.scroll_offset->y += dy;
     return true;
 }
 
@@ -177,7 +190,7 @@ morv_ui::Rect FileExplorerWidget::content_rect() const {
 }
 
 void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presence) {
-    thumbnails_.frame_drawn();
+    thumbnails_->frame_drawn();
     ctx.scene.fill_rect(bounds_, ctx.theme.colors.window_background);
     if (!layout_built_ && bounds_.width() > 0 && bounds_.height() > 0) {
         structure_dirty_ = true;
@@ -190,13 +203,13 @@ void FileExplorerWidget::draw_frame(morv_ui::DrawContext& ctx, bool with_presenc
     if (shell_->is_compact() && shell_->is_sidebar_shown()) {
         ctx.scene.fill_rect(shell_->content_rect(), ctx.theme.colors.scrim);
     }
-    draw_folder_placeholder(*this, ctx, *spinner_, pointer_);
+    draw_folder_placeholder(*this, ctx, *spinner_, pointer_.at);
     if (with_presence) {
         toolbar_->draw_with_presence(ctx);
     } else {
         toolbar_->draw(ctx);
     }
-    if (folder_.entries->empty() && !load_error_ && !loading_) {
+    if (folder_.entries->empty() && !load_.error && !load_.loading) {
         draw_empty_note(ctx);
     }
     draw_rename_editor(ctx);
@@ -244,14 +257,14 @@ std::vector<const morv_ui::Widget*> FileExplorerWidget::children() const {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get(), &menus_.menu(), &menus_.submenu()};
+    return {toolbar_.get(), shell_.get(), &menus_->menu(), &menus_->submenu()};
 }
 
 std::vector<morv_ui::Widget*> FileExplorerWidget::children_mut() {
     if (modal_panel_) {
         return {};
     }
-    return {toolbar_.get(), shell_.get(), &menus_.menu(), &menus_.submenu()};
+    return {toolbar_.get(), shell_.get(), &menus_->menu(), &menus_->submenu()};
 }
 
 bool FileExplorerWidget::take_structure_dirty() {
@@ -269,30 +282,30 @@ bool FileExplorerWidget::needs_idle_sync() const {
 }
 
 bool FileExplorerWidget::needs_animation_frame() const {
-    if (thumbnails_.frame_due())
+    if (thumbnails_->frame_due())
         return true;
     if (shell_->needs_animation_frame())
         return true;
     if (toolbar_->needs_animation_frame())
         return true;
-    if (loading_ && !spinner_->frames_suppressed())
+    if (load_.loading && !spinner_->frames_suppressed())
         return true;
     // The bubble asks for frames only while its opacity moves (fading in or out, and once
     // more when it has faded), or when its text is new; waiting at full opacity costs nothing.
-    if (status_.alpha_moves(bubble_can_show(), clock_->now()))
+    if (status_->alpha_moves(bubble_can_show(), clock_->now()))
         return true;
-    return bubble_can_show() && status_.is_new(status_text());
+    return bubble_can_show() && status_->is_new(status_text());
 }
 
 std::optional<morv_ui::Deadline> FileExplorerWidget::next_wake_deadline() const {
-    morv_base::MonoInstant wake = live_listing_.next_refresh();
-    if (const auto relist = live_listing_.wake_at(clock_->now())) {
+    morv_base::MonoInstant wake = live_listing_->next_refresh();
+    if (const auto relist = live_listing_->wake_at(clock_->now())) {
         wake = std::min(wake, *relist);
     }
-    if (const auto fade = status_.fade_out_at(); fade && *fade > clock_->now()) {
+    if (const auto fade = status_->fade_out_at(); fade && *fade > clock_->now()) {
         wake = std::min(wake, *fade);
     }
-    if (auto nearby = nearby_.client().next_wake(); nearby && *nearby < wake) {
+    if (auto nearby = nearby_->client().next_wake(); nearby && *nearby < wake) {
         wake = *nearby;
     }
     return morv_ui::Deadline::from_instant(wake);

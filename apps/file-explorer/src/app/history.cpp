@@ -7,6 +7,7 @@
 #include "history/history_labels.hpp"
 #include "history/history_panel.hpp"
 #include "i18n/i18n.hpp"
+#include "identities/identities.hpp"
 
 #include <morv_base/uuid.hpp>
 
@@ -105,7 +106,7 @@ bool FileExplorerWidget::run(cmd::ShowActivity& c) {
     for (const HistoryVersion& version : history.versions) {
         if (version.id == id_text) {
             activity_request_ = file_explorer::activity_request(version, c.path, c.version_id,
-                                                                identities_.directory());
+                                                                identities_->directory());
             close_panel();
             return true;
         }

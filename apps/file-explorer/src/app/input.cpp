@@ -7,8 +7,16 @@
 #include "commands/keymap.hpp"
 #include "desktop/drag.hpp"
 #include "menus/menu_fit.hpp"
+#include "menus/open_menus.hpp"
+#include "search/search_session.hpp"
+#include "toolbar/toolbar.hpp"
+#include "views/drag_session.hpp"
+#include "views/file_view.hpp"
+#include "views/rename_session.hpp"
 
 #include <cmath>
+#include <morv_ui/button.hpp>
+#include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
 
@@ -19,22 +27,19 @@ using morv_ui::Key;
 using morv_ui::Point;
 using morv_ui::PointerButton;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     poll_jobs();
 
     if (event.is_pointer()) {
-        pointer_ = event.position();
+        pointer_.at = event.position();
     }
-    if (drag_.end_without_button(event)) {
+    if (drag_->end_without_button(event)) {
         structure_dirty_ = true;
     }
     // A press arms a drag only until its release: a later move must not carry the item off.
-    if (auto armed = drag_.follow_armed(event, pointer_)) {
+    if (auto armed = drag_->follow_armed(event, pointer_.at)) {
         run_command(cmd::DragOut{std::move(armed->path), armed->is_dir});
         structure_dirty_ = true;
     }
@@ -44,7 +49,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (load_error_) {
+    if (load_.error) {
         retry_button_->handle_event(event, ctx);
         if (ctx.handled) {
             if (drain_commands()) {
@@ -64,7 +69,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
 
     if (modal_panel_) {
         // A menu opened from the panel is drawn over it and takes the events first.
-        if (menus_.is_open()) {
+        if (menus_->is_open()) {
             handle_menu_event(event, ctx);
         } else {
             handle_panel_event(event, ctx);
@@ -72,7 +77,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (drag_.running() && handle_drag_event(event, ctx)) {
+    if (drag_->running() && handle_drag_event(event, ctx)) {
         return;
     }
 
@@ -91,12 +96,12 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (menus_.is_open()) {
+    if (menus_->is_open()) {
         handle_menu_event(event, ctx);
         return;
     }
 
-    if (rename_.active() && handle_rename_event(event, ctx)) {
+    if (rename_->active() && handle_rename_event(event, ctx)) {
         return;
     }
 
@@ -105,12 +110,12 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     // A press on the list's empty space gives the list the keyboard, so the arrows move
     // through its entries rather than through the sidebar or the path that had them before.
     if (event.is_press(PointerButton::Primary) && !ctx.handled && !ctx.focus_request &&
-        shell_->content_rect().contains(pointer_)) {
+        shell_->content_rect().contains(pointer_.at)) {
         ctx.focus_request = std::string(FileView::kWidgetKey);
     }
 
     if (event.kind == EventKind::KeyPress && !ctx.handled && !ctx.from_text_field &&
-        !rename_.active()) {
+        !rename_->active()) {
         if (run_shortcut(event)) {
             ctx.handled = true;
             structure_dirty_ = true;
@@ -124,9 +129,9 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         // The toolkit's positive vertical delta scrolls towards the end (the wheel turned
         // towards the user); turning it away from the user zooms in.
         if (event.scroll_dy < 0) {
-            set_zoom(zoom_step_ + 1);
+            set_zoom(look_.zoom_step + 1);
         } else if (event.scroll_dy > 0) {
-            set_zoom(zoom_step_ - 1);
+            set_zoom(look_.zoom_step - 1);
         }
         ctx.handled = true;
         structure_dirty_ = true;
@@ -139,7 +144,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     if (sidebar_target) {
         // The sidebar claims the secondary press or the context-menu key on a favourite and
         // names it; its menu opens at the pointer, or for the key beside the keyboard's row.
-        morv_ui::Point at = pointer_;
+        morv_ui::Point at = pointer_.at;
         if (event.kind == EventKind::KeyPress) {
             at = sidebar_menu_point();
         }
@@ -147,7 +152,7 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         ctx.handled = true;
         structure_dirty_ = true;
     } else if (event.is_press(PointerButton::Secondary) && !ctx.handled) {
-        open_context_menu(pointer_);
+        open_context_menu(pointer_.at);
         ctx.handled = true;
         structure_dirty_ = true;
     }
@@ -166,8 +171,8 @@ void FileExplorerWidget::route_shell_event(const Event& event, EventContext& ctx
 }
 
 morv_ui::Point FileExplorerWidget::sidebar_menu_point() const {
-    const auto& geometry = sidebar_->favourite_geometry;
-    const auto row = sidebar_->current_row;
+    const auto& geometry = places_.sidebar->favourite_geometry;
+    const auto row = places_.sidebar->current_row;
     if (geometry && row && *row < geometry->count) {
         return {geometry->left + 24,
                 geometry->first_top + geometry->row_height * static_cast<double>(*row) + 24};
@@ -192,7 +197,7 @@ bool FileExplorerWidget::drain_noting_sidebar_target(
 
 bool FileExplorerWidget::handle_menu_event(const Event& event, EventContext& ctx) {
     // A chosen item pushes its command on the queue, drained below.
-    menus_.handle_event(event, ctx, bounds_);
+    menus_->handle_event(event, ctx, bounds_);
     ctx.handled = true;
     structure_dirty_ = true;
     if (drain_commands()) {
@@ -215,7 +220,7 @@ void FileExplorerWidget::open_context_menu_at_focus() {
 // ---- Rename editor --------------------------------------------------------------------------
 
 bool FileExplorerWidget::handle_rename_event(const Event& event, EventContext& ctx) {
-    switch (rename_.handle_event(event, ctx)) {
+    switch (rename_->handle_event(event, ctx)) {
     case RenameSession::Step::Cancel:
         run_command(cmd::CancelRename{});
         break;
@@ -240,7 +245,7 @@ bool FileExplorerWidget::handle_rename_event(const Event& event, EventContext& c
 // ---- Keyboard shortcuts ---------------------------------------------------------------------
 
 bool FileExplorerWidget::run_shortcut(const Event& event) {
-    const keymap::Mode mode{.grid = grid_ && content_view_ != nullptr,
+    const keymap::Mode mode{.grid = look_.grid && content_.view != nullptr,
                             .has_entries = !folder_.entries->empty(),
                             .has_selection = !folder_.selection.empty()};
     std::optional<AppCommand> command = keymap::lookup(event, mode);
@@ -284,7 +289,7 @@ bool FileExplorerWidget::run(cmd::MoveCursor& c) {
                         : c.step == cmd::CursorStep::GridRight ? Key::Right
                         : c.step == cmd::CursorStep::GridUp    ? Key::Up
                                                                : Key::Down;
-        const size_t columns = content_view_ != nullptr ? content_view_->columns() : 1;
+        const size_t columns = content_.view != nullptr ? content_.view->columns() : 1;
         if (auto next = grid_key_target(key, focus, count, columns)) {
             target = focus ? *next : 0;
         }
@@ -307,7 +312,7 @@ bool FileExplorerWidget::run(cmd::OpenFocused&) {
 
 bool FileExplorerWidget::run(cmd::ClearSelection&) {
     folder_.selection.clear();
-    last_click_.reset();
+    pointer_.last_click.reset();
     return true;
 }
 

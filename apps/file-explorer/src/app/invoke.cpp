@@ -14,10 +14,12 @@
 #include "app/files_app.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "nearby/nearby_session.hpp"
 
 #include <morv_actions/operation_type.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_base/uuid.hpp>
+#include <morv_ui/button.hpp>
 
 #include <fmt/format.h>
 
@@ -473,7 +475,7 @@ struct ActionDispatch {
         if (!queued) {
             return queued;
         }
-        w.nearby_.note_invoked_send(*path);
+        w.nearby_->note_invoked_send(*path);
         w.set_status_message(i18n::message("files-nearby-queueing"));
         return true;
     }

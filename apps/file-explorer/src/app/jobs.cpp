@@ -1,6 +1,7 @@
 // Taking background job outcomes on the UI thread and applying them to the window's state.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "identities/identities.hpp"
 
 #include <morv_base/uuid.hpp>
 #include <morv_ui/desktop.hpp>
@@ -8,7 +9,7 @@
 namespace file_explorer {
 
 void FileExplorerWidget::poll_share_jobs() {
-    auto effect = jobs_.poll_share(identities_.directory());
+    auto effect = jobs_.poll_share(identities_->directory());
     if (!effect)
         return;
     if (effect->clipboard_text) {

@@ -1,32 +1,37 @@
 // The root's half of the live listing (refresh/live_listing.hpp keeps the watch, the schedule
 // and the worker's tickets): moving to a folder, and applying each listing that arrives to the
 // folder state.
+#include "refresh/live_listing.hpp"
 #include "app/files_app.hpp"
 #include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
+#include "identities/identities.hpp"
+#include "panels/status_line.hpp"
+#include "views/drag_session.hpp"
+#include "views/rename_session.hpp"
 
 namespace file_explorer {
 
 void FileExplorerWidget::start_load(const std::filesystem::path& path) {
     // A reload of a folder known to be small is listed right here (see kSmallFolder).
-    const bool small = path == folder_.location && !loading_ && !load_error_ &&
+    const bool small = path == folder_.location && !load_.loading && !load_.error &&
                        folder_.entries->size() <= LiveListing::kSmallFolder;
     folder_.begin_load(path);
     note_location(); // the archive around it, which the finished load asks for
-    loading_ = true;
-    if (live_listing_.load(folder_, small)) {
+    load_.loading = true;
+    if (live_listing_->load(folder_, small)) {
         take_listing();
     }
 }
 
 void FileExplorerWidget::settle_listing() {
-    if (live_listing_.settle()) {
+    if (live_listing_->settle()) {
         take_listing();
     }
 }
 
 void FileExplorerWidget::take_listing() {
-    auto arrival = live_listing_.take(folder_);
+    auto arrival = live_listing_->take(folder_);
     if (!arrival) {
         return;
     }
@@ -39,20 +44,20 @@ void FileExplorerWidget::take_listing() {
 
 void FileExplorerWidget::finish_load(ListingOutcome outcome) {
     if (auto installed = folder_.finish_load(std::move(outcome.listed)); !installed) {
-        load_error_ =
+        load_.error =
             i18n::message_with_args("files-directory-read-failed", {{"error", installed.error()}});
     }
-    if (!load_error_ && containing_archive()) {
-        status_.set(i18n::message("files-archive-read-only"));
+    if (!load_.error && containing_archive()) {
+        status_->set(i18n::message("files-archive-read-only"));
     }
-    loading_ = false;
+    load_.loading = false;
     structure_dirty_ = true;
     // A listing from the worker comes in a frame of its own: its count shows in that frame,
     // with no frames after it only to fade the bubble in. (A listing made on the caller's
     // thread, as in screenshots, keeps the fade: its picture is the instant of the load.)
-    status_.show_next_at_once(live_listing_.background());
+    status_->show_next_at_once(live_listing_->background());
     // The schedule counts from this listing: a folder is not listed twice in its first second.
-    live_listing_.listed(clock_->now(), folder_.entries->size());
+    live_listing_->listed(clock_->now(), folder_.entries->size());
     trace_current_folder(folder_.location);
 }
 
@@ -64,7 +69,7 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
         if (!outcome.names.empty()) {
             // A patch of a listing no longer shown would undo what replaced it: the same
             // items are read again into the one shown now.
-            live_listing_.read_again(outcome.names);
+            live_listing_->read_again(outcome.names);
             return;
         }
         carry = carry_rows(*folder_.entries, *outcome.listed);
@@ -73,26 +78,26 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
         return;
     }
     // The last click named an index of the old listing; another entry may sit there now.
-    last_click_.reset();
+    pointer_.last_click.reset();
     structure_dirty_ = true;
 }
 
 void FileExplorerWidget::refresh_keeping_selection() {
-    if (live_listing_.relist(folder_, loading_)) {
+    if (live_listing_->relist(folder_, load_.loading)) {
         take_listing(); // at once where listings are made on this thread
     }
 }
 
 void FileExplorerWidget::keep_listing_current(morv_base::MonoInstant now) {
     take_listing();
-    if (live_listing_.note_changes(now, folder_.entries->size()) && identities_.refresh()) {
+    if (live_listing_->note_changes(now, folder_.entries->size()) && identities_->refresh()) {
         structure_dirty_ = true;
     }
     // A rename or a pressed drag item holds on to an entry: the change waits until they end.
-    if (rename_.active() || drag_.running()) {
+    if (rename_->active() || drag_->running()) {
         return;
     }
-    if (live_listing_.start_wanted(folder_, loading_)) {
+    if (live_listing_->start_wanted(folder_, load_.loading)) {
         take_listing(); // at once where listings are made on this thread
     }
 }

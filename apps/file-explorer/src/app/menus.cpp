@@ -9,6 +9,10 @@
 #include "menus/menu_builder.hpp"
 #include "menus/menu_fit.hpp"
 #include "menus/menu_text.hpp"
+#include "menus/open_menus.hpp"
+#include "nearby/nearby_session.hpp"
+#include "remote/remote_session.hpp"
+#include "toolbar/toolbar.hpp"
 
 namespace file_explorer {
 
@@ -21,7 +25,7 @@ std::vector<std::filesystem::path> available_templates() {
 
 void FileExplorerWidget::open_command_menu(std::vector<CommandMenuItem> items, morv_ui::Point at,
                                            double flip_reference) {
-    menus_.open(std::move(items), at, flip_reference, bounds_);
+    menus_->open(std::move(items), at, flip_reference, bounds_);
 }
 
 void FileExplorerWidget::show_sort_menu() {
@@ -44,13 +48,13 @@ void FileExplorerWidget::open_app_menu() {
     menus::AppMenuInput input;
     input.compact = toolbar_->is_compact();
     input.forward_folded = toolbar_->forward_folded();
-    input.grid = grid_;
+    input.grid = look_.grid;
     input.location = menu_location();
     input.templates_exist = !available_templates().empty();
     input.can_undo_trash = undo_record_.has_value();
     input.show_hidden = folder_.show_hidden;
     input.remote_accounts = !remote_->accounts_section().rows().empty();
-    for (const auto& transfer : nearby_.client().snapshot().transfers) {
+    for (const auto& transfer : nearby_->client().snapshot().transfers) {
         if (transfer.state == runtime_collab::transfer_state::kQueued ||
             transfer.state == runtime_collab::transfer_state::kSending) {
             input.nearby_running.emplace_back(transfer.file_name, transfer.id);
@@ -59,7 +63,7 @@ void FileExplorerWidget::open_app_menu() {
     // Under the options button; a menu that must open upwards ends just above it.
     const morv_ui::Point anchor = toolbar_->options_menu_anchor();
     const auto button = toolbar_->options_button_bounds();
-    menus_.note_request(anchor);
+    menus_->note_request(anchor);
     open_command_menu(command_menu_items(menus::app_menu_entries(input)), anchor,
                       button ? button->top - 2.0 : anchor.y);
 }
@@ -83,7 +87,7 @@ menus::ContextMenuInput FileExplorerWidget::context_menu_input() const {
     input.show_hidden = folder_.show_hidden;
     input.remote_accounts = !remote_->accounts_section().rows().empty();
     input.share_service = [this](const FileEntry& entry) {
-        return load_share_control(entry.path, roots_).has_value();
+        return load_share_control(entry.path, folders_.workspace_roots).has_value();
     };
     input.people = &identities();
     return input;
@@ -94,22 +98,22 @@ std::vector<CommandMenuItem> FileExplorerWidget::context_menu_items() const {
 }
 
 void FileExplorerWidget::open_context_menu(morv_ui::Point at) {
-    menus_.note_request(at);
+    menus_->note_request(at);
     // Opened exactly at the point: the caller chose it beside the pointer or the focused row.
     open_command_menu(context_menu_items(), at, at.y);
-    menus_.pin_at(at);
+    menus_->pin_at(at);
 }
 
 void FileExplorerWidget::open_sidebar_menu(const std::filesystem::path& place, morv_ui::Point at) {
-    menus_.note_request(at);
+    menus_->note_request(at);
     open_command_menu(
         command_menu_items(menus::sidebar_menu_entries(place, is_favourite_place(place))), at,
         at.y);
 }
 
 void FileExplorerWidget::open_new_file_menu(morv_ui::Point at) {
-    menus_.note_request(at);
-    menus_.open_templates(at, bounds_);
+    menus_->note_request(at);
+    menus_->open_templates(at, bounds_);
 }
 
 } // namespace file_explorer

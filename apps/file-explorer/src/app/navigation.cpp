@@ -5,6 +5,10 @@
 #include "desktop/opener.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "panels/status_line.hpp"
+#include "remote/remote_session.hpp"
+#include "search/search_session.hpp"
+#include "views/drag_session.hpp"
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
@@ -71,18 +75,18 @@ void FileExplorerWidget::note_location() {
     // Frames, menus and commands ask for the containing archive many times per second; the
     // stat calls that find it run once per loaded folder instead.
     auto location = archive::find_containing_archive(folder_.location);
-    containing_archive_ = location ? std::optional(location->archive) : std::nullopt;
+    load_.containing_archive = location ? std::optional(location->archive) : std::nullopt;
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     folder_.selection.clear();
-    load_error_.reset();
-    last_click_.reset();
-    if (!drag_.running()) {
-        drag_.disarm();
+    load_.error.reset();
+    pointer_.last_click.reset();
+    if (!drag_->running()) {
+        drag_->disarm();
     }
-    status_.clear();
-    drag_.rows().clear();
+    status_->clear();
+    drag_->rows().clear();
     // A rename is tied to an entry of the old listing; the new listing may hold another
     // entry at that index, so the rename ends here rather than renaming the wrong item.
     cancel_rename();
@@ -92,7 +96,7 @@ void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
     }
     start_load(path);
     if (search_->records().step_record_search().incomplete) {
-        status_.set(kSearchNeedsRefresh);
+        status_->set(kSearchNeedsRefresh);
     }
     // The accounts may have been edited since: publish them again.
     remote_->republish_accounts();
@@ -118,7 +122,7 @@ void FileExplorerWidget::reveal(const std::filesystem::path& path) {
         return;
     }
     navigate_to(path.parent_path());
-    if (load_error_ || !folder_.entries) {
+    if (load_.error || !folder_.entries) {
         return;
     }
     const auto& listed = *folder_.entries;
@@ -163,13 +167,14 @@ std::optional<std::filesystem::path> FileExplorerWidget::click_entry(size_t inde
         return std::nullopt; // indices from widgets are never trusted
     }
     const auto now = clock_->now();
-    if (last_click_ && last_click_->first == index && now - last_click_->second < multi_click_ &&
+    if (pointer_.last_click && pointer_.last_click->first == index &&
+        now - pointer_.last_click->second < pointer_.multi_click &&
         index < folder_.entries->size()) {
-        last_click_.reset();
+        pointer_.last_click.reset();
         return (*folder_.entries)[index].path;
     }
     folder_.selection.select_only(index);
-    last_click_ = std::pair(index, now);
+    pointer_.last_click = std::pair(index, now);
     return std::nullopt;
 }
 
@@ -179,24 +184,24 @@ std::vector<std::filesystem::path> FileExplorerWidget::selected_paths() const {
 
 void FileExplorerWidget::set_zoom(int32_t step) {
     step = std::clamp(step, -2, 6);
-    if (step == zoom_step_)
+    if (step == look_.zoom_step)
         return;
-    zoom_step_ = step;
-    if (config_)
-        save_zoom(*config_, step);
+    look_.zoom_step = step;
+    if (folders_.config)
+        save_zoom(*folders_.config, step);
 }
 
 // A new order keeps the selection on its entries, and forgets the last click, whose row may
 // now hold another entry.
 void FileExplorerWidget::set_sort_key(SortKey key) {
     folder_.set_sort(key, folder_.descending);
-    last_click_.reset();
+    pointer_.last_click.reset();
     structure_dirty_ = true;
 }
 
 void FileExplorerWidget::flip_sort_direction() {
     folder_.set_sort(static_cast<SortKey>(folder_.sort_column), !folder_.descending);
-    last_click_.reset();
+    pointer_.last_click.reset();
     structure_dirty_ = true;
 }
 

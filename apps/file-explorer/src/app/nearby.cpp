@@ -4,7 +4,10 @@
 // published actions, served by the session's client unless a service stands in.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "menus/open_menus.hpp"
 #include "nearby/nearby_panels.hpp"
+#include "nearby/nearby_session.hpp"
+#include "panels/panel_geometry.hpp"
 
 namespace file_explorer {
 
@@ -49,23 +52,23 @@ void FileExplorerWidget::show_nearby_devices(const std::vector<nearby::NearbyDev
         set_status_message(i18n::message("files-nearby-no-devices"));
         return;
     }
-    menus_.note_request(pointer_);
-    open_command_menu(std::move(items), pointer_, pointer_.y);
+    menus_->note_request(pointer_.at);
+    open_command_menu(std::move(items), pointer_.at, pointer_.at.y);
     set_status_message(i18n::message("files-nearby-choose-device"));
 }
 
 bool FileExplorerWidget::run(cmd::ShowNearbyDevices&) {
-    nearby_.choose_device_for(selected_paths());
+    nearby_->choose_device_for(selected_paths());
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::SendNearby& c) {
-    nearby_.send_to(c.device_id, selected_paths());
+    nearby_->send_to(c.device_id, selected_paths());
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::ShowNearbyDestinations& c) {
-    const auto& destinations = nearby_.client().snapshot().destinations;
+    const auto& destinations = nearby_->client().snapshot().destinations;
     if (destinations.empty()) {
         set_status_message(i18n::message("files-nearby-no-destinations"));
         return true;
@@ -79,42 +82,42 @@ bool FileExplorerWidget::run(cmd::ShowNearbyDestinations& c) {
                          cmd::AcceptNearby{c.transfer_id, {destination.id, true}}, std::nullopt});
     }
     // Where the offer dialog's button was: the dialog is closed by the press that got here.
-    const morv_ui::Rect anchor = nearby_.offer_anchor().value_or(
-        morv_ui::Rect{pointer_.x, pointer_.y, pointer_.x, pointer_.y});
+    const morv_ui::Rect anchor = nearby_->offer_anchor().value_or(
+        morv_ui::Rect{pointer_.at.x, pointer_.at.y, pointer_.at.x, pointer_.at.y});
     open_command_menu(std::move(items), {anchor.left, anchor.bottom}, anchor.top);
     set_status_message(i18n::message("files-nearby-choose-destination"));
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::AcceptNearby& c) {
-    nearby_.accept(c.transfer_id, c.decision.destination, c.decision.remember);
+    nearby_->accept(c.transfer_id, c.decision.destination, c.decision.remember);
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::RetryNearby& c) {
-    nearby_.retry(c.transfer_id);
+    nearby_->retry(c.transfer_id);
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::CancelNearby& c) {
-    nearby_.cancel(c.transfer_id);
+    nearby_->cancel(c.transfer_id);
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::DeclineNearby&) {
-    nearby_.decline_offer();
+    nearby_->decline_offer();
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::ShowNearbyTransfer& c) {
-    return nearby_.show_transfer(c.transfer_id);
+    return nearby_->show_transfer(c.transfer_id);
 }
 
 actions::NearbyLists FileExplorerWidget::published_nearby() const {
     if (services_.nearby) {
         return services_.nearby();
     }
-    const auto& snapshot = nearby_.client().snapshot();
+    const auto& snapshot = nearby_->client().snapshot();
     actions::NearbyLists lists;
     for (const auto& t : snapshot.transfers) {
         lists.transfers.push_back({t.file_name, t.id, t.decision_pending, t.state});
@@ -151,7 +154,7 @@ FileExplorerWidget::queue_published_nearby(const actions::NearbyRequest& request
             return {};
         }
     };
-    return std::visit(Queue{nearby_.client()}, request);
+    return std::visit(Queue{nearby_->client()}, request);
 }
 
 } // namespace file_explorer

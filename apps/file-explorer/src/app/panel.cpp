@@ -2,6 +2,11 @@
 // its input. While a panel is open it receives every event; its parts are hit through the same
 // geometry that draws them.
 #include "app/files_app.hpp"
+#include "history/panel_picture.hpp"
+#include "nearby/nearby_session.hpp"
+#include "panels/panel_geometry.hpp"
+#include "remote/remote_session.hpp"
+#include "views/drag_session.hpp"
 
 #include <morv_base/uuid.hpp>
 
@@ -15,8 +20,8 @@ using morv_ui::PointerButton;
 
 void FileExplorerWidget::open_panel(ModalPanel panel) {
     // The panel takes the input: the release of a drag's button must not drop anything later.
-    drag_.end();
-    nearby_.panel_leaving();
+    drag_->end();
+    nearby_->panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_ = std::move(panel);
     panel_focused_ = true;
@@ -26,10 +31,10 @@ void FileExplorerWidget::open_panel(ModalPanel panel) {
 }
 
 void FileExplorerWidget::close_panel() {
-    nearby_.panel_leaving();
+    nearby_->panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_.reset();
-    panel_picture_.forget();
+    panel_picture_->forget();
     panel_focused_ = false;
     structure_dirty_ = true;
 }

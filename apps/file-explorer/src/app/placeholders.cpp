@@ -4,7 +4,10 @@
 #include "app/placeholders.hpp"
 
 #include "app/files_app.hpp"
+
 #include "i18n/i18n.hpp"
+#include <morv_ui/button.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <morv_base/utf8.hpp>
 #include <morv_ui/empty_state.hpp>

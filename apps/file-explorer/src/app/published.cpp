@@ -6,6 +6,10 @@
 #include "actions/resource_tree.hpp"
 #include "app/files_app.hpp"
 #include "fileops/fileops.hpp"
+#include "remote/remote_session.hpp"
+#include "search/search_session.hpp"
+
+#include <morv_ui/button.hpp>
 
 namespace file_explorer {
 
@@ -88,7 +92,7 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
     state.transfers = std::move(lists.transfers);
     state.destinations = std::move(lists.destinations);
     state.devices = std::move(lists.devices);
-    if (load_error_) {
+    if (load_.error) {
         state.retry_resources = retry_button_->resources(morv_actions::ActionContext{});
     }
     return state;

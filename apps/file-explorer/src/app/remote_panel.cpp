@@ -1,6 +1,8 @@
 // The root widget's side of the remote accounts: the remote session's view of the window, and
 // the handlers of the remote command kinds, each a call into the session.
 #include "app/files_app.hpp"
+#include "menus/open_menus.hpp"
+#include "remote/remote_session.hpp"
 
 namespace file_explorer {
 
@@ -26,7 +28,7 @@ RemoteSessionContext FileExplorerWidget::remote_context() {
                                           : CommandMenuItem{std::move(item.label),
                                                             std::move(item.command), std::nullopt});
         }
-        menus_.note_request(at);
+        menus_->note_request(at);
         open_command_menu(std::move(menu), at, at.y);
     };
     ctx.current_folder = [this] {
@@ -51,7 +53,7 @@ RemoteSessionContext FileExplorerWidget::remote_context() {
 }
 
 bool FileExplorerWidget::run(cmd::ShowRemoteAccounts&) {
-    open_remote_accounts_menu(last_menu_request().value_or(pointer_));
+    open_remote_accounts_menu(last_menu_request().value_or(pointer_.at));
     return true;
 }
 

@@ -4,6 +4,9 @@
 // scroll that brings a revealed entry into view.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "menus/open_menus.hpp"
+#include "remote/remote_session.hpp"
+#include "search/search_session.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +21,7 @@ std::vector<std::shared_ptr<morv_ui::SearchProvider>> FileExplorerWidget::search
 SearchSessionContext FileExplorerWidget::search_context() {
     return {
         .folder = folder_,
-        .home = home_,
+        .home = folders_.home,
         .status = [this](std::string text) { set_status_message(std::move(text)); },
         .changed = [this] { structure_dirty_ = true; },
         .navigate = [this](const std::filesystem::path& path) { navigate_to(path); },
@@ -44,7 +47,7 @@ void FileExplorerWidget::open_search(std::string_view initial) {
     if (modal_panel_) {
         return;
     }
-    menus_.close();
+    menus_->close();
     search_->open(initial);
 }
 
@@ -69,7 +72,7 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
         const nlohmann::json payload = nlohmann::json::parse(action.payload, nullptr, false);
         if (payload.is_string()) {
             const std::string address = payload.get<std::string>();
-            for (const Favourite& favourite : sidebar_->favourites) {
+            for (const Favourite& favourite : places_.sidebar->favourites) {
                 if (place_address(favourite.path) == address) {
                     return open_path(favourite.path).has_value();
                 }
@@ -105,13 +108,14 @@ void FileExplorerWidget::scroll_revealed_into_view() {
         return;
     }
     // The list's header stays at the top of the area: a row under it is not in view either.
-    const double header = grid_ ? 0.0 : 30.0 * (1.0 + 0.15 * std::clamp(zoom_step_, -2, 6));
+    const double header =
+        look_.grid ? 0.0 : 30.0 * (1.0 + 0.15 * std::clamp(look_.zoom_step, -2, 6));
     if (rect->top >= area.top + header && rect->bottom <= area.bottom) {
         return;
     }
     // Bring the row a third of the way down, where the eye looks first.
-    scroll_offset_->y = std::max(0.0, scroll_offset_->y + (rect->top - area.top) -
-                                          (area.height() - rect->height()) / 3);
+    content_.scroll_offset->y = std::max(0.0, content_.scroll_offset->y + (rect->top - area.top) -
+                                                  (area.height() - rect->height()) / 3);
     structure_dirty_ = true;
 }
 

@@ -8,46 +8,39 @@ namespace file_explorer {
 
 namespace {
 
-std::optional<FileEntry> entry_at_focus(const Listing& entries,
-                                        const morv_ui::SelectionModel& selection) {
-    if (auto focus = selection.cursor(); focus && *focus < entries.size()) {
-        return entries[*focus];
-    }
-    return std::nullopt;
+// Runs the share command's guards and starts its job; the status says what happened.
+bool start_share_command(FileExplorerWidget& w, const sharing::ShareCommand& command) {
+    const std::optional<FileEntry> focused = w.focused_entry();
+    w.set_status_message(sharing::start_share_command(
+        command, {focused ? &*focused : nullptr, w.roots(), w.identities(), w.jobs()}));
+    return true;
 }
 
 } // namespace
 
-bool FileExplorerWidget::start_share_command(const sharing::ShareCommand& command) {
-    const std::optional<FileEntry> focused = entry_at_focus(*folder_.entries, folder_.selection);
-    set_status_message(sharing::start_share_command(
-        command, {focused ? &*focused : nullptr, roots_, identities_.directory(), jobs_}));
-    return true;
-}
-
 bool FileExplorerWidget::run(cmd::ShowSharing&) {
-    const std::optional<FileEntry> focused = entry_at_focus(*folder_.entries, folder_.selection);
+    const std::optional<FileEntry> focused = focused_entry();
     if (!focused) {
         return false;
     }
-    open_panel(sharing::sharing_panel(*focused, identities_.directory()));
+    open_panel(sharing::sharing_panel(*focused, identities()));
     return true;
 }
 
 bool FileExplorerWidget::run(cmd::CreateOneUseLink&) {
-    return start_share_command(sharing::OneUseLinkCommand{});
+    return start_share_command(*this, sharing::OneUseLinkCommand{});
 }
 
 bool FileExplorerWidget::run(cmd::ShareWithPerson& c) {
-    return start_share_command(sharing::PersonShareCommand{c.key});
+    return start_share_command(*this, sharing::PersonShareCommand{c.key});
 }
 
 bool FileExplorerWidget::run(cmd::ShareWithOptions& c) {
-    return start_share_command(sharing::OptionsShareCommand{c.keys, c.options});
+    return start_share_command(*this, sharing::OptionsShareCommand{c.keys, c.options});
 }
 
 bool FileExplorerWidget::run(cmd::RevokeShare& c) {
-    return start_share_command(sharing::RevokeCommand{c.grant_id});
+    return start_share_command(*this, sharing::RevokeCommand{c.grant_id});
 }
 
 } // namespace file_explorer

@@ -5,7 +5,13 @@
 #include "desktop/drag.hpp"
 #include "i18n/i18n.hpp"
 #include "menus/menu_fit.hpp"
+#include "menus/open_menus.hpp"
+#include "panels/status_line.hpp"
 #include "sidebar/places_sidebar.hpp"
+#include "views/drag_session.hpp"
+#include "views/file_view.hpp"
+
+#include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
 
@@ -22,7 +28,7 @@ void FileExplorerWidget::select_indices(const std::vector<size_t>& indices) {
 }
 
 void FileExplorerWidget::poke_status_bubble() {
-    status_.poke(clock_->now());
+    status_->poke(clock_->now());
 }
 
 void FileExplorerWidget::snap_sidebar() {
@@ -35,18 +41,18 @@ void FileExplorerWidget::snap_sidebar() {
 
 void FileExplorerWidget::show_loading_state() {
     replace_entries(Listing(folder_.location));
-    load_error_.reset();
-    status_.clear();
-    loading_ = true;
+    load_.error.reset();
+    status_->clear();
+    load_.loading = true;
     structure_dirty_ = true;
 }
 
 void FileExplorerWidget::show_demo_load_error() {
     replace_entries(Listing(folder_.location));
-    loading_ = false;
-    load_error_ =
+    load_.loading = false;
+    load_.error =
         i18n::message_with_args("files-directory-read-failed", {{"error", "Permission denied"}});
-    status_.clear();
+    status_->clear();
     structure_dirty_ = true;
 }
 
@@ -55,36 +61,36 @@ void FileExplorerWidget::set_demo_undo_record() {
 }
 
 void FileExplorerWidget::preview_context_menu(morv_ui::Point at) {
-    pointer_ = at;
+    pointer_.at = at;
     open_context_menu(at);
-    if (menus_.templates_item()) {
+    if (menus_->templates_item()) {
         open_new_file_menu(at);
-        menus_.place_templates(bounds_);
+        menus_->place_templates(bounds_);
     }
 }
 
 void FileExplorerWidget::preview_favourite_reorder(size_t a, size_t b) {
-    PlacesSidebar::preview_reorder(*sidebar_, a, b);
+    PlacesSidebar::preview_reorder(*places_.sidebar, a, b);
 }
 
 void FileExplorerWidget::preview_drag(const std::filesystem::path& path, morv_ui::Point at) {
-    drag_.stage({path}, drag_.hovered(), true);
-    pointer_ = at;
+    drag_->stage({path}, drag_->hovered(), true);
+    pointer_.at = at;
     drag::set_active({path});
 }
 
 std::vector<DropTargetRow> FileExplorerWidget::drop_target_rows() const {
-    return drag_.rows().snapshot();
+    return drag_->rows().snapshot();
 }
 
 bool FileExplorerWidget::preview_drop_move(const std::filesystem::path& target,
                                            const std::vector<std::filesystem::path>& paths) {
-    for (const DropTargetRow& row : drag_.rows().snapshot()) {
+    for (const DropTargetRow& row : drag_->rows().snapshot()) {
         if (row.path != target) {
             continue;
         }
-        drag_.stage(paths, target, drag_.dragging_folder());
-        pointer_ = morv_ui::Point{row.rect.left + 48, (row.rect.top + row.rect.bottom) / 2};
+        drag_->stage(paths, target, drag_->dragging_folder());
+        pointer_.at = morv_ui::Point{row.rect.left + 48, (row.rect.top + row.rect.bottom) / 2};
         return true;
     }
     return false;

@@ -10,6 +10,8 @@
 #include "folder/records.hpp"
 #include "history/history_panel.hpp"
 #include "remote/remote_accounts.hpp"
+#include "remote/remote_session.hpp"
+#include "views/file_view.hpp"
 
 #include <morv_ui/event.hpp>
 

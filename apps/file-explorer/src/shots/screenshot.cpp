@@ -6,6 +6,7 @@
 #include "desktop/startup.hpp"
 #include "folder/listing.hpp"
 #include "thumbnails/thumbnail_service.hpp"
+#include "thumbnails/window_thumbnails.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <morv_base/scoped_env.hpp>

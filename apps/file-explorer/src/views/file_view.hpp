@@ -10,6 +10,7 @@
 #include "thumbnails/picture_cache.hpp"
 #include "thumbnails/scaled_pictures.hpp"
 #include "thumbnails/thumbnail_service.hpp"
+#include "views/file_view_state.hpp"
 
 #include <morv_ui/image.hpp>
 #include <morv_ui/selection.hpp>
@@ -28,21 +29,6 @@
 namespace file_explorer {
 
 // ---- Cells shared with the root -------------------------------------------------------------
-
-// The file view state cell that the root keeps across rebuilds: where the rename editor goes.
-// Each draw clears the rectangle and sets it again while the entry under rename is drawn, so it
-// holds a rectangle only while that entry is on screen. Copies share one cell.
-class FileViewState {
-public:
-    FileViewState() : cell_(std::make_shared<std::optional<morv_ui::Rect>>()) {}
-    // The rename slot: the rectangle of the name of the entry under rename, as last drawn.
-    std::optional<morv_ui::Rect> rename_rect() const { return *cell_; }
-    void set_rename_rect(std::optional<morv_ui::Rect> rect) const { *cell_ = rect; }
-    bool shares_cell_with(const FileViewState& other) const { return cell_ == other.cell_; }
-
-private:
-    std::shared_ptr<std::optional<morv_ui::Rect>> cell_;
-};
 
 // A folder shown in the view and the rectangle where it is drawn (window coordinates).
 struct DropTargetRow {

@@ -4,6 +4,7 @@
 #include "root_fixture.hpp"
 
 #include "archive/archive.hpp"
+#include "panels/status_line.hpp"
 
 using namespace root_test;
 using namespace file_explorer;

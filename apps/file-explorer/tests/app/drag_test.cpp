@@ -6,11 +6,14 @@
 #include "i18n/i18n.hpp"
 #include "nearby/nearby_fixture.hpp"
 #include "test_support.hpp"
+#include "toolbar/toolbar.hpp"
+#include "views/drag_session.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <morv_ui/desktop.hpp>
 #include <morv_ui/layout.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>

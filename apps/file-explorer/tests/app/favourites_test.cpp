@@ -3,10 +3,13 @@
 // sidebar's menu and the remove item of the context menu; the sidebar and the toolbar in the
 // laid-out window (Trash row, Primary+L, the view switch, menus anchored at their buttons,
 // drops on the sidebar and on the Up button, the keyboard following a press into the list).
+#include "panels/status_line.hpp"
 #include "root_fixture.hpp"
 #include "sidebar/places_sidebar.hpp"
+#include "toolbar/toolbar.hpp"
 
 #include <morv_ui/button.hpp>
+#include <morv_ui/context_menu.hpp>
 
 using namespace root_test;
 using namespace file_explorer;

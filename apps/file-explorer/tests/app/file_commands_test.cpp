@@ -4,6 +4,10 @@
 
 #include "fileops/fileops.hpp"
 #include "fileops_test_util.hpp"
+#include "panels/status_line.hpp"
+#include "views/rename_session.hpp"
+
+#include <morv_ui/text_input.hpp>
 
 using namespace root_test;
 using namespace file_explorer;

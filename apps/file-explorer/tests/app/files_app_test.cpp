@@ -1,6 +1,8 @@
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
 #include "i18n/i18n.hpp"
+#include "refresh/folder_watch.hpp"
+#include "refresh/live_listing.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include <morv_ui/context_menu.hpp>
 #include <morv_ui/layout.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>

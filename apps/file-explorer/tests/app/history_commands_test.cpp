@@ -5,9 +5,11 @@
 
 #include "history/history_jobs.hpp"
 #include "history/history_labels.hpp"
+#include "panels/panel_geometry.hpp"
 
 #include <morv_base/digest.hpp>
 
+#include <morv_ui/context_menu.hpp>
 #include <sys/xattr.h>
 
 using namespace file_explorer;

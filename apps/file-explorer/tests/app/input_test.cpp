@@ -3,12 +3,18 @@
 #include "app/files_app.hpp"
 #include "archive_fixtures.hpp"
 #include "i18n/i18n.hpp"
+#include "panels/panel_geometry.hpp"
+#include "panels/status_line.hpp"
+#include "search/search_session.hpp"
 #include "test_support.hpp"
+#include "views/drag_session.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <morv_ui/context_menu.hpp>
 #include <morv_ui/layout.hpp>
+#include <morv_ui/nav_shell.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>

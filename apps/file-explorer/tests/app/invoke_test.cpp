@@ -5,6 +5,7 @@
 #include "root_fixture.hpp"
 
 #include "actions/addresses.hpp"
+#include "panels/status_line.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -5,6 +5,8 @@
 #include "root_fixture.hpp"
 
 #include "actions/addresses.hpp"
+#include "panels/status_line.hpp"
+#include "remote/remote_session.hpp"
 
 #include <nlohmann/json.hpp>
 

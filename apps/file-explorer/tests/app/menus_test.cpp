@@ -1,7 +1,10 @@
 // The menus of the root widget: the entry context menu's items by location and selection, the
 // application menu, and the templates submenu; a chosen item runs its command.
 #include "archive_fixtures.hpp"
+#include "menus/open_menus.hpp"
 #include "root_fixture.hpp"
+
+#include <morv_ui/context_menu.hpp>
 
 using namespace root_test;
 using namespace file_explorer;

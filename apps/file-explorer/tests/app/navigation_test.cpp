@@ -3,6 +3,7 @@
 // changed listing put at its row.
 #include "archive_fixtures.hpp"
 #include "desktop/opener.hpp"
+#include "menus/open_menus.hpp"
 #include "root_fixture.hpp"
 
 #include <morv_ui/context.hpp>

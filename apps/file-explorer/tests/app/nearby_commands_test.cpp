@@ -3,11 +3,14 @@
 // and destination menu, declining, a failed transfer and its retry, cancelling, the wake
 // deadline, and the result of an invoked send.
 #include "nearby/nearby_fixture.hpp"
+#include "nearby/nearby_session.hpp"
+#include "panels/panel_geometry.hpp"
 #include "root_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <morv_ui/context_menu.hpp>
 
 using namespace file_explorer;
 using namespace nearby_test;

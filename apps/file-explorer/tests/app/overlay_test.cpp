@@ -3,6 +3,9 @@
 // bubble's hover rule, and the containing archive found once per folder.
 #include "archive_fixtures.hpp"
 #include "history_fixture.hpp"
+#include "panels/panel_geometry.hpp"
+#include "panels/status_line.hpp"
+#include "views/drag_session.hpp"
 
 #include <morv_ui/icons.hpp>
 

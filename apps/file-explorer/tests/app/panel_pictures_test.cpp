@@ -4,6 +4,7 @@
 // panel marks its selected row. Each picture is also written to <build>/shots/ for a person to
 // look at.
 #include "history_fixture.hpp"
+#include "panels/panel_geometry.hpp"
 
 #include <atomic_file/atomic_file.hpp>
 #include <morv_ui/renderer.hpp>

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <morv_ui/button.hpp>
 #include <morv_ui/layout.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>

@@ -2,10 +2,14 @@
 // menu of the accounts, and the remote folder panel (picking rows by keys, wheel and pointer,
 // the row's menu, typing a name, the question before a delete, the refresh after a change).
 // The WebDAV worker is replaced by one that records what it was asked and answers as told.
+#include "panels/panel_geometry.hpp"
+#include "remote/remote_session.hpp"
 #include "root_fixture.hpp"
 
 #include <fmt/format.h>
 
+#include <morv_ui/context_menu.hpp>
+#include <morv_ui/text_input.hpp>
 #include <mutex>
 #include <thread>
 

@@ -2,6 +2,7 @@
 // outcome, and republishing the accounts when a folder is loaded.
 #include "app/files_app.hpp"
 
+#include "remote/remote_session.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
 #include "records_fixtures.hpp"
+#include "search/search_session.hpp"
 #include "test_support.hpp"
 
 #include <fmt/format.h>

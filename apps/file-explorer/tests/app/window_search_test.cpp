@@ -6,6 +6,7 @@
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
 #include "records_fixtures.hpp"
+#include "search/search_session.hpp"
 #include "test_support.hpp"
 
 #include <morv_base/uuid.hpp>

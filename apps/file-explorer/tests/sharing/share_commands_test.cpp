@@ -1,6 +1,7 @@
 // The sharing commands of the window, end to end: the panel of the focused file, the guards of
 // the share jobs in their order, and a job's outcome coming back from a scripted share service
 // to the status line, the clipboard and the re-read share record.
+#include "menus/open_menus.hpp"
 #include "root_fixture.hpp"
 #include "sharing/people_fixture.hpp"
 #include "sharing/scripted_peer.hpp"
@@ -9,6 +10,7 @@
 #include <morv_ui/desktop.hpp>
 
 #include <latch>
+#include <morv_ui/context_menu.hpp>
 #include <sys/xattr.h>
 #include <thread>
 

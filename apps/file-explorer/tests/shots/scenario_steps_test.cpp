@@ -3,7 +3,9 @@
 #include "root_fixture.hpp"
 #include "shots/demo_documents.hpp"
 #include "shots/scenarios.hpp"
+#include "views/file_view.hpp"
 
+#include <morv_ui/context_menu.hpp>
 #include <morv_ui/scene.hpp>
 
 namespace {
