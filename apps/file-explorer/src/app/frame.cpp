@@ -17,20 +17,19 @@
 #include "views/rename_session.hpp"
 
 #include <morv_base/path_components.hpp>
-
+#include <morv_ui/button.hpp>
 #include <morv_ui/column.hpp>
 #include <morv_ui/icons.hpp>
+#include <morv_ui/nav_shell.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/scrollable.hpp>
 #include <morv_ui/spacer.hpp>
+#include <morv_ui/spinner.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <morv_ui/button.hpp>
-#include <morv_ui/nav_shell.hpp>
-#include <morv_ui/spinner.hpp>
 #include <sys/stat.h>
 #include <utility>
 

@@ -14,7 +14,6 @@
 #include "views/file_view.hpp"
 #include "views/rename_session.hpp"
 
-#include <cmath>
 #include <morv_ui/button.hpp>
 #include <morv_ui/nav_shell.hpp>
 

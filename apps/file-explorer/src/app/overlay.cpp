@@ -19,12 +19,12 @@
 #include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
+#include <morv_ui/nav_shell.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
 
 #include <algorithm>
-#include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
 

@@ -6,14 +6,14 @@
 #include "app/files_app.hpp"
 
 #include "i18n/i18n.hpp"
-#include <morv_ui/button.hpp>
-#include <morv_ui/theme.hpp>
 
 #include <morv_base/utf8.hpp>
+#include <morv_ui/button.hpp>
 #include <morv_ui/empty_state.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/spinner.hpp>
 #include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
 
 #include <algorithm>
 #include <cmath>

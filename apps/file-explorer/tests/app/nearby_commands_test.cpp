@@ -7,10 +7,11 @@
 #include "panels/panel_geometry.hpp"
 #include "root_fixture.hpp"
 
+#include <morv_ui/context_menu.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <morv_ui/context_menu.hpp>
 
 using namespace file_explorer;
 using namespace nearby_test;

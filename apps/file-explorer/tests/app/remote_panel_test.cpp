@@ -6,10 +6,11 @@
 #include "remote/remote_session.hpp"
 #include "root_fixture.hpp"
 
-#include <fmt/format.h>
-
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/text_input.hpp>
+
+#include <fmt/format.h>
+
 #include <mutex>
 #include <thread>
 

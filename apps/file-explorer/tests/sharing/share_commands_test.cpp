@@ -7,10 +7,10 @@
 #include "sharing/scripted_peer.hpp"
 #include "sharing/share_requests.hpp"
 
+#include <morv_ui/context_menu.hpp>
 #include <morv_ui/desktop.hpp>
 
 #include <latch>
-#include <morv_ui/context_menu.hpp>
 #include <sys/xattr.h>
 #include <thread>
 
