@@ -195,6 +195,19 @@ morv_actions::Resource template_resource(const ResourceState& state,
     return r;
 }
 
+std::expected<std::filesystem::path, std::string> find_template(std::string_view address) {
+    auto folder = fileops::templates_dir();
+    if (!folder) {
+        return std::unexpected("the Templates directory is unavailable");
+    }
+    for (auto& t : fileops::list_templates(*folder)) {
+        if (template_address(t) == address) {
+            return std::move(t);
+        }
+    }
+    return std::unexpected("the template is no longer available");
+}
+
 morv_actions::Resource place_resource(const PublishedFavourite& place) {
     return place_resource_at(place_address(place.path), place.label);
 }

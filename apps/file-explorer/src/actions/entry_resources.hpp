@@ -8,7 +8,11 @@
 
 #include <morv_actions/actions.hpp>
 
+#include <expected>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace file_explorer::actions {
 
@@ -20,6 +24,9 @@ morv_actions::Resource entry_resource(const ResourceState& state, const FileEntr
                                       EntryVariant variant);
 morv_actions::Resource template_resource(const ResourceState& state,
                                          const std::filesystem::path& template_path);
+// The template a published template address names, looked up in the Templates folder as it
+// is now; refused with the text an invoker hears when the folder or the template is gone.
+std::expected<std::filesystem::path, std::string> find_template(std::string_view address);
 morv_actions::Resource place_resource(const PublishedFavourite& place);
 // The place resource at a published place address, with the place's label.
 morv_actions::Resource place_resource_at(std::string_view address, std::string label);

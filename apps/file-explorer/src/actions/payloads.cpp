@@ -3,8 +3,6 @@
 
 #include <morv_base/strict_json.hpp>
 
-#include <array>
-
 namespace file_explorer::actions {
 
 namespace {
@@ -36,35 +34,33 @@ constexpr FolderWordRow kFolderWords[] = {
     {"undo-trash", kEffect, FolderWord::UndoTrash},
 };
 
-constexpr std::array<WordInfo<EntryWord>, 16> kEntryWords{{
-    {"properties", kView, EntryWord::Properties},
-    {"sharing", kView, EntryWord::Sharing},
-    {"history", kView, EntryWord::History},
-    {"availability", kView, EntryWord::Availability},
-    {"send-nearby", kView, EntryWord::SendNearby},
-    {"copy", kEffect, EntryWord::Copy},
-    {"cut", kEffect, EntryWord::Cut},
-    {"trash", kEffect, EntryWord::Trash},
-    {"restore", kEffect, EntryWord::Restore},
-    {"purge", kEffect, EntryWord::Purge},
-    {"keep-offline", kEffect, EntryWord::KeepOffline},
-    {"automatic-storage", kEffect, EntryWord::AutomaticStorage},
-    {"free-local-space", kEffect, EntryWord::FreeLocalSpace},
-    {"retry-transfer", kEffect, EntryWord::RetryTransfer},
-    {"extract", kEffect, EntryWord::Extract},
-    {"compress", kEffect, EntryWord::Compress},
-}};
-
-template <class W, size_t N>
-std::optional<WordInfo<W>> find_word(const std::array<WordInfo<W>, N>& table,
-                                     std::string_view word) {
-    for (const auto& info : table) {
-        if (info.word == word) {
-            return info;
-        }
-    }
-    return std::nullopt;
+// The command of an entry word that acts on the selection.
+template <class Kind> AppCommand on_selection(const std::filesystem::path&) {
+    return Kind{};
 }
+
+AppCommand purge(const std::filesystem::path& entry) {
+    return cmd::DeletePermanently{{entry}};
+}
+
+constexpr EntryWordRow kEntryWords[] = {
+    {"properties", kView, on_selection<cmd::ShowProperties>},
+    {"sharing", kView, on_selection<cmd::ShowSharing>},
+    {"history", kView, on_selection<cmd::ShowHistory>},
+    {"availability", kView, on_selection<cmd::ShowAvailability>},
+    {"send-nearby", kView, on_selection<cmd::ShowNearbyDevices>},
+    {"copy", kEffect, on_selection<cmd::Copy>},
+    {"cut", kEffect, on_selection<cmd::Cut>},
+    {"trash", kEffect, on_selection<cmd::TrashSelection>, TrashPlace::OutsideTrash},
+    {"restore", kEffect, on_selection<cmd::RestoreFromTrash>, TrashPlace::InTrash},
+    {"purge", kEffect, purge, TrashPlace::InTrash},
+    {"keep-offline", kEffect, on_selection<cmd::KeepOffline>},
+    {"automatic-storage", kEffect, on_selection<cmd::UseAutomaticStorage>},
+    {"free-local-space", kEffect, on_selection<cmd::FreeLocalSpace>},
+    {"retry-transfer", kEffect, on_selection<cmd::RetryTransfers>},
+    {"extract", kEffect, on_selection<cmd::ExtractSelected>},
+    {"compress", kEffect, on_selection<cmd::Compress>},
+};
 
 std::expected<json::Value, std::string> parse(std::string_view payload) {
     auto doc = json::parse(payload);
@@ -98,8 +94,13 @@ std::optional<WordInfo<FolderWord>> folder_word(std::string_view word) {
     return std::nullopt;
 }
 
-std::optional<WordInfo<EntryWord>> entry_word(std::string_view word) {
-    return find_word(kEntryWords, word);
+std::optional<EntryWordRow> entry_word(std::string_view word) {
+    for (const EntryWordRow& row : kEntryWords) {
+        if (row.word == word) {
+            return row;
+        }
+    }
+    return std::nullopt;
 }
 
 std::expected<std::string, std::string> decode_text(std::string_view payload) {

@@ -5,12 +5,14 @@
 // so every decoder goes through the strict JSON reader and refuses any other shape with the
 // reader's error text.
 #include "actions/addresses.hpp"
+#include "commands/command.hpp"
 
 #include <morv_actions/actions.hpp>
 
 #include <nlohmann/json.hpp>
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,25 +46,6 @@ enum class FolderWord : uint8_t {
     UndoTrash,
 };
 
-enum class EntryWord : uint8_t {
-    Properties,
-    Sharing,
-    History,
-    Availability,
-    SendNearby,
-    Copy,
-    Cut,
-    Trash,
-    Restore,
-    Purge,
-    KeepOffline,
-    AutomaticStorage,
-    FreeLocalSpace,
-    RetryTransfer,
-    Extract,
-    Compress,
-};
-
 template <class W> struct WordInfo {
     std::string_view word;
     OperationType type;
@@ -83,9 +66,26 @@ struct FolderWordRow {
 // The folder command words, in the order the folder resource publishes them.
 std::span<const FolderWordRow> folder_words();
 
+// Where an entry command word acts, seen from the trash.
+enum class TrashPlace : uint8_t {
+    Anywhere,
+    InTrash,      // only on entries in the trash; elsewhere the word is not this window's
+    OutsideTrash, // refused in the trash, whose entries leave only by the confirmed purge
+};
+
+// One entry command word: what it is called on the wire, the one operation type it is
+// accepted and published with, the command it runs once the entry it names is the only
+// selected one, and where it acts.
+struct EntryWordRow {
+    std::string_view word;
+    OperationType type;
+    AppCommand (*command)(const std::filesystem::path& entry);
+    TrashPlace place = TrashPlace::Anywhere;
+};
+
 // The word's entry in its vocabulary, or none for a word outside it.
 std::optional<WordInfo<FolderWord>> folder_word(std::string_view word);
-std::optional<WordInfo<EntryWord>> entry_word(std::string_view word);
+std::optional<EntryWordRow> entry_word(std::string_view word);
 
 // ---- Decoding -------------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 #include "i18n/i18n.hpp"
 #include "views/drag_session.hpp"
 
+#include <fmt/format.h>
+
 #include <sys/stat.h>
 
 #include <limits>
@@ -29,7 +31,9 @@ std::expected<bool, std::string> FileExplorerWidget::execute(AppCommand command)
     if (auto text = archive_refusal(command)) {
         return std::unexpected(std::move(*text));
     }
-    return std::visit([this](auto& kind) { return run(kind); }, command);
+    // Most handlers only say whether the window changed; the others may refuse with a text.
+    return std::visit([this](auto& kind) -> std::expected<bool, std::string> { return run(kind); },
+                      command);
 }
 
 std::optional<std::string> FileExplorerWidget::archive_refusal(const AppCommand& command) {
@@ -209,8 +213,11 @@ bool FileExplorerWidget::run(cmd::ToggleHidden&) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::OpenTerminal&) {
-    (void)open_terminal(); // a failure is shown as the status message
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::OpenTerminal&) {
+    // A failure is also shown as the status message.
+    if (auto started = open_terminal(); !started) {
+        return std::unexpected(fmt::format("could not open terminal: {}", started.error()));
+    }
     return false;
 }
 

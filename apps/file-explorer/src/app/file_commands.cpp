@@ -14,6 +14,8 @@
 
 #include <morv_ui/scene.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace file_explorer {
@@ -30,6 +32,17 @@ std::string flow_text(const archive::FlowStatus& status) {
         std::visit([&](const auto& value) { args.emplace_back(arg.name, value); }, arg.value);
     }
     return i18n::message_with_args(status.message_id, args);
+}
+
+// How a write that a program asked for ends: the folder listed again, or the file system's
+// text of the failure as the refusal, with the window left as it was.
+std::expected<bool, std::string> program_answer(FileExplorerWidget& w,
+                                                const fileops::Result<fileops::Path>& done) {
+    if (!done) {
+        return std::unexpected(done.error().text);
+    }
+    w.reload();
+    return true;
 }
 
 } // namespace
@@ -198,9 +211,9 @@ void FileExplorerWidget::empty_trash() {
 
 // ---- Clipboard ------------------------------------------------------------------------------
 
-void FileExplorerWidget::paste() {
+std::expected<bool, std::string> FileExplorerWidget::paste(AskedBy asked_by) {
     if (clipboard_.paths.empty()) {
-        return;
+        return true;
     }
     const std::filesystem::path destination = folder_.location;
     const std::vector<std::filesystem::path> items = clipboard_.paths;
@@ -225,6 +238,21 @@ void FileExplorerWidget::paste() {
         clipboard_.paths = std::move(remaining);
     }
     reload();
+    if (asked_by == AskedBy::Program) {
+        // The program hears of each failed item by its path.
+        if (failures == 0) {
+            return true;
+        }
+        std::vector<std::string> texts;
+        for (const auto& outcome : outcomes) {
+            if (!outcome.result) {
+                texts.push_back(fmt::format("{}: {}",
+                                            morv_base::lossy_utf8(outcome.source.native()),
+                                            outcome.result.error().text));
+            }
+        }
+        return std::unexpected(fmt::format("paste failed: {}", fmt::join(texts, "; ")));
+    }
     if (failures == 0) {
         set_status_message(i18n::message_with_args("files-pasted", {{"count", items.size()}}));
     } else if (into_itself && failures == 1 && items.size() == 1) {
@@ -237,6 +265,7 @@ void FileExplorerWidget::paste() {
             i18n::message_with_args("files-pasted-with-failures",
                                     {{"count", items.size() - failures}, {"failed", failures}}));
     }
+    return true;
 }
 
 // ---- Archives -------------------------------------------------------------------------------
@@ -266,7 +295,10 @@ bool FileExplorerWidget::extract_browsed_archive() {
 
 // ---- Handlers, one per command kind ---------------------------------------------------------
 
-bool FileExplorerWidget::run(cmd::NewFolder&) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFolder& c) {
+    if (c.asked_by == AskedBy::Program) {
+        return program_answer(*this, fileops::create_folder(folder_.location, c.name));
+    }
     auto created =
         fileops::create_folder(folder_.location, i18n::message("files-new-folder-default-name"));
     if (!created) {
@@ -283,7 +315,10 @@ bool FileExplorerWidget::run(cmd::BeginRename&) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::CommitRename&) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::CommitRename& c) {
+    if (c.asked_by == AskedBy::Program) {
+        return program_answer(*this, fileops::rename_item(c.path, c.name));
+    }
     commit_rename();
     return true;
 }
@@ -319,9 +354,8 @@ bool FileExplorerWidget::put_selection_on_clipboard(bool cut) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::Paste&) {
-    paste();
-    return true;
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::Paste& c) {
+    return paste(c.asked_by);
 }
 
 bool FileExplorerWidget::run(cmd::ExtractSelected&) {
@@ -346,8 +380,11 @@ bool FileExplorerWidget::run(cmd::Compress&) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::NewFileFromTemplate& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFileFromTemplate& c) {
     auto created = fileops::copy_item(c.path, folder_.location);
+    if (c.asked_by == AskedBy::Program) {
+        return program_answer(*this, created);
+    }
     if (!created) {
         set_status_message(failed("files-new-file-failed", created.error()));
         return true;

@@ -336,7 +336,8 @@ public:
     void poll_opener_ends();
     bool run_command(AppCommand command);
     // Runs a command as `run_command` does and says why it was refused: the one place that
-    // keeps writes out of a browsed archive. A refused command shows its text in the status.
+    // keeps writes out of a browsed archive (that refusal shows its text in the status), and
+    // the way a handler's failure text reaches whoever asked.
     std::expected<bool, std::string> execute(AppCommand command);
     // The refusal a command meets inside a browsed archive (shown in the status), or none.
     std::optional<std::string> archive_refusal(const AppCommand& command);
@@ -566,7 +567,8 @@ private:
     bool scroll_to_cursor();
     // Each runs the kinds of its group and sets `handled`; the result is "changed".
     // One handler per command kind, chosen by overload: a kind without a handler does not
-    // compile. Each answers whether the window changed.
+    // compile. Each answers whether the window changed; a handler whose failure has a text for
+    // the asker returns it as its refusal.
     // Navigation, selection and view (app/commands.cpp).
     bool run(cmd::Navigate&);
     bool run(cmd::OpenPath&);
@@ -591,7 +593,7 @@ private:
     bool run(cmd::ZoomIn&);
     bool run(cmd::ZoomOut&);
     bool run(cmd::ToggleHidden&);
-    bool run(cmd::OpenTerminal&);
+    std::expected<bool, std::string> run(cmd::OpenTerminal&);
     bool run(cmd::ArmDrag&);
     bool run(cmd::DragOut&);
     // What only keys do (app/input.cpp, beside the shortcuts).
@@ -604,19 +606,19 @@ private:
     bool run(cmd::ToggleSidebar&);
     bool run(cmd::ResetZoom&);
     // File commands (app/file_commands.cpp).
-    bool run(cmd::NewFolder&);
+    std::expected<bool, std::string> run(cmd::NewFolder&);
     bool run(cmd::BeginRename&);
-    bool run(cmd::CommitRename&);
+    std::expected<bool, std::string> run(cmd::CommitRename&);
     bool run(cmd::CancelRename&);
     bool run(cmd::TrashSelection&);
     bool run(cmd::UndoTrash&);
     bool run(cmd::Copy&);
     bool run(cmd::Cut&);
-    bool run(cmd::Paste&);
+    std::expected<bool, std::string> run(cmd::Paste&);
     bool run(cmd::ExtractSelected&);
     bool run(cmd::ExtractBrowsedArchive&);
     bool run(cmd::Compress&);
-    bool run(cmd::NewFileFromTemplate&);
+    std::expected<bool, std::string> run(cmd::NewFileFromTemplate&);
     bool run(cmd::SetSidebarTarget&);
     bool run(cmd::RestoreFromTrash&);
     bool run(cmd::ConfirmEmptyTrash&);
@@ -711,7 +713,8 @@ private:
     void draw_rename_editor(morv_ui::DrawContext& ctx);
     // Reloads, then selects the entry with the path and starts renaming it.
     void select_and_rename(const std::filesystem::path& path);
-    void paste();
+    // Pastes the clipboard here; how it ends depends on who asked.
+    std::expected<bool, std::string> paste(AskedBy asked_by);
     void confirm_empty_trash();
     bool extract_browsed_archive();
     void replace_entries(Listing entries) { folder_.replace_entries(std::move(entries)); }

@@ -5,29 +5,25 @@
 // English refusal, and a refusal leaves the state as it was before the failing step.
 //
 // Actions run their commands through the root's executor, which keeps writes out of a browsed
-// archive; the actions that write with a payload of their own ask the executor's guard with the
-// kind they stand for. An action whose command reports that it did not run is refused, never
-// answered as handled.
+// archive and brings back a handler's refusal text. An action whose command reports that it did
+// not run is refused, never answered as handled.
 #include "actions/addresses.hpp"
+#include "actions/entry_resources.hpp"
 #include "actions/folder_resource.hpp"
 #include "actions/payloads.hpp"
 #include "app/files_app.hpp"
-#include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
 #include "nearby/nearby_session.hpp"
 
 #include <morv_actions/operation_type.hpp>
-#include <morv_base/utf8.hpp>
 #include <morv_base/uuid.hpp>
 #include <morv_ui/button.hpp>
-
-#include <fmt/format.h>
 
 namespace file_explorer {
 
 using Answer = std::expected<bool, std::string>;
-using actions::EntryWord;
 using actions::FolderWord;
+using actions::TrashPlace;
 using morv_actions::OperationType;
 
 namespace {
@@ -43,42 +39,6 @@ std::unexpected<std::string> refuse(std::string_view text) {
 // branch.
 OperationType declared_type(uint8_t type) {
     return type == 1 ? OperationType::Effect : OperationType::ViewOrNavigation;
-}
-
-AppCommand entry_command(EntryWord word) {
-    switch (word) {
-    case EntryWord::Properties:
-        return cmd::ShowProperties{};
-    case EntryWord::Sharing:
-        return cmd::ShowSharing{};
-    case EntryWord::History:
-        return cmd::ShowHistory{};
-    case EntryWord::Availability:
-        return cmd::ShowAvailability{};
-    case EntryWord::SendNearby:
-        return cmd::ShowNearbyDevices{};
-    case EntryWord::Copy:
-        return cmd::Copy{};
-    case EntryWord::Cut:
-        return cmd::Cut{};
-    case EntryWord::KeepOffline:
-        return cmd::KeepOffline{};
-    case EntryWord::AutomaticStorage:
-        return cmd::UseAutomaticStorage{};
-    case EntryWord::FreeLocalSpace:
-        return cmd::FreeLocalSpace{};
-    case EntryWord::RetryTransfer:
-        return cmd::RetryTransfers{};
-    case EntryWord::Extract:
-        return cmd::ExtractSelected{};
-    case EntryWord::Compress:
-        return cmd::Compress{};
-    case EntryWord::Trash:
-    case EntryWord::Restore:
-    case EntryWord::Purge:
-        break; // handled before a command is built
-    }
-    return cmd::ShowProperties{};
 }
 
 // The command of a folder word; the favourite words name the current folder.
@@ -135,11 +95,6 @@ struct ActionDispatch {
 
     // ---- Shared steps ---------------------------------------------------------------------
 
-    // A write of this kind inside a browsed archive: refused with the text the commands show.
-    std::optional<std::string> archive_guard(const AppCommand& kind) {
-        return w.archive_refusal(kind);
-    }
-
     // The path of the first listed entry with this address.
     std::optional<std::filesystem::path> find_entry(std::string_view address) const {
         if (const auto row = actions::find_entry_row(w.entries(), address)) {
@@ -187,15 +142,7 @@ struct ActionDispatch {
         if (!name) {
             return refuse(name.error());
         }
-        if (auto text = archive_guard(cmd::NewFolder{})) {
-            return refuse(*text);
-        }
-        auto created = fileops::create_folder(w.current_folder(), *name);
-        if (!created) {
-            return refuse(created.error().text);
-        }
-        w.reload();
-        return true;
+        return run(cmd::NewFolder{std::move(*name), AskedBy::Program});
     }
 
     Answer new_from_template(std::string_view payload) {
@@ -203,56 +150,18 @@ struct ActionDispatch {
         if (!address) {
             return refuse(address.error());
         }
-        auto folder = fileops::templates_dir();
-        if (!folder) {
-            return refuse("the Templates directory is unavailable");
+        auto found = actions::find_template(*address);
+        if (!found) {
+            return refuse(found.error());
         }
-        for (const auto& t : fileops::list_templates(*folder)) {
-            if (actions::template_address(t) != *address) {
-                continue;
-            }
-            if (auto text = archive_guard(cmd::NewFileFromTemplate{t})) {
-                return refuse(*text);
-            }
-            auto created = fileops::copy_item(t, w.current_folder());
-            if (!created) {
-                return refuse(created.error().text);
-            }
-            w.reload();
-            return true;
-        }
-        return refuse("the template is no longer available");
+        return run(cmd::NewFileFromTemplate{std::move(*found), AskedBy::Program});
     }
 
     Answer paste() {
         if (w.clipboard_.paths.empty()) {
             return refuse("The clipboard is empty");
         }
-        if (auto text = archive_guard(cmd::Paste{})) {
-            return refuse(*text);
-        }
-        const std::vector<std::filesystem::path> items = w.clipboard_.paths;
-        const bool cut = w.clipboard_.cut;
-        const std::filesystem::path destination = w.current_folder();
-        std::vector<std::string> failures;
-        std::vector<std::filesystem::path> failed;
-        for (const auto& item : items) {
-            auto done =
-                cut ? fileops::move_item(item, destination) : fileops::copy_item(item, destination);
-            if (!done) {
-                failures.push_back(
-                    fmt::format("{}: {}", morv_base::lossy_utf8(item.native()), done.error().text));
-                failed.push_back(item);
-            }
-        }
-        if (cut) {
-            w.clipboard_.paths = std::move(failed); // the moved ones leave the clipboard
-        }
-        w.reload();
-        if (failures.empty()) {
-            return true;
-        }
-        return refuse(fmt::format("paste failed: {}", fmt::join(failures, "; ")));
+        return run(cmd::Paste{AskedBy::Program});
     }
 
     Answer open(std::string_view payload) {
@@ -316,15 +225,6 @@ struct ActionDispatch {
                 return false;
             }
             break;
-        case FolderWord::Terminal:
-            // The terminal's failure is the answer, so it starts here, behind the same guard.
-            if (auto text = archive_guard(cmd::OpenTerminal{})) {
-                return refuse(*text);
-            }
-            if (auto started = w.open_terminal(); !started) {
-                return refuse(fmt::format("could not open terminal: {}", started.error()));
-            }
-            return true;
         default:
             break;
         }
@@ -363,20 +263,22 @@ struct ActionDispatch {
         if (!select_only(*path)) {
             return refuse(kNotVisible);
         }
-        switch (info->kind) {
-        case EntryWord::Trash:
+        switch (info->place) {
+        case TrashPlace::Anywhere:
+            break;
+        case TrashPlace::InTrash:
+            if (!w.in_trash_folder()) {
+                return false;
+            }
+            break;
+        case TrashPlace::OutsideTrash:
             if (w.in_trash_folder()) {
                 return refuse("Use the separately confirmed permanent-delete action for items "
                               "already in Trash");
             }
-            return run(cmd::TrashSelection{});
-        case EntryWord::Restore:
-            return w.in_trash_folder() ? run(cmd::RestoreFromTrash{}) : Answer(false);
-        case EntryWord::Purge:
-            return w.in_trash_folder() ? run(cmd::DeletePermanently{{*path}}) : Answer(false);
-        default:
-            return run(entry_command(info->kind));
+            break;
         }
+        return run(info->command(*path));
     }
 
     Answer rename(std::string_view payload) {
@@ -394,15 +296,7 @@ struct ActionDispatch {
         if (!path) {
             return refuse(kNotVisible);
         }
-        if (auto text = archive_guard(cmd::CommitRename{})) {
-            return refuse(*text);
-        }
-        auto renamed = fileops::rename_item(*path, (*list)[1]);
-        if (!renamed) {
-            return refuse(renamed.error().text);
-        }
-        w.reload();
-        return true;
+        return run(cmd::CommitRename{std::move(*path), std::move((*list)[1]), AskedBy::Program});
     }
 
     Answer share_link(std::string_view payload) {

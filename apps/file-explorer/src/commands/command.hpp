@@ -28,6 +28,12 @@ struct NearbyDestinationChoice {
     bool operator==(const NearbyDestinationChoice&) const = default;
 };
 
+// Who asked for a file command that writes, which decides how it ends: the user in the window
+// (a new item selected and renamed in place, the outcome in the status line) or another
+// program through a published action (the folder listed again, a failure answered with the
+// file system's text as the command's refusal).
+enum class AskedBy : uint8_t { Window, Program };
+
 namespace cmd {
 
 struct Navigate {
@@ -118,6 +124,9 @@ struct OpenTerminal {
 }; // 19
 struct NewFolder {
     static constexpr bool kRefusedInsideArchive = true;
+    // The name a program chose, taken as given; the window's folder gets the default name.
+    std::string name = {};
+    AskedBy asked_by = AskedBy::Window;
     bool operator==(const NewFolder&) const = default;
 }; // 20
 struct BeginRename {
@@ -126,6 +135,11 @@ struct BeginRename {
 }; // 21
 struct CommitRename {
     static constexpr bool kRefusedInsideArchive = true;
+    // The entry a program names and the new name it chose, taken as given; the window commits
+    // the entry and the typed name of its rename session.
+    std::filesystem::path path = {};
+    std::string name = {};
+    AskedBy asked_by = AskedBy::Window;
     bool operator==(const CommitRename&) const = default;
 }; // 22
 struct CancelRename {
@@ -148,6 +162,7 @@ struct Cut {
 }; // 27
 struct Paste {
     static constexpr bool kRefusedInsideArchive = true;
+    AskedBy asked_by = AskedBy::Window;
     bool operator==(const Paste&) const = default;
 }; // 28
 struct ExtractSelected {
@@ -191,6 +206,7 @@ struct ShowNewFileMenu {
 struct NewFileFromTemplate {
     static constexpr bool kRefusedInsideArchive = true;
     std::filesystem::path path;
+    AskedBy asked_by = AskedBy::Window;
     bool operator==(const NewFileFromTemplate&) const = default;
 }; // 39
 struct SetSidebarTarget {

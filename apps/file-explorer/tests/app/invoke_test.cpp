@@ -5,6 +5,7 @@
 #include "root_fixture.hpp"
 
 #include "actions/addresses.hpp"
+#include "fileops/fileops.hpp"
 #include "panels/status_line.hpp"
 
 #include <nlohmann/json.hpp>
@@ -285,6 +286,72 @@ TEST(Invoke, WritesInsideABrowsedArchiveAreRefusedLikeCommands) {
               archive_test::raw_zip({{"inner.txt", "x"}, {"sub/", ""}}));
     EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt", "b.txt", "box.zip", "dir"}));
     EXPECT_FALSE(fs::exists(f.trash() / "inner.txt"));
+}
+
+// A write that fails in the file system is refused with the file operation's own text, which
+// the command brings back through the executor; the status line stays as it was.
+TEST(Invoke, AFailedWriteIsRefusedWithTheFileSystemsText) {
+    struct Case {
+        const char* name;
+        bool folder_gone; // the current folder was removed after it was listed
+        std::string id;
+        std::function<std::string(InvokeFixture&)> payload;
+        // The same request made of the file operations directly.
+        std::function<fileops::Error(InvokeFixture&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a folder name with a slash", false, "files.new-folder",
+         [](InvokeFixture&) { return json_text("a/b"); },
+         [](InvokeFixture& f) {
+             return fileops::create_folder(f.start(), "a/b").error();
+         }},
+        {"a new folder where the folder is gone", true, "files.new-folder",
+         [](InvokeFixture&) { return json_text("Reports"); },
+         [](InvokeFixture& f) {
+             return fileops::create_folder(f.start() / "dir", "Reports").error();
+         }},
+        {"a rename onto a taken name", false, "files.rename",
+         [](InvokeFixture& f) {
+             return list({f.address("a.txt"), "b.txt"});
+         },
+         [](InvokeFixture& f) {
+             return fileops::rename_item(f.start() / "a.txt", "b.txt").error();
+         }},
+        {"a template where the folder is gone", true, "files.new-from-template",
+         [](InvokeFixture& f) {
+             return json_text(actions::template_address(f.tmp / "Templates" / "Note.txt"));
+         },
+         [](InvokeFixture& f) {
+             return fileops::copy_item(f.tmp / "Templates" / "Note.txt", f.start() / "dir").error();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvokeFixture f;
+        std::set<std::string> on_disk = {"a.txt", "b.txt", "dir"};
+        if (c.folder_gone) {
+            f.w().run_command(cmd::Navigate{f.start() / "dir"});
+            fs::remove(f.start() / "dir");
+            on_disk.erase("dir");
+        }
+        const std::string payload = c.payload(f);
+        const fileops::Error expected = c.expected(f);
+        ASSERT_FALSE(expected.text.empty());
+        f.w().status_line().set("marker");
+        EXPECT_EQ(f.invoke(1, c.id, payload), Answer(std::unexpected(expected.text)));
+        EXPECT_EQ(f.status(), "marker");
+        EXPECT_EQ(disk_names(f.start()), on_disk);
+    }
+}
+
+TEST(Invoke, ATerminalThatCannotStartIsRefusedWithWhy) {
+    InvokeFixture f;
+    fs::create_directories(f.tmp / "no-programs");
+    ScopedEnv path{"PATH", (f.tmp / "no-programs").c_str()}; // no terminal can start
+    const std::string why = "program not found: x-terminal-emulator";
+    EXPECT_EQ(f.invoke(1, "files.folder-command", json_text("terminal")),
+              Answer(std::unexpected("could not open terminal: " + why)));
+    EXPECT_EQ(f.status(), msg("files-terminal-failed", {{"error", why}}));
 }
 
 TEST(Invoke, AFailedOpenIsAFailure) {
