@@ -62,3 +62,17 @@ TEST(Digest, KnownValues) {
     EXPECT_EQ(from_hex("0aFf"), (std::vector<uint8_t>{0x0a, 0xff}));
     EXPECT_FALSE(from_hex("0g"));
 }
+
+TEST(Hex, DigitValues) {
+    struct Case {
+        char c;
+        int value;
+    } cases[] = {
+        {'0', 0},  {'9', 9},  {'a', 10},  {'f', 15}, {'A', 10},    {'F', 15},    {'c', 12},
+        {'C', 12}, {'g', -1}, {'G', -1},  {'/', -1}, {':', -1},    {'@', -1},    {'`', -1},
+        {' ', -1}, {'%', -1}, {'\0', -1}, {'x', -1}, {'\xC3', -1}, {'\xFF', -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hex_digit_value(c.c), c.value) << static_cast<int>(c.c);
+    }
+}

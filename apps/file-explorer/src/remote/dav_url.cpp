@@ -1,6 +1,7 @@
 // URL parsing, reference resolution and the href rules of the WebDAV client.
 #include "remote/dav_url.hpp"
 
+#include <morv_base/hex.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <charconv>
@@ -14,15 +15,6 @@ bool is_alpha(char c) {
 }
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-int hex_value(char c) {
-    if (is_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -174,7 +166,7 @@ bool parse_authority(std::string_view authority, Url& url) {
         }
         host = authority.substr(0, close + 1);
         for (char c : host.substr(1, host.size() - 2)) {
-            if (!(hex_value(c) >= 0 || c == ':' || c == '.')) {
+            if (!(morv_base::hex_digit_value(c) >= 0 || c == ':' || c == '.')) {
                 return false;
             }
         }
@@ -365,8 +357,8 @@ bool is_acceptable_path(std::string_view path) {
         if (i + 2 >= path.size()) {
             return false;
         }
-        const int hi = hex_value(path[i + 1]);
-        const int lo = hex_value(path[i + 2]);
+        const int hi = morv_base::hex_digit_value(path[i + 1]);
+        const int lo = morv_base::hex_digit_value(path[i + 2]);
         if (hi < 0 || lo < 0) {
             return false;
         }
@@ -412,8 +404,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
         if (i + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int hi = hex_value(text[i + 1]);
-        const int lo = hex_value(text[i + 2]);
+        const int hi = morv_base::hex_digit_value(text[i + 1]);
+        const int lo = morv_base::hex_digit_value(text[i + 2]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
