@@ -76,3 +76,19 @@ TEST(Hex, DigitValues) {
         EXPECT_EQ(hex_digit_value(c.c), c.value) << static_cast<int>(c.c);
     }
 }
+
+TEST(Hex, PercentDecodingRefusesMalformedEscapes) {
+    struct Case {
+        std::string in;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"plain", "plain"},     {"a%20b%2f%2F", "a b//"},
+        {"%C3%a4", "\xC3\xA4"}, {"%00", std::string(1, '\0')},
+        {"100%", std::nullopt}, {"a%2", std::nullopt},
+        {"a%g0", std::nullopt}, {"a%0g", std::nullopt},
+        {"%%41", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
+    }
+}

@@ -35,25 +35,10 @@ std::string percent_encode(std::string_view path) {
     return out;
 }
 
+// A recorded path: its escapes decoded, and never one with a NUL.
 std::optional<std::string> percent_decode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        const int hi = morv_base::hex_digit_value(text[i + 1]);
-        const int lo = morv_base::hex_digit_value(text[i + 2]);
-        if (hi < 0 || lo < 0) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    if (morv_base::has_nul(out)) {
+    auto out = morv_base::percent_decode(text);
+    if (!out || morv_base::has_nul(*out)) {
         return std::nullopt;
     }
     return out;

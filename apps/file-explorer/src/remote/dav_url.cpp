@@ -394,25 +394,7 @@ std::string encode_path_segment(std::string_view segment) {
 }
 
 std::optional<std::string> percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        const int hi = morv_base::hex_digit_value(text[i + 1]);
-        const int lo = morv_base::hex_digit_value(text[i + 2]);
-        if (hi < 0 || lo < 0) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
+    return morv_base::percent_decode(text);
 }
 
 bool is_limited_text(std::string_view text, size_t limit) {
