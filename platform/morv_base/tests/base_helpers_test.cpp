@@ -1,3 +1,4 @@
+#include <morv_base/ascii.hpp>
 #include <morv_base/digest.hpp>
 #include <morv_base/hex.hpp>
 #include <morv_base/path_components.hpp>
@@ -91,4 +92,21 @@ TEST(Hex, PercentDecodingRefusesMalformedEscapes) {
     for (const auto& c : cases) {
         EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
     }
+}
+
+TEST(Ascii, LowersOnlyAToZ) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"AZaz09", "azaz09"},
+        {"HTTPS://Host.EXAMPLE", "https://host.example"},
+        {"@[`{", "@[`{"},                         // the neighbours of A-Z and a-z
+        {"\xC3\x84\xC3\xA4", "\xC3\x84\xC3\xA4"}, // Ä ä: beyond ASCII, unchanged
+        {std::string("N\0M", 3), std::string("n\0m", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lower_ascii(c.in), c.out) << c.in;
+    }
+    static_assert(ascii_lower('Q') == 'q' && ascii_lower('q') == 'q' && ascii_lower('[') == '[');
 }

@@ -1,6 +1,7 @@
 // URL parsing, reference resolution and the href rules of the WebDAV client.
 #include "remote/dav_url.hpp"
 
+#include <morv_base/ascii.hpp>
 #include <morv_base/hex.hpp>
 #include <morv_base/utf8.hpp>
 
@@ -15,15 +16,6 @@ bool is_alpha(char c) {
 }
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = lower(c);
-    return out;
 }
 bool is_control_byte(unsigned char c) {
     return c < 0x20 || c == 0x7F;
@@ -192,7 +184,7 @@ bool parse_authority(std::string_view authority, Url& url) {
             }
         }
     }
-    url.host = lowered(host);
+    url.host = morv_base::lower_ascii(host);
     if (port_text) {
         if (port_text->empty() || port_text->size() > 5) {
             return false;
@@ -214,7 +206,7 @@ std::optional<Url> build(std::string_view scheme, std::optional<std::string_view
                          std::string_view path, std::optional<std::string_view> query,
                          std::optional<std::string_view> fragment) {
     Url url;
-    url.scheme = lowered(scheme);
+    url.scheme = morv_base::lower_ascii(scheme);
     if (authority) {
         if (!parse_authority(*authority, url)) {
             return std::nullopt;
