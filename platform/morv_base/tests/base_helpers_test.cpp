@@ -2,6 +2,7 @@
 #include <morv_base/digest.hpp>
 #include <morv_base/hex.hpp>
 #include <morv_base/path_components.hpp>
+#include <morv_base/start_thread.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_base/uuid.hpp>
 
@@ -109,4 +110,14 @@ TEST(Ascii, LowersOnlyAToZ) {
         EXPECT_EQ(lower_ascii(c.in), c.out) << c.in;
     }
     static_assert(ascii_lower('Q') == 'q' && ascii_lower('q') == 'q' && ascii_lower('[') == '[');
+}
+
+TEST(StartThread, RunsTheBodyOnAThreadOfItsOwn) {
+    std::thread::id ran_on;
+    std::thread thread = start_thread_or_none([&] { ran_on = std::this_thread::get_id(); });
+    ASSERT_TRUE(thread.joinable());
+    const std::thread::id started = thread.get_id();
+    thread.join();
+    EXPECT_EQ(ran_on, started);
+    EXPECT_NE(ran_on, std::this_thread::get_id());
 }
