@@ -45,6 +45,27 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
     EXPECT_EQ(utf8_prefix("a\xC3\xA4z", 2), "a\xC3\xA4");
 }
 
+TEST(Utf8, TrimsUnicodeWhiteSpaceAtBothEnds) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"  Ada \n", "Ada"},
+        {"\t\v\f\r a b\u0085", "a b"},
+        {"\u00A0\u3000Bo b\u2029", "Bo b"},
+        {"\u1680\u2000\u200A\u202F\u205F\u2028y", "y"},
+        {"\u200Bz\u200B", "\u200Bz\u200B"}, // a zero-width space is not white space
+        // Trimming stops where a sequence does not decode.
+        {" \xFF x \xFF ", "\xFF x \xFF"},
+        {" \xC3", "\xC3"},
+        {"x\xE3\x80 ", "x\xE3\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_unicode_white_space(c.in), c.out) << c.in;
+    }
+}
+
 TEST(Uuid, ParsesOnlyTheHyphenatedForm) {
     auto id = parse_uuid("123E4567-e89b-12d3-a456-426614174000");
     ASSERT_TRUE(id);
