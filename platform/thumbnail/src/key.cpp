@@ -19,8 +19,8 @@ void put_u64(std::string& out, uint64_t value) {
     }
 }
 
-// The extension of the last component: the part after its last dot, when that dot is not
-// the first character (a hidden file's name is not an extension).
+} // namespace
+
 std::string extension_of(const std::filesystem::path& path) {
     const std::string name = path.filename().native();
     const auto dot = name.rfind('.');
@@ -29,8 +29,6 @@ std::string extension_of(const std::filesystem::path& path) {
     }
     return name.substr(dot + 1);
 }
-
-} // namespace
 
 ThumbKey ThumbKey::of_path_meta(const std::filesystem::path& path, uint64_t size,
                                 int64_t modified_ms, uint32_t picture_size) {
