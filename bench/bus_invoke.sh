@@ -3,14 +3,10 @@
 # "files.refresh" against 1,000 calls of org.freedesktop.DBus.Peer.Ping on the same
 # connection. The window runs under Xvfb in a session bus of its own, over a small folder.
 set -euo pipefail
-if [[ -z ${FE_BENCH_IN_BUS:-} ]]; then
-  FE_BENCH_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/common.sh"
-build=${FE_BUILD_DIR:?}
-source "$here/../tests/e2e/lib/e2e.sh"
 source "$here/lib/bus_window.sh"
+in_own_session_bus "$0" "$@"
+build=${FE_BUILD_DIR:?}
 e2e_begin fe-bench-bus.XXXXXX
 mkdir -p "$work/folder"
 for i in $(seq 20); do echo "$i" >"$work/folder/file-$i.txt"; done

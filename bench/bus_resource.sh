@@ -4,14 +4,10 @@
 # calls of org.freedesktop.DBus.Peer.Ping on the same connection. The window runs under Xvfb in
 # a session bus of its own, opened on that folder.
 set -euo pipefail
-if [[ -z ${FE_BENCH_IN_BUS:-} ]]; then
-  FE_BENCH_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/common.sh"
-build=${FE_BUILD_DIR:?}
-source "$here/../tests/e2e/lib/e2e.sh"
 source "$here/lib/bus_window.sh"
+in_own_session_bus "$0" "$@"
+build=${FE_BUILD_DIR:?}
 e2e_begin fe-bench-bus-resource.XXXXXX
 mkdir -p "$work/big"
 "$build/bench/listing_bench" prepare "$work/big" 100000

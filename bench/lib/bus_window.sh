@@ -1,5 +1,18 @@
-# Shared by the bus benchmarks, sourced inside the session bus of their own: a fresh home, no
+# Shared by the bus benchmarks: each runs in a session bus of its own, with a fresh home, no
 # workspace roots, Xvfb, and the window on a folder, running until its bus name is taken.
+# Sourcing it brings the bench and end-to-end helpers it stands on.
+bus_window_lib=$(dirname "${BASH_SOURCE[0]}")
+source "$bus_window_lib/common.sh"
+source "$bus_window_lib/../../tests/e2e/lib/e2e.sh"
+
+# in_own_session_bus "$0" "$@": first thing in a bus benchmark; runs the script again inside a
+# session bus of its own (FE_BENCH_IN_BUS marks that run, which goes on past this call).
+in_own_session_bus() {
+  if [[ -z ${FE_BENCH_IN_BUS:-} ]]; then
+    FE_BENCH_IN_BUS=1 exec dbus-run-session -- bash "$@"
+  fi
+}
+
 # start_bus_window FOLDER: starts it; sets app_pid. The listing trace goes to $work/listings.
 start_bus_window() {
   fresh_home "$work"

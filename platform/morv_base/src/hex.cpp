@@ -13,7 +13,7 @@ std::string to_hex(std::span<const uint8_t> bytes) {
     return out;
 }
 
-static int hex_value(char c) {
+int hex_digit_value(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -29,12 +29,34 @@ std::optional<std::vector<uint8_t>> from_hex(std::string_view text) {
     }
     std::vector<uint8_t> out(text.size() / 2);
     for (size_t i = 0; i < out.size(); ++i) {
-        int hi = hex_value(text[2 * i]);
-        int lo = hex_value(text[2 * i + 1]);
+        int hi = hex_digit_value(text[2 * i]);
+        int lo = hex_digit_value(text[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
         out[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return out;
+}
+
+std::optional<std::string> percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        const int hi = hex_digit_value(text[i + 1]);
+        const int lo = hex_digit_value(text[i + 2]);
+        if (hi < 0 || lo < 0) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
     }
     return out;
 }

@@ -49,6 +49,33 @@ long sequence_at(std::string_view s, size_t i) {
     return need + 1;
 }
 
+// Decodes one UTF-8 scalar at `at`; returns its length, 0 when it does not decode.
+size_t decode_at(std::string_view s, size_t at, char32_t& out) {
+    auto byte = [&](size_t i) {
+        return static_cast<unsigned char>(s[i]);
+    };
+    unsigned char b0 = byte(at);
+    size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (len == 0 || at + len > s.size()) {
+        return 0;
+    }
+    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (size_t i = 1; i < len; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    }
+    out = cp;
+    return len;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
 } // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -102,6 +129,35 @@ std::string utf8_prefix(std::string_view text, size_t count) {
         }
     }
     return std::string(text);
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+    // Leading: decode forward.
+    size_t begin = 0;
+    while (begin < text.size()) {
+        char32_t c = 0;
+        size_t len = decode_at(text, begin, c);
+        if (len == 0 || !is_white_space(c)) {
+            break;
+        }
+        begin += len;
+    }
+    // Trailing: step back to the start of each sequence.
+    size_t end = text.size();
+    while (end > begin) {
+        size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
+               end - start < 4) {
+            --start;
+        }
+        char32_t c = 0;
+        size_t len = decode_at(text, start, c);
+        if (len != end - start || !is_white_space(c)) {
+            break;
+        }
+        end = start;
+    }
+    return text.substr(begin, end - begin);
 }
 
 } // namespace morv_base

@@ -1,6 +1,8 @@
+#include <morv_base/ascii.hpp>
 #include <morv_base/digest.hpp>
 #include <morv_base/hex.hpp>
 #include <morv_base/path_components.hpp>
+#include <morv_base/start_thread.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_base/uuid.hpp>
 
@@ -43,6 +45,27 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
     EXPECT_EQ(utf8_prefix("a\xC3\xA4z", 2), "a\xC3\xA4");
 }
 
+TEST(Utf8, TrimsUnicodeWhiteSpaceAtBothEnds) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"  Ada \n", "Ada"},
+        {"\t\v\f\r a b\u0085", "a b"},
+        {"\u00A0\u3000Bo b\u2029", "Bo b"},
+        {"\u1680\u2000\u200A\u202F\u205F\u2028y", "y"},
+        {"\u200Bz\u200B", "\u200Bz\u200B"}, // a zero-width space is not white space
+        // Trimming stops where a sequence does not decode.
+        {" \xFF x \xFF ", "\xFF x \xFF"},
+        {" \xC3", "\xC3"},
+        {"x\xE3\x80 ", "x\xE3\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim_unicode_white_space(c.in), c.out) << c.in;
+    }
+}
+
 TEST(Uuid, ParsesOnlyTheHyphenatedForm) {
     auto id = parse_uuid("123E4567-e89b-12d3-a456-426614174000");
     ASSERT_TRUE(id);
@@ -61,4 +84,61 @@ TEST(Digest, KnownValues) {
     EXPECT_EQ(fnv1a64(std::string("\xff")), 0xaf64724c8602eb6eULL);
     EXPECT_EQ(from_hex("0aFf"), (std::vector<uint8_t>{0x0a, 0xff}));
     EXPECT_FALSE(from_hex("0g"));
+}
+
+TEST(Hex, DigitValues) {
+    struct Case {
+        char c;
+        int value;
+    } cases[] = {
+        {'0', 0},  {'9', 9},  {'a', 10},  {'f', 15}, {'A', 10},    {'F', 15},    {'c', 12},
+        {'C', 12}, {'g', -1}, {'G', -1},  {'/', -1}, {':', -1},    {'@', -1},    {'`', -1},
+        {' ', -1}, {'%', -1}, {'\0', -1}, {'x', -1}, {'\xC3', -1}, {'\xFF', -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hex_digit_value(c.c), c.value) << static_cast<int>(c.c);
+    }
+}
+
+TEST(Hex, PercentDecodingRefusesMalformedEscapes) {
+    struct Case {
+        std::string in;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"plain", "plain"},     {"a%20b%2f%2F", "a b//"},
+        {"%C3%a4", "\xC3\xA4"}, {"%00", std::string(1, '\0')},
+        {"100%", std::nullopt}, {"a%2", std::nullopt},
+        {"a%g0", std::nullopt}, {"a%0g", std::nullopt},
+        {"%%41", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
+    }
+}
+
+TEST(Ascii, LowersOnlyAToZ) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"AZaz09", "azaz09"},
+        {"HTTPS://Host.EXAMPLE", "https://host.example"},
+        {"@[`{", "@[`{"},                         // the neighbours of A-Z and a-z
+        {"\xC3\x84\xC3\xA4", "\xC3\x84\xC3\xA4"}, // Ä ä: beyond ASCII, unchanged
+        {std::string("N\0M", 3), std::string("n\0m", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lower_ascii(c.in), c.out) << c.in;
+    }
+    static_assert(ascii_lower('Q') == 'q' && ascii_lower('q') == 'q' && ascii_lower('[') == '[');
+}
+
+TEST(StartThread, RunsTheBodyOnAThreadOfItsOwn) {
+    std::thread::id ran_on;
+    std::thread thread = start_thread_or_none([&] { ran_on = std::this_thread::get_id(); });
+    ASSERT_TRUE(thread.joinable());
+    const std::thread::id started = thread.get_id();
+    thread.join();
+    EXPECT_EQ(ran_on, started);
+    EXPECT_NE(ran_on, std::this_thread::get_id());
 }

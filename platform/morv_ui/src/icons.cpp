@@ -3,10 +3,10 @@
 #include <morv_ui/icons.hpp>
 
 #include "icons_paint.hpp"
+#include <morv_base/ascii.hpp>
 #include <morv_ui/scene.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -15,19 +15,8 @@ namespace morv_ui {
 
 namespace icons {
 
-namespace {
-
-std::string lower_ascii(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-} // namespace
-
 Icon icon_for_path(const std::filesystem::path& path, bool is_dir) {
-    const std::string name = lower_ascii(path.filename().string());
+    const std::string name = morv_base::lower_ascii(path.filename().string());
     if (is_dir) {
         if (path == "/") {
             return {kRootDrive};
@@ -61,7 +50,7 @@ Icon icon_for_path(const std::filesystem::path& path, bool is_dir) {
         }
         return {kFolder};
     }
-    std::string ext = lower_ascii(path.extension().string());
+    std::string ext = morv_base::lower_ascii(path.extension().string());
     if (!ext.empty() && ext[0] == '.') {
         ext.erase(0, 1);
     }

@@ -57,6 +57,17 @@ struct LayerState {
     float opacity = 1;
 };
 
+// Ends the innermost layer: its group painted at its opacity, its clip and state undone.
+void pop_layer(cairo_t* cr, std::vector<LayerState>& layers) {
+    const LayerState st = layers.back();
+    layers.pop_back();
+    if (st.group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, st.opacity);
+    }
+    cairo_restore(cr);
+}
+
 } // namespace
 
 namespace detail {
@@ -227,13 +238,7 @@ void play_commands(cairo_t* cr, std::span<const SceneCommand> commands, const Fr
                         layers.push_back(st);
                     } else if constexpr (std::is_same_v<T, PopLayer>) {
                         if (!layers.empty()) {
-                            LayerState st = layers.back();
-                            layers.pop_back();
-                            if (st.group) {
-                                cairo_pop_group_to_source(cr);
-                                cairo_paint_with_alpha(cr, st.opacity);
-                            }
-                            cairo_restore(cr);
+                            pop_layer(cr, layers);
                         }
                     }
                 },
@@ -260,13 +265,7 @@ void play_commands(cairo_t* cr, std::span<const SceneCommand> commands, const Fr
         }
     }
     while (!layers.empty()) {
-        LayerState st = layers.back();
-        layers.pop_back();
-        if (st.group) {
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, st.opacity);
-        }
-        cairo_restore(cr);
+        pop_layer(cr, layers);
     }
 }
 

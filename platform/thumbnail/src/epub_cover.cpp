@@ -5,6 +5,8 @@
 #include <thumbnail/epub.hpp>
 #include <thumbnail/generate.hpp>
 
+#include <morv_base/hex.hpp>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <pugixml.hpp>
@@ -104,24 +106,12 @@ bool has_token(std::string_view list, std::string_view token) {
     return false;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string percent_decode(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+            const int hi = morv_base::hex_digit_value(s[i + 1]);
+            const int lo = morv_base::hex_digit_value(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;

@@ -3,6 +3,7 @@
 // (a path is bytes, not text) counts.
 #include <thumbnail/key.hpp>
 
+#include <morv_base/ascii.hpp>
 #include <morv_base/digest.hpp>
 #include <morv_base/hex.hpp>
 
@@ -18,17 +19,8 @@ void put_u64(std::string& out, uint64_t value) {
     }
 }
 
-std::string lower_ascii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return s;
-}
+} // namespace
 
-// The extension of the last component: the part after its last dot, when that dot is not
-// the first character (a hidden file's name is not an extension).
 std::string extension_of(const std::filesystem::path& path) {
     const std::string name = path.filename().native();
     const auto dot = name.rfind('.');
@@ -37,8 +29,6 @@ std::string extension_of(const std::filesystem::path& path) {
     }
     return name.substr(dot + 1);
 }
-
-} // namespace
 
 ThumbKey ThumbKey::of_path_meta(const std::filesystem::path& path, uint64_t size,
                                 int64_t modified_ms, uint32_t picture_size) {
@@ -89,7 +79,7 @@ uint8_t category_for_path(const std::filesystem::path& path) {
         {"xml", 9},   {"txt", 10},   {"md", 10},  {"log", 10}, {"ttf", 11}, {"otf", 11},
         {"woff", 11}, {"woff2", 11}, {"svg", 11}, {"psd", 11}, {"xcf", 11}, {"kra", 11},
     };
-    const std::string ext = lower_ascii(extension_of(path));
+    const std::string ext = morv_base::lower_ascii(extension_of(path));
     if (ext.empty()) {
         return 12;
     }

@@ -29,6 +29,12 @@ TEST(EpubHref, ResolvesAgainstThePackageDocument) {
     const Case cases[] = {
         {"OEBPS/content.opf", "cover.png", "OEBPS/cover.png"},
         {"OEBPS/content.opf", "images/c%20v.png", "OEBPS/images/c v.png"},
+        {"OEBPS/content.opf", "c%4a%4B.png", "OEBPS/cJK.png"},
+        // An escape that is not one stays as written.
+        {"OEBPS/content.opf", "c%zz.png", "OEBPS/c%zz.png"},
+        {"OEBPS/content.opf", "c%4g.png", "OEBPS/c%4g.png"},
+        {"OEBPS/content.opf", "cover%4", "OEBPS/cover%4"},
+        {"OEBPS/content.opf", "cover%", "OEBPS/cover%"},
         {"OEBPS/content.opf", "../cover.png#frag", "cover.png"},
         {"OEBPS/content.opf", "./a/./b/../c.png", "OEBPS/a/c.png"},
         {"content.opf", "cover.jpg", "cover.jpg"},

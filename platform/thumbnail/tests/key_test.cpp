@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <unordered_set>
 
 namespace {
@@ -68,6 +69,16 @@ TEST(Category, ByExtensionIgnoringCase) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(thumbnail::category_for_path(c.path), c.category) << c.path;
+    }
+}
+
+TEST(Category, ExtensionIsAfterTheLastDotOfTheLastComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/p/a.PNG", "PNG"}, {"a.tar.gz", "gz"}, {"/dir/.hidden.txt", "txt"}, {".hidden", ""},
+        {"trailing.", ""},   {"noext", ""},      {"/dir.png/file", ""},       {"/", ""},
+    };
+    for (const auto& [path, extension] : cases) {
+        EXPECT_EQ(thumbnail::extension_of(path), extension) << path;
     }
 }
 

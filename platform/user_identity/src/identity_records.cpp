@@ -22,12 +22,6 @@ std::span<const uint8_t> as_bytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 // Decodes the scalar value of a well-formed UTF-8 sequence of `len` bytes.
 char32_t decode(std::string_view seq) {
     const auto b = [&](size_t i) {
@@ -74,24 +68,7 @@ std::string_view trim_white_space(std::string_view text) {
     if (!morv_base::is_valid_utf8(text)) {
         return text;
     }
-    while (!text.empty()) {
-        const size_t len = sequence_length(static_cast<unsigned char>(text.front()));
-        if (!is_white_space(decode(text.substr(0, len)))) {
-            break;
-        }
-        text.remove_prefix(len);
-    }
-    while (!text.empty()) {
-        size_t start = text.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-            --start;
-        }
-        if (!is_white_space(decode(text.substr(start)))) {
-            break;
-        }
-        text.remove_suffix(text.size() - start);
-    }
-    return text;
+    return morv_base::trim_unicode_white_space(text);
 }
 
 bool valid_display_name(std::string_view trimmed) {

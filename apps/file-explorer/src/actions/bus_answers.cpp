@@ -3,6 +3,7 @@
 #include "actions/bus_answers.hpp"
 
 #include <morv_actions/describe.hpp>
+#include <morv_base/ascii.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/search.hpp>
 
@@ -25,16 +26,6 @@ BusReply pair_reply(std::string outcome, std::string text = {}) {
 }
 BusReply error_reply(const char* name, std::string text) {
     return {BusReply::Shape::Error, std::move(text), {}, false, false, name};
-}
-
-std::string lower_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 BusReply invoke_reply(morv_ui::Widget& root, morv_ui::ResourceInvocation inv) {
@@ -84,7 +75,7 @@ void add_catalog_hits(morv_ui::Widget& root, std::string_view text, nlohmann::or
 
 // The published resources whose title holds the text, with their first action.
 void add_resource_hits(morv_ui::Widget& root, std::string_view text, nlohmann::ordered_json& hits) {
-    const std::string needle = lower_ascii(text);
+    const std::string needle = morv_base::lower_ascii(text);
     if (needle.empty()) {
         return;
     }
@@ -96,7 +87,8 @@ void add_resource_hits(morv_ui::Widget& root, std::string_view text, nlohmann::o
         for (auto& child : r.children) {
             pending.push_back(std::move(child));
         }
-        if (lower_ascii(r.title).find(needle) == std::string::npos || r.actions.empty()) {
+        if (morv_base::lower_ascii(r.title).find(needle) == std::string::npos ||
+            r.actions.empty()) {
             continue;
         }
         nlohmann::ordered_json hit;

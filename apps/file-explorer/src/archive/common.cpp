@@ -2,6 +2,7 @@
 #include "archive/archive.hpp"
 #include "archive/internal.hpp"
 
+#include <morv_base/ascii.hpp>
 #include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
 
@@ -50,16 +51,6 @@ bool exists_following(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 namespace {
 // The extension after the last dot of a name ("" when there is none or the name starts with
 // its only dot), the way file names are usually split into stem and extension.
@@ -82,7 +73,7 @@ std::string_view without_extension(std::string_view name) {
 // Reader choice follows the lower-cased extension, like is_supported_archive, so Photos.ZIP
 // opens as the ZIP it was offered as.
 ArchiveKind archive_kind(const std::filesystem::path& archive) {
-    std::string name = ascii_lower(morv_base::last_component(archive.native()));
+    std::string name = morv_base::lower_ascii(morv_base::last_component(archive.native()));
     std::string_view ext = extension_of(name);
     if (ext == "zip") {
         return ArchiveKind::Zip;
@@ -238,7 +229,7 @@ bool is_supported_archive(const std::filesystem::path& path) {
     if (raw.empty() || !morv_base::is_valid_utf8(raw)) {
         return false;
     }
-    std::string name = detail::ascii_lower(raw);
+    std::string name = morv_base::lower_ascii(raw);
     std::string_view ext = detail::extension_of(name);
     if (ext == "zip" || ext == "tar" || ext == "tgz") {
         return true;

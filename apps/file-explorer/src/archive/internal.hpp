@@ -31,9 +31,6 @@ std::expected<void, std::string> write_all(int fd, const void* data, size_t size
 // Whether the path exists, following links (a dangling link does not exist).
 bool exists_following(const std::filesystem::path& path);
 
-// Lower-cased extension of a name's last dot-separated part, ASCII only.
-std::string ascii_lower(std::string_view text);
-
 // An open libarchive reader for one archive file, chosen by its extension: the seekable ZIP
 // reader for "zip", else tar, through gzip for "gz" and "tgz".
 struct ReadArchiveDeleter {

@@ -2,6 +2,7 @@
 // place a record may name (never "..", never outside the volume of a per-volume trash).
 #include "fileops/trash_info.hpp"
 
+#include <morv_base/hex.hpp>
 #include <morv_base/path_components.hpp>
 #include <morv_base/small_file.hpp>
 #include <morv_base/utf8.hpp>
@@ -34,32 +35,10 @@ std::string percent_encode(std::string_view path) {
     return out;
 }
 
+// A recorded path: its escapes decoded, and never one with a NUL.
 std::optional<std::string> percent_decode(std::string_view text) {
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size() || value(text[i + 1]) < 0 || value(text[i + 2]) < 0) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<char>(value(text[i + 1]) * 16 + value(text[i + 2])));
-        i += 2;
-    }
-    if (morv_base::has_nul(out)) {
+    auto out = morv_base::percent_decode(text);
+    if (!out || morv_base::has_nul(*out)) {
         return std::nullopt;
     }
     return out;

@@ -10,57 +10,6 @@ namespace file_explorer {
 
 namespace {
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// Length of the UTF-8 sequence that starts with this byte (input is already valid UTF-8).
-size_t sequence_length(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-char32_t decode_at(std::string_view s, size_t i, size_t len) {
-    const auto b = [&](size_t k) {
-        return static_cast<unsigned char>(s[i + k]);
-    };
-    switch (len) {
-    case 1:
-        return b(0);
-    case 2:
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3:
-        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default:
-        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
-
-// Trims Unicode white space from both ends of valid UTF-8.
-std::string_view trim_unicode(std::string_view s) {
-    size_t begin = 0;
-    while (begin < s.size()) {
-        const size_t len = sequence_length(static_cast<unsigned char>(s[begin]));
-        if (!is_white_space(decode_at(s, begin, len))) {
-            break;
-        }
-        begin += len;
-    }
-    size_t end = s.size();
-    while (end > begin) {
-        size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-            --start;
-        }
-        if (!is_white_space(decode_at(s, start, end - start))) {
-            break;
-        }
-        end = start;
-    }
-    return s.substr(begin, end - begin);
-}
-
 template <size_t N> std::optional<std::array<uint8_t, N>> exact_bytes(std::string_view value) {
     if (value.size() != N) {
         return std::nullopt;
@@ -76,7 +25,7 @@ std::optional<SyncState> parse_sync_state(std::string_view bytes) {
     if (!morv_base::is_valid_utf8(bytes)) {
         return std::nullopt;
     }
-    const std::string_view word = trim_unicode(bytes);
+    const std::string_view word = morv_base::trim_unicode_white_space(bytes);
     if (word == "local") {
         return SyncState::Local;
     }

@@ -2,6 +2,8 @@
 // region, variants; no extensions, no private use).
 #include "i18n/i18n.hpp"
 
+#include <morv_base/ascii.hpp>
+
 #include <algorithm>
 
 namespace file_explorer::i18n {
@@ -21,15 +23,6 @@ bool alnum(char c) {
     return alpha(c) || digit(c);
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 std::string upper(std::string_view s) {
     std::string out(s);
     for (auto& c : out) {
@@ -74,9 +67,9 @@ std::optional<LanguageId> LanguageId::parse(std::string_view text) {
         return std::nullopt;
     }
     LanguageId id;
-    id.language = lower(parts[i++]);
+    id.language = morv_base::lower_ascii(parts[i++]);
     if (i < parts.size() && is_script(parts[i])) {
-        id.script = lower(parts[i++]);
+        id.script = morv_base::lower_ascii(parts[i++]);
         id.script[0] = static_cast<char>(id.script[0] - 'a' + 'A');
     }
     if (i < parts.size() && is_region(parts[i])) {
@@ -86,7 +79,7 @@ std::optional<LanguageId> LanguageId::parse(std::string_view text) {
         if (!is_variant(parts[i])) {
             return std::nullopt;
         }
-        std::string v = lower(parts[i++]);
+        std::string v = morv_base::lower_ascii(parts[i++]);
         if (std::find(id.variants.begin(), id.variants.end(), v) != id.variants.end()) {
             return std::nullopt; // a repeated variant is not well-formed
         }

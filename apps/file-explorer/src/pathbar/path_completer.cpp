@@ -3,7 +3,7 @@
 
 #include "pathbar/path_completion.hpp"
 
-#include <system_error>
+#include <morv_base/start_thread.hpp>
 
 namespace file_explorer {
 
@@ -23,11 +23,8 @@ std::vector<morv_ui::Suggestion> complete(const CompletionRequest& request,
 
 PathCompleter::PathCompleter(std::function<void()> wake, bool background) : wake_(std::move(wake)) {
     if (background) {
-        try {
-            thread_ = std::thread([this] { loop(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: completions run where they are asked for.
-        }
+        // With no thread to be had, completions run where they are asked for.
+        thread_ = morv_base::start_thread_or_none([this] { loop(); });
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "folder/listing.hpp"
 
+#include <morv_base/ascii.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
@@ -30,9 +31,7 @@ std::string lower_case(std::string_view text) {
 // the lower-cased form of a name is the lower-cased forms of its characters one after another.
 // So a name that is plain ASCII is lower-cased byte by byte, and the lower-cased form of any name
 // begins with its ASCII head lower-cased that way.
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using morv_base::ascii_lower;
 
 // How many bytes at the start of the name are ASCII.
 size_t ascii_head(std::string_view name) {

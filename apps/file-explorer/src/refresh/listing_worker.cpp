@@ -1,18 +1,15 @@
 // The listing thread of a window and its hand-over slot.
 #include "refresh/listing_worker.hpp"
 
-#include <system_error>
+#include <morv_base/start_thread.hpp>
 
 namespace file_explorer {
 
 ListingWorker::ListingWorker(FolderLister lister, WakeCallback wake, bool background)
     : lister_(std::move(lister)), wake_(std::move(wake)) {
     if (background) {
-        try {
-            thread_ = std::thread([this] { loop(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: requests run where they are made, as without one.
-        }
+        // With no thread to be had, requests run where they are made, as without one.
+        thread_ = morv_base::start_thread_or_none([this] { loop(); });
     }
 }
 

@@ -1,6 +1,8 @@
 // URL parsing, reference resolution and the href rules of the WebDAV client.
 #include "remote/dav_url.hpp"
 
+#include <morv_base/ascii.hpp>
+#include <morv_base/hex.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <charconv>
@@ -14,24 +16,6 @@ bool is_alpha(char c) {
 }
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-int hex_value(char c) {
-    if (is_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = lower(c);
-    return out;
 }
 bool is_control_byte(unsigned char c) {
     return c < 0x20 || c == 0x7F;
@@ -174,7 +158,7 @@ bool parse_authority(std::string_view authority, Url& url) {
         }
         host = authority.substr(0, close + 1);
         for (char c : host.substr(1, host.size() - 2)) {
-            if (!(hex_value(c) >= 0 || c == ':' || c == '.')) {
+            if (!(morv_base::hex_digit_value(c) >= 0 || c == ':' || c == '.')) {
                 return false;
             }
         }
@@ -200,7 +184,7 @@ bool parse_authority(std::string_view authority, Url& url) {
             }
         }
     }
-    url.host = lowered(host);
+    url.host = morv_base::lower_ascii(host);
     if (port_text) {
         if (port_text->empty() || port_text->size() > 5) {
             return false;
@@ -222,7 +206,7 @@ std::optional<Url> build(std::string_view scheme, std::optional<std::string_view
                          std::string_view path, std::optional<std::string_view> query,
                          std::optional<std::string_view> fragment) {
     Url url;
-    url.scheme = lowered(scheme);
+    url.scheme = morv_base::lower_ascii(scheme);
     if (authority) {
         if (!parse_authority(*authority, url)) {
             return std::nullopt;
@@ -365,8 +349,8 @@ bool is_acceptable_path(std::string_view path) {
         if (i + 2 >= path.size()) {
             return false;
         }
-        const int hi = hex_value(path[i + 1]);
-        const int lo = hex_value(path[i + 2]);
+        const int hi = morv_base::hex_digit_value(path[i + 1]);
+        const int lo = morv_base::hex_digit_value(path[i + 2]);
         if (hi < 0 || lo < 0) {
             return false;
         }
@@ -402,25 +386,7 @@ std::string encode_path_segment(std::string_view segment) {
 }
 
 std::optional<std::string> percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        const int hi = hex_value(text[i + 1]);
-        const int lo = hex_value(text[i + 2]);
-        if (hi < 0 || lo < 0) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
+    return morv_base::percent_decode(text);
 }
 
 bool is_limited_text(std::string_view text, size_t limit) {

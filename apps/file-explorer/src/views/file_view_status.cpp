@@ -226,21 +226,6 @@ std::string entry_modified_text(const FileEntry& entry) {
 
 // ---- File-type tiles ------------------------------------------------------------------------
 
-namespace {
-
-// The extension of the last component, without its dot (a leading dot names a hidden file,
-// not an extension).
-std::string raw_extension(const std::filesystem::path& path) {
-    const std::string name = path.filename().native();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 >= name.size()) {
-        return {};
-    }
-    return name.substr(dot + 1);
-}
-
-} // namespace
-
 // The category of a file-type tile is the thumbnail library's.
 uint8_t file_category(const std::filesystem::path& path) {
     return thumbnail::category_for_path(path);
@@ -255,7 +240,7 @@ uint32_t category_color(uint8_t category) {
 }
 
 std::string extension_label(const std::filesystem::path& path) {
-    std::string ext = raw_extension(path);
+    std::string ext = thumbnail::extension_of(path); // the one its category goes by
     if (ext.empty() || !morv_base::is_valid_utf8(ext)) {
         return {};
     }

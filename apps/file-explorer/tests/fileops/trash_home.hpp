@@ -38,6 +38,36 @@ private:
     std::optional<std::string> saved_;
 };
 
+// A trash home and a tmpfs volume of the test's own; the test is skipped where no volume can
+// be mounted. The trash knows the volume only once the test calls `home.add_volume`.
+class VolumeTrashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!volume.ok()) {
+            GTEST_SKIP() << volume.reason();
+        }
+    }
+    // The volume's own trash folder of the user the caller runs as: ".Trash-<uid>".
+    Path own_trash() const { return volume.path() / (".Trash-" + std::to_string(::getuid())); }
+
+    TrashHome home;
+    TmpfsMount volume;
+};
+
+// The trash's entries, once counting them and listing them both found `n`.
+inline std::vector<file_explorer::fileops::TrashEntry> expect_trash_entries(size_t n) {
+    auto count = file_explorer::fileops::count_trash_entries();
+    auto entries = file_explorer::fileops::list_trash_entries();
+    EXPECT_TRUE(count);
+    EXPECT_TRUE(entries);
+    if (!count || !entries) {
+        return {};
+    }
+    EXPECT_EQ(*count, n);
+    EXPECT_EQ(entries->size(), n);
+    return std::move(*entries);
+}
+
 inline void write_record(const Path& info_dir, const std::string& name,
                          const std::string& path_value) {
     write_file(info_dir / (name + ".trashinfo"),

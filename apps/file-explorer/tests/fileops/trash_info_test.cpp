@@ -55,6 +55,39 @@ TEST(FileopsTrash, SameNamedFilesFromTwoFoldersTrashAndRestore) {
     EXPECT_TRUE(names_in(home.info()).empty());
 }
 
+// A record's Path= escapes decode in either case; an escape that is not two hexadecimal
+// digits, or one that makes a NUL, leaves the record without a path and the entry where it is.
+TEST(FileopsTrash, RecordPathEscapesDecodeOrTheRecordIsRefused) {
+    TrashHome home;
+    fs::create_directories(home.files());
+    fs::create_directories(home.info());
+    const std::string dir = home.work().string();
+    struct Case {
+        const char* name;
+        std::string recorded;
+        std::string restored; // the name it comes back as, or empty when refused
+    } cases[] = {
+        {"upper", dir + "/a%2Eb%41", "a.bA"}, {"lower", dir + "/c%2eb%4a", "c.bJ"},
+        {"not-hex", dir + "/x%zz", ""},       {"half-hex", dir + "/x%4g", ""},
+        {"cut-short", dir + "/x%4", ""},      {"bare", dir + "/x%", ""},
+        {"nul", dir + "/x%00y", ""},
+    };
+    for (const auto& c : cases) {
+        write_file(home.files() / c.name, c.name);
+        write_record(home.info(), c.name, c.recorded);
+        auto restored = fo::restore_from_trash({home.files() / c.name});
+        if (c.restored.empty()) {
+            ASSERT_FALSE(restored) << c.name;
+            EXPECT_EQ(restored.error().message_id, "files-trash-record-no-path") << c.name;
+            EXPECT_EQ(read_file(home.files() / c.name), c.name);
+        } else {
+            ASSERT_TRUE(restored) << c.name << ": " << restored.error().text;
+            EXPECT_EQ(*restored, 1u) << c.name;
+            EXPECT_EQ(read_file(home.work() / c.restored), c.name);
+        }
+    }
+}
+
 // The trash's own errors and the name check speak the user's language: in German, German.
 TEST(FileopsTrash, ErrorTextsComeFromTheCatalogOfTheLanguage) {
     TrashHome home;

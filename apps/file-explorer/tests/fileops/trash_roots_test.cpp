@@ -22,19 +22,13 @@ TEST(FileopsTrash, TrashFolderFollowsTheDataFolder) {
 
 // A volume of its own: items go to its .Trash-<uid>, records are relative to the volume, and
 // records that point elsewhere are never restored outside the volume.
-TEST(FileopsTrash, PerVolumeTrashStaysOnItsVolume) {
-    TrashHome home;
-    TmpfsMount volume;
-    if (!volume.ok()) {
-        GTEST_SKIP() << volume.reason();
-    }
+TEST_F(VolumeTrashTest, PerVolumeTrashStaysOnItsVolume) {
     home.add_volume(volume.path());
-    const std::string uid = std::to_string(::getuid());
     fs::create_directories(volume.path() / "docs");
     write_file(volume.path() / "docs" / "v.txt", "volume");
     auto trashed = fo::move_to_trash({volume.path() / "docs" / "v.txt"});
     ASSERT_TRUE(trashed) << trashed.error().text;
-    Path root = volume.path() / (".Trash-" + uid);
+    Path root = own_trash();
     ASSERT_EQ((*trashed)[0], root / "files" / "v.txt");
     EXPECT_EQ(mode_of(root), 0700u);
     EXPECT_NE(read_file(root / "info" / "v.txt.trashinfo").find("\nPath=docs/v.txt\n"),
@@ -75,12 +69,7 @@ TEST(FileopsTrash, PerVolumeTrashStaysOnItsVolume) {
     EXPECT_TRUE(names_in(home.work() / "elsewhere").empty());
 }
 
-TEST(FileopsTrash, SharedStickyTrashIsPreferredOnAVolume) {
-    TrashHome home;
-    TmpfsMount volume;
-    if (!volume.ok()) {
-        GTEST_SKIP() << volume.reason();
-    }
+TEST_F(VolumeTrashTest, SharedStickyTrashIsPreferredOnAVolume) {
     home.add_volume(volume.path());
     const std::string uid = std::to_string(::getuid());
     Path shared = volume.path() / ".Trash";
@@ -95,7 +84,7 @@ TEST(FileopsTrash, SharedStickyTrashIsPreferredOnAVolume) {
     ::chmod(shared.c_str(), 0777);
     auto second = fo::move_to_trash({volume.path() / "b"});
     ASSERT_TRUE(second);
-    EXPECT_EQ((*second)[0], volume.path() / (".Trash-" + uid) / "files" / "b");
+    EXPECT_EQ((*second)[0], own_trash() / "files" / "b");
     // Nor is an entry of it chosen for a restore any more.
     auto restored = fo::restore_from_trash({shared / uid / "files" / "a"});
     ASSERT_TRUE(restored);
@@ -105,14 +94,9 @@ TEST(FileopsTrash, SharedStickyTrashIsPreferredOnAVolume) {
 // Every trash folder of the user on the mounted volumes is listed, counted, restored from and
 // emptied together with the home trash: the home trash first, then a volume's shared
 // ".Trash/<uid>" (sticky, not a link), then its own ".Trash-<uid>".
-TEST(FileopsTrash, EveryTrashFolderOfTheUserIsListedRestoredAndEmptied) {
-    TrashHome home;
-    TmpfsMount volume;
-    if (!volume.ok()) {
-        GTEST_SKIP() << volume.reason();
-    }
+TEST_F(VolumeTrashTest, EveryTrashFolderOfTheUserIsListedRestoredAndEmptied) {
     const std::string uid = std::to_string(::getuid());
-    const Path own = volume.path() / (".Trash-" + uid);
+    const Path own = own_trash();
     const Path shared = volume.path() / ".Trash" / uid;
     fs::create_directories(volume.path() / "docs");
     write_file(volume.path() / "docs" / "own.txt", "own");
@@ -138,14 +122,10 @@ TEST(FileopsTrash, EveryTrashFolderOfTheUserIsListedRestoredAndEmptied) {
     ASSERT_TRUE(items);
     EXPECT_EQ(*items, (std::vector<Path>{home.files() / "home.txt", shared / "files" / "shared.txt",
                                          own / "files" / "own.txt"}));
-    auto count = fo::count_trash_entries();
-    ASSERT_TRUE(count);
-    EXPECT_EQ(*count, 3u);
-    auto entries = fo::list_trash_entries();
-    ASSERT_TRUE(entries);
-    ASSERT_EQ(entries->size(), 3u);
-    EXPECT_EQ((*entries)[2].original_path, volume.path() / "docs" / "own.txt");
-    EXPECT_EQ((*entries)[2].volume_top, volume.path());
+    const auto entries = expect_trash_entries(3);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].original_path, volume.path() / "docs" / "own.txt");
+    EXPECT_EQ(entries[2].volume_top, volume.path());
 
     // An item is named by its trash folder and name: the same name in another trash folder
     // is another item.
@@ -172,14 +152,9 @@ TEST(FileopsTrash, EveryTrashFolderOfTheUserIsListedRestoredAndEmptied) {
 
 // A volume's trash is written by whoever made the medium: a "files" folder that is a link
 // would lead a purge elsewhere, so that trash folder is neither listed nor emptied.
-TEST(FileopsTrash, AVolumeTrashWhosePartsAreLinksIsLeftAlone) {
-    TrashHome home;
-    TmpfsMount volume;
-    if (!volume.ok()) {
-        GTEST_SKIP() << volume.reason();
-    }
+TEST_F(VolumeTrashTest, AVolumeTrashWhosePartsAreLinksIsLeftAlone) {
     home.add_volume(volume.path());
-    const Path own = volume.path() / (".Trash-" + std::to_string(::getuid()));
+    const Path own = own_trash();
     const Path precious = home.work() / "precious";
     fs::create_directories(precious);
     write_file(precious / "keep.txt", "keep");
@@ -202,12 +177,7 @@ TEST(FileopsTrash, AVolumeTrashWhosePartsAreLinksIsLeftAlone) {
 }
 
 // The same on a volume as a user who is not root (the volume is mounted by root first).
-TEST(FileopsTrash, VolumeTrashAsUnprivilegedUser) {
-    TrashHome home;
-    TmpfsMount volume;
-    if (!volume.ok()) {
-        GTEST_SKIP() << volume.reason();
-    }
+TEST_F(VolumeTrashTest, VolumeTrashAsUnprivilegedUser) {
     home.add_volume(volume.path());
     fs::create_directories(volume.path() / "mine");
     ::chown((volume.path() / "mine").c_str(), kNobody, kNogroup);
@@ -217,7 +187,7 @@ TEST(FileopsTrash, VolumeTrashAsUnprivilegedUser) {
         if (!trashed) {
             return "trash: " + trashed.error().text;
         }
-        const Path own = volume.path() / (".Trash-" + std::to_string(::getuid()));
+        const Path own = own_trash(); // the unprivileged user's
         if ((*trashed)[0] != own / "files" / "v.txt") {
             return "trashed to " + (*trashed)[0].string();
         }

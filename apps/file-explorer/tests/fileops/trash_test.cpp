@@ -61,12 +61,7 @@ TEST(FileopsTrash, HiddenEntriesCountAndEmpty) {
     ASSERT_TRUE(trashed) << trashed.error().text;
     // A stray record without its item counts as an entry too.
     write_record(home.info(), "stray", "/nowhere/stray");
-    auto count = fo::count_trash_entries();
-    ASSERT_TRUE(count);
-    EXPECT_EQ(*count, 3u);
-    auto entries = fo::list_trash_entries();
-    ASSERT_TRUE(entries);
-    EXPECT_EQ(entries->size(), 3u);
+    expect_trash_entries(3);
     auto emptied = fo::empty_trash();
     ASSERT_TRUE(emptied) << emptied.error().text;
     EXPECT_EQ(*emptied, 3u);

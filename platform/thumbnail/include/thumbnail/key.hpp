@@ -32,6 +32,11 @@ private:
     std::array<uint8_t, 32> digest_{};
 };
 
+// The extension of the last component, without its dot: the part after its last dot, when that
+// dot is neither the first character (a hidden file's name is not an extension) nor the last.
+// Empty when there is none.
+std::string extension_of(const std::filesystem::path& path);
+
 // The number of file categories `category_for_path` gives.
 inline constexpr uint8_t kCategoryCount = 13;
 
