@@ -21,6 +21,17 @@
 #include <vector>
 
 using namespace file_explorer;
+using file_explorer::commands::CommandQueue;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::SyncState;
+using file_explorer::i18n::local_date_time;
+using file_explorer::views::build_grid_file_view;
+using file_explorer::views::build_list_file_view;
+using file_explorer::views::DropTargetRows;
+using file_explorer::views::EntrySnapshot;
+using file_explorer::views::FileView;
+using file_explorer::views::FileViewState;
+using file_explorer::views::share_entries;
 
 namespace {
 

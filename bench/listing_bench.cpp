@@ -18,6 +18,10 @@
 #include <unistd.h>
 
 using namespace file_explorer;
+using file_explorer::folder::list_directory;
+using file_explorer::folder::list_for_view;
+using file_explorer::folder::ListingOrder;
+using file_explorer::folder::patch_listing;
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "prepare") == 0) {

@@ -18,6 +18,8 @@
 #include <string>
 
 using namespace file_explorer;
+using file_explorer::pathbar::complete_path;
+using file_explorer::pathbar::kMaxPathCompletions;
 
 namespace {
 

@@ -28,6 +28,13 @@
 #include <unistd.h>
 
 using namespace file_explorer;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::Listing;
+using file_explorer::search::FolderNameIndex;
+using file_explorer::search::kSearchLimit;
+using file_explorer::search::RecordSearchProvider;
+using file_explorer::search::RootSearch;
+using file_explorer::search::run_window_search;
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 using namespace file_explorer;
+using file_explorer::jobs::ShareJobOutcome;
+using morv_base::Uuid;
 using namespace file_explorer::sharing;
 
 namespace {

@@ -116,14 +116,14 @@ int generate(const fs::path& folder, int count, uint32_t w, uint32_t h) {
     return failures.load() == 0 ? 0 : 1;
 }
 
-std::vector<fe::FileEntry> pictures(const fs::path& folder) {
-    std::vector<fe::FileEntry> entries;
+std::vector<fe::folder::FileEntry> pictures(const fs::path& folder) {
+    std::vector<fe::folder::FileEntry> entries;
     for (const auto& item : fs::directory_iterator(folder)) {
         const auto ext = item.path().extension();
         if (ext != ".jpg" && ext != ".png") {
             continue;
         }
-        fe::FileEntry e;
+        fe::folder::FileEntry e;
         e.path = item.path();
         e.name = item.path().filename().string();
         e.size = item.file_size();
@@ -135,7 +135,7 @@ std::vector<fe::FileEntry> pictures(const fs::path& folder) {
 }
 
 int run(const fs::path& folder, const fs::path& cache) {
-    auto service = fe::open_thumbnail_service(cache, fe::kThumbnailWorkers);
+    auto service = fe::thumbnails::open_thumbnail_service(cache, fe::thumbnails::kThumbnailWorkers);
     if (!service) {
         std::fprintf(stderr, "no service: %s\n", service.error().message().c_str());
         return 1;
@@ -164,16 +164,16 @@ int run(const fs::path& folder, const fs::path& cache) {
 // the workers fill the tiles. Prints the slowest frame and how many tiles were ready at the end.
 int scroll(const fs::path& folder, const fs::path& cache) {
     ::setenv("MORV_WORKSPACE_ROOTS", "", 1);
-    auto service = fe::open_thumbnail_service(cache, fe::kThumbnailWorkers);
+    auto service = fe::thumbnails::open_thumbnail_service(cache, fe::thumbnails::kThumbnailWorkers);
     if (!service) {
         return 1;
     }
-    const auto entries = fe::share_entries(pictures(folder));
-    fe::ThumbnailTable table;
-    const fe::CommandQueue queue;
-    auto view =
-        fe::build_grid_file_view(entries, {}, queue, std::nullopt, 1.0, 1.0f, {}, std::nullopt,
-                                 std::nullopt, fe::ThumbnailAccess{*service, table});
+    const auto entries = fe::views::share_entries(pictures(folder));
+    fe::views::ThumbnailTable table;
+    const fe::commands::CommandQueue queue;
+    auto view = fe::views::build_grid_file_view(entries, {}, queue, std::nullopt, 1.0, 1.0f, {},
+                                                std::nullopt, std::nullopt,
+                                                fe::views::ThumbnailAccess{*service, table});
     const int width = 1200, height = 800;
     view->place(morv_ui::Rect{0, 0, width, 1e9});
     const double total = view->measure({}, {morv_ui::AvailableSpace::definite(width),

@@ -12,6 +12,8 @@
 #include <string>
 
 using namespace file_explorer;
+using file_explorer::remote::DavClient;
+using file_explorer::remote::DavEnvironment;
 
 int main(int argc, char** argv) {
     if (argc != 7 || std::strcmp(argv[1], "list") != 0) {

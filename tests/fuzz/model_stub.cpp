@@ -3,6 +3,7 @@
 #include "folder/listing.hpp"
 
 namespace file_explorer {
+using folder::Roots;
 std::optional<std::filesystem::path> root_containing(const std::filesystem::path&, const Roots&) {
     return std::nullopt;
 }

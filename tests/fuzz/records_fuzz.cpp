@@ -33,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    (void)fe::parse_sync_state(bytes);
-    (void)fe::read_share_projection(bytes);
-    (void)fe::read_history_projection(bytes);
-    (void)fe::read_availability_projection(bytes);
-    (void)fe::decode_file_properties(bytes);
-    (void)fe::read_history_preview(bytes);
-    (void)fe::read_share_control(bytes);
-    fe::Uuid asked{};
+    (void)fe::folder::parse_sync_state(bytes);
+    (void)fe::folder::read_share_projection(bytes);
+    (void)fe::folder::read_history_projection(bytes);
+    (void)fe::folder::read_availability_projection(bytes);
+    (void)fe::folder::decode_file_properties(bytes);
+    (void)fe::folder::read_history_preview(bytes);
+    (void)fe::folder::read_share_control(bytes);
+    fe::folder::Uuid asked{};
     if (size >= 16) {
         for (size_t i = 0; i < 16; ++i) {
             asked[i] = data[i];
         }
     }
-    (void)fe::read_merge_preflight_projection(bytes, asked);
+    (void)fe::folder::read_merge_preflight_projection(bytes, asked);
     return 0;
 }

@@ -13,7 +13,7 @@
 
 namespace fv_test {
 
-using file_explorer::FileEntry;
+using file_explorer::folder::FileEntry;
 
 inline FileEntry file(std::string name, uint64_t size = 1000) {
     FileEntry e;
@@ -46,23 +46,22 @@ struct Options {
     std::optional<size_t> renaming;
     uint8_t sort_column = 0;
     bool descending = false;
-    std::optional<file_explorer::FileViewState> rename_slot;
-    std::optional<file_explorer::DropTargetRows> drop_targets;
+    std::optional<file_explorer::views::FileViewState> rename_slot;
+    std::optional<file_explorer::views::DropTargetRows> drop_targets;
     morv_ui::SelectionModel selection;
 };
 
-inline std::unique_ptr<file_explorer::FileView> make_view(std::vector<FileEntry> entries,
-                                                          morv_ui::Rect bounds,
-                                                          const file_explorer::CommandQueue& queue,
-                                                          Options o = {}) {
-    auto shared = file_explorer::share_entries(std::move(entries));
-    auto view = o.grid
-                    ? file_explorer::build_grid_file_view(shared, o.selection, queue, o.renaming,
-                                                          o.zoom, o.text_scale, {}, o.rename_slot,
-                                                          o.drop_targets, std::nullopt)
-                    : file_explorer::build_list_file_view(
-                          shared, o.selection, queue, o.renaming, o.zoom, o.text_scale, {},
-                          o.rename_slot, o.drop_targets, std::nullopt, o.sort_column, o.descending);
+inline std::unique_ptr<file_explorer::views::FileView>
+make_view(std::vector<FileEntry> entries, morv_ui::Rect bounds,
+          const file_explorer::commands::CommandQueue& queue, Options o = {}) {
+    auto shared = file_explorer::views::share_entries(std::move(entries));
+    auto view =
+        o.grid ? file_explorer::views::build_grid_file_view(shared, o.selection, queue, o.renaming,
+                                                            o.zoom, o.text_scale, {}, o.rename_slot,
+                                                            o.drop_targets, std::nullopt)
+               : file_explorer::views::build_list_file_view(
+                     shared, o.selection, queue, o.renaming, o.zoom, o.text_scale, {},
+                     o.rename_slot, o.drop_targets, std::nullopt, o.sort_column, o.descending);
     view->place(bounds);
     return view;
 }
@@ -73,7 +72,8 @@ struct Frame {
     std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance(0.5);
     morv_ui::Theme theme;
 
-    void draw(file_explorer::FileView& view, std::optional<morv_ui::Rect> clip = std::nullopt) {
+    void draw(file_explorer::views::FileView& view,
+              std::optional<morv_ui::Rect> clip = std::nullopt) {
         scene.clear();
         morv_ui::DrawContext ctx{scene, *text, theme};
         ctx.presence.clip = clip;

@@ -28,7 +28,7 @@ using records_fixtures::ojson;
 inline const std::string kOlder = records_fixtures::kVersionA;
 inline const std::string kNewer = records_fixtures::kVersionB;
 
-inline file_explorer::Id16 id16(const std::string& text) {
+inline file_explorer::commands::Id16 id16(const std::string& text) {
     return *morv_base::parse_uuid(text);
 }
 
@@ -36,7 +36,7 @@ inline file_explorer::Id16 id16(const std::string& text) {
 struct ManualThreads {
     std::vector<std::function<void()>> tasks;
     bool refuse = false;
-    file_explorer::ThreadStarter starter() {
+    file_explorer::jobs::ThreadStarter starter() {
         return [this](std::function<void()> task) {
             if (refuse) {
                 return false;
@@ -91,7 +91,7 @@ struct HistoryRoot {
             records_fixtures::set_attr(file(), "user.morv.history", history_record().dump());
         widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
                                                       morv_ui::UserDirs(), clock);
-        widget->jobs() = file_explorer::BackgroundJobs({}, threads.starter());
+        widget->jobs() = file_explorer::jobs::BackgroundJobs({}, threads.starter());
         widget->navigate_to(tmp / "ws");
         layout();
     }
@@ -134,7 +134,7 @@ struct HistoryRoot {
         widget->poll_jobs();
     }
     std::string status() const { return widget->status_message().value_or("<none>"); }
-    const file_explorer::HistoryPanelState& history() const {
+    const file_explorer::panels::HistoryPanelState& history() const {
         return *widget->modal_panel()->history;
     }
 };

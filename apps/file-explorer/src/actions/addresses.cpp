@@ -8,6 +8,12 @@
 #include <algorithm>
 
 namespace file_explorer::actions {
+using folder::EntryKey;
+using folder::FileEntry;
+using folder::Listing;
+using folder::local_path_digest;
+using search::record_address;
+using search::record_id_of_address;
 
 std::string lower_hex(std::span<const uint8_t> bytes, size_t count) {
     static constexpr char kDigits[] = "0123456789abcdef";

@@ -27,7 +27,7 @@ inline constexpr std::string_view kNearbyLocatorNamespace =
     "io.morv.files.nearby-action-locator.v1";
 static_assert(kNearbyLocatorNamespace.size() == 38);
 
-using file_explorer::kLocalResourceTag;
+using file_explorer::folder::kLocalResourceTag;
 
 // The first `count` bytes (all of them when there are fewer) as lower-case hexadecimal text,
 // two digits per byte.
@@ -45,7 +45,7 @@ std::string entry_address(const std::filesystem::path& path);
 std::string place_address(const std::filesystem::path& path);
 std::string folder_address(const std::filesystem::path& path);
 // Records have the search room's addresses: "files.record:" and the hyphenated id.
-using file_explorer::record_address;
+using file_explorer::search::record_address;
 // The template address of a template path: its text is the path's bytes as lossy UTF-8.
 std::string template_address(const std::filesystem::path& template_path);
 // Only the account's id is used.
@@ -53,13 +53,13 @@ std::string remote_account_address(std::string_view account_id);
 // The account address, ':' and the href's bytes in hexadecimal: exactly two colons.
 std::string remote_entry_address(std::string_view account_id, std::string_view href);
 // The record address when the entry has a record id, else the entry address of its path.
-std::string entry_action_address(const FileEntry& entry);
+std::string entry_action_address(const folder::FileEntry& entry);
 // The key an entry or record address names, when the address is written exactly as
 // entry_action_address writes it; none for any other text.
-std::optional<EntryKey> entry_key_of_address(std::string_view address);
+std::optional<folder::EntryKey> entry_key_of_address(std::string_view address);
 // The first listed row whose entry_action_address is `address` (found through the listing's
 // address index, with no entry made for the rows passed over).
-std::optional<size_t> find_entry_row(const Listing& entries, std::string_view address);
+std::optional<size_t> find_entry_row(const folder::Listing& entries, std::string_view address);
 
 // The locator of a nearby transfer ("transfer") or save destination ("destination").
 std::string nearby_action_locator(std::string_view kind, const Id16& id);
@@ -72,7 +72,7 @@ std::string nearby_send_action_id(const Id16& device_id);
 
 // The bindings the search providers attach to their hits.
 morv_actions::ActionAddress place_open_binding(const std::filesystem::path& place);
-using file_explorer::record_reveal_binding;
+using file_explorer::search::record_reveal_binding;
 morv_actions::ActionAddress remote_account_open_binding(std::string_view account_id);
 
 } // namespace file_explorer::actions

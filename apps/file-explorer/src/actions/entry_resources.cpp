@@ -12,6 +12,13 @@
 #include <morv_base/uuid.hpp>
 
 namespace file_explorer::actions {
+using folder::AvailabilityProjection;
+using folder::FileEntry;
+using folder::OfflinePolicy;
+using folder::ResidencyNotResident;
+using folder::ResidencyResident;
+using folder::TransferPhase;
+using jobs::RemoteEntry;
 
 namespace {
 

@@ -20,7 +20,7 @@ namespace file_explorer::actions {
 // lookup of one address (with the nearby send actions).
 enum class EntryVariant : uint8_t { Tree, Lookup };
 
-morv_actions::Resource entry_resource(const ResourceState& state, const FileEntry& entry,
+morv_actions::Resource entry_resource(const ResourceState& state, const folder::FileEntry& entry,
                                       EntryVariant variant);
 morv_actions::Resource template_resource(const ResourceState& state,
                                          const std::filesystem::path& template_path);
@@ -32,7 +32,7 @@ morv_actions::Resource place_resource(const PublishedFavourite& place);
 morv_actions::Resource place_resource_at(std::string_view address, std::string label);
 // The account's resource, with its remote entries as children when `listing` is given.
 morv_actions::Resource remote_account_resource(const PublishedAccount& account,
-                                               const std::vector<RemoteEntry>* listing);
+                                               const std::vector<jobs::RemoteEntry>* listing);
 
 // Appends one availability command (profile effect) to the spec list.
 void availability_action_spec(std::vector<morv_actions::ActionSpec>& specs, std::string action_id,

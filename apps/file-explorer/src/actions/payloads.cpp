@@ -4,6 +4,7 @@
 #include <morv_base/strict_json.hpp>
 
 namespace file_explorer::actions {
+using commands::AppCommand;
 
 namespace {
 

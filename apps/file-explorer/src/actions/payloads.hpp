@@ -79,7 +79,7 @@ enum class TrashPlace : uint8_t {
 struct EntryWordRow {
     std::string_view word;
     OperationType type;
-    AppCommand (*command)(const std::filesystem::path& entry);
+    commands::AppCommand (*command)(const std::filesystem::path& entry);
     TrashPlace place = TrashPlace::Anywhere;
 };
 

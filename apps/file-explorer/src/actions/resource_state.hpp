@@ -53,7 +53,7 @@ struct PublishedAccount {
 struct ResourceState {
     std::filesystem::path current_folder;
     // The folder's listing as the window holds it, shared rather than copied.
-    ListingSnapshot entries = std::make_shared<const Listing>();
+    folder::ListingSnapshot entries = std::make_shared<const folder::Listing>();
     bool in_trash = false;
     std::vector<PublishedFavourite> favourites;
     bool clipboard_empty = true;
@@ -65,7 +65,7 @@ struct ResourceState {
     std::vector<PublishedDevice> devices;
     std::vector<PublishedAccount> accounts;
     // The last browse of each account, by account id.
-    std::map<std::string, std::vector<RemoteEntry>> remote_listings;
+    std::map<std::string, std::vector<jobs::RemoteEntry>> remote_listings;
     // The retry button's resources, present only while a folder load error is shown.
     std::vector<morv_actions::Resource> retry_resources;
 };

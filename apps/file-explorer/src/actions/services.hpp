@@ -22,9 +22,9 @@ namespace file_explorer::actions {
 
 // Runs one remote file operation (on a worker thread): the account id, the operation's
 // arguments (the name first) and the folder a download goes to.
-using RemoteWorker = std::function<RemoteDavOutcome(const std::string& account_id,
-                                                    const std::vector<std::string>& arguments,
-                                                    const std::filesystem::path& current_folder)>;
+using RemoteWorker = std::function<jobs::RemoteDavOutcome(
+    const std::string& account_id, const std::vector<std::string>& arguments,
+    const std::filesystem::path& current_folder)>;
 
 // What the nearby-send client currently lists.
 struct NearbyLists {

@@ -15,6 +15,17 @@
 #include <morv_ui/access.hpp>
 
 namespace file_explorer {
+using folder::display_path;
+using folder::HistoryVersion;
+using history::history_timeline_access_nodes;
+using identities::IdentityDirectory;
+using panels::confirm_message_id;
+using panels::ConfirmKind;
+using panels::HistoryPanelState;
+using panels::ModalPanel;
+using panels::panel_row_access_nodes;
+using search::SearchPopup;
+using search::WindowSearchResults;
 
 namespace {
 

@@ -5,6 +5,22 @@
 #include "i18n/i18n.hpp"
 
 namespace file_explorer {
+using availability::availability_panel;
+using availability::AvailabilityAction;
+using availability::ControlAttributeWriter;
+using availability::destructive_eviction_panel;
+using availability::is_eligible;
+using availability::kAvailabilityControlAttribute;
+using availability::kControlEvict;
+using availability::kControlEvictDestructive;
+using availability::kControlRetry;
+using availability::kPinAttribute;
+using availability::kPinAutomatic;
+using availability::kPinPinned;
+using availability::properties_panel;
+using availability::set_control_attribute;
+using folder::display_path;
+using folder::Listing;
 
 namespace {
 

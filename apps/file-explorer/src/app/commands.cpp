@@ -12,6 +12,9 @@
 #include <limits>
 
 namespace file_explorer {
+using commands::AppCommand;
+using commands::is_refused_inside_archive;
+using folder::SortKey;
 
 bool FileExplorerWidget::drain_commands() {
     // Take the whole list first: commands that push more commands add to the next drain.

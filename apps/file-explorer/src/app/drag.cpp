@@ -12,6 +12,8 @@
 #include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
+using views::DragSession;
+using views::UpDropTarget;
 
 UpDropTarget FileExplorerWidget::up_drop_target() const {
     return {toolbar_->up_button_bounds(), morv_base::parent_path(folder_.location)};

@@ -10,6 +10,8 @@
 #include <algorithm>
 
 namespace file_explorer {
+using sidebar::Favourite;
+using sidebar::publish_places;
 
 namespace {
 

@@ -19,6 +19,10 @@
 #include <algorithm>
 
 namespace file_explorer {
+using commands::AskedBy;
+using folder::FileEntry;
+using panels::ConfirmKind;
+using panels::ModalPanel;
 
 namespace {
 

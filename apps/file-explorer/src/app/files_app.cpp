@@ -31,6 +31,29 @@
 #include <sys/stat.h>
 
 namespace file_explorer {
+using folder::FolderLister;
+using folder::parse_root_list;
+using folder::Roots;
+using folder::start_folder;
+using folder::user_home_dir;
+using folder::workspace_roots;
+using history::PanelPictureCache;
+using identities::IdentityDirectorySource;
+using panels::StatusLine;
+using refresh::FolderWatch;
+using refresh::LiveListing;
+using remote::remote_account_resource;
+using remote::RemoteSession;
+using search::SearchSession;
+using sidebar::build_places_catalog;
+using sidebar::Favourite;
+using sidebar::places_search_provider;
+using sidebar::SidebarState;
+using thumbnails::open_root_thumbnails;
+using thumbnails::WindowThumbnails;
+using toolbar::FileToolbar;
+using views::DragSession;
+using views::RenameSession;
 
 namespace {
 

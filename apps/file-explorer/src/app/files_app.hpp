@@ -57,30 +57,76 @@ struct NearbyDevice;
 
 namespace file_explorer {
 
+namespace views {
 class DragSession;
+}
+namespace toolbar {
 class FileToolbar;
+}
+namespace views {
 class FileView;
+}
+namespace identities {
 class IdentityDirectorySource;
+}
+namespace refresh {
 class LiveListing;
+}
+namespace history {
 class PanelPictureCache;
+}
+namespace remote {
 class RemoteAccountSearchProvider;
+}
+namespace remote {
 class RemoteSession;
+}
+namespace views {
 class RenameSession;
+}
+namespace search {
 class RootSearch;
+}
+namespace search {
 class SearchPopup;
+}
+namespace search {
 class SearchSession;
+}
+namespace panels {
 class StatusLine;
+}
+namespace thumbnails {
 class WindowThumbnails;
+}
+namespace views {
 struct ArmedDrag;
+}
 struct CommandMenuItem;
+namespace remote {
 struct DavEnvironment;
+}
+namespace views {
 struct DropTargetRow;
+}
+namespace refresh {
 struct ListingOutcome;
+}
+namespace remote {
 struct RemoteAccountRow;
+}
+namespace jobs {
 struct RemoteEntry;
+}
+namespace remote {
 struct RemoteSessionContext;
+}
+namespace search {
 struct SearchSessionContext;
+}
+namespace views {
 struct UpDropTarget;
+}
 namespace menus {
 class OpenMenus;
 enum class MenuLocation : uint8_t;
@@ -107,11 +153,12 @@ int32_t load_zoom(const std::filesystem::path& config);
 // Writes the step (clamped to -2..6) as decimal text without a line end.
 void save_zoom(const std::filesystem::path& config, int32_t step);
 // The roots searched for the record index.
-Roots record_index_roots();
+folder::Roots record_index_roots();
 
 // The entries of a folder, or of a folder inside a browsed archive (read-only: no times and
 // no per-item records): how the window lists its location.
-std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem::path& path);
+std::expected<folder::Listing, std::string>
+list_folder_or_archive(const std::filesystem::path& path);
 
 // Where the window lists folders: on the thread that asks (tests, screenshots: a listing is
 // there when the call returns), or on the window's listing thread.
@@ -122,7 +169,7 @@ struct ListingSetup {
     ListingSetup(ListingThread thread = ListingThread::Caller) : thread(thread) {}
     ListingThread thread;
     // Lists a location; none: list_folder_or_archive.
-    FolderLister lister;
+    folder::FolderLister lister;
     // Whether the kernel's change notices are used; without them the timed schedule lists.
     bool watch = true;
 };
@@ -133,8 +180,8 @@ struct UserFolders {
     std::optional<std::filesystem::path> home;
     std::optional<std::filesystem::path> config;
     morv_ui::UserDirs dirs;
-    Roots workspace_roots;
-    Roots record_roots;
+    folder::Roots workspace_roots;
+    folder::Roots record_roots;
 };
 
 // How the listing is shown: grid or list, the zoom step, and the text scale it was laid out at.
@@ -158,9 +205,9 @@ struct LoadState {
 struct ContentLayout {
     std::shared_ptr<morv_ui::Point> scroll_offset = std::make_shared<morv_ui::Point>();
     morv_ui::Scrollable* scroll = nullptr;
-    FileView* view = nullptr;
+    views::FileView* view = nullptr;
     bool reveal_cursor = false;
-    FileViewState view_state;
+    views::FileViewState view_state;
 };
 
 // Where the pointer is, and the last click with the interval within which a second click on
@@ -175,8 +222,8 @@ struct PointerState {
 // sidebar built at each layout), the places published to search under a generation, and the
 // place whose sidebar menu is open.
 struct SidebarPlaces {
-    SharedSidebarState sidebar;
-    PlacesSearchProvider catalog;
+    sidebar::SharedSidebarState sidebar;
+    sidebar::PlacesSearchProvider catalog;
     uint64_t generation = 0;
     std::optional<std::filesystem::path> context_target;
 };
@@ -201,7 +248,7 @@ public:
 
     // --- State -------------------------------------------------------------------------
     std::filesystem::path current_folder() const { return folder_.location; }
-    const Listing& entries() const { return *folder_.entries; }
+    const folder::Listing& entries() const { return *folder_.entries; }
     const morv_ui::SelectionModel& selection() const { return folder_.selection; }
     const std::vector<std::filesystem::path>& back_history() const { return folder_.back; }
     const std::vector<std::filesystem::path>& forward_history() const { return folder_.forward; }
@@ -213,20 +260,20 @@ public:
     uint8_t sort_column() const { return folder_.sort_column; }
     bool descending() const { return folder_.descending; }
     int32_t zoom_step() const { return look_.zoom_step; }
-    const std::optional<ModalPanel>& modal_panel() const { return modal_panel_; }
+    const std::optional<panels::ModalPanel>& modal_panel() const { return modal_panel_; }
     const FileClipboard& clipboard() const { return clipboard_; }
     const std::optional<size_t>& rename_target() const;
     const std::vector<std::filesystem::path>& dragged_paths() const;
-    const std::optional<ArmedDrag>& armed_drag() const;
+    const std::optional<views::ArmedDrag>& armed_drag() const;
     const std::optional<std::filesystem::path>& pressed_drag_item() const;
     const std::optional<std::filesystem::path>& hovered_drop_target() const;
     // The drag state, with the folder rows the file view drew last.
-    DragSession& drag_session();
+    views::DragSession& drag_session();
     const std::optional<morv_ui::Point>& last_menu_request() const;
-    const CommandQueue& command_queue() const { return queue_; }
+    const commands::CommandQueue& command_queue() const { return queue_; }
     // The thumbnail service, none when it could not be opened (the window then draws icons).
     const std::optional<std::shared_ptr<thumbnail::ThumbnailService>>& thumbnail_service() const;
-    const Roots& roots() const { return folders_.workspace_roots; }
+    const folder::Roots& roots() const { return folders_.workspace_roots; }
     morv_base::MonoInstant next_refresh() const;
     // How many times a folder was listed since the window was made (tests, diagnostics).
     uint64_t listing_count() const;
@@ -234,7 +281,7 @@ public:
     // again on the timed schedule.
     bool folder_watched() const;
     // The watch, the schedule and the listing worker of the folder shown.
-    LiveListing& live_listing();
+    refresh::LiveListing& live_listing();
     // The interval within which a second click on the same entry opens it.
     void set_multi_click_interval(std::chrono::nanoseconds interval) {
         pointer_.multi_click = interval;
@@ -243,8 +290,8 @@ public:
     // Keeps the first 512 characters of the text and marks the structure dirty.
     void set_status_message(std::string text);
     // The status message and its bubble.
-    StatusLine& status_line();
-    const StatusLine& status_line() const;
+    panels::StatusLine& status_line();
+    const panels::StatusLine& status_line() const;
     void mark_structure_dirty() { structure_dirty_ = true; }
 
     // --- Loading and navigation ----------------------------------------------------------
@@ -262,7 +309,7 @@ public:
     std::optional<std::filesystem::path> click_entry(size_t index);
     std::vector<std::filesystem::path> selected_paths() const;
     void set_zoom(int32_t step);
-    void set_sort_key(SortKey key);
+    void set_sort_key(folder::SortKey key);
     void flip_sort_direction();
     void set_sort_direction(bool descending);
     void show_shortcuts();
@@ -294,13 +341,13 @@ public:
     std::optional<std::filesystem::path> drop_target_at(morv_ui::Point p) const;
     // Replaces any open panel (a merge review waiting for its outcome is forgotten) and gives
     // it the keyboard.
-    void open_panel(ModalPanel panel);
+    void open_panel(panels::ModalPanel panel);
     // Removes the modal panel; a merge review waiting for its outcome is forgotten.
     void close_panel();
     // The command that the open panel's confirm button runs, if any.
-    std::optional<AppCommand> confirm_command() const;
+    std::optional<commands::AppCommand> confirm_command() const;
     // The command of one of the open panel's actions (its confirmation or its second action).
-    std::optional<AppCommand> panel_command(ConfirmKind kind) const;
+    std::optional<commands::AppCommand> panel_command(panels::ConfirmKind kind) const;
     bool in_trash_folder() const;
     // "<folder> — Files": the name of the folder shown (the Trash by its place name), for the
     // window's title.
@@ -311,10 +358,12 @@ public:
         return load_.containing_archive;
     }
     // A copy of the entry at the selection's focus, when it lies in the listing.
-    std::optional<FileEntry> focused_entry() const;
+    std::optional<folder::FileEntry> focused_entry() const;
     // The latest request to show a version's activity, until someone takes it.
-    const std::optional<ActivityRequest>& activity_request() const { return activity_request_; }
-    std::optional<ActivityRequest> take_activity_request() {
+    const std::optional<history::ActivityRequest>& activity_request() const {
+        return activity_request_;
+    }
+    std::optional<history::ActivityRequest> take_activity_request() {
         return std::exchange(activity_request_, std::nullopt);
     }
     // Nearby send: the client, and the file the device chooser sends.
@@ -325,8 +374,8 @@ public:
     bool drain_commands();
 
     // --- Background jobs -------------------------------------------------------------------
-    BackgroundJobs& jobs() { return jobs_; }
-    const IdentityDirectory& identities() const;
+    jobs::BackgroundJobs& jobs() { return jobs_; }
+    const identities::IdentityDirectory& identities() const;
     void poll_share_jobs();
     void poll_history_jobs();
     void poll_remote_operation();
@@ -334,31 +383,31 @@ public:
     void poll_jobs();
     // Shows why the default application's opener gave up on a file, once it told.
     void poll_opener_ends();
-    bool run_command(AppCommand command);
+    bool run_command(commands::AppCommand command);
     // Runs a command as `run_command` does and says why it was refused: the one place that
     // keeps writes out of a browsed archive (that refusal shows its text in the status), and
     // the way a handler's failure text reaches whoever asked.
-    std::expected<bool, std::string> execute(AppCommand command);
+    std::expected<bool, std::string> execute(commands::AppCommand command);
     // The refusal a command meets inside a browsed archive (shown in the status), or none.
-    std::optional<std::string> archive_refusal(const AppCommand& command);
+    std::optional<std::string> archive_refusal(const commands::AppCommand& command);
     // Replaces how control attributes are written (the system call by default).
-    void set_control_attribute_writer(ControlAttributeWriter writer) {
+    void set_control_attribute_writer(availability::ControlAttributeWriter writer) {
         control_writer_ = std::move(writer);
     }
 
     // --- Remote accounts -----------------------------------------------------------------
     // The rows of the usable remote accounts, read afresh from the accounts library.
-    std::vector<RemoteAccountRow> remote_accounts() const;
-    const RemoteAccountSearchProvider& remote_accounts_section() const;
+    std::vector<remote::RemoteAccountRow> remote_accounts() const;
+    const remote::RemoteAccountSearchProvider& remote_accounts_section() const;
     // The last listing of each browsed account.
-    const std::unordered_map<std::string, std::vector<RemoteEntry>>& remote_listings() const;
-    void show_remote_account_details(const RemoteAccountRow& row, bool sign_in_hint);
+    const std::unordered_map<std::string, std::vector<jobs::RemoteEntry>>& remote_listings() const;
+    void show_remote_account_details(const remote::RemoteAccountRow& row, bool sign_in_hint);
     // Checks a remote file operation ([operation, account id, ...]) and starts its worker;
     // the refusal changes nothing. It is an English text, except for a download into a browsed
     // archive, refused with the archive's read-only message as every write there is.
     std::expected<void, std::string> start_remote_operation(std::vector<std::string> arguments);
     // Where remote operations take their accounts, credentials and trust from.
-    void set_dav_environment(DavEnvironment env);
+    void set_dav_environment(remote::DavEnvironment env);
     // What runs in place of the WebDAV worker (tests): the account id, the operation's
     // arguments and the current folder in, the outcome out.
     void set_remote_worker(actions::RemoteWorker worker);
@@ -383,21 +432,23 @@ public:
     const std::string& rename_text() const;
     const morv_ui::TextInput& rename_input() const;
     // The rename session: the entry under rename and its editor.
-    RenameSession& rename_session();
+    views::RenameSession& rename_session();
     const std::optional<std::vector<std::filesystem::path>>& undo_record() const {
         return undo_record_;
     }
     // --- Favourites (app/favourites.cpp) ---------------------------------------------------
-    const std::vector<Favourite>& favourites() const { return places_.sidebar->favourites; }
-    const SharedSidebarState& sidebar_state() const { return places_.sidebar; }
-    const PlacesSearchProvider& places() const { return places_.catalog; }
+    const std::vector<sidebar::Favourite>& favourites() const {
+        return places_.sidebar->favourites;
+    }
+    const sidebar::SharedSidebarState& sidebar_state() const { return places_.sidebar; }
+    const sidebar::PlacesSearchProvider& places() const { return places_.catalog; }
     uint64_t places_generation() const { return places_.generation; }
     // Writes the favourites into the configuration folder (nothing without one).
     void save_favourites();
     // Publishes the favourites again under a new generation.
     void republish_places();
     bool is_favourite_place(const std::filesystem::path& path) const;
-    const FileToolbar& toolbar() const;
+    const toolbar::FileToolbar& toolbar() const;
     // The place whose sidebar context menu is open.
     const std::optional<std::filesystem::path>& sidebar_context_target() const {
         return places_.context_target;
@@ -424,7 +475,7 @@ public:
     // An internal drag of the path begun at the point.
     void preview_drag(const std::filesystem::path& path, morv_ui::Point at);
     // The folders the file view drew last, with their rectangles.
-    std::vector<DropTargetRow> drop_target_rows() const;
+    std::vector<views::DropTargetRow> drop_target_rows() const;
     // A drag of the paths hovering the drawn row of the target folder; whether it was drawn.
     bool preview_drop_move(const std::filesystem::path& target,
                            const std::vector<std::filesystem::path>& paths);
@@ -501,20 +552,20 @@ public:
     // Items in a row of the file view as last laid out (0 without one).
     size_t view_columns() const;
     // The rename slot as the file view last drew it; every view the window builds shares it.
-    const FileViewState& file_view_state() const { return content_.view_state; }
+    const views::FileViewState& file_view_state() const { return content_.view_state; }
     std::string empty_folder_text() const;
     // The status text shown by the bubble: the status message, else the item count.
     std::string status_text() const;
 
     // --- Search and accessibility ---------------------------------------------------------
-    const RootSearch& search() const;
+    const search::RootSearch& search() const;
     std::vector<std::shared_ptr<morv_ui::SearchProvider>> search_providers() const override;
     // The search popup: opened with a first text (typing in the listing) or with the last
     // query selected (Primary+F); it keeps the keyboard until closed or a hit is picked.
     void open_search(std::string_view initial = {});
     void close_search();
     bool search_open() const;
-    const SearchPopup& search_popup() const;
+    const search::SearchPopup& search_popup() const;
     // Runs the hit at that position of the popup's list: a folder entry is selected, a
     // provider's hit resolved and its action run. Closes the popup when the hit was run.
     bool pick_search_row(size_t row);
@@ -536,9 +587,9 @@ private:
     bool bubble_can_show() const;
     void draw_modal_panel(morv_ui::DrawContext& ctx) const;
     // The Up button as a drop target: where it is and the folder it leads to.
-    UpDropTarget up_drop_target() const;
+    views::UpDropTarget up_drop_target() const;
     // What the search session reaches of the window (app/search.cpp).
-    SearchSessionContext search_context();
+    search::SearchSessionContext search_context();
     // Runs a hit's encoded action; a refusal becomes the status message.
     bool run_search_action(const morv_actions::EncodedAction& action);
     // Scrolls the entry that a search revealed into view once its row has been laid out.
@@ -559,8 +610,8 @@ private:
     void settle_listing();
     // Takes the worker's outcome and applies it when it is the one awaited.
     void take_listing();
-    void finish_load(ListingOutcome outcome);
-    void apply_relisting(ListingOutcome outcome);
+    void finish_load(refresh::ListingOutcome outcome);
+    void apply_relisting(refresh::ListingOutcome outcome);
     std::unique_ptr<morv_ui::Widget> build_content();
     // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
     // the list's header); whether the offset moved. Runs after the content was laid out.
@@ -673,7 +724,7 @@ private:
     bool run(cmd::ConfirmRemoteDelete&);
     bool run(cmd::ShowRemoteAccountDetails&);
     // The remote session's view of the window.
-    RemoteSessionContext remote_context();
+    remote::RemoteSessionContext remote_context();
     bool put_selection_on_clipboard(bool cut);
     bool set_offline_policy(bool pin);
     // The accounts as the published resources see them: the services' when they are set, else
@@ -714,18 +765,18 @@ private:
     // Reloads, then selects the entry with the path and starts renaming it.
     void select_and_rename(const std::filesystem::path& path);
     // Pastes the clipboard here; how it ends depends on who asked.
-    std::expected<bool, std::string> paste(AskedBy asked_by);
+    std::expected<bool, std::string> paste(commands::AskedBy asked_by);
     void confirm_empty_trash();
     bool extract_browsed_archive();
-    void replace_entries(Listing entries) { folder_.replace_entries(std::move(entries)); }
+    void replace_entries(folder::Listing entries) { folder_.replace_entries(std::move(entries)); }
 
     std::shared_ptr<morv_base::Clock> clock_;
 
     // Location, listing, sort, hidden flag, history and selection
     // The watch, the schedule and the listing worker; before the folder state, which lists
     // through its counting lister.
-    std::unique_ptr<LiveListing> live_listing_;
-    FolderState folder_;
+    std::unique_ptr<refresh::LiveListing> live_listing_;
+    folder::FolderState folder_;
     LoadState load_;
     ViewLook look_;
     UserFolders folders_;
@@ -733,45 +784,45 @@ private:
     // Selection, editing and clipboard
     FileClipboard clipboard_;
     std::optional<std::vector<std::filesystem::path>> undo_record_;
-    std::unique_ptr<StatusLine> status_;
+    std::unique_ptr<panels::StatusLine> status_;
 
     // Window parts
     std::unique_ptr<morv_ui::NavShell> shell_;
-    std::unique_ptr<FileToolbar> toolbar_;
+    std::unique_ptr<toolbar::FileToolbar> toolbar_;
     std::unique_ptr<morv_ui::Spinner> spinner_;
     std::unique_ptr<morv_ui::Button> retry_button_;
     ContentLayout content_;
-    std::unique_ptr<RenameSession> rename_;
-    std::unique_ptr<WindowThumbnails> thumbnails_;
-    std::optional<ModalPanel> modal_panel_;
+    std::unique_ptr<views::RenameSession> rename_;
+    std::unique_ptr<thumbnails::WindowThumbnails> thumbnails_;
+    std::optional<panels::ModalPanel> modal_panel_;
     bool panel_focused_ = false;
-    std::optional<ActivityRequest> activity_request_;
+    std::optional<history::ActivityRequest> activity_request_;
     // The modal panel's drawing as last recorded (drawing is const, the record is not).
-    std::unique_ptr<PanelPictureCache> panel_picture_;
+    std::unique_ptr<history::PanelPictureCache> panel_picture_;
 
     // Pointer and drag
     PointerState pointer_;
-    std::unique_ptr<DragSession> drag_;
+    std::unique_ptr<views::DragSession> drag_;
     morv_ui::Rect bounds_;
 
     // Shared handles and services
-    CommandQueue queue_;
+    commands::CommandQueue queue_;
     // The menus the window opens; their chosen items push on the queue.
     std::unique_ptr<menus::OpenMenus> menus_;
     SidebarPlaces places_;
-    BackgroundJobs jobs_;
+    jobs::BackgroundJobs jobs_;
     // How the last default-application opener that failed ended: the file's shown name and
     // the opener's exit status (set on the opener's waiting thread).
     struct OpenerEnd {
         std::string name;
         int status = 0;
     };
-    JobSlot<OpenerEnd> opener_ends_;
-    std::unique_ptr<IdentityDirectorySource> identities_;
-    std::unique_ptr<SearchSession> search_;
+    jobs::JobSlot<OpenerEnd> opener_ends_;
+    std::unique_ptr<identities::IdentityDirectorySource> identities_;
+    std::unique_ptr<search::SearchSession> search_;
     // The remote accounts, their listings and operations, and the remote folder panel.
-    std::unique_ptr<RemoteSession> remote_;
-    ControlAttributeWriter control_writer_ = set_control_attribute;
+    std::unique_ptr<remote::RemoteSession> remote_;
+    availability::ControlAttributeWriter control_writer_ = availability::set_control_attribute;
     actions::PublishedServices services_;
     std::unique_ptr<nearby::NearbySession> nearby_;
     bool structure_dirty_ = false;

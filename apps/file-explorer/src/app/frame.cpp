@@ -34,6 +34,13 @@
 #include <utility>
 
 namespace file_explorer {
+using sidebar::PlacesSidebar;
+using toolbar::ToolbarState;
+using views::build_grid_file_view;
+using views::build_list_file_view;
+using views::EntrySnapshot;
+using views::FileView;
+using views::ThumbnailAccess;
 
 using morv_ui::Dimension;
 using morv_ui::NodeStyle;

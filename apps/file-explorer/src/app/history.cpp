@@ -14,6 +14,22 @@
 #include <algorithm>
 
 namespace file_explorer {
+using commands::Id16;
+using folder::FileEntry;
+using folder::HistoryVersion;
+using history::conflict_strategy_message_id;
+using history::history_panel;
+using history::history_preview_job;
+using history::merge_review_job;
+using history::merge_review_panel;
+using history::read_current_text;
+using history::resolve_conflict_job;
+using history::resolve_failed;
+using history::restore_failed;
+using history::restore_version_job;
+using jobs::BackgroundJobs;
+using jobs::MergeReviewKey;
+using panels::HistoryPanelState;
 
 namespace {
 
@@ -105,8 +121,8 @@ bool FileExplorerWidget::run(cmd::ShowActivity& c) {
     const std::string id_text = morv_base::uuid_text(c.version_id);
     for (const HistoryVersion& version : history.versions) {
         if (version.id == id_text) {
-            activity_request_ = file_explorer::activity_request(version, c.path, c.version_id,
-                                                                identities_->directory());
+            activity_request_ = file_explorer::history::activity_request(
+                version, c.path, c.version_id, identities_->directory());
             close_panel();
             return true;
         }

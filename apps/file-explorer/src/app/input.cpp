@@ -18,6 +18,11 @@
 #include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
+using commands::AppCommand;
+using pathbar::PathBar;
+using views::FileView;
+using views::grid_key_target;
+using views::RenameSession;
 
 using morv_ui::Event;
 using morv_ui::EventContext;

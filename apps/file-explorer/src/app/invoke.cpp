@@ -20,6 +20,10 @@
 #include <morv_ui/button.hpp>
 
 namespace file_explorer {
+using commands::AppCommand;
+using commands::AskedBy;
+using folder::SortKey;
+using sidebar::Favourite;
 
 using Answer = std::expected<bool, std::string>;
 using actions::FolderWord;

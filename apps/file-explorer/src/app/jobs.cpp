@@ -7,6 +7,12 @@
 #include <morv_ui/desktop.hpp>
 
 namespace file_explorer {
+using folder::HistoryVersion;
+using folder::Listing;
+using folder::load_history_attribute;
+using folder::load_share_attribute;
+using panels::ConfirmKind;
+using panels::HistoryPanelState;
 
 void FileExplorerWidget::poll_share_jobs() {
     auto effect = jobs_.poll_share(identities_->directory());

@@ -11,6 +11,12 @@
 #include "views/rename_session.hpp"
 
 namespace file_explorer {
+using folder::carry_rows;
+using folder::FolderState;
+using folder::RowCarry;
+using folder::trace_current_folder;
+using refresh::ListingOutcome;
+using refresh::LiveListing;
 
 void FileExplorerWidget::start_load(const std::filesystem::path& path) {
     // A reload of a folder known to be small is listed right here (see kSmallFolder).

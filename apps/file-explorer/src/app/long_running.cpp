@@ -7,6 +7,7 @@
 #include "app/files_app.hpp"
 
 namespace file_explorer {
+using jobs::RunningOperationKind;
 
 namespace {
 

@@ -15,6 +15,10 @@
 #include "toolbar/toolbar.hpp"
 
 namespace file_explorer {
+using folder::FileEntry;
+using folder::Listing;
+using folder::load_share_control;
+using folder::SortKey;
 
 std::vector<std::filesystem::path> available_templates() {
     if (auto dir = fileops::templates_dir()) {

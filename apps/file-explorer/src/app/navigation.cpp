@@ -18,6 +18,15 @@
 #include <sys/stat.h>
 
 namespace file_explorer {
+using desktop::open_path_or_document;
+using desktop::open_terminal_in;
+using desktop::OpenOutcome;
+using folder::FileEntry;
+using folder::list_directory;
+using folder::Listing;
+using folder::mime_for_path;
+using folder::SortKey;
+using panels::ModalPanel;
 
 namespace {
 

@@ -10,6 +10,10 @@
 #include "panels/panel_geometry.hpp"
 
 namespace file_explorer {
+using jobs::FinishedOperation;
+using jobs::RunningOperationKind;
+using panels::ModalPanel;
+using panels::panel_action_button_rect;
 
 using nearby::NearbyEvent;
 

@@ -27,6 +27,9 @@
 #include <algorithm>
 
 namespace file_explorer {
+using panels::draw_panel_scrim;
+using panels::modal_panel_rect;
+using panels::ModalPanel;
 
 std::string FileExplorerWidget::status_text() const {
     return status_->text(folder_.entries->size(), folder_.selection.count());

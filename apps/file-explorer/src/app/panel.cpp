@@ -11,6 +11,19 @@
 #include <morv_base/uuid.hpp>
 
 namespace file_explorer {
+using commands::AppCommand;
+using folder::HistoryVersion;
+using panels::ConfirmKind;
+using panels::history_button_rect_activity;
+using panels::history_button_rect_compare;
+using panels::history_button_rect_restore;
+using panels::history_row_rect;
+using panels::HistoryPanelState;
+using panels::modal_panel_rect;
+using panels::ModalPanel;
+using panels::panel_action_button_rect;
+using panels::panel_close_box_rect;
+using panels::panel_second_button_rect;
 
 using morv_ui::Event;
 using morv_ui::EventContext;

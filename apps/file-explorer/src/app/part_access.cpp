@@ -22,6 +22,20 @@
 #include <morv_ui/text_input.hpp>
 
 namespace file_explorer {
+using identities::IdentityDirectory;
+using jobs::RemoteEntry;
+using panels::StatusLine;
+using refresh::LiveListing;
+using remote::DavEnvironment;
+using remote::load_remote_accounts;
+using remote::RemoteAccountRow;
+using remote::RemoteAccountSearchProvider;
+using search::RootSearch;
+using search::SearchPopup;
+using toolbar::FileToolbar;
+using views::ArmedDrag;
+using views::DragSession;
+using views::RenameSession;
 
 const std::optional<std::string>& FileExplorerWidget::status_message() const {
     return status_->message();

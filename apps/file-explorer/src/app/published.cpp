@@ -12,6 +12,10 @@
 #include <morv_ui/button.hpp>
 
 namespace file_explorer {
+using remote::find_remote_account;
+using remote::RemoteAccountRow;
+using remote::RemoteAccountStatus;
+using sidebar::Favourite;
 
 std::vector<actions::PublishedAccount> FileExplorerWidget::published_accounts() const {
     if (services_.remote_accounts) {

@@ -5,6 +5,10 @@
 #include "remote/remote_session.hpp"
 
 namespace file_explorer {
+using panels::ModalPanel;
+using remote::RemoteAccountUse;
+using remote::RemoteMenuItem;
+using remote::RemoteSessionContext;
 
 RemoteSessionContext FileExplorerWidget::remote_context() {
     RemoteSessionContext ctx;

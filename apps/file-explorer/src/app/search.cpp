@@ -13,6 +13,11 @@
 #include <algorithm>
 
 namespace file_explorer {
+using remote::RemoteAccountSearchEntry;
+using search::MirroredSearchEntry;
+using search::SearchSessionContext;
+using sidebar::Favourite;
+using sidebar::place_address;
 
 std::vector<std::shared_ptr<morv_ui::SearchProvider>> FileExplorerWidget::search_providers() const {
     return search_->records().providers();

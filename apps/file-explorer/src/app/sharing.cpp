@@ -5,6 +5,7 @@
 #include "sharing/sharing_panel.hpp"
 
 namespace file_explorer {
+using folder::FileEntry;
 
 namespace {
 

@@ -14,6 +14,9 @@
 #include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
+using folder::Listing;
+using sidebar::PlacesSidebar;
+using views::DropTargetRow;
 
 void FileExplorerWidget::select_indices(const std::vector<size_t>& indices) {
     folder_.selection.clear();

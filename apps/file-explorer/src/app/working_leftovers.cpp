@@ -5,6 +5,7 @@
 #include "fileops/transfer_recovery.hpp"
 
 namespace file_explorer {
+using folder::Listing;
 
 bool recover_listed_working_items(const std::filesystem::path& folder, const Listing& listing) {
     bool transfers = false;

@@ -12,6 +12,7 @@ namespace file_explorer {
 
 // Recovers or removes the dead working items among the listing's names in `folder`; true
 // when the folder changed (the listing is then out of date).
-bool recover_listed_working_items(const std::filesystem::path& folder, const Listing& listing);
+bool recover_listed_working_items(const std::filesystem::path& folder,
+                                  const folder::Listing& listing);
 
 } // namespace file_explorer

@@ -102,7 +102,7 @@ std::vector<ArchiveEntry> archive_folder_children(std::span<const ArchiveEntry> 
 // file (archive/inner/name). `mime` and `modified` are left empty. The archive's entry list and
 // the last listings are cached per archive file (keyed by path, device, inode, size and
 // modification time), so listing again costs one stat while the file is unchanged. Thread-safe.
-std::expected<std::vector<FileEntry>, std::string>
+std::expected<std::vector<folder::FileEntry>, std::string>
 read_archive_folder(const std::filesystem::path& archive, const std::filesystem::path& inner);
 
 // The archive file containing `path` (the path itself or its nearest ancestor that is a regular

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 namespace file_explorer::archive {
+using folder::FileEntry;
 
 std::expected<std::vector<ArchiveEntry>, std::string>
 read_archive_entries(const std::filesystem::path& archive) {

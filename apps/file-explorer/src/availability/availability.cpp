@@ -16,7 +16,20 @@
 #include <cstdio>
 #include <span>
 
-namespace file_explorer {
+namespace file_explorer::availability {
+using folder::AvailabilityProjection;
+using folder::display_path;
+using folder::FileEntry;
+using folder::GrantStatus;
+using folder::OfflinePolicy;
+using folder::ReplicasKnown;
+using folder::Residency;
+using folder::ResidencyPartial;
+using folder::ResidencyResident;
+using folder::ShareGrantProjection;
+using folder::TransferPhase;
+using panels::ConfirmKind;
+using panels::ModalPanel;
 
 std::expected<void, std::error_code>
 set_control_attribute(const std::filesystem::path& path, const char* name, std::string_view value) {
@@ -252,4 +265,4 @@ ModalPanel destructive_eviction_panel(const std::vector<std::filesystem::path>& 
     return panel;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::availability

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::availability {
 
 inline constexpr const char* kPinAttribute = "user.morv.pin";
 inline constexpr const char* kAvailabilityControlAttribute = "user.morv.availability-control";
@@ -46,23 +46,23 @@ enum class AvailabilityAction : uint8_t {
 
 // Whether the request would change anything for the entry; an entry without an availability
 // record never qualifies.
-bool is_eligible(AvailabilityAction action, const FileEntry& entry);
+bool is_eligible(AvailabilityAction action, const folder::FileEntry& entry);
 // Kept offline only because a parent folder is: the menus show this instead of offering to lift
 // a pin that is not the entry's own.
-bool is_pinned_by_parent(const FileEntry& entry);
+bool is_pinned_by_parent(const folder::FileEntry& entry);
 
 // "4:05" below one hour, "1:04:05" from one hour on; every part truncated toward zero.
 std::string format_duration_ms(uint64_t duration_ms);
 
 // The properties panel of an entry (title, summary and lines in their fixed order); `home`
 // shortens the location the way paths are displayed everywhere.
-ModalPanel properties_panel(const FileEntry& entry,
-                            const std::optional<std::filesystem::path>& home);
+panels::ModalPanel properties_panel(const folder::FileEntry& entry,
+                                    const std::optional<std::filesystem::path>& home);
 
 // The availability panel, or none when the entry has no availability record.
-std::optional<ModalPanel> availability_panel(const FileEntry& entry);
+std::optional<panels::ModalPanel> availability_panel(const folder::FileEntry& entry);
 
 // The confirmation asked before evicting items that have no proven copy elsewhere.
-ModalPanel destructive_eviction_panel(const std::vector<std::filesystem::path>& paths);
+panels::ModalPanel destructive_eviction_panel(const std::vector<std::filesystem::path>& paths);
 
-} // namespace file_explorer
+} // namespace file_explorer::availability

@@ -1,6 +1,6 @@
 #include "commands/command.hpp"
 
-namespace file_explorer {
+namespace file_explorer::commands {
 
 bool is_refused_inside_archive(const AppCommand& command) {
     return std::visit(
@@ -15,9 +15,9 @@ bool is_refused_inside_archive(const AppCommand& command) {
         command);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::commands
 
-namespace file_explorer {
+namespace file_explorer::commands {
 namespace {
 
 template <typename T, typename V, size_t I = 0> constexpr size_t kind_number() {
@@ -44,4 +44,4 @@ static_assert(kind_number<cmd::MoveCursor, AppCommand>() == 79);
 static_assert(kind_number<cmd::ResetZoom, AppCommand>() == 86);
 
 } // namespace
-} // namespace file_explorer
+} // namespace file_explorer::commands

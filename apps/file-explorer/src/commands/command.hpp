@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::commands {
 
 using Id16 = std::array<uint8_t, 16>;
 
@@ -102,7 +102,7 @@ struct ShowAppMenu {
     bool operator==(const ShowAppMenu&) const = default;
 }; // 13
 struct SetSortKey {
-    SortKey key = SortKey::Name;
+    folder::SortKey key = folder::SortKey::Name;
     bool operator==(const SetSortKey&) const = default;
 }; // 14
 struct FlipSortDirection {
@@ -291,12 +291,12 @@ struct CreateOneUseLink {
     bool operator==(const CreateOneUseLink&) const = default;
 }; // 61
 struct ShareWithPerson {
-    PersonKey key{};
+    folder::PersonKey key{};
     bool operator==(const ShareWithPerson&) const = default;
 }; // 62
 struct ShareWithOptions {
-    std::vector<PersonKey> keys;
-    ShareOptions options;
+    std::vector<folder::PersonKey> keys;
+    folder::ShareOptions options;
     bool operator==(const ShareWithOptions&) const = default;
 }; // 63
 struct RevokeShare {
@@ -329,7 +329,7 @@ struct ResolveConflict {
     bool operator==(const ResolveConflict&) const = default;
 }; // 70
 struct ReviewMerge {
-    PersonKey other_device_key{};
+    folder::PersonKey other_device_key{};
     Id16 conflict_id{};
     Id16 version_id{};
     bool operator==(const ReviewMerge&) const = default;
@@ -470,4 +470,9 @@ private:
     std::shared_ptr<std::vector<AppCommand>> list_;
 };
 
+} // namespace file_explorer::commands
+
+// Spelled `cmd::` everywhere; short for the room's own namespace.
+namespace file_explorer {
+namespace cmd = commands::cmd;
 } // namespace file_explorer

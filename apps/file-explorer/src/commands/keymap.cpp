@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace file_explorer::keymap {
+namespace file_explorer::commands::keymap {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::optional<AppCommand> lookup(const morv_ui::Event& event, const Mode& mode) 
     return std::nullopt;
 }
 
-} // namespace file_explorer::keymap
+} // namespace file_explorer::commands::keymap

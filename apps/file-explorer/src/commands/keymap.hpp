@@ -14,7 +14,7 @@
 #include <span>
 #include <string_view>
 
-namespace file_explorer::keymap {
+namespace file_explorer::commands::keymap {
 
 // The states of the window that change what a key does.
 struct Mode {
@@ -56,4 +56,9 @@ std::optional<AppCommand> lookup(const morv_ui::Event& event, const Mode& mode);
 // Whether a binding takes this key press in this mode.
 bool matches(const Binding& binding, const morv_ui::Event& event, const Mode& mode);
 
-} // namespace file_explorer::keymap
+} // namespace file_explorer::commands::keymap
+
+// Spelled `keymap::` everywhere; short for the room's own namespace.
+namespace file_explorer {
+namespace keymap = commands::keymap;
+} // namespace file_explorer

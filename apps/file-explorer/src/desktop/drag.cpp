@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace file_explorer::drag {
+namespace file_explorer::desktop::drag {
 
 namespace {
 
@@ -46,4 +46,4 @@ void log_debug(std::string_view message) {
     }
 }
 
-} // namespace file_explorer::drag
+} // namespace file_explorer::desktop::drag

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer::drag {
+namespace file_explorer::desktop::drag {
 
 void set_active(const std::vector<std::filesystem::path>& paths);
 std::optional<std::vector<std::filesystem::path>> take_active();
@@ -16,4 +16,9 @@ bool is_active();
 // Debug-level log line of target `file_explorer::drag`.
 void log_debug(std::string_view message);
 
-} // namespace file_explorer::drag
+} // namespace file_explorer::desktop::drag
+
+// Spelled `drag::` everywhere; short for the room's own namespace.
+namespace file_explorer {
+namespace drag = desktop::drag;
+} // namespace file_explorer

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace file_explorer {
+namespace file_explorer::desktop {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::expected<void, std::string> open_terminal_in(const std::filesystem::path& f
     return spawn_in_folder(program, folder);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::desktop

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace file_explorer {
+namespace file_explorer::desktop {
 
 // What opening a path asks of the window: browse a folder (or a folder inside an archive),
 // show the document opener's text, tell the user that a file inside an archive must be
@@ -71,4 +71,4 @@ std::expected<void, std::string> open_with_default_application(const std::filesy
 // in when no "terminal" is on the search path.
 std::expected<void, std::string> open_terminal_in(const std::filesystem::path& folder);
 
-} // namespace file_explorer
+} // namespace file_explorer::desktop

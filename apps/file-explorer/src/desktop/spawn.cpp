@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace file_explorer {
+namespace file_explorer::desktop {
 
 namespace {
 
@@ -316,4 +316,4 @@ std::expected<void, std::string> spawn_in_folder(std::string_view program,
     return spawn_detached({*resolved, {std::string(program)}, std::move(where)});
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::desktop

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::desktop {
 
 // The search path used when PATH is not set.
 inline constexpr std::string_view kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
@@ -62,4 +62,4 @@ std::expected<ExitReport, std::string> spawn_watched(const SpawnRequest& request
 std::expected<void, std::string> spawn_in_folder(std::string_view program,
                                                  const std::filesystem::path& folder);
 
-} // namespace file_explorer
+} // namespace file_explorer::desktop

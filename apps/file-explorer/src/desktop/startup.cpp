@@ -8,7 +8,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace file_explorer::startup {
+namespace file_explorer::desktop::startup {
 
 std::optional<std::string> option_value(std::span<const std::string> args, std::string_view name) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -124,4 +124,4 @@ std::expected<std::filesystem::path, std::string> absolute_launch_path(std::stri
     return cwd / path;
 }
 
-} // namespace file_explorer::startup
+} // namespace file_explorer::desktop::startup

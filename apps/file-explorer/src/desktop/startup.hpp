@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer::startup {
+namespace file_explorer::desktop::startup {
 
 // The application's reverse-domain identifier: the launch configuration's, and the one that
 // goes with every nearby request.
@@ -45,4 +45,9 @@ std::string choose_actor_name(const std::optional<std::string>& app_id,
 // A launch path made absolute against the current folder, as text only (links are kept).
 std::expected<std::filesystem::path, std::string> absolute_launch_path(std::string_view path);
 
-} // namespace file_explorer::startup
+} // namespace file_explorer::desktop::startup
+
+// Spelled `startup::` everywhere; short for the room's own namespace.
+namespace file_explorer {
+namespace startup = desktop::startup;
+} // namespace file_explorer

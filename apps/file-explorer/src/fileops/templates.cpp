@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 namespace file_explorer::fileops {
+using folder::user_home_dir;
 
 std::optional<Path> templates_dir_from(const char* variable, const std::optional<Path>& home) {
     if (variable != nullptr && morv_base::is_valid_utf8(variable)) {

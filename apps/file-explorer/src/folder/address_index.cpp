@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace {
 
@@ -150,4 +150,4 @@ void AddressIndex::settle(const Listing* listing) {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 class Listing;
 struct RowShift;
@@ -68,4 +68,4 @@ private:
     bool shared_ids_ = false;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-namespace file_explorer {
+namespace file_explorer::folder {
+using i18n::local_date_time;
+using i18n::LocalDateTime;
 
 namespace {
 
@@ -602,4 +604,4 @@ bool Listing::operator==(const Listing& other) const {
     return true;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

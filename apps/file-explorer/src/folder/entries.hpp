@@ -26,14 +26,14 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 struct FileEntry {
     bool is_dir = false;
     uint64_t size = 0;
     std::string name;           // lossy UTF-8 of the raw file name, for display only
     std::filesystem::path path; // the folder joined with the raw name
-    std::optional<LocalDateTime> modified;
+    std::optional<i18n::LocalDateTime> modified;
     std::string mime;
     std::optional<SyncState> sync;
     std::optional<std::array<uint8_t, 32>> content_hash;
@@ -121,7 +121,7 @@ public:
     std::string name(size_t row) const;
     // Whether the shown name is the raw name itself (valid UTF-8, nothing given instead).
     bool name_is_raw(size_t row) const;
-    std::optional<LocalDateTime> modified(size_t row) const;
+    std::optional<i18n::LocalDateTime> modified(size_t row) const;
     std::string_view mime(size_t row) const;
     bool is_dir(size_t row) const;
     uint64_t size_of(size_t row) const;
@@ -198,7 +198,7 @@ private:
         morv_base::OptionalBox<MetadataProjection> metadata;
         std::optional<std::string> name;
         std::optional<std::filesystem::path> path;
-        std::optional<LocalDateTime> modified;
+        std::optional<i18n::LocalDateTime> modified;
         std::optional<std::string> mime;
         bool operator==(const Extra&) const = default;
     };
@@ -236,4 +236,4 @@ struct SplicedListing {
     RowShift shift;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace {
 
@@ -375,4 +375,4 @@ void FolderState::replace_entries(Listing list) {
     ++generation;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

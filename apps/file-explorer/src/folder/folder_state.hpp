@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 // The entries of one location in display order. A listing on screen is shared, never changed
 // in place: the file view and a worker comparing a new listing read it while the UI goes on.
@@ -152,4 +152,4 @@ private:
     SortKeyCache keys_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -26,7 +26,8 @@
 #include <unistd.h>
 #include <unordered_map>
 
-namespace file_explorer {
+namespace file_explorer::folder {
+using i18n::LocalDateTime;
 namespace {
 
 // The cores the kernel lists as online, read once: asking costs a file read each time.
@@ -726,4 +727,4 @@ std::optional<std::string> load_thumbnail_attribute(const std::filesystem::path&
     return value;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 enum class SortKey : uint8_t { Name = 0, Size = 1, Modified = 2, Type = 3 };
 
@@ -117,4 +117,4 @@ void drop_hidden(Listing& entries);
 // The raw value of `user.morv.thumb`, when present and not empty.
 std::optional<std::string> load_thumbnail_attribute(const std::filesystem::path& path);
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace {
 
@@ -107,4 +107,4 @@ ItemRecords load_item_records(const std::filesystem::path& path, bool is_dir) {
     return r;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 using Uuid = morv_base::Uuid;
 using Bytes32 = std::array<uint8_t, 32>;
@@ -285,4 +285,4 @@ struct ItemRecords {
 };
 ItemRecords load_item_records(const std::filesystem::path& path, bool is_dir);
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

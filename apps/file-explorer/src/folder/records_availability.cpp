@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace json = morv_base::json;
 
@@ -186,4 +186,4 @@ std::optional<MetadataProjection> decode_file_properties(std::string_view bytes)
     return std::move(*m);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

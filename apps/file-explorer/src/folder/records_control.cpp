@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace json = morv_base::json;
 
@@ -134,4 +134,4 @@ std::string HistoryControlRequest::serialize() const {
     return out;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace json = morv_base::json;
 
@@ -167,4 +167,4 @@ std::optional<HistoryProjection> read_history_projection(std::string_view bytes)
     return std::move(*p);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<uint32_t> RowShift::before_of(uint32_t after) const {
     return nth_not_in(removed, after - count_below(added, after));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

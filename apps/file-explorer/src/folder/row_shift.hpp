@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 struct RowShift {
     std::vector<uint32_t> removed; // rows of the listing before, ascending
@@ -18,4 +18,4 @@ struct RowShift {
     std::optional<uint32_t> before_of(uint32_t after) const;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

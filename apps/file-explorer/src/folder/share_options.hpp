@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 using PersonKey = std::array<uint8_t, 32>;
 
@@ -27,4 +27,4 @@ struct ShareOptions {
     bool operator==(const ShareOptions&) const = default;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

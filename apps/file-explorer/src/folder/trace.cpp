@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace {
 
@@ -42,4 +42,4 @@ void trace_listing(const std::filesystem::path& folder, size_t count) {
                 fmt::format("{}.{:09} {} {}\n", now.tv_sec, now.tv_nsec, count, folder.native()));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

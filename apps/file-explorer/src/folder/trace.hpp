@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <filesystem>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 void trace_current_folder(const std::filesystem::path& folder);
 void trace_listing(const std::filesystem::path& folder, size_t count);
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 namespace {
 
@@ -61,4 +61,4 @@ bool AttributeNames::may_have(std::string_view name) const {
     return false;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 
 // The whole value of the named attribute of `path` when its length is at most `max_len`.
 // A missing attribute or item, a file system without attributes, any error, and a value
@@ -32,4 +32,4 @@ private:
     bool unknown_ = false;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::folder

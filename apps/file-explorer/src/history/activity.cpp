@@ -10,7 +10,10 @@
 
 #include <limits>
 
-namespace file_explorer {
+namespace file_explorer::history {
+using folder::HistoryVersion;
+using folder::Uuid;
+using identities::IdentityDirectory;
 
 ActivityRequest activity_request(const HistoryVersion& version, const std::filesystem::path& path,
                                  const Uuid& version_id, const IdentityDirectory& people) {
@@ -39,4 +42,4 @@ ActivityRequest activity_request(const HistoryVersion& version, const std::files
     return request;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

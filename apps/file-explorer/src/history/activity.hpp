@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
 // The desktop-entry identity of the application and its name, as actions name it.
 inline constexpr const char* kApplicationEntryId = "io.morv.Files";
@@ -45,12 +45,13 @@ struct ActivityRequest {
     // None when the version's time cannot be represented.
     std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> time;
     std::filesystem::path path;
-    Uuid version_id{};
+    folder::Uuid version_id{};
     bool operator==(const ActivityRequest&) const = default;
 };
 
 // The request for `version` of the entry at `path`.
-ActivityRequest activity_request(const HistoryVersion& version, const std::filesystem::path& path,
-                                 const Uuid& version_id, const IdentityDirectory& people);
+ActivityRequest activity_request(const folder::HistoryVersion& version,
+                                 const std::filesystem::path& path, const folder::Uuid& version_id,
+                                 const identities::IdentityDirectory& people);
 
-} // namespace file_explorer
+} // namespace file_explorer::history

@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <system_error>
 
-namespace file_explorer {
+namespace file_explorer::history {
+using folder::HistoryControlOperation;
+using folder::HistoryControlRequest;
+using folder::kHistoryControlAttribute;
+using folder::Uuid;
 
 std::expected<void, std::string> write_history_control(const std::filesystem::path& file,
                                                        std::string_view json,
@@ -42,4 +46,4 @@ std::expected<void, std::string> request_resolve_conflict(const std::filesystem:
     return write_history_control(file, request.serialize(), kResolveTexts);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

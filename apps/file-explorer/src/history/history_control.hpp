@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
 // Requests longer than this are refused before anything is written.
 inline constexpr size_t kHistoryControlLimit = 1024;
@@ -36,10 +36,10 @@ std::expected<void, std::string> write_history_control(const std::filesystem::pa
                                                        const HistoryControlTexts& texts);
 
 std::expected<void, std::string> request_restore_version(const std::filesystem::path& file,
-                                                         const Uuid& version_id);
+                                                         const folder::Uuid& version_id);
 std::expected<void, std::string> request_resolve_conflict(const std::filesystem::path& file,
-                                                          const Uuid& conflict_id,
-                                                          const Uuid& version_id,
+                                                          const folder::Uuid& conflict_id,
+                                                          const folder::Uuid& version_id,
                                                           collab_types::ConflictStrategy strategy);
 
-} // namespace file_explorer
+} // namespace file_explorer::history

@@ -4,7 +4,14 @@
 #include "history/history_control.hpp"
 #include "i18n/i18n.hpp"
 
-namespace file_explorer {
+namespace file_explorer::history {
+using folder::load_history_preview;
+using folder::load_merge_preflight;
+using folder::Uuid;
+using jobs::HistoryChangeOutcome;
+using jobs::MergeReviewKey;
+using jobs::MergeReviewOutcome;
+using jobs::PreviewOutcome;
 
 namespace {
 
@@ -46,4 +53,4 @@ HistoryChangeOutcome resolve_failed(std::string_view error) {
         i18n::message_with_args("files-conflict-resolve-failed", {{"error", std::string(error)}}));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

@@ -10,21 +10,25 @@
 #include <filesystem>
 #include <string_view>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
-HistoryChangeOutcome restore_version_job(const std::filesystem::path& file, const Uuid& version);
-HistoryChangeOutcome resolve_conflict_job(const std::filesystem::path& file, const Uuid& conflict,
-                                          const Uuid& version,
-                                          collab_types::ConflictStrategy strategy);
+jobs::HistoryChangeOutcome restore_version_job(const std::filesystem::path& file,
+                                               const folder::Uuid& version);
+jobs::HistoryChangeOutcome resolve_conflict_job(const std::filesystem::path& file,
+                                                const folder::Uuid& conflict,
+                                                const folder::Uuid& version,
+                                                collab_types::ConflictStrategy strategy);
 // The version id comes back as hyphenated lower-case text with the preview, or with none when
 // the preview is missing or unreadable.
-PreviewOutcome history_preview_job(const std::filesystem::path& file, const Uuid& version);
+jobs::PreviewOutcome history_preview_job(const std::filesystem::path& file,
+                                         const folder::Uuid& version);
 // The preflight record for the key's conflict, or the "files-merge-review-unavailable" text.
-MergeReviewOutcome merge_review_job(const std::filesystem::path& file, const MergeReviewKey& key);
+jobs::MergeReviewOutcome merge_review_job(const std::filesystem::path& file,
+                                          const jobs::MergeReviewKey& key);
 
 // The failure outcome of a restore or resolve job that could not run (its thread did not start
 // or it stopped with an error).
-HistoryChangeOutcome restore_failed(std::string_view error);
-HistoryChangeOutcome resolve_failed(std::string_view error);
+jobs::HistoryChangeOutcome restore_failed(std::string_view error);
+jobs::HistoryChangeOutcome resolve_failed(std::string_view error);
 
-} // namespace file_explorer
+} // namespace file_explorer::history

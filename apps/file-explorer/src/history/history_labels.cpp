@@ -6,7 +6,10 @@
 #include <array>
 #include <span>
 
-namespace file_explorer {
+namespace file_explorer::history {
+using folder::Bytes32;
+using folder::HistoryVersion;
+using folder::Uuid;
 
 const char* history_action_message_id(const HistoryVersion& version) {
     struct Word {
@@ -65,4 +68,4 @@ std::string hash_prefix_hex(const Bytes32& hash) {
     return morv_base::to_hex(std::span<const uint8_t>(hash.data(), 8));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

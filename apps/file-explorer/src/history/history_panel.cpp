@@ -13,7 +13,12 @@
 
 #include <cerrno>
 
-namespace file_explorer {
+namespace file_explorer::history {
+using folder::Bytes32;
+using folder::FileEntry;
+using folder::HistoryProjection;
+using panels::HistoryPanelState;
+using panels::ModalPanel;
 
 bool passes_text_check(std::string_view bytes) {
     return morv_base::is_valid_utf8(bytes) && bytes.find('\0') == std::string_view::npos;
@@ -114,4 +119,4 @@ ModalPanel merge_review_panel(std::string_view name, const Bytes32& other_device
     return panel;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

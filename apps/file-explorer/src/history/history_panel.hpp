@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
 // The largest current text kept for comparing, in bytes.
 inline constexpr size_t kCurrentTextLimit = 49152;
@@ -29,13 +29,14 @@ std::optional<std::string> read_current_text(const std::filesystem::path& path);
 
 // The panel's lines for a record: "older versions" first when the list is cut, then a line per
 // conflict, each open one followed by its two hints.
-std::vector<std::string> history_lines(const HistoryProjection& history);
+std::vector<std::string> history_lines(const folder::HistoryProjection& history);
 
 // The version-history panel of an entry with a history record: nothing selected, compare off.
-ModalPanel history_panel(const FileEntry& entry, const HistoryProjection& history,
-                         std::optional<std::string> current_text);
+panels::ModalPanel history_panel(const folder::FileEntry& entry,
+                                 const folder::HistoryProjection& history,
+                                 std::optional<std::string> current_text);
 
 // The merge-review panel while the review runs.
-ModalPanel merge_review_panel(std::string_view name, const Bytes32& other_device);
+panels::ModalPanel merge_review_panel(std::string_view name, const folder::Bytes32& other_device);
 
-} // namespace file_explorer
+} // namespace file_explorer::history

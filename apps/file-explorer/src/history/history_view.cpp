@@ -11,7 +11,15 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::history {
+using folder::Bytes32;
+using folder::HistoryVersion;
+using identities::IdentityDirectory;
+using panels::history_layout;
+using panels::history_row_in;
+using panels::HistoryLayout;
+using panels::HistoryPanelState;
+using panels::ModalPanel;
 
 namespace {
 
@@ -259,4 +267,4 @@ std::vector<morv_ui::AccessNode> history_timeline_access_nodes(const HistoryPane
     return nodes;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
 struct HistoryRowTexts {
     std::string initial;     // the avatar's letter
@@ -47,7 +47,8 @@ struct HistoryViewTexts {
 };
 
 // Everything the body shows, as text. `people` names the actors.
-HistoryViewTexts history_view_texts(const ModalPanel& panel, const IdentityDirectory& people);
+HistoryViewTexts history_view_texts(const panels::ModalPanel& panel,
+                                    const identities::IdentityDirectory& people);
 
 // Draws the body inside the panel rectangle `panel_rect` (the frame is drawn by the caller).
 void draw_history_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
@@ -64,7 +65,8 @@ std::string avatar_initial(std::string_view label);
 
 // One item per version in list order, keyed by "files-history-version:" and the version's id,
 // the selected one marked.
-std::vector<morv_ui::AccessNode> history_timeline_access_nodes(const HistoryPanelState& state,
-                                                               const IdentityDirectory& people);
+std::vector<morv_ui::AccessNode>
+history_timeline_access_nodes(const panels::HistoryPanelState& state,
+                              const identities::IdentityDirectory& people);
 
-} // namespace file_explorer
+} // namespace file_explorer::history

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
 std::vector<std::string_view> split_lines(std::string_view text, size_t limit) {
     std::vector<std::string_view> lines;
@@ -62,4 +62,4 @@ std::vector<DiffLine> line_diff(std::string_view older, std::string_view current
     return out;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

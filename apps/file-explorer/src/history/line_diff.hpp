@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
 inline constexpr size_t kDiffMaxLines = 120;
 
@@ -25,4 +25,4 @@ std::vector<std::string_view> split_lines(std::string_view text, size_t limit = 
 // The version's text `older` against the current text `current`.
 std::vector<DiffLine> line_diff(std::string_view older, std::string_view current);
 
-} // namespace file_explorer
+} // namespace file_explorer::history

@@ -3,7 +3,12 @@
 
 #include "panels/panel_draw.hpp"
 
-namespace file_explorer {
+namespace file_explorer::history {
+using identities::IdentityDirectory;
+using panels::draw_general_body;
+using panels::draw_panel_close_box;
+using panels::draw_panel_frame;
+using panels::ModalPanel;
 
 const HistoryViewTexts& PanelPictureCache::history_texts(const ModalPanel& panel,
                                                          const IdentityDirectory& people) {
@@ -51,4 +56,4 @@ const morv_ui::Scene& PanelPictureCache::picture(const ModalPanel& panel,
     return picture_->scene;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::history

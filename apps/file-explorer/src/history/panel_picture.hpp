@@ -14,13 +14,14 @@
 
 #include <optional>
 
-namespace file_explorer {
+namespace file_explorer::history {
 
 class PanelPictureCache {
 public:
     // The drawing of `panel` in a window of `window` (names of versions from `people`),
     // recorded again only when one of these or the renderer changed.
-    const morv_ui::Scene& picture(const ModalPanel& panel, const IdentityDirectory& people,
+    const morv_ui::Scene& picture(const panels::ModalPanel& panel,
+                                  const identities::IdentityDirectory& people,
                                   const morv_ui::Rect& window, const morv_ui::Theme& theme,
                                   const morv_ui::TextRenderer& text);
     // The panel went away: the next one is recorded afresh.
@@ -28,10 +29,11 @@ public:
 
 private:
     // The history panel's texts, built again only when the panel or the people changed.
-    const HistoryViewTexts& history_texts(const ModalPanel& panel, const IdentityDirectory& people);
+    const HistoryViewTexts& history_texts(const panels::ModalPanel& panel,
+                                          const identities::IdentityDirectory& people);
 
     struct Picture {
-        ModalPanel panel;
+        panels::ModalPanel panel;
         std::optional<HistoryViewTexts> texts;
         morv_ui::Rect bounds;
         morv_ui::Theme theme;
@@ -41,8 +43,8 @@ private:
     };
     std::optional<Picture> picture_;
     std::optional<HistoryViewTexts> history_texts_;
-    std::optional<HistoryPanelState> history_texts_for_;
-    IdentityDirectory history_texts_people_;
+    std::optional<panels::HistoryPanelState> history_texts_for_;
+    identities::IdentityDirectory history_texts_people_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::history

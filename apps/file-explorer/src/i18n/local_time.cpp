@@ -3,7 +3,7 @@
 #include <ctime>
 #include <tuple>
 
-namespace file_explorer {
+namespace file_explorer::i18n {
 
 int LocalDateTime::compare_local(const LocalDateTime& other) const {
     auto key = [](const LocalDateTime& t) {
@@ -39,4 +39,4 @@ std::optional<LocalDateTime> local_date_time(int64_t unix_seconds, uint32_t nano
     return out;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::i18n

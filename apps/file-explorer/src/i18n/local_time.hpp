@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace file_explorer {
+namespace file_explorer::i18n {
 
 struct LocalDateTime {
     int64_t unix_seconds = 0;
@@ -25,4 +25,4 @@ struct LocalDateTime {
 // The local date-time of an instant; none when the platform cannot convert it (absurd times).
 std::optional<LocalDateTime> local_date_time(int64_t unix_seconds, uint32_t nanos);
 
-} // namespace file_explorer
+} // namespace file_explorer::i18n

@@ -19,7 +19,7 @@
 #include <morv_base/hex.hpp>
 #include <morv_base/unique_fd.hpp>
 
-namespace file_explorer {
+namespace file_explorer::identities {
 namespace {
 
 using Fd = morv_base::UniqueFd;
@@ -330,4 +330,4 @@ bool IdentityDirectorySource::refresh() {
     return true;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::identities

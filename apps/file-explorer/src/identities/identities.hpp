@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::identities {
 
 using KeyBytes = std::array<uint8_t, 32>;
 
@@ -135,4 +135,4 @@ private:
     uint64_t reads_ = 0;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::identities

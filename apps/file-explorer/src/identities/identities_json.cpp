@@ -3,7 +3,7 @@
 
 #include <morv_base/strict_json.hpp>
 
-namespace file_explorer {
+namespace file_explorer::identities {
 namespace {
 
 namespace json = morv_base::json;
@@ -140,4 +140,4 @@ std::expected<IdentityDirectory, std::string> IdentityDirectory::parse(std::stri
     return std::unexpected(std::string("Identity directory has an unsupported schema"));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::identities

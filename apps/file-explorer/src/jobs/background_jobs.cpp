@@ -3,7 +3,8 @@
 #include "i18n/i18n.hpp"
 #include "identities/identities.hpp"
 
-namespace file_explorer {
+namespace file_explorer::jobs {
+using identities::IdentityDirectory;
 namespace {
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
@@ -223,4 +224,4 @@ std::optional<FinishedOperation> BackgroundJobs::take_finished_operation(const O
     return std::exchange(finished_operation_, {});
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::jobs

@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
-
+namespace file_explorer::identities {
 class IdentityDirectory;
+} // namespace file_explorer::identities
+
+namespace file_explorer::jobs {
 
 using OperationId = std::array<uint8_t, 16>;
 
@@ -91,7 +93,7 @@ public:
     // ---- Polling (UI thread). ----
 
     // The share outcome, if one arrived. `identities` names the person of a grant.
-    std::optional<ShareJobEffect> poll_share(const IdentityDirectory& identities);
+    std::optional<ShareJobEffect> poll_share(const identities::IdentityDirectory& identities);
     // The preview outcome when it is for `selected_version` (the version selected in the open
     // history panel, none when no such panel or selection exists); a stale one is dropped.
     std::optional<PreviewOutcome> poll_preview(const std::optional<std::string>& selected_version);
@@ -169,4 +171,4 @@ private:
     std::optional<FinishedOperation> finished_operation_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::jobs

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <thread>
 
-namespace file_explorer {
+namespace file_explorer::jobs {
 
 bool start_detached_thread(std::function<void()> task) {
     try {
@@ -24,4 +24,4 @@ bool start_detached_thread(std::function<void()> task) {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::jobs

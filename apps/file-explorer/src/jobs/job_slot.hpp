@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::jobs {
 
 // Wakes the window loop so that a stored outcome is shown at once. Called on the worker
 // thread; it must be safe to call from any thread.
@@ -119,4 +119,4 @@ bool launch_job(const JobSlot<T>& slot, std::function<T()> body,
     return started;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::jobs

@@ -1,6 +1,6 @@
 #include "jobs/outcomes.hpp"
 
-namespace file_explorer {
+namespace file_explorer::jobs {
 
 std::string_view DavError::message() const {
     switch (code) {
@@ -26,4 +26,4 @@ std::string_view DavError::message() const {
     return "The remote file operation failed";
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::jobs

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::jobs {
 
 // ---- Sharing -------------------------------------------------------------------------------
 
@@ -133,4 +133,4 @@ struct RemoteJobResult {
     bool operator==(const RemoteJobResult&) const = default;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::jobs

@@ -6,6 +6,13 @@
 #include <algorithm>
 
 namespace file_explorer::menus {
+using availability::AvailabilityAction;
+using availability::is_eligible;
+using availability::is_pinned_by_parent;
+using folder::FileEntry;
+using folder::OfflinePolicy;
+using folder::SortKey;
+using identities::IdentityDirectory;
 
 namespace {
 

@@ -11,6 +11,21 @@
 #include <algorithm>
 
 namespace file_explorer::menus {
+using folder::FileEntry;
+using folder::HistoryProjection;
+using folder::HistoryVersion;
+using folder::PersonKey;
+using folder::ShareExpiryChoice;
+using folder::ShareOptions;
+using folder::SharePermission;
+using folder::ShareUses;
+using folder::SubjectPerson;
+using folder::Uuid;
+using history::conflict_strategy_message_id;
+using history::digest_hex;
+using history::uuid_simple_text;
+using identities::IdentityDirectory;
+using identities::IdentityEntry;
 
 namespace {
 

@@ -23,7 +23,7 @@ enum class MenuLocation : uint8_t { Folder, Archive, Trash };
 // A listed entry with its row.
 struct RowEntry {
     size_t row = 0;
-    FileEntry entry;
+    folder::FileEntry entry;
 };
 
 struct ContextMenuInput {
@@ -42,9 +42,9 @@ struct ContextMenuInput {
     bool remote_accounts = false;
     // Whether the share service of the entry's workspace can be reached; asked only for the
     // single focused entry. None: never.
-    std::function<bool(const FileEntry&)> share_service;
+    std::function<bool(const folder::FileEntry&)> share_service;
     // The trusted people (none: nobody).
-    const IdentityDirectory* people = nullptr;
+    const identities::IdentityDirectory* people = nullptr;
 };
 
 // The entry context menu (secondary press, the menu key).
@@ -53,14 +53,14 @@ MenuEntries context_menu_entries(const ContextMenuInput& input);
 // The items of one selected, focused entry, after Properties: sharing with each trusted person
 // and the share composers, the one-use links, the sharing and availability panels, revoking,
 // the version history, the previous version and the ways to resolve each open conflict.
-MenuEntries entry_menu_entries(const FileEntry& entry, bool share_service,
-                               const IdentityDirectory& people);
+MenuEntries entry_menu_entries(const folder::FileEntry& entry, bool share_service,
+                               const identities::IdentityDirectory& people);
 // Parts of the above, each empty when its records are missing.
-MenuEntries share_entries(const FileEntry& entry, bool share_service,
-                          const IdentityDirectory& people);
-MenuEntries revoke_entries(const FileEntry& entry, bool share_service,
-                           const IdentityDirectory& people);
-MenuEntries history_entries(const FileEntry& entry);
+MenuEntries share_entries(const folder::FileEntry& entry, bool share_service,
+                          const identities::IdentityDirectory& people);
+MenuEntries revoke_entries(const folder::FileEntry& entry, bool share_service,
+                           const identities::IdentityDirectory& people);
+MenuEntries history_entries(const folder::FileEntry& entry);
 
 struct AppMenuInput {
     // The toolbar's compact layout, and whether it folded its Forward button away.
@@ -74,13 +74,13 @@ struct AppMenuInput {
     // Whether any remote account can be used.
     bool remote_accounts = false;
     // The nearby transfers under way (file name and id): each can be shown and cancelled.
-    std::vector<std::pair<std::string, Id16>> nearby_running;
+    std::vector<std::pair<std::string, commands::Id16>> nearby_running;
 };
 
 // The application menu (the toolbar's options button).
 MenuEntries app_menu_entries(const AppMenuInput& input);
 // The sort menu, the current key and direction marked.
-MenuEntries sort_menu_entries(SortKey key, bool descending);
+MenuEntries sort_menu_entries(folder::SortKey key, bool descending);
 // The menu of a place in the sidebar; a favourite can also be removed.
 MenuEntries sidebar_menu_entries(const std::filesystem::path& place, bool is_favourite);
 // The templates submenu: one item per template, in the given order.

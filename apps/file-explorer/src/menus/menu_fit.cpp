@@ -4,6 +4,7 @@
 #include <algorithm>
 
 namespace file_explorer::menus {
+using commands::AppCommand;
 
 morv_ui::Point fit_menu(morv_ui::Point at, morv_ui::Size menu, const morv_ui::Rect& window,
                         double flip_reference) {

@@ -33,6 +33,7 @@ void place_submenu(const morv_ui::ContextMenu& menu, size_t item, morv_ui::Conte
                    const morv_ui::Rect& window);
 
 // The index of the item that opens the templates submenu among a menu's item commands.
-std::optional<size_t> new_file_item(const std::vector<std::optional<AppCommand>>& commands);
+std::optional<size_t>
+new_file_item(const std::vector<std::optional<commands::AppCommand>>& commands);
 
 } // namespace file_explorer::menus

@@ -2,6 +2,7 @@
 #include "menus/menu_model.hpp"
 
 namespace file_explorer::menus {
+using commands::AppCommand;
 
 bool operator==(const MenuArg& a, const MenuArg& b) {
     if (a.name != b.name || a.value.index() != b.value.index()) {

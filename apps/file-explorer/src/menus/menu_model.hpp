@@ -41,15 +41,15 @@ MenuArg message_arg(std::string name, MenuLabel label);
 // mark, or a separator line.
 struct MenuEntry {
     MenuLabel label;
-    std::optional<AppCommand> command;
+    std::optional<commands::AppCommand> command;
     std::optional<bool> checked;
     bool separator = false;
     bool operator==(const MenuEntry&) const = default;
 };
 
-MenuEntry item(std::string id, AppCommand command);
-MenuEntry item(MenuLabel label, AppCommand command);
-MenuEntry check_item(std::string id, AppCommand command, bool checked);
+MenuEntry item(std::string id, commands::AppCommand command);
+MenuEntry item(MenuLabel label, commands::AppCommand command);
+MenuEntry check_item(std::string id, commands::AppCommand command, bool checked);
 MenuEntry disabled_item(std::string id);
 MenuEntry separator();
 

@@ -7,6 +7,7 @@
 #include "menus/menu_text.hpp"
 
 namespace file_explorer {
+using commands::CommandQueue;
 
 using morv_ui::Event;
 using morv_ui::EventKind;

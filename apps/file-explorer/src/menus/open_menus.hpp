@@ -25,7 +25,7 @@ namespace file_explorer {
 // an optional check mark, or a separator line.
 struct CommandMenuItem {
     std::string label;
-    std::optional<AppCommand> command;
+    std::optional<commands::AppCommand> command;
     std::optional<bool> checked;
     bool separator = false;
     static CommandMenuItem separator_line() { return {{}, std::nullopt, std::nullopt, true}; }
@@ -41,7 +41,7 @@ public:
     // The files of the templates submenu, read when it opens.
     using TemplateLister = std::function<std::vector<std::filesystem::path>()>;
 
-    OpenMenus(CommandQueue queue, TemplateLister templates);
+    OpenMenus(commands::CommandQueue queue, TemplateLister templates);
 
     const morv_ui::ContextMenu& menu() const { return *menu_; }
     const morv_ui::ContextMenu& submenu() const { return *submenu_; }
@@ -79,13 +79,13 @@ private:
     // Whether the command menu's item `item` opens the templates submenu.
     bool opens_templates(std::optional<size_t> item) const;
 
-    CommandQueue queue_;
+    commands::CommandQueue queue_;
     TemplateLister templates_;
     std::unique_ptr<morv_ui::ContextMenu> menu_ = std::make_unique<morv_ui::ContextMenu>();
     std::unique_ptr<morv_ui::ContextMenu> submenu_ = std::make_unique<morv_ui::ContextMenu>();
     // The commands of the open menu's items, by item index (none: a separator or a disabled
     // item); the new-file item is found by its command.
-    std::vector<std::optional<AppCommand>> commands_;
+    std::vector<std::optional<commands::AppCommand>> commands_;
     std::optional<morv_ui::Point> last_request_;
 };
 

@@ -4,6 +4,7 @@
 #include "menus/menu_builder.hpp"
 
 namespace file_explorer::menus {
+using folder::SortKey;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <limits>
 
 namespace file_explorer::nearby {
+using panels::ConfirmKind;
+using panels::ModalPanel;
 
 ModalPanel offer_panel(const NearbyTransfer& transfer, size_t destination_count) {
     ModalPanel panel;

@@ -9,10 +9,10 @@ namespace file_explorer::nearby {
 
 // Asks for a destination when there is at least one, with Decline beside it; without one,
 // Decline is its only action.
-ModalPanel offer_panel(const NearbyTransfer& transfer, size_t destination_count);
-ModalPanel failed_panel(const NearbyTransfer& transfer);
+panels::ModalPanel offer_panel(const NearbyTransfer& transfer, size_t destination_count);
+panels::ModalPanel failed_panel(const NearbyTransfer& transfer);
 // A transfer under way (queued or sending): with whom, how far, and a Cancel action.
-ModalPanel running_panel(const NearbyTransfer& transfer);
+panels::ModalPanel running_panel(const NearbyTransfer& transfer);
 // The share of the transfer done, in whole percent (0 for a size of 0).
 uint64_t percent_done(const NearbyTransfer& transfer);
 

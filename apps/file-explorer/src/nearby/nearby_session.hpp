@@ -24,7 +24,7 @@ struct NearbySessionContext {
     // Shows a status text.
     std::function<void(std::string)> status;
     // Replaces any open panel, or closes it.
-    std::function<void(ModalPanel)> open_panel;
+    std::function<void(panels::ModalPanel)> open_panel;
     std::function<void()> close_panel;
     // The window's layout changed.
     std::function<void()> changed;

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::panels {
+using folder::HistoryVersion;
 
 const char* confirm_message_id(ConfirmKind kind) {
     switch (kind) {
@@ -55,4 +56,4 @@ const std::string* HistoryPanelState::selected_text() const {
     return nullptr;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::panels {
 
 // What the panel's action button confirms.
 enum class ConfirmKind : uint8_t {
@@ -56,7 +56,7 @@ struct RemoteFolderPart {
 struct HistoryPanelState {
     // The file the history belongs to.
     std::filesystem::path path;
-    std::vector<HistoryVersion> versions;
+    std::vector<folder::HistoryVersion> versions;
     std::vector<std::string> heads;
     // None until the user picks a row.
     std::optional<size_t> selected;
@@ -71,9 +71,9 @@ struct HistoryPanelState {
     std::optional<std::string> current_text;
 
     // Whether the version with this id is one of the current heads.
-    bool is_current(const HistoryVersion& version) const;
+    bool is_current(const folder::HistoryVersion& version) const;
     // The selected version, when the selection lies inside the list.
-    const HistoryVersion* selected_version() const;
+    const folder::HistoryVersion* selected_version() const;
     // The text of the selected version to compare: its loaded preview, or the current text
     // when the selected version is itself current (its content is the file's).
     const std::string* selected_text() const;
@@ -110,4 +110,4 @@ struct ModalPanel {
 // The message id of a confirmation's action button.
 const char* confirm_message_id(ConfirmKind kind);
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

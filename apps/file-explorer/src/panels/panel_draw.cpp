@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace file_explorer {
+namespace file_explorer::panels {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::vector<morv_ui::AccessNode> panel_row_access_nodes(const ModalPanel& panel)
     return nodes;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

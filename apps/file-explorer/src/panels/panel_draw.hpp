@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::panels {
 
 // The scrim over `bounds` around the panel rectangle `panel_rect`.
 void draw_panel_scrim(morv_ui::Scene& scene, const morv_ui::Theme& theme,
@@ -38,4 +38,4 @@ void draw_panel_close_box(morv_ui::Scene& scene, const morv_ui::Theme& theme,
 // The general panel's rows as static text nodes, in row order.
 std::vector<morv_ui::AccessNode> panel_row_access_nodes(const ModalPanel& panel);
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

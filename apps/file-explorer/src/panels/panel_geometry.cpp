@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::panels {
 
 namespace {
 
@@ -210,4 +210,4 @@ std::optional<morv_ui::Rect> history_button_rect_restore(const morv_ui::Rect& bo
     return layout ? std::optional(layout->restore) : std::nullopt;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

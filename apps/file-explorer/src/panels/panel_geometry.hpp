@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace file_explorer {
+namespace file_explorer::panels {
 
 // The panel's rectangle, centred in `bounds`. A history panel takes most of the window (at most
 // 888 x 648); a general panel grows with its rows (at most 14 shown) and its action button.
@@ -70,4 +70,4 @@ std::optional<morv_ui::Rect> history_button_rect_compare(const morv_ui::Rect& bo
 std::optional<morv_ui::Rect> history_button_rect_restore(const morv_ui::Rect& bounds,
                                                          const std::optional<ModalPanel>& panel);
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

@@ -5,7 +5,7 @@
 #include <morv_base/utf8.hpp>
 #include <morv_ui/scene.hpp>
 
-namespace file_explorer {
+namespace file_explorer::panels {
 
 void StatusLine::set(std::string text) {
     if (morv_base::utf8_length(text) > kMessageLimit) {
@@ -73,4 +73,4 @@ void StatusLine::draw(morv_ui::DrawContext& ctx, const std::string& text,
     ctx.scene.pop_layer();
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

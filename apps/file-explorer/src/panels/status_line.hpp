@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace file_explorer {
+namespace file_explorer::panels {
 
 class StatusLine {
 public:
@@ -67,4 +67,4 @@ private:
     bool reduced_motion_ = false;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::panels

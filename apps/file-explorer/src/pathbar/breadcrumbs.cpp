@@ -7,7 +7,10 @@
 #include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
+using folder::root_containing;
+using folder::Roots;
+using folder::workspace_root_label;
 
 namespace {
 
@@ -126,4 +129,4 @@ std::optional<size_t> breadcrumb_at(const std::vector<BreadcrumbSegment>& laid_o
     return std::nullopt;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

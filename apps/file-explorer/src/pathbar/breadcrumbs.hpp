@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
 
 // One segment of the location: its label and the folder it opens.
 struct LocationSegment {
@@ -42,14 +42,15 @@ inline constexpr std::string_view kBreadcrumbEllipsis = "…";
 
 std::vector<LocationSegment> location_segments(const std::filesystem::path& location,
                                                const std::optional<std::filesystem::path>& home,
-                                               const Roots& roots);
+                                               const folder::Roots& roots);
 
 // Text width at the breadcrumb size.
 using MeasureText = std::function<double(std::string_view)>;
 
 // Lays the segments out in the bar's bounds.
 std::vector<BreadcrumbSegment> layout_breadcrumbs(const std::vector<LocationSegment>& segments,
-                                                  const Roots& roots, const morv_ui::Rect& bounds,
+                                                  const folder::Roots& roots,
+                                                  const morv_ui::Rect& bounds,
                                                   const MeasureText& measure);
 
 // The index of the first clickable segment under the point (3 units of tolerance on either
@@ -57,4 +58,4 @@ std::vector<BreadcrumbSegment> layout_breadcrumbs(const std::vector<LocationSegm
 std::optional<size_t> breadcrumb_at(const std::vector<BreadcrumbSegment>& laid_out,
                                     const morv_ui::Rect& bar, morv_ui::Point p);
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

@@ -12,7 +12,10 @@
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
+using commands::CommandQueue;
+using folder::display_path;
+using folder::Roots;
 
 using morv_ui::Event;
 using morv_ui::EventKind;
@@ -349,4 +352,4 @@ std::optional<morv_ui::AccessNode> PathBar::accessibility() const {
     return std::move(bar).with_children(std::move(children));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
 
 class PathBar final : public morv_ui::Widget {
 public:
@@ -27,10 +27,10 @@ public:
     static constexpr std::string_view kWidgetKey = "path_bar";
     static constexpr const char* kInputId = "files.path_input";
 
-    explicit PathBar(CommandQueue commands);
+    explicit PathBar(commands::CommandQueue commands);
 
     void set_location(std::filesystem::path location, std::optional<std::filesystem::path> home,
-                      Roots roots);
+                      folder::Roots roots);
     void begin_edit();
     void end_edit();
     bool is_editing() const { return editing_; }
@@ -92,10 +92,10 @@ private:
     std::filesystem::path edit_base_;
     std::optional<std::filesystem::path> home_;
     std::optional<std::filesystem::path> edit_home_;
-    Roots roots_;
-    CommandQueue commands_;
+    folder::Roots roots_;
+    commands::CommandQueue commands_;
     morv_ui::Rect bounds_;
     bool editing_ = false;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

@@ -5,7 +5,7 @@
 
 #include <morv_base/start_thread.hpp>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
 
 namespace {
 
@@ -121,4 +121,4 @@ void PathCompleter::loop() {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

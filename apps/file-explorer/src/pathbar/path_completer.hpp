@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
 
 struct CompletionRequest {
     std::string text;
@@ -68,4 +68,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

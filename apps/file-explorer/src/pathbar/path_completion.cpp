@@ -15,7 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
+using folder::display_path;
 
 namespace {
 
@@ -288,4 +289,4 @@ std::vector<morv_ui::Suggestion> complete_path(std::string_view text,
     return path_completions(resolved, home, cancel);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::pathbar {
 
 // One matching entry of a folder.
 struct PathMatch {
@@ -54,4 +54,4 @@ std::vector<morv_ui::Suggestion> complete_path(std::string_view text,
                                                const std::filesystem::path& base,
                                                const CompletionCancel& cancel = {});
 
-} // namespace file_explorer
+} // namespace file_explorer::pathbar

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
 
 namespace {
 
@@ -269,4 +269,4 @@ void FolderWatch::run() {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::refresh

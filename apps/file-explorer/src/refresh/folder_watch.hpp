@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
 
 // What happened to the watched folder since the last take. Bits, so several can be reported.
 struct WatchNotice {
@@ -107,4 +107,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::refresh

@@ -3,7 +3,13 @@
 
 #include <morv_base/start_thread.hpp>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
+using folder::carry_rows;
+using folder::FolderLister;
+using folder::list_for_view;
+using folder::ListingCancel;
+using folder::patch_listing;
+using jobs::WakeCallback;
 
 ListingWorker::ListingWorker(FolderLister lister, WakeCallback wake, bool background)
     : lister_(std::move(lister)), wake_(std::move(wake)) {
@@ -135,4 +141,4 @@ void ListingWorker::loop() {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::refresh

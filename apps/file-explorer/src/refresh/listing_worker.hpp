@@ -27,14 +27,14 @@
 #include <thread>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
 
 struct ListingRequest {
     uint64_t ticket = 0;
     std::filesystem::path folder;
-    ListingOrder order;
+    folder::ListingOrder order;
     // For a re-listing: the listing on screen, which the new one is compared with.
-    ListingSnapshot previous;
+    folder::ListingSnapshot previous;
     // The folder is known to be small: when the thread is idle the caller lists it itself,
     // which costs less than handing it over and waking twice.
     bool small = false;
@@ -46,20 +46,20 @@ struct ListingRequest {
 struct ListingOutcome {
     uint64_t ticket = 0;
     std::filesystem::path folder;
-    ListingOrder order;
-    ListingSnapshot previous;
+    folder::ListingOrder order;
+    folder::ListingSnapshot previous;
     // The names read alone, when the outcome is `previous` brought up to date.
     std::vector<std::string> names;
-    std::expected<Listing, std::string> listed = std::unexpected(std::string());
+    std::expected<folder::Listing, std::string> listed = std::unexpected(std::string());
     // For a re-listing: how the new rows relate to `previous`.
-    RowCarry carry;
+    folder::RowCarry carry;
     std::chrono::nanoseconds took{0};
 };
 
 class ListingWorker {
 public:
     // `background`: one thread lists; otherwise each request runs at once where it is made.
-    ListingWorker(FolderLister lister, WakeCallback wake, bool background);
+    ListingWorker(folder::FolderLister lister, jobs::WakeCallback wake, bool background);
     ~ListingWorker();
     ListingWorker(const ListingWorker&) = delete;
     ListingWorker& operator=(const ListingWorker&) = delete;
@@ -78,9 +78,9 @@ private:
     // Stores the outcome; true when a caller waiting in wait_for will take it.
     bool finish(ListingOutcome outcome);
 
-    FolderLister lister_;
-    WakeCallback wake_;
-    JobSlot<ListingOutcome> slot_;
+    folder::FolderLister lister_;
+    jobs::WakeCallback wake_;
+    jobs::JobSlot<ListingOutcome> slot_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::optional<ListingRequest> next_;
@@ -91,8 +91,8 @@ private:
     std::atomic<bool> cancel_{false};
     // Name keys of the folder listed last (used by the listing thread only).
     std::filesystem::path keys_folder_;
-    SortKeyCache keys_;
+    folder::SortKeyCache keys_;
     std::thread thread_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::refresh

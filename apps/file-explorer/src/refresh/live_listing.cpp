@@ -3,7 +3,10 @@
 
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
+using folder::FolderLister;
+using folder::FolderState;
+using jobs::WakeCallback;
 
 namespace {
 
@@ -157,4 +160,4 @@ std::optional<morv_base::MonoInstant> LiveListing::wake_at(morv_base::MonoInstan
     return now + wait;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::refresh

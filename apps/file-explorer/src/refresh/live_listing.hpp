@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
 
 // Periodic re-listing interval for a folder of `entry_count` entries: large folders are
 // listed less often because each listing costs one metadata read (and attribute reads) per
@@ -51,13 +51,13 @@ public:
     // on a thread of their own when `background`; `watch` reports the folder's changes (none:
     // the timed schedule lists). The schedule's first tick is at `now` plus the smallest
     // interval.
-    LiveListing(FolderLister lister, WakeCallback wake, bool background,
+    LiveListing(folder::FolderLister lister, jobs::WakeCallback wake, bool background,
                 std::unique_ptr<FolderWatch> watch, morv_base::MonoInstant now);
     LiveListing(const LiveListing&) = delete;
     LiveListing& operator=(const LiveListing&) = delete;
 
     // The counting lister, for listings made elsewhere of the same locations.
-    const FolderLister& lister() const { return lister_; }
+    const folder::FolderLister& lister() const { return lister_; }
     // How many times a folder was listed since this was made (tests, diagnostics).
     uint64_t listing_count() const { return listings_->load(); }
     // Whether the kernel reports the changes of the current folder; otherwise it is listed
@@ -76,17 +76,17 @@ public:
     // the first frame without a flash of the loading placeholder. True when it arrived (take
     // it). `small`: the folder is known to be small (listed before with at most kSmallFolder
     // items).
-    bool load(const FolderState& folder, bool small);
+    bool load(const folder::FolderState& folder, bool small);
     // Asks for the whole folder listed again, compared with the listing shown; false when a
     // load is under way (it lists anyway). While `loading`, the listing shown tells nothing of
     // the folder's size.
-    bool relist(const FolderState& folder, bool loading);
+    bool relist(const folder::FolderState& folder, bool loading);
     // Waits for the listing under way (a caller that needs its rows now); true when it
     // arrived (take it).
     bool settle();
     // The awaited outcome, when it arrived and still fits the folder state (its location and
     // order); an outcome of a folder left or an order changed since is dropped.
-    std::optional<Arrival> take(const FolderState& folder);
+    std::optional<Arrival> take(const folder::FolderState& folder);
 
     // The schedule counts from a listing just installed of `entry_count` entries: a folder is
     // not listed twice in its first second.
@@ -97,7 +97,7 @@ public:
     // Starts the re-listing the changes call for, unless one is under way or the pace of
     // whole listings holds it: the named items alone where the notices named them, else the
     // whole folder. True when one was asked for.
-    bool start_wanted(const FolderState& folder, bool loading);
+    bool start_wanted(const folder::FolderState& folder, bool loading);
     // The items of a patch that could not be applied (the listing it patched was replaced
     // meanwhile) are read again into the listing shown now.
     void read_again(const std::vector<std::string>& names);
@@ -110,13 +110,13 @@ private:
     void watch_location(const std::filesystem::path& path);
     // Asks the worker for a listing of the folder's location (a load, or a re-listing
     // compared with the one shown); its ticket.
-    uint64_t request(const FolderState& folder, bool relist, bool small,
+    uint64_t request(const folder::FolderState& folder, bool relist, bool small,
                      std::vector<std::string> names = {});
     // Whether the wanted re-listing lists the whole folder (not only items the notices named).
     bool needs_whole_listing() const;
 
     std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
-    FolderLister lister_;
+    folder::FolderLister lister_;
     morv_base::MonoInstant next_refresh_;
     // The kernel's change notices for the current folder (none without inotify); whether they
     // cover it; whether a change waits for the next listing.
@@ -138,4 +138,4 @@ private:
     std::chrono::steady_clock::time_point relist_not_before_{};
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::refresh

@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 
-namespace file_explorer {
+namespace file_explorer::remote {
+using jobs::DavError;
+using jobs::RemoteEntry;
 namespace {
 
 using Code = DavError::Code;
@@ -378,4 +380,4 @@ std::expected<void, DavError> DavClient::delete_entry(std::string_view href,
     return send_change("DELETE", *url, std::move(headers));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::remote {
 
 // What an attempt tells the account's connection status.
 enum class DavReport : uint8_t { Succeeded, Offline, Failed, NeedsAuthentication };
@@ -48,30 +48,31 @@ inline constexpr std::string_view kPropfindBody =
 
 class DavClient {
 public:
-    static std::expected<DavClient, DavError> for_account(std::string_view account_id,
-                                                          const DavEnvironment& env);
-    static std::expected<DavClient, DavError> for_account(std::string_view account_id) {
+    static std::expected<DavClient, jobs::DavError> for_account(std::string_view account_id,
+                                                                const DavEnvironment& env);
+    static std::expected<DavClient, jobs::DavError> for_account(std::string_view account_id) {
         return for_account(account_id, system_dav_environment());
     }
 
     // The entries of a folder given by its path relative to the base folder ("" for the base
     // folder itself), without the folder itself.
-    std::expected<std::vector<RemoteEntry>, DavError> list(std::string_view relative_path);
-    std::expected<void, DavError> create_folder(std::string_view relative_path);
+    std::expected<std::vector<jobs::RemoteEntry>, jobs::DavError>
+    list(std::string_view relative_path);
+    std::expected<void, jobs::DavError> create_folder(std::string_view relative_path);
     // The bytes of the file at a listed href.
-    std::expected<std::string, DavError> download(std::string_view href);
+    std::expected<std::string, jobs::DavError> download(std::string_view href);
     // Renames within the same folder; never replaces an existing item.
-    std::expected<void, DavError> rename(std::string_view href, std::string_view new_name,
-                                         std::optional<std::string_view> etag);
-    // Deletes the item (`delete` is a word of the language).
-    std::expected<void, DavError> delete_entry(std::string_view href,
+    std::expected<void, jobs::DavError> rename(std::string_view href, std::string_view new_name,
                                                std::optional<std::string_view> etag);
+    // Deletes the item (`delete` is a word of the language).
+    std::expected<void, jobs::DavError> delete_entry(std::string_view href,
+                                                     std::optional<std::string_view> etag);
 
     // The URL of a path relative to the base folder: every segment non-empty, neither "."
     // nor "..", without control characters or backslashes.
-    std::expected<dav::Url, DavError> url_for_path(std::string_view relative_path) const;
+    std::expected<dav::Url, jobs::DavError> url_for_path(std::string_view relative_path) const;
     // The URL of an href, which must pass the href rules and lie inside the base folder.
-    std::expected<dav::Url, DavError> url_for_href(std::string_view href) const;
+    std::expected<dav::Url, jobs::DavError> url_for_href(std::string_view href) const;
 
     const std::string& account_id() const { return account_id_; }
     const dav::Url& base_url() const { return base_; }
@@ -83,16 +84,15 @@ private:
               accounts::Secret secret, dav::HttpSettings http,
               std::function<void(std::string_view, DavReport)> report);
 
-    std::expected<dav::HttpResponse, DavError> request(std::string_view method, const dav::Url& url,
-                                                       std::vector<std::string> headers,
-                                                       std::optional<std::string_view> xml_body,
-                                                       std::optional<size_t> body_cap);
-    std::expected<void, DavError> check_status(const dav::HttpResponse& response);
+    std::expected<dav::HttpResponse, jobs::DavError>
+    request(std::string_view method, const dav::Url& url, std::vector<std::string> headers,
+            std::optional<std::string_view> xml_body, std::optional<size_t> body_cap);
+    std::expected<void, jobs::DavError> check_status(const dav::HttpResponse& response);
     // Sends a request that changes the server (no body sent, none read), checks its status and
     // reports the outcome for the account.
-    std::expected<void, DavError> send_change(std::string_view method, const dav::Url& url,
-                                              std::vector<std::string> headers);
-    std::expected<std::string, DavError> read_body(dav::HttpResponse response);
+    std::expected<void, jobs::DavError> send_change(std::string_view method, const dav::Url& url,
+                                                    std::vector<std::string> headers);
+    std::expected<std::string, jobs::DavError> read_body(dav::HttpResponse response);
     void report(DavReport what) const;
 
     std::string account_id_;
@@ -104,4 +104,4 @@ private:
     std::function<void(std::string_view, DavReport)> report_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <pugixml.hpp>
 
-namespace file_explorer::dav {
+namespace file_explorer::remote::dav {
+using jobs::DavError;
+using jobs::RemoteEntry;
 namespace {
 
 constexpr size_t kNameLimit = 255;
@@ -194,4 +196,4 @@ parse_multistatus(std::string body, const Url& base, const Url& listed) {
     return entries;
 }
 
-} // namespace file_explorer::dav
+} // namespace file_explorer::remote::dav

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer::dav {
+namespace file_explorer::remote::dav {
 
 // A listing holds at most this many entries; later responses are not read.
 inline constexpr size_t kListingEntryLimit = 512;
@@ -18,11 +18,11 @@ inline constexpr size_t kListingEntryLimit = 512;
 // order; the listed folder itself is left out. InvalidResponse when the body is not UTF-8,
 // not well-formed XML, or holds a response without a usable href or name. The body is
 // parsed in place (its bytes are changed).
-std::expected<std::vector<RemoteEntry>, DavError>
+std::expected<std::vector<jobs::RemoteEntry>, jobs::DavError>
 parse_multistatus(std::string body, const Url& base, const Url& listed);
 
 // The name of an entry without a display name: the last non-empty segment of the path (a
 // folder's href ends in "/"), percent-decoded when that gives UTF-8 text, else as written.
 std::string name_from_path(std::string_view path);
 
-} // namespace file_explorer::dav
+} // namespace file_explorer::remote::dav

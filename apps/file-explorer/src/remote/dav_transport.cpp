@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-namespace file_explorer::dav {
+namespace file_explorer::remote::dav {
 namespace {
 
 struct CurlEasyDeleter {
@@ -210,4 +210,4 @@ std::expected<HttpResponse, HttpFault> exchange(const HttpSettings& settings, co
     return std::unexpected(st.headers_done ? HttpFault::ReadError : HttpFault::NoResponse);
 }
 
-} // namespace file_explorer::dav
+} // namespace file_explorer::remote::dav

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer::dav {
+namespace file_explorer::remote::dav {
 
 struct HttpSettings {
     std::chrono::milliseconds total_timeout{20000};
@@ -58,4 +58,4 @@ struct BasicAuth {
 std::expected<HttpResponse, HttpFault> exchange(const HttpSettings& settings, const BasicAuth& auth,
                                                 const HttpRequest& request);
 
-} // namespace file_explorer::dav
+} // namespace file_explorer::remote::dav

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <vector>
 
-namespace file_explorer::dav {
+namespace file_explorer::remote::dav {
 namespace {
 
 bool is_alpha(char c) {
@@ -409,4 +409,4 @@ bool is_limited_text(std::string_view text, size_t limit) {
     return true;
 }
 
-} // namespace file_explorer::dav
+} // namespace file_explorer::remote::dav

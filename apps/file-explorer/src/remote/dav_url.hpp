@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace file_explorer::dav {
+namespace file_explorer::remote::dav {
 
 struct Url {
     std::string scheme; // lower case
@@ -65,4 +65,4 @@ std::optional<std::string> percent_decode(std::string_view text);
 // character (U+0000 to U+001F, U+007F to U+009F).
 bool is_limited_text(std::string_view text, size_t limit);
 
-} // namespace file_explorer::dav
+} // namespace file_explorer::remote::dav

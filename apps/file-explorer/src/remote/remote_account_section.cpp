@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <mutex>
 
-namespace file_explorer {
+namespace file_explorer::remote {
+using panels::ModalPanel;
 namespace {
 
 constexpr std::string_view kOpenAction = "open-remote-account";
@@ -135,4 +136,4 @@ ModalPanel remote_account_details_panel(const RemoteAccountRow& row, bool sign_i
     return panel;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

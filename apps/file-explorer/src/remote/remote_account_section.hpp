@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::remote {
 
 // One search entry of an account.
 struct RemoteAccountSearchEntry {
@@ -71,6 +71,6 @@ std::optional<morv_actions::Resource>
 remote_account_resource(const RemoteAccountSearchProvider& provider, std::string_view address);
 
 // The details panel of an account; with the sign-in hint it tells how to sign in again.
-ModalPanel remote_account_details_panel(const RemoteAccountRow& row, bool sign_in_hint);
+panels::ModalPanel remote_account_details_panel(const RemoteAccountRow& row, bool sign_in_hint);
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

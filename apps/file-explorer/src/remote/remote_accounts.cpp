@@ -7,7 +7,7 @@
 
 #include <span>
 
-namespace file_explorer {
+namespace file_explorer::remote {
 namespace {
 
 using Status = RemoteAccountStatus::Code;
@@ -170,4 +170,4 @@ RemoteUnavailability remote_account_disabled_error() {
             std::string(RemoteAccountStatus{RemoteAccountStatus::Code::Disabled}.description())};
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

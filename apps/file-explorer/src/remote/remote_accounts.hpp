@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::remote {
 
 enum class RemoteAccountKind : uint8_t { WebDav, Nextcloud };
 
@@ -71,4 +71,4 @@ struct RemoteUnavailability {
 };
 RemoteUnavailability remote_account_disabled_error();
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

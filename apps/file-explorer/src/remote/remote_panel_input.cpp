@@ -11,7 +11,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace file_explorer {
+namespace file_explorer::remote {
+using commands::AppCommand;
+using jobs::RemoteEntry;
+using panels::ConfirmKind;
+using panels::general_row_rect;
+using panels::general_rows_shown;
+using panels::modal_panel_rect;
+using panels::ModalPanel;
+using panels::remote_prompt_rect;
+using panels::RemoteFolderPart;
 
 using morv_ui::Event;
 using morv_ui::EventContext;
@@ -295,4 +304,4 @@ void RemoteSession::draw_name_input(morv_ui::DrawContext& ctx, const morv_ui::Re
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

@@ -12,7 +12,13 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::remote {
+using commands::AppCommand;
+using jobs::DavError;
+using jobs::RemoteDavOutcome;
+using jobs::RemoteEntry;
+using panels::ModalPanel;
+using panels::RemoteFolderPart;
 
 namespace {
 
@@ -224,4 +230,4 @@ void RemoteSession::apply_outcome(const std::string& account_id, RemoteDavOutcom
     ctx_.mark_dirty();
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

@@ -25,18 +25,18 @@
 #include <unordered_map>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::remote {
 
 // Runs one remote file operation on a worker thread: the account id, the operation's
 // arguments (the name first) and the folder a download goes to in, the outcome out.
-using RemoteWorker = std::function<RemoteDavOutcome(const std::string& account_id,
-                                                    const std::vector<std::string>& arguments,
-                                                    const std::filesystem::path& current_folder)>;
+using RemoteWorker = std::function<jobs::RemoteDavOutcome(
+    const std::string& account_id, const std::vector<std::string>& arguments,
+    const std::filesystem::path& current_folder)>;
 
 // An item of a menu the part opens: a text with the command it runs, or a separator line.
 struct RemoteMenuItem {
     std::string label;
-    std::optional<AppCommand> command;
+    std::optional<commands::AppCommand> command;
     bool separator = false;
     bool operator==(const RemoteMenuItem&) const = default;
 };
@@ -47,13 +47,13 @@ enum class RemoteAccountUse : uint8_t { Gone, Disabled, Usable };
 // The window as the part sees it. Every member is set.
 struct RemoteSessionContext {
     // Runs the operations; outlives the part.
-    BackgroundJobs* jobs = nullptr;
+    jobs::BackgroundJobs* jobs = nullptr;
     // The status line, and the note that the window must be laid out and drawn again.
     std::function<void(std::string)> set_status;
     std::function<void()> mark_dirty;
     // The open panel (null without one), and how a panel replaces it.
-    std::function<ModalPanel*()> shown_panel;
-    std::function<void(ModalPanel)> open_panel;
+    std::function<panels::ModalPanel*()> shown_panel;
+    std::function<void(panels::ModalPanel)> open_panel;
     // Opens a menu of these items at a point of the window.
     std::function<void(std::vector<RemoteMenuItem>, morv_ui::Point)> open_menu;
     // Where a download goes, and whether that folder lies inside a browsed archive (no folder
@@ -79,7 +79,7 @@ public:
     // Reads the accounts afresh and publishes them under a new generation.
     void republish_accounts();
     // The last listing of each browsed account.
-    const std::unordered_map<std::string, std::vector<RemoteEntry>>& listings() const {
+    const std::unordered_map<std::string, std::vector<jobs::RemoteEntry>>& listings() const {
         return listings_;
     }
     // The menu of the usable accounts, read afresh (the connection status changes with every
@@ -103,7 +103,7 @@ public:
     // Applies the outcome of the operation when it has finished.
     void poll();
     // The status message, the listings, the remote folder panel, a refresh after a download.
-    void apply_outcome(const std::string& account_id, RemoteDavOutcome outcome);
+    void apply_outcome(const std::string& account_id, jobs::RemoteDavOutcome outcome);
 
     // --- The remote folder panel -------------------------------------------------------
     // The menu of the picked row and of the folder; nothing without the panel open.
@@ -126,9 +126,9 @@ private:
     // The services' worker, else the one set, else the WebDAV worker with the environment.
     RemoteWorker effective_worker() const;
     // The open panel's remote part, null unless the remote folder panel is open.
-    RemoteFolderPart* shown_part() const;
+    panels::RemoteFolderPart* shown_part() const;
     // The picked row's entry of the account's last listing, if any.
-    const RemoteEntry* selected_entry() const;
+    const jobs::RemoteEntry* selected_entry() const;
     // Picks the row and scrolls it into view.
     void select_row(size_t row, const morv_ui::Rect& window);
     void commit_name();
@@ -136,7 +136,7 @@ private:
     RemoteSessionContext ctx_;
     RemoteAccountSearchProvider accounts_;
     uint64_t accounts_generation_ = 0;
-    std::unordered_map<std::string, std::vector<RemoteEntry>> listings_;
+    std::unordered_map<std::string, std::vector<jobs::RemoteEntry>> listings_;
     std::optional<DavEnvironment> dav_environment_; // none: the system's
     RemoteWorker worker_;                           // none: the WebDAV worker
     std::unique_ptr<morv_ui::TextInput> name_input_;
@@ -147,4 +147,4 @@ private:
     std::optional<std::string> quiet_refresh_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

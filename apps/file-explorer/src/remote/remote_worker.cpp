@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace file_explorer {
+namespace file_explorer::remote {
+using jobs::DavError;
+using jobs::RemoteDavOutcome;
 namespace {
 
 using Code = DavError::Code;
@@ -151,4 +153,4 @@ RemoteDavOutcome remote_dav_worker(const std::string& account_id,
     return remote_dav_worker(account_id, arguments, current_folder, system_dav_environment());
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::remote

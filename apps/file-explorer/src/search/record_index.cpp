@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::search {
+using folder::read_attribute;
 
 namespace json = morv_base::json;
 
@@ -280,4 +281,4 @@ std::vector<IndexEntry> index_entries_under_root(const std::filesystem::path& ro
     return out;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 inline constexpr const char* kRecordIndexAttribute = "user.morv.record-index";
 inline constexpr const char* kRecordIndexV2Attribute = "user.morv.record-index.v2";
@@ -109,4 +109,4 @@ bool is_digest_hex(std::string_view text);
 // Record ids strictly increasing by their bytes.
 bool ids_strictly_increasing(const std::vector<RecordIndexEntry>& records);
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::search {
+using folder::read_attribute;
 
 namespace {
 
@@ -345,4 +346,4 @@ bool RecordIndexScanner::check_root_generations() {
     return true;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 struct ScanStepResult {
     std::vector<IndexEntry> entries;
@@ -101,4 +101,4 @@ private:
     bool reset_ = false;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::search

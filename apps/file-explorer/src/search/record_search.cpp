@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 namespace {
 
@@ -222,4 +222,4 @@ std::optional<morv_actions::Resource> record_resource_for(const RecordCatalogHan
         .with_action(std::move(*reveal).with_contract(std::move(view)));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

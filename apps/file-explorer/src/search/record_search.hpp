@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 // One record of a scan batch, as published. The path is kept as its raw bytes: a table of a
 // whole workspace holds many, and a path object would also hold its split components.
@@ -75,4 +75,4 @@ void reset_record_search(const RecordCatalogHandle& handle, uint64_t generation,
 std::optional<morv_actions::Resource> record_resource_for(const RecordCatalogHandle& handle,
                                                           std::string_view address);
 
-} // namespace file_explorer
+} // namespace file_explorer::search

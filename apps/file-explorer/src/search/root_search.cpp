@@ -6,7 +6,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 std::vector<PublishedRecord> published_batch(const ScanStepResult& step) {
     std::vector<PublishedRecord> batch;
@@ -55,4 +55,4 @@ std::vector<std::shared_ptr<morv_ui::SearchProvider>> RootSearch::providers() co
             std::make_shared<ResolvingSearchProvider>(remote_accounts_, "open-remote-account")};
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 class RootSearch {
 public:
@@ -56,4 +56,4 @@ private:
 // The scan step's records as the records catalog publishes them.
 std::vector<PublishedRecord> published_batch(const ScanStepResult& step);
 
-} // namespace file_explorer
+} // namespace file_explorer::search

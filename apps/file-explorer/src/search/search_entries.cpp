@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 namespace {
 
@@ -96,4 +96,4 @@ UpsertOutcome upsert_search_entry(const morv_ui::SearchCatalog& catalog, std::st
     return UpsertOutcome::Done;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 enum class UpsertOutcome : uint8_t {
     EmptyKey = 0,
@@ -32,4 +32,4 @@ morv_ui::SearchResult search_entry_with_detail(morv_ui::SearchResult entry,
 UpsertOutcome upsert_search_entry(const morv_ui::SearchCatalog& catalog, std::string key,
                                   std::string search_text, morv_ui::SearchResult entry);
 
-} // namespace file_explorer
+} // namespace file_explorer::search

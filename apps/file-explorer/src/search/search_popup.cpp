@@ -13,7 +13,7 @@
 #include <cmath>
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 namespace {
 
@@ -264,4 +264,4 @@ void SearchPopup::draw(morv_ui::DrawContext& ctx) {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 // One line of the list as laid out: a group's heading, a hit, a note under a group (how many
 // more it holds), or a line of text when there is nothing to list.
@@ -89,4 +89,4 @@ private:
     morv_ui::Rect list_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -1,7 +1,7 @@
 // Resolving a chosen hit: the action must be the one its catalog publishes.
 #include "search/search_providers.hpp"
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 std::optional<morv_actions::Resource>
 ResolvingSearchProvider::resolve(const morv_actions::ActionAddress& address) const {
@@ -19,4 +19,4 @@ RecordSearchProvider::resolve(const morv_actions::ActionAddress& address) const 
     return record_resource_for(handle_, address.resource);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

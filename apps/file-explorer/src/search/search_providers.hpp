@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 inline constexpr size_t kSearchLimit = 256;
 
@@ -96,4 +96,4 @@ private:
     RecordCatalogHandle handle_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::search

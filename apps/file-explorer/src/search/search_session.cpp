@@ -11,7 +11,10 @@
 #include <set>
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::search {
+using folder::display_path;
+using folder::FolderState;
+using folder::load_record_id_attribute;
 
 using morv_ui::Event;
 using morv_ui::EventKind;
@@ -256,4 +259,4 @@ void SearchSession::mirror_remote_accounts(const std::vector<MirroredSearchEntry
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

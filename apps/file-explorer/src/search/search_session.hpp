@@ -25,12 +25,12 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 // What the session needs of the window around it.
 struct SearchSessionContext {
     // The folder shown: its listing is searched, and a picked entry is selected in it.
-    FolderState& folder;
+    folder::FolderState& folder;
     // The home folder, for the name of a folder that has no last component ("/").
     std::optional<std::filesystem::path> home;
     // Shows a status text.
@@ -108,4 +108,4 @@ private:
     std::optional<std::filesystem::path> pending_reveal_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::search

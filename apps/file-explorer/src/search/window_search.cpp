@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::search {
+using folder::Listing;
 
 size_t WindowSearchResults::row_count() const {
     size_t n = 0;
@@ -123,4 +124,4 @@ WindowSearchResults run_window_search(
     return results;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::search

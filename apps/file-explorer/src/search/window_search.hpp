@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::search {
 
 // Rows shown per group; a group with more says how many more it holds.
 inline constexpr size_t kWindowSearchGroupRows = 50;
@@ -57,14 +57,14 @@ class FolderNameIndex {
 public:
     // The names of these entries (computed again only when the listing is another one).
     const std::vector<std::string>&
-    names_of(const std::shared_ptr<const Listing>& entries);
+    names_of(const std::shared_ptr<const folder::Listing>& entries);
     // Whether the names are those of this listing.
-    bool holds(const std::shared_ptr<const Listing>& entries) const {
+    bool holds(const std::shared_ptr<const folder::Listing>& entries) const {
         return entries_.lock() == entries;
     }
 
 private:
-    std::weak_ptr<const Listing> entries_; // not kept alive for the names' sake
+    std::weak_ptr<const folder::Listing> entries_; // not kept alive for the names' sake
     std::vector<std::string> names_;
 };
 
@@ -75,9 +75,9 @@ bool name_holds_words(std::string_view normalized_name, const std::vector<std::s
 // normalizes to nothing finds nothing.
 WindowSearchResults
 run_window_search(std::string_view query,
-                  const std::shared_ptr<const Listing>& entries,
+                  const std::shared_ptr<const folder::Listing>& entries,
                   FolderNameIndex& names, std::string folder_group,
                   const std::vector<std::shared_ptr<morv_ui::SearchProvider>>& providers,
                   size_t per_group = kWindowSearchGroupRows);
 
-} // namespace file_explorer
+} // namespace file_explorer::search

@@ -23,8 +23,8 @@ struct ReceivedShareRequest {
     // Requests of the service that the window never sends; kept so that the variant indices
     // are the service's.
     struct Other {
-        Uuid first{};
-        Uuid second{};
+        morv_base::Uuid first{};
+        morv_base::Uuid second{};
         bool operator==(const Other&) const = default;
     };
     std::variant<Admit, Other, Other> value;
@@ -33,8 +33,8 @@ struct ReceivedShareRequest {
 
 // What the service recorded about an admitted share. The window uses only the location.
 struct AdmissionRecord {
-    Uuid first{};
-    Uuid second{};
+    morv_base::Uuid first{};
+    morv_base::Uuid second{};
     uint8_t state = 0; // 0 or 1
     std::optional<uint64_t> number;
     std::optional<std::pair<uint8_t, uint64_t>> progress; // first value 0 to 5

@@ -9,6 +9,7 @@
 #include <sys/epoll.h>
 
 namespace file_explorer::sharing {
+using jobs::ShareJobOutcome;
 
 namespace {
 

@@ -27,13 +27,14 @@ struct ExchangeDeadlines {
 
 // The exchange on a reactor the caller made. The reply comes back as received (Granted,
 // Link, Revoked); a Refused reply and every failure become a failure text.
-ShareJobOutcome call_share_service(morv_base::StreamRuntime& runtime,
-                                   const std::filesystem::path& socket, const ShareRequest& request,
-                                   const ExchangeDeadlines& deadlines = {});
+jobs::ShareJobOutcome call_share_service(morv_base::StreamRuntime& runtime,
+                                         const std::filesystem::path& socket,
+                                         const ShareRequest& request,
+                                         const ExchangeDeadlines& deadlines = {});
 
 // Makes a reactor for this one exchange, runs it and drops it; a reactor that cannot be made
 // gives "files-share-runtime-failed".
-ShareJobOutcome run_request(const std::filesystem::path& socket, const ShareRequest& request,
-                            const ExchangeDeadlines& deadlines = {});
+jobs::ShareJobOutcome run_request(const std::filesystem::path& socket, const ShareRequest& request,
+                                  const ExchangeDeadlines& deadlines = {});
 
 } // namespace file_explorer::sharing

@@ -5,6 +5,15 @@
 #include "sharing/share_requests.hpp"
 
 namespace file_explorer::sharing {
+using folder::FileEntry;
+using folder::load_share_control;
+using folder::ShareOptions;
+using folder::SharePermission;
+using identities::IdentityDirectory;
+using identities::IdentityEntry;
+using jobs::ShareJobKind;
+using jobs::ShareJobOutcome;
+using morv_base::Uuid;
 
 namespace {
 

@@ -27,34 +27,38 @@ struct PersonShareCommand {
 };
 struct OptionsShareCommand {
     std::vector<Key32> keys; // recipients added to those of the options
-    ShareOptions options;
+    folder::ShareOptions options;
 };
 struct RevokeCommand {
-    Uuid grant_id{};
+    morv_base::Uuid grant_id{};
 };
 using ShareCommand =
     std::variant<OneUseLinkCommand, PersonShareCommand, OptionsShareCommand, RevokeCommand>;
 
 // The root's state a share command reads; `focused` is the entry at the selection's focus.
 struct ShareCommandContext {
-    const FileEntry* focused = nullptr;
-    const Roots& roots;
-    const IdentityDirectory& identities;
-    BackgroundJobs& jobs;
+    const folder::FileEntry* focused = nullptr;
+    const folder::Roots& roots;
+    const identities::IdentityDirectory& identities;
+    jobs::BackgroundJobs& jobs;
     ExchangeDeadlines deadlines{};
 };
 
 // The job bodies: each makes one request and returns its outcome.
-std::function<ShareJobOutcome()> share_link_job(std::filesystem::path socket, Uuid record_id,
-                                                ExchangeDeadlines deadlines = {});
-std::function<ShareJobOutcome()> share_person_job(std::filesystem::path socket, Uuid record_id,
-                                                  Key32 person, std::vector<Key32> devices,
-                                                  ExchangeDeadlines deadlines = {});
-std::function<ShareJobOutcome()> share_options_job(std::filesystem::path socket, Uuid record_id,
-                                                   ShareOptions options,
-                                                   ExchangeDeadlines deadlines = {});
-std::function<ShareJobOutcome()> share_revoke_job(std::filesystem::path socket, Uuid grant_id,
-                                                  ExchangeDeadlines deadlines = {});
+std::function<jobs::ShareJobOutcome()> share_link_job(std::filesystem::path socket,
+                                                      morv_base::Uuid record_id,
+                                                      ExchangeDeadlines deadlines = {});
+std::function<jobs::ShareJobOutcome()> share_person_job(std::filesystem::path socket,
+                                                        morv_base::Uuid record_id, Key32 person,
+                                                        std::vector<Key32> devices,
+                                                        ExchangeDeadlines deadlines = {});
+std::function<jobs::ShareJobOutcome()> share_options_job(std::filesystem::path socket,
+                                                         morv_base::Uuid record_id,
+                                                         folder::ShareOptions options,
+                                                         ExchangeDeadlines deadlines = {});
+std::function<jobs::ShareJobOutcome()> share_revoke_job(std::filesystem::path socket,
+                                                        morv_base::Uuid grant_id,
+                                                        ExchangeDeadlines deadlines = {});
 
 // Runs the guards and, when they pass, records the pending share and starts the job. Answers
 // the status message to show: the refusal, or the progress text of the started job.
@@ -62,7 +66,7 @@ std::string start_share_command(const ShareCommand& command, const ShareCommandC
 
 // The devices a share with this person goes to, or none when the directory does not know the
 // person or lists no certified device for them.
-std::optional<std::vector<Key32>> person_devices(const IdentityDirectory& identities,
+std::optional<std::vector<Key32>> person_devices(const identities::IdentityDirectory& identities,
                                                  const Key32& person);
 
 } // namespace file_explorer::sharing

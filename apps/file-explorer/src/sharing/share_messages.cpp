@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 namespace file_explorer::sharing {
+using folder::SharePermission;
 
 namespace {
 

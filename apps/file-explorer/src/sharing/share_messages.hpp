@@ -19,22 +19,22 @@ namespace file_explorer::sharing {
 
 struct ShareRequest {
     struct Grant {
-        Uuid record_id{};
+        morv_base::Uuid record_id{};
         Key32 person{};
         std::vector<Key32> recipients;
-        SharePermission permission = SharePermission::View;
+        folder::SharePermission permission = folder::SharePermission::View;
         std::optional<uint64_t> expires_at_ms;
         bool operator==(const Grant&) const = default;
     };
     struct Link {
-        Uuid record_id{};
-        SharePermission permission = SharePermission::View;
+        morv_base::Uuid record_id{};
+        folder::SharePermission permission = folder::SharePermission::View;
         uint64_t expires_at_ms = 0;
         std::optional<uint32_t> max_uses;
         bool operator==(const Link&) const = default;
     };
     struct Revoke {
-        Uuid grant_id{};
+        morv_base::Uuid grant_id{};
         bool operator==(const Revoke&) const = default;
     };
     std::variant<Grant, Link, Revoke> value;
@@ -56,7 +56,7 @@ std::string_view refusal_code_name(ShareRefusalCode code);
 struct ShareResponse {
     struct Granted {
         // Fields the window reads and ignores: the service's own ids, state and times.
-        std::array<Uuid, 3> ids{};
+        std::array<morv_base::Uuid, 3> ids{};
         Key32 recipient{}; // the person the grant is for
         uint8_t state = 0; // 0 or 1
         std::optional<uint64_t> time_ms;
@@ -69,7 +69,7 @@ struct ShareResponse {
         bool operator==(const Link&) const = default;
     };
     struct Revoked {
-        Uuid grant_id{};
+        morv_base::Uuid grant_id{};
         bool revoked = false; // false: the grant was already inactive
         bool operator==(const Revoked&) const = default;
     };

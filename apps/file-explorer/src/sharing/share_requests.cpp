@@ -7,6 +7,12 @@
 #include <limits>
 
 namespace file_explorer::sharing {
+using folder::ShareExpiryChoice;
+using folder::ShareOptions;
+using folder::SharePermission;
+using folder::ShareUses;
+using jobs::ShareJobOutcome;
+using morv_base::Uuid;
 
 namespace {
 

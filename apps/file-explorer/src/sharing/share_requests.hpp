@@ -27,35 +27,41 @@ uint64_t current_time_ms(std::chrono::system_clock::time_point now);
 uint64_t current_time_ms();
 
 // `now_ms` plus the choice's offset, saturating; none for Never.
-std::optional<uint64_t> expiry_time_ms(ShareExpiryChoice choice, uint64_t now_ms);
+std::optional<uint64_t> expiry_time_ms(folder::ShareExpiryChoice choice, uint64_t now_ms);
 
 // The request the options describe, or the localised text of the check that failed.
-std::expected<ShareRequest, std::string>
-build_options_request(const Uuid& record_id, const ShareOptions& options, uint64_t now_ms);
+std::expected<ShareRequest, std::string> build_options_request(const morv_base::Uuid& record_id,
+                                                               const folder::ShareOptions& options,
+                                                               uint64_t now_ms);
 
 // The outcome when the reply is of the kind the request asks for (a link for a link, a grant
 // for a grant, a revocation for a revoke) or a failure; "files-share-wrong-response" otherwise.
-ShareJobOutcome expect_reply_for(const ShareRequest& request, ShareJobOutcome outcome);
+jobs::ShareJobOutcome expect_reply_for(const ShareRequest& request, jobs::ShareJobOutcome outcome);
 
 // Checks the options and runs the request they describe.
-ShareJobOutcome validate_options(const std::filesystem::path& socket, const Uuid& record_id,
-                                 const ShareOptions& options,
-                                 const ExchangeDeadlines& deadlines = {});
+jobs::ShareJobOutcome validate_options(const std::filesystem::path& socket,
+                                       const morv_base::Uuid& record_id,
+                                       const folder::ShareOptions& options,
+                                       const ExchangeDeadlines& deadlines = {});
 // A link that can be opened once, for viewing, valid for a day.
-ShareJobOutcome share_one_use_link(const std::filesystem::path& socket, const Uuid& record_id,
-                                   const ExchangeDeadlines& deadlines = {});
+jobs::ShareJobOutcome share_one_use_link(const std::filesystem::path& socket,
+                                         const morv_base::Uuid& record_id,
+                                         const ExchangeDeadlines& deadlines = {});
 // A grant sent as given (no option checks).
-ShareJobOutcome share_with_person(const std::filesystem::path& socket, const Uuid& record_id,
-                                  const Key32& person, std::vector<Key32> recipients,
-                                  SharePermission permission, std::optional<uint64_t> expires_at_ms,
-                                  const ExchangeDeadlines& deadlines = {});
-ShareJobOutcome share_revoke(const std::filesystem::path& socket, const Uuid& grant_id,
-                             const ExchangeDeadlines& deadlines = {});
+jobs::ShareJobOutcome share_with_person(const std::filesystem::path& socket,
+                                        const morv_base::Uuid& record_id, const Key32& person,
+                                        std::vector<Key32> recipients,
+                                        folder::SharePermission permission,
+                                        std::optional<uint64_t> expires_at_ms,
+                                        const ExchangeDeadlines& deadlines = {});
+jobs::ShareJobOutcome share_revoke(const std::filesystem::path& socket,
+                                   const morv_base::Uuid& grant_id,
+                                   const ExchangeDeadlines& deadlines = {});
 
 // Localised labels of the choices, for menus and the sharing panel.
-std::string share_expiry_label(ShareExpiryChoice choice);
+std::string share_expiry_label(folder::ShareExpiryChoice choice);
 // The message id of an expiry choice's label ("files-share-choice-day" and so on).
-const char* share_expiry_message_id(ShareExpiryChoice choice);
+const char* share_expiry_message_id(folder::ShareExpiryChoice choice);
 // "files-share-choice-view" for 0, "files-share-choice-edit" for any other byte.
 const char* share_permission_message_id(uint8_t permission);
 

@@ -8,6 +8,18 @@
 #include <limits>
 
 namespace file_explorer::sharing {
+using folder::FileEntry;
+using folder::GrantStatus;
+using folder::ShareGrantProjection;
+using folder::SharePermission;
+using folder::ShareProjection;
+using folder::ShareSubject;
+using folder::SubjectPerson;
+using identities::certified_device_detail;
+using identities::IdentityDirectory;
+using identities::IdentityEntry;
+using identities::short_key_text;
+using panels::ModalPanel;
 
 namespace {
 

@@ -13,15 +13,17 @@ namespace file_explorer::sharing {
 
 // The text that names a grant's subject: "anyone with the link", a person with their
 // devices, a person's name, or the short text of an unknown key.
-std::string grant_subject_text(const ShareSubject& subject, const IdentityDirectory& identities);
+std::string grant_subject_text(const folder::ShareSubject& subject,
+                               const identities::IdentityDirectory& identities);
 
 // The panel's lines for one grant: its line, then the detail line of each certified device of
 // a known person.
-std::vector<std::string> grant_lines(const ShareGrantProjection& grant,
-                                     const IdentityDirectory& identities);
+std::vector<std::string> grant_lines(const folder::ShareGrantProjection& grant,
+                                     const identities::IdentityDirectory& identities);
 
-size_t active_grant_count(const ShareProjection& share);
+size_t active_grant_count(const folder::ShareProjection& share);
 
-ModalPanel sharing_panel(const FileEntry& entry, const IdentityDirectory& identities);
+panels::ModalPanel sharing_panel(const folder::FileEntry& entry,
+                                 const identities::IdentityDirectory& identities);
 
 } // namespace file_explorer::sharing

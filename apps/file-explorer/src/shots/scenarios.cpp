@@ -20,6 +20,16 @@
 #include <system_error>
 
 namespace file_explorer::shots {
+using folder::FileEntry;
+using folder::kHistoryAttribute;
+using folder::kSyncAttribute;
+using folder::read_history_projection;
+using history::history_panel;
+using panels::HistoryPanelState;
+using panels::ModalPanel;
+using remote::RemoteAccountKind;
+using remote::RemoteAccountRow;
+using remote::RemoteAccountStatus;
 
 namespace {
 

@@ -27,6 +27,8 @@
 #include <system_error>
 
 namespace file_explorer::screenshot {
+using folder::user_home_dir;
+using thumbnails::wait_for_thumbnails;
 namespace {
 
 std::string_view trim(std::string_view s) {

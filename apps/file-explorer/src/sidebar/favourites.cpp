@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 namespace {
 
@@ -214,4 +214,4 @@ void move_item(std::vector<Favourite>& list, size_t from, size_t to) {
 
 } // namespace favorites
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

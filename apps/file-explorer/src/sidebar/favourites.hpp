@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 // What a place is, for its icon: the home folder, one of the standard content folders, or
 // any other folder.
@@ -99,4 +99,9 @@ void move_item(std::vector<Favourite>& list, size_t from, size_t to);
 
 } // namespace favorites
 
+} // namespace file_explorer::sidebar
+
+// Spelled `favorites::` everywhere; short for the room's own namespace.
+namespace file_explorer {
+namespace favorites = sidebar::favorites;
 } // namespace file_explorer

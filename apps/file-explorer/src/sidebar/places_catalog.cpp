@@ -10,7 +10,12 @@
 
 #include <mutex>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
+using search::CatalogHandle;
+using search::encode_action_address;
+using search::ResolvingSearchProvider;
+using search::search_entry_with_detail;
+using search::upsert_search_entry;
 
 PlacesSearchProvider build_places_catalog(const std::vector<Favourite>& favourites) {
     const std::string name = i18n::message("files-a11y-places");
@@ -86,4 +91,4 @@ places_search_provider(const PlacesSearchProvider& provider) {
     return std::make_shared<ResolvingSearchProvider>(handle, "open");
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

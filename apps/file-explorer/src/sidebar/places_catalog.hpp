@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 // The addresses of places are those of every published resource (actions/addresses.hpp): the
 // key of a local path, "files.place:" with the key of the place's path, and the place's "open"
@@ -65,4 +65,4 @@ std::optional<morv_ui::CatalogRecord> published_place(const PlacesSearchProvider
 std::shared_ptr<morv_ui::SearchProvider>
 places_search_provider(const PlacesSearchProvider& provider);
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

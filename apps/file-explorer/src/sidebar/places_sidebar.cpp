@@ -8,7 +8,10 @@
 
 #include <cmath>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
+using commands::CommandQueue;
+using folder::Roots;
+using folder::workspace_root_label;
 
 using morv_ui::Event;
 using morv_ui::EventKind;
@@ -350,4 +353,4 @@ bool PlacesSidebar::perform_action(const morv_ui::SemanticAction& action) {
     return false;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

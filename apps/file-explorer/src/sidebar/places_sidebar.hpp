@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 // The sidebar's rows as laid out in a rectangle.
 struct SidebarGeometry {
@@ -49,13 +49,14 @@ public:
     // folder is given); no hover, zero bounds.
     static std::unique_ptr<PlacesSidebar>
     system_place_rows(SharedSidebarState state, std::filesystem::path current_folder,
-                      CommandQueue commands, std::optional<std::filesystem::path> trash,
+                      commands::CommandQueue commands, std::optional<std::filesystem::path> trash,
                       morv_ui::Point pointer = {});
     // Places one row per workspace root before the root and Trash rows.
-    void add_workspace_roots(const Roots& roots);
+    void add_workspace_roots(const folder::Roots& roots);
 
     PlacesSidebar(SharedSidebarState state, std::filesystem::path current_folder,
-                  std::vector<PlaceRow> system_rows, CommandQueue commands, morv_ui::Point pointer);
+                  std::vector<PlaceRow> system_rows, commands::CommandQueue commands,
+                  morv_ui::Point pointer);
 
     const std::vector<PlaceRow>& system_rows() const { return system_rows_; }
     size_t total_rows() const;
@@ -108,9 +109,9 @@ private:
     std::filesystem::path current_folder_;
     std::vector<PlaceRow> system_rows_;
     SharedSidebarState state_;
-    CommandQueue commands_;
+    commands::CommandQueue commands_;
     morv_ui::Rect bounds_;
     morv_ui::Point pointer_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

@@ -12,7 +12,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 using morv_ui::Rect;
 
@@ -178,4 +178,4 @@ std::optional<morv_ui::AccessNode> PlacesSidebar::accessibility() const {
     return std::move(list).with_children(std::move(rows));
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 void ReorderDrag::arm(size_t source, morv_ui::Point point, double grab_offset) {
     source_ = source;
@@ -80,4 +80,4 @@ std::optional<morv_ui::Rect> ReorderDrag::dragged_rect(double extent, double cro
     return morv_ui::Rect{lead, cross_from, lead + extent, cross_to};
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 // The rows the drag moves over, along its axis: leading edge of row 0, row extent, spacing
 // between rows and the row count.
@@ -64,4 +64,4 @@ private:
     Axis axis_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::sidebar {
 
 // A row of the sidebar's System section.
 struct PlaceRow {
@@ -50,4 +50,4 @@ struct SidebarState {
 
 using SharedSidebarState = std::shared_ptr<SidebarState>;
 
-} // namespace file_explorer
+} // namespace file_explorer::sidebar

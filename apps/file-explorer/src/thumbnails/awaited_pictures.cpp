@@ -1,7 +1,7 @@
 // The awaited thumbnails of the last frame.
 #include "thumbnails/awaited_pictures.hpp"
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 bool AwaitedPictures::any_ready(const thumbnail::ThumbnailService& service) const {
     for (const auto& key : *keys_) {
@@ -13,4 +13,4 @@ bool AwaitedPictures::any_ready(const thumbnail::ThumbnailService& service) cons
     return false;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

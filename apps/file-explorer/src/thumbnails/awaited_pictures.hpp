@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 class AwaitedPictures {
 public:
@@ -29,4 +29,4 @@ private:
     std::shared_ptr<std::vector<thumbnail::ThumbKey>> keys_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

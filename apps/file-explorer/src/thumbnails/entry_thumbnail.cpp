@@ -4,7 +4,10 @@
 #include <limits>
 #include <variant>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
+using folder::FileEntry;
+using folder::ResidencyResident;
+using folder::SyncState;
 
 int64_t modified_millis(const FileEntry& entry) {
     if (!entry.modified) {
@@ -58,4 +61,4 @@ thumbnail::SlotState request_entry_thumbnail(thumbnail::ThumbnailService& servic
     return request_thumbnail_with_source(service, key, category, entry.path, entry.path);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

@@ -10,28 +10,28 @@
 
 #include <cstdint>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 // Milliseconds since the Unix epoch of the entry's modification time, 0 when unknown
 // (saturating for absurd times).
-int64_t modified_millis(const FileEntry& entry);
+int64_t modified_millis(const folder::FileEntry& entry);
 
-thumbnail::ThumbKey thumb_key_for(const FileEntry& entry, uint32_t picture_size);
+thumbnail::ThumbKey thumb_key_for(const folder::FileEntry& entry, uint32_t picture_size);
 
 // Whether a workspace item's content is on this device: without an availability record when
 // its sync state is local or absent, else when the record says resident.
-bool content_is_local(const FileEntry& entry);
+bool content_is_local(const folder::FileEntry& entry);
 
 enum class ThumbRoute : uint8_t {
     File,           // outside the workspace roots: the content
     Stored,         // a workspace item not on this device: only its stored thumbnail
     StoredThenFile, // a local workspace item: its stored thumbnail, else the content
 };
-ThumbRoute thumb_route(const FileEntry& entry, bool in_workspace);
+ThumbRoute thumb_route(const folder::FileEntry& entry, bool in_workspace);
 
 // Asks the service for the entry's thumbnail by its route.
 thumbnail::SlotState request_entry_thumbnail(thumbnail::ThumbnailService& service,
-                                             const FileEntry& entry, const thumbnail::ThumbKey& key,
-                                             bool in_workspace);
+                                             const folder::FileEntry& entry,
+                                             const thumbnail::ThumbKey& key, bool in_workspace);
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 // Drops every entry of `map` whose `.used` stamp is below the median stamp.
 template <typename Map> void drop_less_used_half(Map& map) {
@@ -25,4 +25,4 @@ template <typename Map> void drop_less_used_half(Map& map) {
     std::erase_if(map, [cut](const auto& item) { return item.second.used < cut; });
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

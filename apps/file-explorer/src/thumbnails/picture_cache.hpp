@@ -15,7 +15,7 @@
 #include <optional>
 #include <unordered_map>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 class ThumbnailPictures {
 public:
@@ -44,4 +44,4 @@ private:
     std::shared_ptr<Inner> inner_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 ScaledPictures::ScaledPictures(size_t limit) : inner_(std::make_shared<Inner>()) {
     inner_->limit = std::max<size_t>(limit, 2);
@@ -39,4 +39,4 @@ void ScaledPictures::trim() const {
     drop_less_used_half(inner_->map);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

@@ -15,7 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 class ScaledPictures {
 public:
@@ -48,4 +48,4 @@ private:
     std::shared_ptr<Inner> inner_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

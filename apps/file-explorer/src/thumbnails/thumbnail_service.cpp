@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
+using folder::load_thumbnail_attribute;
 
 namespace {
 
@@ -88,4 +89,4 @@ bool wait_for_thumbnails(const std::optional<ThumbnailServiceHandle>& service,
     return (*service)->block_until_idle(limit);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

@@ -14,7 +14,7 @@
 #include <optional>
 #include <system_error>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 using ThumbnailServiceHandle = std::shared_ptr<thumbnail::ThumbnailService>;
 
@@ -61,4 +61,4 @@ thumbnail::SlotState request_thumbnail_with_source(thumbnail::ThumbnailService& 
 bool wait_for_thumbnails(const std::optional<ThumbnailServiceHandle>& service,
                          std::chrono::milliseconds limit);
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

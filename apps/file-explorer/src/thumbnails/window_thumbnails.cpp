@@ -1,7 +1,7 @@
 // The window's thumbnails and the frame their arrival makes due.
 #include "thumbnails/window_thumbnails.hpp"
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 void WindowThumbnails::take_arrivals() {
     // The service wakes the loop once for a burst of finished pictures; a frame is worth
@@ -11,4 +11,4 @@ void WindowThumbnails::take_arrivals() {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace file_explorer {
+namespace file_explorer::thumbnails {
 
 class WindowThumbnails {
 public:
@@ -39,4 +39,4 @@ private:
     bool frame_due_ = false;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::thumbnails

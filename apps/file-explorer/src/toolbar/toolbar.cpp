@@ -10,7 +10,9 @@
 #include <morv_ui/theme.hpp>
 #include <morv_ui/toggle_group.hpp>
 
-namespace file_explorer {
+namespace file_explorer::toolbar {
+using commands::AppCommand;
+using commands::CommandQueue;
 
 using morv_ui::Rect;
 
@@ -285,4 +287,4 @@ std::optional<uint32_t> FileToolbar::cursor_shape(morv_ui::Point p) const {
     return std::nullopt;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::toolbar

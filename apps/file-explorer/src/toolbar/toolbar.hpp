@@ -15,12 +15,12 @@
 #include <optional>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::toolbar {
 
 struct ToolbarState {
     std::filesystem::path current_folder;
     std::optional<std::filesystem::path> home;
-    Roots roots;
+    folder::Roots roots;
     bool can_go_back = false;
     bool can_go_forward = false;
     bool has_parent = false;
@@ -32,7 +32,7 @@ class FileToolbar final : public morv_ui::Widget {
 public:
     static constexpr double kCompactBelow = 760;
 
-    explicit FileToolbar(CommandQueue queue);
+    explicit FileToolbar(commands::CommandQueue queue);
 
     // Stores the flags and hands the location to the path bar.
     void set_state(ToolbarState state);
@@ -40,8 +40,8 @@ public:
     bool is_compact() const { return compact_; }
     // Whether Forward is folded into the application menu (compact and able to go forward).
     bool forward_folded() const { return compact_ && state_.can_go_forward; }
-    PathBar& path_bar() { return path_bar_; }
-    const PathBar& path_bar() const { return path_bar_; }
+    pathbar::PathBar& path_bar() { return path_bar_; }
+    const pathbar::PathBar& path_bar() const { return path_bar_; }
     // Starts editing the path bar (primary+L).
     bool begin_path_editing();
 
@@ -76,10 +76,10 @@ private:
     void rebuild_controls();
     void draw_parts(morv_ui::DrawContext& ctx, bool presence);
 
-    PathBar path_bar_;
+    pathbar::PathBar path_bar_;
     std::vector<morv_ui::WidgetBox> leading_;
     std::vector<morv_ui::WidgetBox> trailing_;
-    CommandQueue queue_;
+    commands::CommandQueue queue_;
     morv_ui::Rect bounds_;
     ToolbarState state_;
     bool compact_ = true;
@@ -87,4 +87,4 @@ private:
     std::vector<morv_ui::NodeId> nodes_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::toolbar

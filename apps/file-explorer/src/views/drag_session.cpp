@@ -15,7 +15,7 @@
 #include <cmath>
 #include <string>
 
-namespace file_explorer {
+namespace file_explorer::views {
 
 namespace {
 
@@ -237,4 +237,4 @@ void DragSession::draw_badge(morv_ui::DrawContext& ctx, const morv_ui::Rect& bou
                        theme.colors.text_primary);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::views

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::views {
 
 // A drag that may start from an entry pressed at `at` (window coordinates).
 struct ArmedDrag {
@@ -122,4 +122,4 @@ private:
     DesktopDragStarter starter_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::views

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::views {
 
 // ---- Cells shared with the root -------------------------------------------------------------
 
@@ -76,15 +76,15 @@ private:
 
 // The root's table of thumbnails already wrapped as images, keyed by their thumbnail key;
 // copies share one table.
-using ThumbnailTable = ThumbnailPictures;
+using ThumbnailTable = thumbnails::ThumbnailPictures;
 
 // The thumbnail service with the root's cells, as handed to each view: the table of wrapped
 // pictures, the same scaled to the tiles, and the keys the last frame waited for.
 struct ThumbnailAccess {
-    ThumbnailServiceHandle service;
+    thumbnails::ThumbnailServiceHandle service;
     ThumbnailTable table;
-    ScaledPictures scaled;
-    AwaitedPictures awaited;
+    thumbnails::ScaledPictures scaled;
+    thumbnails::AwaitedPictures awaited;
 };
 
 // ---- The view -------------------------------------------------------------------------------
@@ -106,9 +106,9 @@ inline constexpr uint8_t kColumnModified = 2;
 // The entries a view shows: an immutable list shared with the root, so that building a view
 // on each layout pass costs nothing for a large folder (copying a list of 100,000 entries
 // takes a good part of a second). A null list reads as empty.
-using EntrySnapshot = std::shared_ptr<const Listing>;
-inline EntrySnapshot share_entries(Listing entries) {
-    return std::make_shared<const Listing>(std::move(entries));
+using EntrySnapshot = std::shared_ptr<const folder::Listing>;
+inline EntrySnapshot share_entries(folder::Listing entries) {
+    return std::make_shared<const folder::Listing>(std::move(entries));
 }
 
 // Floating point to an index: NaN and negative values give 0, values past the largest index
@@ -120,9 +120,9 @@ public:
     static constexpr std::string_view kWidgetKey = "file_view";
 
     FileView(EntrySnapshot entries, const morv_ui::SelectionModel& selection,
-             const CommandQueue& commands);
-    FileView(Listing entries, const morv_ui::SelectionModel& selection,
-             const CommandQueue& commands);
+             const commands::CommandQueue& commands);
+    FileView(folder::Listing entries, const morv_ui::SelectionModel& selection,
+             const commands::CommandQueue& commands);
 
     // Sets the shared drop-target rows (a previous handle is released).
     FileView& with_drag_hover(std::optional<DropTargetRows> drop_targets);
@@ -175,7 +175,7 @@ public:
     double item_zoom() const { return item_zoom_; }
     double text_scale() const { return text_scale_; }
     size_t columns() const { return columns_; }
-    const Listing& entries() const { return entries_; }
+    const folder::Listing& entries() const { return entries_; }
     // The path of the entry drawn at this row, so that a command names the entry and not
     // only a row that a re-listing may give to another entry.
     std::filesystem::path path_at(std::optional<size_t> row) const;
@@ -219,9 +219,9 @@ private:
     std::optional<size_t> renaming_;
     std::optional<morv_ui::Rect> visible_area_;
     EntrySnapshot snapshot_;
-    const Listing& entries_; // *snapshot_, which never changes
+    const folder::Listing& entries_; // *snapshot_, which never changes
     std::optional<Press> press_;
-    CommandQueue commands_;
+    commands::CommandQueue commands_;
     double item_zoom_ = 1.0;
     double text_scale_ = 1.0;
     morv_ui::Rect bounds_;
@@ -248,17 +248,18 @@ std::optional<size_t> grid_key_target(morv_ui::Key key, std::optional<size_t> fo
 // text scale to 0.5..4.0; the rename target, pointer, rename slot, drop-target rows and
 // thumbnails taken over.
 std::unique_ptr<FileView> build_grid_file_view(
-    EntrySnapshot entries, const morv_ui::SelectionModel& selection, const CommandQueue& commands,
-    std::optional<size_t> renaming, double item_zoom, float text_scale, morv_ui::Point pointer,
-    std::optional<FileViewState> rename_slot, std::optional<DropTargetRows> drop_targets,
-    std::optional<ThumbnailAccess> thumbnails);
+    EntrySnapshot entries, const morv_ui::SelectionModel& selection,
+    const commands::CommandQueue& commands, std::optional<size_t> renaming, double item_zoom,
+    float text_scale, morv_ui::Point pointer, std::optional<FileViewState> rename_slot,
+    std::optional<DropTargetRows> drop_targets, std::optional<ThumbnailAccess> thumbnails);
 
 // The list view: the same, plus the sort column (0 name, 1 size, 2 modified, anything else no
 // column) and direction that the header marks.
 std::unique_ptr<FileView> build_list_file_view(
-    EntrySnapshot entries, const morv_ui::SelectionModel& selection, const CommandQueue& commands,
-    std::optional<size_t> renaming, double item_zoom, float text_scale, morv_ui::Point pointer,
-    std::optional<FileViewState> rename_slot, std::optional<DropTargetRows> drop_targets,
-    std::optional<ThumbnailAccess> thumbnails, uint8_t sort_column, bool descending);
+    EntrySnapshot entries, const morv_ui::SelectionModel& selection,
+    const commands::CommandQueue& commands, std::optional<size_t> renaming, double item_zoom,
+    float text_scale, morv_ui::Point pointer, std::optional<FileViewState> rename_slot,
+    std::optional<DropTargetRows> drop_targets, std::optional<ThumbnailAccess> thumbnails,
+    uint8_t sort_column, bool descending);
 
-} // namespace file_explorer
+} // namespace file_explorer::views

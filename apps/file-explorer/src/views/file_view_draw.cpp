@@ -17,7 +17,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace file_explorer {
+namespace file_explorer::views {
+using folder::FileEntry;
+using folder::is_under_any_root;
+using folder::Roots;
+using folder::workspace_roots;
+using thumbnails::request_entry_thumbnail;
+using thumbnails::thumb_key_for;
 
 using morv_ui::Color;
 using morv_ui::Point;
@@ -353,4 +359,4 @@ void FileView::draw(morv_ui::DrawContext& ctx) {
     paint.focus_ring();
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::views

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace file_explorer {
+namespace file_explorer::views {
+using folder::FileEntry;
 
 using morv_ui::Event;
 using morv_ui::EventContext;
@@ -199,4 +200,4 @@ std::vector<morv_ui::ElementAnchor> FileView::element_anchors() const {
     return anchors;
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::views

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <limits>
 
-namespace file_explorer {
+namespace file_explorer::views {
+using commands::CommandQueue;
+using folder::Listing;
 
 using morv_ui::Rect;
 
@@ -403,4 +405,4 @@ void FileView::place(const Rect& bounds) {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::views

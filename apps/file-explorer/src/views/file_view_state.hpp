@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-namespace file_explorer {
+namespace file_explorer::views {
 
 // Where the rename editor goes.
 // Each draw clears the rectangle and sets it again while the entry under rename is drawn, so it
@@ -23,4 +23,4 @@ private:
     std::shared_ptr<std::optional<morv_ui::Rect>> cell_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::views

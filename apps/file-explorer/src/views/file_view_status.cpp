@@ -12,7 +12,16 @@
 #include <string_view>
 #include <variant>
 
-namespace file_explorer {
+namespace file_explorer::views {
+using folder::AvailabilityProjection;
+using folder::FileEntry;
+using folder::GrantStatus;
+using folder::OfflinePolicy;
+using folder::ReplicasKnown;
+using folder::ResidencyPartial;
+using folder::ResidencyResident;
+using folder::SyncState;
+using folder::TransferPhase;
 
 namespace {
 
@@ -252,4 +261,4 @@ std::string extension_label(const std::filesystem::path& path) {
     return morv_base::utf8_prefix(ext, 4);
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::views

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::views {
 
 enum class ItemResidency : uint8_t { NotResident, Partial, Resident };
 enum class ItemTransfer : uint8_t { Idle, Queued, Downloading, Uploading, Verifying };
@@ -31,7 +31,7 @@ struct ItemAvailability {
 
 struct ItemStatus {
     std::optional<ItemAvailability> availability;
-    std::optional<SyncState> sync;
+    std::optional<folder::SyncState> sync;
     // The number of active grants of the share record, when there is one.
     std::optional<size_t> active_share_grants;
     // The history record lists a conflict that is still open.
@@ -40,7 +40,7 @@ struct ItemStatus {
 };
 
 // The status of an entry as read from its records.
-ItemStatus entry_status(const FileEntry& entry);
+ItemStatus entry_status(const folder::FileEntry& entry);
 
 // A badge on the icon: the toolkit icon code and whether it is drawn in the accent colour
 // (else in the secondary text colour).
@@ -53,12 +53,12 @@ struct StatusBadge {
 std::optional<StatusBadge> status_badge(const ItemStatus& status);
 
 // The accessibility description of an entry: its parts joined with ". ".
-std::string entry_description(const FileEntry& entry, const ItemStatus& status);
+std::string entry_description(const folder::FileEntry& entry, const ItemStatus& status);
 
 // The size column text: an em dash for a folder, else the formatted size.
-std::string entry_size_text(const FileEntry& entry);
+std::string entry_size_text(const folder::FileEntry& entry);
 // The modified column text: the local date-time, or an em dash without one.
-std::string entry_modified_text(const FileEntry& entry);
+std::string entry_modified_text(const folder::FileEntry& entry);
 
 // File-type tiles: the category of a path (0 to 12) and its colour as 0xRRGGBB.
 uint8_t file_category(const std::filesystem::path& path);
@@ -67,4 +67,4 @@ uint32_t category_color(uint8_t category);
 // ASCII letters upper-cased, cut to its first 4 characters; empty otherwise.
 std::string extension_label(const std::filesystem::path& path);
 
-} // namespace file_explorer
+} // namespace file_explorer::views

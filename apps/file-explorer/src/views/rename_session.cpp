@@ -4,7 +4,9 @@
 
 #include <morv_ui/scene.hpp>
 
-namespace file_explorer {
+namespace file_explorer::views {
+using folder::FileEntry;
+using folder::Listing;
 
 using morv_ui::Event;
 using morv_ui::EventKind;
@@ -129,4 +131,4 @@ void RenameSession::draw(morv_ui::DrawContext& ctx, const morv_ui::Rect& area) {
     }
 }
 
-} // namespace file_explorer
+} // namespace file_explorer::views

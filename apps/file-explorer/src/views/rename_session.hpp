@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-namespace file_explorer {
+namespace file_explorer::views {
 
 class RenameSession {
 public:
@@ -42,9 +42,9 @@ public:
 
     // Starts renaming `entry`, listed at `row`: the editor gets its name, all selected at the
     // next sync, and the keys at once (an edit left from an earlier rename is dropped).
-    void begin(size_t row, const FileEntry& entry);
+    void begin(size_t row, const folder::FileEntry& entry);
     // The entry under rename, while it still sits at its row of `entries`.
-    std::optional<FileEntry> entry_in(const Listing& entries) const;
+    std::optional<folder::FileEntry> entry_in(const folder::Listing& entries) const;
     // Leaves rename mode: the editor is no longer drawn and its pending edit is dropped.
     void end();
 
@@ -67,4 +67,4 @@ private:
     std::unique_ptr<morv_ui::TextInput> input_;
 };
 
-} // namespace file_explorer
+} // namespace file_explorer::views

@@ -7,6 +7,13 @@
 #include <gtest/gtest.h>
 
 namespace file_explorer::actions {
+using folder::FileEntry;
+using folder::list_for_view;
+using folder::Listing;
+using folder::ListingOrder;
+using folder::patch_for_view;
+using search::record_address;
+using search::record_reveal_binding;
 namespace {
 
 Id16 counting_id() {

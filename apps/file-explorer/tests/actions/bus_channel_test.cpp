@@ -28,6 +28,10 @@
 extern char** environ;
 
 namespace file_explorer::actions {
+using search::CatalogHandle;
+using search::encode_action_address;
+using search::ResolvingSearchProvider;
+using search::upsert_search_entry;
 namespace {
 
 // A private session bus for one test; the daemon is stopped with the object.

@@ -13,6 +13,17 @@
 #include <nlohmann/json.hpp>
 
 namespace file_explorer::actions {
+using folder::AvailabilityProjection;
+using folder::FileEntry;
+using folder::Listing;
+using folder::OfflinePolicy;
+using folder::Residency;
+using folder::ResidencyNotResident;
+using folder::ResidencyPartial;
+using folder::ResidencyResident;
+using folder::TransferPhase;
+using jobs::RemoteEntry;
+using search::record_address;
 namespace {
 
 using morv_actions::ActionSpec;

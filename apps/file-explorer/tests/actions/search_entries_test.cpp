@@ -13,6 +13,10 @@
 #include <limits>
 
 namespace file_explorer::actions {
+using search::encode_action_address;
+using search::search_entry_with_detail;
+using search::upsert_search_entry;
+using search::UpsertOutcome;
 namespace {
 
 using Outcome = UpsertOutcome;

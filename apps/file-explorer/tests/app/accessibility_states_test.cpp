@@ -12,6 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace file_explorer;
+using file_explorer::folder::display_path;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::HistoryPanelState;
+using file_explorer::panels::ModalPanel;
 using morv_ui::AccessNode;
 using morv_ui::Role;
 using morv_ui::SemanticAction;

@@ -8,6 +8,8 @@
 #include <sys/xattr.h>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::panels::ModalPanel;
 using namespace history_test;
 using morv_ui::AccessNode;
 using morv_ui::Role;

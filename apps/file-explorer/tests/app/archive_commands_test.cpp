@@ -8,6 +8,7 @@
 
 using namespace root_test;
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
 
 namespace {
 

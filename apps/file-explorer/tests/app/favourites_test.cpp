@@ -13,6 +13,10 @@
 
 using namespace root_test;
 using namespace file_explorer;
+using file_explorer::sidebar::Favourite;
+using file_explorer::sidebar::place_address;
+using file_explorer::sidebar::PlacesSidebar;
+using file_explorer::sidebar::published_place;
 using morv_ui::Event;
 using morv_ui::Key;
 

@@ -11,6 +11,9 @@
 
 using namespace root_test;
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::ModalPanel;
 
 namespace {
 

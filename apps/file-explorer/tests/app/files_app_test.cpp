@@ -20,6 +20,9 @@
 #include <morv_ui/user_dirs.hpp>
 
 using namespace file_explorer;
+using file_explorer::folder::SortKey;
+using file_explorer::refresh::refresh_interval;
+using file_explorer::refresh::WatchNotice;
 using namespace std::chrono_literals;
 using test_support::ScopedEnv;
 using test_support::TempDir;

@@ -13,6 +13,21 @@
 #include <sys/xattr.h>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::commands::Id16;
+using file_explorer::folder::Bytes32;
+using file_explorer::history::ActivityRequest;
+using file_explorer::history::digest_hex;
+using file_explorer::jobs::MergeReviewKey;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::history_button_rect_activity;
+using file_explorer::panels::history_button_rect_compare;
+using file_explorer::panels::history_button_rect_restore;
+using file_explorer::panels::history_row_rect;
+using file_explorer::panels::modal_panel_rect;
+using file_explorer::panels::ModalPanel;
+using file_explorer::panels::panel_action_button_rect;
+using file_explorer::panels::panel_close_box_rect;
 using namespace history_test;
 using morv_ui::Event;
 using morv_ui::Key;
@@ -274,8 +289,9 @@ TEST(HistoryCommands, AMergeOutcomeReachesOnlyItsOwnPanel) {
     other.summary = "summary";
     r.w().open_panel(other);
     const MergeReviewKey key{conflict, id16(kNewer)};
-    r.w().jobs().start_merge_review(
-        key, [path = r.file(), key] { return file_explorer::merge_review_job(path, key); });
+    r.w().jobs().start_merge_review(key, [path = r.file(), key] {
+        return file_explorer::history::merge_review_job(path, key);
+    });
     r.finish_jobs();
     EXPECT_EQ(r.w().modal_panel()->summary, "summary");
     EXPECT_FALSE(r.w().modal_panel()->confirm);

@@ -20,6 +20,9 @@
 #include <morv_ui/theme.hpp>
 
 using namespace file_explorer;
+using file_explorer::folder::SortKey;
+using file_explorer::panels::modal_panel_rect;
+using file_explorer::panels::ModalPanel;
 using morv_ui::Event;
 using morv_ui::Key;
 using morv_ui::Modifiers;

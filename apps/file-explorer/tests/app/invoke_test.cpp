@@ -12,6 +12,8 @@
 
 using namespace root_test;
 using namespace file_explorer;
+using file_explorer::jobs::ShareJobKind;
+using file_explorer::jobs::ShareJobOutcome;
 
 namespace {
 

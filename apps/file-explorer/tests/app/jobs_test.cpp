@@ -9,6 +9,8 @@
 #include <thread>
 
 using namespace file_explorer;
+using file_explorer::jobs::ShareJobKind;
+using file_explorer::jobs::ShareJobOutcome;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 

@@ -14,6 +14,8 @@
 
 using namespace root_test;
 using namespace file_explorer;
+using file_explorer::jobs::RemoteDavOutcome;
+using file_explorer::jobs::RemoteEntry;
 
 namespace {
 

@@ -25,12 +25,12 @@ std::vector<std::string> entry_names(const FileExplorerWidget& w) {
 struct OpenerRecorder {
     std::vector<fs::path> opened;
     OpenerRecorder() {
-        file_explorer::set_document_opener([this](const fs::path& p) {
+        file_explorer::desktop::set_document_opener([this](const fs::path& p) {
             opened.push_back(p);
-            return file_explorer::DocumentOpenerAnswer::handled();
+            return file_explorer::desktop::DocumentOpenerAnswer::handled();
         });
     }
-    ~OpenerRecorder() { file_explorer::set_document_opener({}); }
+    ~OpenerRecorder() { file_explorer::desktop::set_document_opener({}); }
 };
 
 TEST(RootListing, StartNavigationReloadAndRefreshListAlike) {
@@ -77,7 +77,7 @@ TEST(RootListing, StartNavigationReloadAndRefreshListAlike) {
 TEST(RootCommands, QueuedRowCommandsActOnlyOnTheirEntry) {
     struct Case {
         const char* name;
-        file_explorer::AppCommand command;
+        file_explorer::commands::AppCommand command;
         bool opens_payload;
     };
     RootFixture f({"a.txt"});

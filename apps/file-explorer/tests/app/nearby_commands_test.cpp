@@ -14,6 +14,13 @@
 #include <algorithm>
 
 using namespace file_explorer;
+using file_explorer::jobs::FinishedOperation;
+using file_explorer::jobs::OperationId;
+using file_explorer::jobs::RunningOperationKind;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::ModalPanel;
+using file_explorer::panels::panel_action_button_rect;
+using file_explorer::panels::panel_second_button_rect;
 using namespace nearby_test;
 using root_test::msg;
 using root_test::RootFixture;

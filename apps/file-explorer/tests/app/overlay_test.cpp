@@ -10,6 +10,12 @@
 #include <morv_ui/icons.hpp>
 
 using namespace file_explorer;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::modal_panel_rect;
+using file_explorer::panels::ModalPanel;
+using file_explorer::panels::panel_action_button_rect;
+using file_explorer::panels::panel_close_box_rect;
+using file_explorer::panels::panel_close_icon_rect;
 using namespace history_test;
 
 namespace {

@@ -12,6 +12,12 @@
 #include <cmath>
 
 using namespace file_explorer;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::history_layout;
+using file_explorer::panels::history_row_rect;
+using file_explorer::panels::modal_panel_rect;
+using file_explorer::panels::panel_action_button_rect;
+using file_explorer::panels::panel_close_box_rect;
 using namespace history_test;
 
 namespace {

@@ -16,6 +16,14 @@
 
 using namespace root_test;
 using namespace file_explorer;
+using file_explorer::jobs::RemoteDavOutcome;
+using file_explorer::jobs::RemoteEntry;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::general_row_rect;
+using file_explorer::panels::general_rows_shown;
+using file_explorer::panels::panel_action_button_rect;
+using file_explorer::panels::remote_prompt_rect;
+using file_explorer::panels::RemoteFolderPart;
 using morv_ui::Event;
 using morv_ui::Key;
 

@@ -10,6 +10,12 @@
 #include <thread>
 
 using namespace file_explorer;
+using file_explorer::jobs::DavError;
+using file_explorer::jobs::RemoteDavOutcome;
+using file_explorer::jobs::RemoteEntry;
+using file_explorer::remote::DavEnvironment;
+using file_explorer::remote::find_remote_account;
+using file_explorer::remote::remote_account_address;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::write_file;

@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace file_explorer;
+using file_explorer::search::RootSearch;
 using records_fixtures::ojson;
 using test_support::ScopedEnv;
 using test_support::TempDir;

@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace file_explorer;
+using file_explorer::search::record_address;
+using file_explorer::search::SearchPopup;
+using file_explorer::search::SearchPopupLine;
 using morv_ui::Event;
 using morv_ui::Key;
 using records_fixtures::ojson;

@@ -94,9 +94,9 @@ TEST(WorkingItems, AForgedRecordRemovesNothingOutsideWorkingItemsWhicheverWayItC
                 if (entry.name.find('/') != std::string::npos) {
                     continue; // a download is one file
                 }
-                auto name = file_explorer::download_name("/dav/files/" + entry.name);
+                auto name = file_explorer::remote::download_name("/dav/files/" + entry.name);
                 ASSERT_TRUE(name);
-                ASSERT_TRUE(file_explorer::save_download(drop, *name, entry.bytes));
+                ASSERT_TRUE(file_explorer::remote::save_download(drop, *name, entry.bytes));
             }
             break;
         case Delivery::WorkspaceRootAtStart:

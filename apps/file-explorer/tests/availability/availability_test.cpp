@@ -13,6 +13,27 @@
 #include <tuple>
 
 using namespace file_explorer;
+using file_explorer::availability::availability_panel;
+using file_explorer::availability::AvailabilityAction;
+using file_explorer::availability::ControlAttributeWriter;
+using file_explorer::availability::format_duration_ms;
+using file_explorer::availability::is_eligible;
+using file_explorer::availability::is_pinned_by_parent;
+using file_explorer::availability::kAvailabilityControlAttribute;
+using file_explorer::availability::kPinAttribute;
+using file_explorer::availability::properties_panel;
+using file_explorer::commands::AppCommand;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::GrantStatus;
+using file_explorer::folder::HistoryProjection;
+using file_explorer::folder::kAvailabilityAttribute;
+using file_explorer::folder::MetadataProjection;
+using file_explorer::folder::read_availability_projection;
+using file_explorer::folder::ShareGrantProjection;
+using file_explorer::folder::ShareProjection;
+using file_explorer::i18n::local_date_time;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::ModalPanel;
 using records_fixtures::ojson;
 using test_support::ScopedEnv;
 using test_support::TempDir;
@@ -27,8 +48,8 @@ const bool kEnglish = [] {
     return true;
 }();
 
-ojson availability(const std::string& residency, const std::string& phase = "idle",
-                   const std::string& policy = "automatic", bool inherited = false) {
+ojson availability_record(const std::string& residency, const std::string& phase = "idle",
+                          const std::string& policy = "automatic", bool inherited = false) {
     ojson doc = records_fixtures::availability();
     if (residency == "resident") {
         doc["residency"] = {{"state", "resident"}, {"bytes", 4096}};
@@ -154,22 +175,25 @@ TEST(AvailabilityEligibility, FollowsPolicyResidencyAndTransfer) {
         bool keep, automatic, free, retry;
     } cases[] = {
         {"no record", std::nullopt, false, false, false, false, false},
-        {"automatic resident file", availability("resident"), false, true, false, true, false},
-        {"automatic partial file", availability("partial"), false, true, false, true, true},
-        {"automatic file not stored", availability("not_resident"), false, true, false, false,
-         true},
-        {"pinned directly", availability("resident", "idle", "pinned"), false, false, true, false,
+        {"automatic resident file", availability_record("resident"), false, true, false, true,
          false},
-        {"pinned by the parent", availability("partial", "idle", "pinned", true), false, false,
-         false, false, true},
-        {"automatic through the parent", availability("resident", "idle", "automatic", true), false,
-         true, false, false, false},
-        {"automatic resident folder", availability("resident"), true, true, false, false, false},
-        {"still downloading", availability("partial", "downloading"), false, true, false, false,
+        {"automatic partial file", availability_record("partial"), false, true, false, true, true},
+        {"automatic file not stored", availability_record("not_resident"), false, true, false,
+         false, true},
+        {"pinned directly", availability_record("resident", "idle", "pinned"), false, false, true,
+         false, false},
+        {"pinned by the parent", availability_record("partial", "idle", "pinned", true), false,
+         false, false, false, true},
+        {"automatic through the parent", availability_record("resident", "idle", "automatic", true),
+         false, true, false, false, false},
+        {"automatic resident folder", availability_record("resident"), true, true, false, false,
          false},
-        {"queued, not stored", availability("not_resident", "queued"), false, true, false, false,
+        {"still downloading", availability_record("partial", "downloading"), false, true, false,
+         false, false},
+        {"queued, not stored", availability_record("not_resident", "queued"), false, true, false,
+         false, false},
+        {"verifying", availability_record("resident", "verifying"), false, true, false, false,
          false},
-        {"verifying", availability("resident", "verifying"), false, true, false, false, false},
     };
     for (const auto& c : cases) {
         const FileEntry e = entry_with(c.record, c.dir);
@@ -183,9 +207,9 @@ TEST(AvailabilityEligibility, FollowsPolicyResidencyAndTransfer) {
 }
 
 TEST(AvailabilityCommands, OfflinePolicyIsWrittenOnEligibleItemsOnly) {
-    Fixture f({{"a.txt", availability("resident")},
-               {"b.txt", availability("partial", "idle", "pinned", true)},
-               {"c.txt", availability("not_resident")},
+    Fixture f({{"a.txt", availability_record("resident")},
+               {"b.txt", availability_record("partial", "idle", "pinned", true)},
+               {"c.txt", availability_record("not_resident")},
                {"plain.txt", std::nullopt}});
     SKIP_WITHOUT_ATTRIBUTES(f);
     f.select({"a.txt", "b.txt", "c.txt", "plain.txt"});
@@ -205,7 +229,7 @@ TEST(AvailabilityCommands, OfflinePolicyIsWrittenOnEligibleItemsOnly) {
 
     // Once the layer reports the direct pin, it can be lifted.
     ASSERT_TRUE(f.set(f.path("a.txt"), kAvailabilityAttribute,
-                      availability("resident", "idle", "pinned").dump()));
+                      availability_record("resident", "idle", "pinned").dump()));
     f.w().refresh_keeping_selection();
     f.select({"a.txt", "b.txt"});
     f.w().run_command(cmd::UseAutomaticStorage{});
@@ -214,11 +238,11 @@ TEST(AvailabilityCommands, OfflinePolicyIsWrittenOnEligibleItemsOnly) {
 }
 
 TEST(AvailabilityCommands, RequestsWriteTheControlAttributeOfEligibleItems) {
-    Fixture f({{"dir", availability("resident"), true},
-               {"evictable.txt", availability("resident")},
-               {"pinned.txt", availability("resident", "idle", "pinned")},
-               {"loading.txt", availability("partial", "downloading")},
-               {"remote.txt", availability("not_resident")}});
+    Fixture f({{"dir", availability_record("resident"), true},
+               {"evictable.txt", availability_record("resident")},
+               {"pinned.txt", availability_record("resident", "idle", "pinned")},
+               {"loading.txt", availability_record("partial", "downloading")},
+               {"remote.txt", availability_record("not_resident")}});
     SKIP_WITHOUT_ATTRIBUTES(f);
     f.select({"dir", "evictable.txt", "pinned.txt", "loading.txt"});
     f.w().run_command(cmd::FreeLocalSpace{});
@@ -236,8 +260,8 @@ TEST(AvailabilityCommands, RequestsWriteTheControlAttributeOfEligibleItems) {
 }
 
 TEST(AvailabilityCommands, NothingEligibleWritesNothingAndSaysWhy) {
-    Fixture f({{"pinned.txt", availability("resident", "idle", "pinned")},
-               {"inherited.txt", availability("resident", "idle", "pinned", true)},
+    Fixture f({{"pinned.txt", availability_record("resident", "idle", "pinned")},
+               {"inherited.txt", availability_record("resident", "idle", "pinned", true)},
                {"plain.txt", std::nullopt}});
     SKIP_WITHOUT_ATTRIBUTES(f);
     FakeWriter writer;
@@ -278,7 +302,8 @@ TEST(AvailabilityCommands, EvictionStatusPrecedenceAndConfirmation) {
          {}},
     };
     for (const auto& c : cases) {
-        Fixture f({{"a.txt", availability("resident")}, {"b.txt", availability("partial")}});
+        Fixture f({{"a.txt", availability_record("resident")},
+                   {"b.txt", availability_record("partial")}});
         SKIP_WITHOUT_ATTRIBUTES(f);
         FakeWriter writer;
         writer.answers = {{"a.txt", c.a}, {"b.txt", c.b}};
@@ -317,7 +342,7 @@ TEST(AvailabilityCommands, EvictionStatusPrecedenceAndConfirmation) {
 }
 
 TEST(AvailabilityCommands, ConfirmedEvictionWritesEachPathAndNeverFollowsLinks) {
-    Fixture f({{"a.txt", availability("resident")}, {"target.txt", std::nullopt}});
+    Fixture f({{"a.txt", availability_record("resident")}, {"target.txt", std::nullopt}});
     SKIP_WITHOUT_ATTRIBUTES(f);
     std::filesystem::create_symlink(f.path("target.txt"), f.path("link"));
     f.w().run_command(cmd::EvictDestructive{{f.path("a.txt")}});
@@ -332,7 +357,8 @@ TEST(AvailabilityCommands, ConfirmedEvictionWritesEachPathAndNeverFollowsLinks) 
 }
 
 TEST(AvailabilityCommands, BusyIsAnOrdinaryErrorOutsidePlainEviction) {
-    Fixture f({{"a.txt", availability("not_resident")}, {"b.txt", availability("partial")}});
+    Fixture f({{"a.txt", availability_record("not_resident")},
+               {"b.txt", availability_record("partial")}});
     SKIP_WITHOUT_ATTRIBUTES(f);
     FakeWriter writer;
     writer.answers = {{"a.txt", EBUSY}, {"b.txt", EPERM}};
@@ -389,7 +415,7 @@ TEST(AvailabilityPanels, PropertiesLinesOfACollaborativeFile) {
     p.page_count = 3;
     p.codec = "h264";
     p.container = "mp4";
-    e.availability = read_availability_projection(availability("partial").dump());
+    e.availability = read_availability_projection(availability_record("partial").dump());
     e.share = ShareProjection{};
     for (auto status : {GrantStatus::Active, GrantStatus::Revoked, GrantStatus::Expired,
                         GrantStatus::Exhausted, GrantStatus::Active}) {
@@ -446,7 +472,7 @@ TEST(AvailabilityPanels, PropertiesOfAPlainFolderHaveOnlyTheFixedLines) {
 }
 
 TEST(AvailabilityPanels, AvailabilityLines) {
-    ojson failed = availability("partial", "idle", "pinned", true);
+    ojson failed = availability_record("partial", "idle", "pinned", true);
     failed["transfer"]["last_error"] = "disk full";
     failed["transfer"]["last_error_at_ms"] = 5;
     failed["replicas"] = {{"state", "unknown"}};
@@ -455,10 +481,10 @@ TEST(AvailabilityPanels, AvailabilityLines) {
         std::string summary;
         std::vector<std::string> lines;
     } cases[] = {
-        {availability("resident"),
+        {availability_record("resident"),
          "Stored on this device (4096 bytes)",
          {"Automatic storage", "2 reachable, 1 durable replica", "Transfer: idle"}},
-        {availability("not_resident", "downloading", "pinned"),
+        {availability_record("not_resident", "downloading", "pinned"),
          "Not stored on this device",
          {"Kept offline", "2 reachable, 1 durable replica", "Transfer: downloading"}},
         {failed,
@@ -478,7 +504,7 @@ TEST(AvailabilityPanels, AvailabilityLines) {
 }
 
 TEST(AvailabilityCommands, PanelsOpenForTheFocusedEntryOnly) {
-    Fixture f({{"a.txt", availability("resident")}, {"plain.txt", std::nullopt}});
+    Fixture f({{"a.txt", availability_record("resident")}, {"plain.txt", std::nullopt}});
     SKIP_WITHOUT_ATTRIBUTES(f);
     // No focus: nothing opens, and the command still counts as run.
     EXPECT_TRUE(f.w().run_command(cmd::ShowProperties{}));

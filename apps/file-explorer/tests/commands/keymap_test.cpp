@@ -6,6 +6,7 @@
 #include <vector>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
 using keymap::Binding;
 using keymap::Mode;
 using keymap::Need;

@@ -18,6 +18,13 @@
 #include <unistd.h>
 
 using namespace file_explorer;
+using file_explorer::desktop::DocumentOpenerAnswer;
+using file_explorer::desktop::find_program;
+using file_explorer::desktop::open_with_default_application;
+using file_explorer::desktop::set_document_opener;
+using file_explorer::desktop::spawn_detached;
+using file_explorer::desktop::spawn_in_folder;
+using file_explorer::desktop::spawn_watched;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,4 +188,4 @@ TEST(RowShift, MapsRowsBothWaysAsCountingRowByRowDoes) {
 }
 
 } // namespace
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -15,7 +15,9 @@
 #include <numeric>
 #include <unistd.h>
 
-namespace file_explorer {
+namespace file_explorer::folder {
+using i18n::local_date_time;
+using i18n::LocalDateTime;
 namespace {
 
 namespace fs = std::filesystem;
@@ -323,4 +325,4 @@ TEST(Listing, ASpliceThatTakesOutMostRowsGivesTheirBytesBack) {
 }
 
 } // namespace
-} // namespace file_explorer
+} // namespace file_explorer::folder

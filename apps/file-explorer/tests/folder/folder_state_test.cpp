@@ -6,7 +6,7 @@
 
 #include <map>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST(FolderState, ResolveRowFollowsTheNamedEntry) {
 }
 
 } // namespace
-} // namespace file_explorer
+} // namespace file_explorer::folder

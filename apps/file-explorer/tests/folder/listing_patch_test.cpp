@@ -12,7 +12,7 @@
 #include <functional>
 #include <sys/xattr.h>
 
-namespace file_explorer {
+namespace file_explorer::folder {
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,4 +215,4 @@ TEST(ListingPatch, AFolderGoneIsAnErrorAndManyRemovalsGiveTheirNameBytesBack) {
 }
 
 } // namespace
-} // namespace file_explorer
+} // namespace file_explorer::folder

@@ -56,12 +56,12 @@ TEST(ListingReadError, AFailureAfterAnyNumberOfEntriesIsTheFoldersError) {
     for (const Case c : {Case{0, EIO}, Case{7, EIO}, Case{3, ENOENT}}) {
         SCOPED_TRACE("after " + std::to_string(c.after));
         g_failure = Failure{st.st_dev, st.st_ino, c.after, c.error, 0};
-        auto listed = file_explorer::list_entries(tmp.path(), false);
+        auto listed = file_explorer::folder::list_entries(tmp.path(), false);
         g_failure.reset();
         ASSERT_FALSE(listed.has_value()) << listed->size() << " entries shown as complete";
         EXPECT_EQ(listed.error(), std::strerror(c.error));
     }
-    auto whole = file_explorer::list_entries(tmp.path(), false);
+    auto whole = file_explorer::folder::list_entries(tmp.path(), false);
     ASSERT_TRUE(whole.has_value()) << whole.error();
     EXPECT_EQ(whole->size(), 10u);
 }

@@ -9,6 +9,28 @@
 #include <sys/wait.h>
 
 using namespace file_explorer;
+using file_explorer::folder::compare_entries;
+using file_explorer::folder::display_path;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::is_in_workspace;
+using file_explorer::folder::is_under_any_root;
+using file_explorer::folder::list_entries;
+using file_explorer::folder::Listing;
+using file_explorer::folder::listing_cancelled;
+using file_explorer::folder::ListingCancel;
+using file_explorer::folder::mime_for_path;
+using file_explorer::folder::parse_root_list;
+using file_explorer::folder::root_containing;
+using file_explorer::folder::Roots;
+using file_explorer::folder::sort_entries;
+using file_explorer::folder::SortKey;
+using file_explorer::folder::SortKeyCache;
+using file_explorer::folder::splice_sorted;
+using file_explorer::folder::SplicedListing;
+using file_explorer::folder::start_folder;
+using file_explorer::folder::workspace_root_label;
+using file_explorer::folder::workspace_roots;
+using file_explorer::i18n::local_date_time;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::write_file;

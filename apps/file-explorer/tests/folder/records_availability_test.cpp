@@ -83,7 +83,8 @@ TEST(AvailabilityRecord, Checks) {
     for (const auto& c : cases) {
         ojson doc = availability();
         c.change(doc);
-        EXPECT_EQ(fe::read_availability_projection(doc.dump()).has_value(), c.accepted) << c.what;
+        EXPECT_EQ(fe::folder::read_availability_projection(doc.dump()).has_value(), c.accepted)
+            << c.what;
     }
 }
 
@@ -92,15 +93,15 @@ TEST(AvailabilityRecord, DefaultsAndContents) {
     doc.erase("policy_inherited");
     doc["policy"] = "pinned";
     doc["residency"] = {{"state", "partial"}, {"resident_bytes", 77}};
-    auto a = fe::read_availability_projection(doc.dump());
+    auto a = fe::folder::read_availability_projection(doc.dump());
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->policy_inherited);
-    EXPECT_EQ(a->policy, fe::OfflinePolicy::Pinned);
+    EXPECT_EQ(a->policy, fe::folder::OfflinePolicy::Pinned);
     EXPECT_EQ(a->current_version, "v7");
-    const auto* partial = std::get_if<fe::ResidencyPartial>(&a->residency);
+    const auto* partial = std::get_if<fe::folder::ResidencyPartial>(&a->residency);
     ASSERT_NE(partial, nullptr);
     EXPECT_EQ(partial->resident_bytes, 77u);
-    const auto* known = std::get_if<fe::ReplicasKnown>(&a->replicas);
+    const auto* known = std::get_if<fe::folder::ReplicasKnown>(&a->replicas);
     ASSERT_NE(known, nullptr);
     EXPECT_EQ(known->reachable, 2u);
     EXPECT_EQ(known->durable, 1u);
@@ -108,14 +109,14 @@ TEST(AvailabilityRecord, DefaultsAndContents) {
     EXPECT_FALSE(a->freshness.replicas_observed_at_ms);
 
     doc["policy_inherited"] = true;
-    a = fe::read_availability_projection(doc.dump());
+    a = fe::folder::read_availability_projection(doc.dump());
     ASSERT_TRUE(a);
     EXPECT_TRUE(a->policy_inherited);
 }
 
 TEST(AvailabilityRecord, SizeBound) {
-    EXPECT_TRUE(fe::read_availability_projection(padded(availability(), 2048)));
-    EXPECT_FALSE(fe::read_availability_projection(padded(availability(), 2049)));
+    EXPECT_TRUE(fe::folder::read_availability_projection(padded(availability(), 2048)));
+    EXPECT_FALSE(fe::folder::read_availability_projection(padded(availability(), 2049)));
 }
 
 TEST(MetadataRecord, Checks) {
@@ -148,17 +149,17 @@ TEST(MetadataRecord, Checks) {
     for (const auto& c : cases) {
         ojson doc = metadata();
         c.change(doc);
-        EXPECT_EQ(fe::decode_file_properties(doc.dump()).has_value(), c.accepted) << c.what;
+        EXPECT_EQ(fe::folder::decode_file_properties(doc.dump()).has_value(), c.accepted) << c.what;
     }
 }
 
 TEST(MetadataRecord, ContentsAndBound) {
-    auto m = fe::decode_file_properties(metadata().dump());
+    auto m = fe::folder::decode_file_properties(metadata().dump());
     ASSERT_TRUE(m);
     EXPECT_EQ(m->record_id, *morv_base::parse_uuid(kRecord));
     EXPECT_EQ(m->properties.image_width, 640u);
     EXPECT_EQ(m->properties.codec, "h264");
     EXPECT_FALSE(m->properties.container);
-    EXPECT_TRUE(fe::decode_file_properties(padded(metadata(), 2048)));
-    EXPECT_FALSE(fe::decode_file_properties(padded(metadata(), 2049)));
+    EXPECT_TRUE(fe::folder::decode_file_properties(padded(metadata(), 2048)));
+    EXPECT_FALSE(fe::folder::decode_file_properties(padded(metadata(), 2049)));
 }

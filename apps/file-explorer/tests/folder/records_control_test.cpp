@@ -13,7 +13,7 @@ using namespace records_fixtures;
 
 namespace {
 
-fe::Uuid uuid(const std::string& text) {
+fe::folder::Uuid uuid(const std::string& text) {
     return *morv_base::parse_uuid(text);
 }
 
@@ -44,14 +44,17 @@ TEST(MergePreflight, Checks) {
     for (const auto& c : cases) {
         ojson doc = preflight();
         c.change(doc);
-        EXPECT_EQ(fe::read_merge_preflight_projection(doc.dump(), uuid(kConflict)).has_value(),
-                  c.accepted)
+        EXPECT_EQ(
+            fe::folder::read_merge_preflight_projection(doc.dump(), uuid(kConflict)).has_value(),
+            c.accepted)
             << c.what;
     }
     // A nil conflict id is refused even when it is the one asked for.
-    EXPECT_FALSE(fe::read_merge_preflight_projection(preflight(kNil).dump(), uuid(kNil)));
-    EXPECT_TRUE(fe::read_merge_preflight_projection(padded(preflight(), 4096), uuid(kConflict)));
-    EXPECT_FALSE(fe::read_merge_preflight_projection(padded(preflight(), 4097), uuid(kConflict)));
+    EXPECT_FALSE(fe::folder::read_merge_preflight_projection(preflight(kNil).dump(), uuid(kNil)));
+    EXPECT_TRUE(
+        fe::folder::read_merge_preflight_projection(padded(preflight(), 4096), uuid(kConflict)));
+    EXPECT_FALSE(
+        fe::folder::read_merge_preflight_projection(padded(preflight(), 4097), uuid(kConflict)));
 }
 
 TEST(MergePreflight, LoadsTheAttributeNamedAfterTheConflict) {
@@ -59,13 +62,14 @@ TEST(MergePreflight, LoadsTheAttributeNamedAfterTheConflict) {
     const auto item = dir / "doc.txt";
     test_support::write_file(item, "x");
     ASSERT_TRUE(set_attr(item, "user.morv.merge-preflight." + kConflict, preflight().dump()));
-    auto m = fe::load_merge_preflight(item, uuid(kConflict));
+    auto m = fe::folder::load_merge_preflight(item, uuid(kConflict));
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->safe);
     EXPECT_EQ(m->explanation, "Edits touch different lines");
-    EXPECT_FALSE(fe::load_merge_preflight(item, uuid(kVersionA)));
+    EXPECT_FALSE(fe::folder::load_merge_preflight(item, uuid(kVersionA)));
     // The attribute name uses lower-case text whatever case the caller's id came in.
-    EXPECT_TRUE(fe::load_merge_preflight(item, uuid("3B4C7E1A-3F5D-4E2A-9C1B-7D8E9F0A1B2C")));
+    EXPECT_TRUE(
+        fe::folder::load_merge_preflight(item, uuid("3B4C7E1A-3F5D-4E2A-9C1B-7D8E9F0A1B2C")));
 }
 
 TEST(HistoryPreview, Rules) {
@@ -94,7 +98,7 @@ TEST(HistoryPreview, Rules) {
          true},
     };
     for (const auto& c : cases) {
-        auto preview = fe::read_history_preview(c.text);
+        auto preview = fe::folder::read_history_preview(c.text);
         EXPECT_EQ(preview.has_value(), c.accepted) << c.what;
         if (preview) {
             EXPECT_EQ(*preview, c.text) << c.what;
@@ -121,7 +125,7 @@ TEST(ShareControl, Rules) {
         {"4,096 bytes", "/" + std::string(4095, 's'), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fe::read_share_control(c.text).has_value(), c.accepted) << c.what;
+        EXPECT_EQ(fe::folder::read_share_control(c.text).has_value(), c.accepted) << c.what;
     }
 }
 
@@ -135,23 +139,23 @@ TEST(ShareControl, ReadFromTheContainingRoot) {
     ASSERT_TRUE(set_attr(team, "user.morv.share-control", "/run/team.sock"));
     // The item's own attribute is never used.
     ASSERT_TRUE(set_attr(team / "docs" / "a.txt", "user.morv.share-control", "/run/item.sock"));
-    const fe::Roots roots{outer, team};
+    const fe::folder::Roots roots{outer, team};
 
-    EXPECT_EQ(fe::load_share_control(team / "docs" / "a.txt", roots),
+    EXPECT_EQ(fe::folder::load_share_control(team / "docs" / "a.txt", roots),
               std::filesystem::path("/run/team.sock"));
-    EXPECT_EQ(fe::load_share_control(outer / "b.txt", roots),
+    EXPECT_EQ(fe::folder::load_share_control(outer / "b.txt", roots),
               std::filesystem::path("/run/outer.sock"));
-    EXPECT_EQ(fe::load_share_control(team, roots), std::filesystem::path("/run/team.sock"));
-    EXPECT_FALSE(fe::load_share_control(dir / "elsewhere.txt", roots));
-    EXPECT_FALSE(fe::load_share_control(team / "docs" / "a.txt", {}));
+    EXPECT_EQ(fe::folder::load_share_control(team, roots), std::filesystem::path("/run/team.sock"));
+    EXPECT_FALSE(fe::folder::load_share_control(dir / "elsewhere.txt", roots));
+    EXPECT_FALSE(fe::folder::load_share_control(team / "docs" / "a.txt", {}));
 
     ASSERT_TRUE(set_attr(team, "user.morv.share-control", "relative.sock"));
-    EXPECT_FALSE(fe::load_share_control(team / "docs" / "a.txt", roots));
+    EXPECT_FALSE(fe::folder::load_share_control(team / "docs" / "a.txt", roots));
 }
 
 TEST(HistoryControl, ExactBytes) {
     using collab_types::ConflictStrategy;
-    using Op = fe::HistoryControlOperation;
+    using Op = fe::folder::HistoryControlOperation;
     const auto c = uuid("3B4C7E1A-3F5D-4E2A-9C1B-7D8E9F0A1B2C");
     const auto v = uuid(kVersionA);
     struct Case {
@@ -174,7 +178,7 @@ TEST(HistoryControl, ExactBytes) {
         {Op{Op::ResolveConflict{ConflictStrategy::Merge, c, v}}, head + resolve + "Merge" + tail},
     };
     for (const auto& cs : cases) {
-        const fe::HistoryControlRequest request{1, cs.op};
+        const fe::folder::HistoryControlRequest request{1, cs.op};
         EXPECT_EQ(request.serialize(), cs.bytes);
         // The operation alone is the part after the schema version.
         EXPECT_EQ(cs.op.serialize(),

@@ -91,27 +91,28 @@ TEST(RecordRules, TableOverTheShareRecord) {
         {"empty", "", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fe::read_share_projection(c.text).has_value(), c.accepted)
+        EXPECT_EQ(fe::folder::read_share_projection(c.text).has_value(), c.accepted)
             << c.what << ": " << c.text;
     }
 }
 
 TEST(RecordRules, ArrayAndObjectFormsReadTheSame) {
-    auto from_array = fe::read_share_projection(share_array());
+    auto from_array = fe::folder::read_share_projection(share_array());
     ojson g = grant();
     g["subject"] = {{"kind", "bearer_link"}};
     g["permission"] = "Edit";
     g["expires_at_ms"] = nullptr;
     ojson doc = share(0);
     doc["grants"].push_back(g);
-    auto from_object = fe::read_share_projection(doc.dump());
+    auto from_object = fe::folder::read_share_projection(doc.dump());
     ASSERT_TRUE(from_array);
     ASSERT_TRUE(from_object);
     EXPECT_EQ(*from_array, *from_object);
-    EXPECT_EQ(from_array->grants.at(0).permission, fe::SharePermission::Edit);
+    EXPECT_EQ(from_array->grants.at(0).permission, fe::folder::SharePermission::Edit);
     EXPECT_FALSE(from_array->grants.at(0).expires_at_ms);
     EXPECT_EQ(from_array->grants.at(0).max_redemptions, 5u);
-    EXPECT_TRUE(std::holds_alternative<fe::SubjectBearerLink>(from_array->grants.at(0).subject));
+    EXPECT_TRUE(
+        std::holds_alternative<fe::folder::SubjectBearerLink>(from_array->grants.at(0).subject));
 }
 
 TEST(RecordRules, ConflictWordsAreCapitalisedAndPolicyWordsLowerCase) {
@@ -123,11 +124,13 @@ TEST(RecordRules, ConflictWordsAreCapitalisedAndPolicyWordsLowerCase) {
         // A resolved conflict needs its resolution, so "Resolved" alone fails the conflict check.
         ojson doc = history();
         doc["conflicts"][0]["status"] = c.status;
-        EXPECT_EQ(fe::read_history_projection(doc.dump()).has_value(), c.accepted) << c.status;
+        EXPECT_EQ(fe::folder::read_history_projection(doc.dump()).has_value(), c.accepted)
+            << c.status;
     }
     for (const Case c : {Case{"pinned", true}, Case{"Pinned", false}, Case{"automatic", true}}) {
         ojson doc = availability();
         doc["policy"] = c.status;
-        EXPECT_EQ(fe::read_availability_projection(doc.dump()).has_value(), c.accepted) << c.status;
+        EXPECT_EQ(fe::folder::read_availability_projection(doc.dump()).has_value(), c.accepted)
+            << c.status;
     }
 }

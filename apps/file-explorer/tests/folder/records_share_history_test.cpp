@@ -62,27 +62,27 @@ TEST(ShareRecord, Checks) {
     for (const auto& c : cases) {
         ojson doc = share();
         c.change(doc);
-        EXPECT_EQ(fe::read_share_projection(doc.dump()).has_value(), c.accepted) << c.what;
+        EXPECT_EQ(fe::folder::read_share_projection(doc.dump()).has_value(), c.accepted) << c.what;
     }
 }
 
 TEST(ShareRecord, HoldsTheGrant) {
-    auto s = fe::read_share_projection(share().dump());
+    auto s = fe::folder::read_share_projection(share().dump());
     ASSERT_TRUE(s);
     EXPECT_EQ(s->record_id, "rec-1");
     EXPECT_EQ(s->observed_at_ms, 1700000000000u);
     ASSERT_EQ(s->grants.size(), 1u);
     const auto& g = s->grants[0];
     EXPECT_EQ(g.grant_id, "g1");
-    const auto* person = std::get_if<fe::SubjectPerson>(&g.subject);
+    const auto* person = std::get_if<fe::folder::SubjectPerson>(&g.subject);
     ASSERT_NE(person, nullptr);
     EXPECT_EQ(person->person[0], 7);
     EXPECT_EQ(person->person[31], 38);
-    EXPECT_EQ(g.permission, fe::SharePermission::View);
+    EXPECT_EQ(g.permission, fe::folder::SharePermission::View);
     EXPECT_EQ(g.expires_at_ms, 1700000000000u);
     EXPECT_TRUE(g.used);
     EXPECT_FALSE(g.revoked);
-    EXPECT_EQ(g.status, fe::GrantStatus::Active);
+    EXPECT_EQ(g.status, fe::folder::GrantStatus::Active);
     EXPECT_EQ(g.redemptions, 1u);
     EXPECT_EQ(g.max_redemptions, 5u);
 }
@@ -164,7 +164,8 @@ TEST(HistoryRecord, Checks) {
     for (const auto& c : cases) {
         ojson doc = history();
         c.change(doc);
-        EXPECT_EQ(fe::read_history_projection(doc.dump()).has_value(), c.accepted) << c.what;
+        EXPECT_EQ(fe::folder::read_history_projection(doc.dump()).has_value(), c.accepted)
+            << c.what;
     }
 }
 
@@ -172,7 +173,7 @@ TEST(HistoryRecord, HoldsVersionsAndTheParsedIdentity) {
     ojson doc = history(2);
     doc["versions"][1]["content_hash"] = nullptr;
     doc["versions"][1]["provenance"] = {{"kind", "restore"}, {"from", "v0"}};
-    auto h = fe::read_history_projection(doc.dump());
+    auto h = fe::folder::read_history_projection(doc.dump());
     ASSERT_TRUE(h);
     EXPECT_EQ(h->record_uuid, *morv_base::parse_uuid(kRecord));
     ASSERT_EQ(h->versions.size(), 2u);

@@ -17,13 +17,14 @@ using test_support::TempDir;
 TEST(SyncWord, Table) {
     struct Case {
         std::string value;
-        std::optional<fe::SyncState> expected;
+        std::optional<fe::folder::SyncState> expected;
     };
     const Case cases[] = {
-        {"local", fe::SyncState::Local},
-        {"projected\n", fe::SyncState::Projected},
-        {"  downloading\t", fe::SyncState::Downloading},
-        {"\xc2\xa0local\xe3\x80\x80", fe::SyncState::Local}, // no-break and ideographic spaces
+        {"local", fe::folder::SyncState::Local},
+        {"projected\n", fe::folder::SyncState::Projected},
+        {"  downloading\t", fe::folder::SyncState::Downloading},
+        {"\xc2\xa0local\xe3\x80\x80",
+         fe::folder::SyncState::Local}, // no-break and ideographic spaces
         {"Projected", std::nullopt},
         {"LOCAL", std::nullopt},
         {"local\x85", std::nullopt}, // invalid UTF-8 (a lone continuation byte)
@@ -32,7 +33,7 @@ TEST(SyncWord, Table) {
         {std::string("local\0", 6), std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fe::parse_sync_state(c.value), c.expected) << c.value;
+        EXPECT_EQ(fe::folder::parse_sync_state(c.value), c.expected) << c.value;
     }
 }
 
@@ -40,10 +41,10 @@ TEST(AttributeLoaders, WordsAndExactLengths) {
     TempDir dir;
     const auto item = dir / "a.txt";
     test_support::write_file(item, "x");
-    EXPECT_FALSE(fe::load_sync_attribute(item));
-    EXPECT_FALSE(fe::load_record_id_attribute(item));
+    EXPECT_FALSE(fe::folder::load_sync_attribute(item));
+    EXPECT_FALSE(fe::folder::load_record_id_attribute(item));
     ASSERT_TRUE(set_attr(item, "user.morv.sync", "projected\n"));
-    EXPECT_EQ(fe::load_sync_attribute(item), fe::SyncState::Projected);
+    EXPECT_EQ(fe::folder::load_sync_attribute(item), fe::folder::SyncState::Projected);
 
     struct Case {
         size_t length;
@@ -58,8 +59,8 @@ TEST(AttributeLoaders, WordsAndExactLengths) {
         }
         ASSERT_TRUE(set_attr(item, "user.morv.record-id", value));
         ASSERT_TRUE(set_attr(item, "user.morv.content-hash", value));
-        auto id = fe::load_record_id_attribute(item);
-        auto hash = fe::load_content_hash_attribute(item);
+        auto id = fe::folder::load_record_id_attribute(item);
+        auto hash = fe::folder::load_content_hash_attribute(item);
         EXPECT_EQ(id.has_value(), c.id) << c.length;
         EXPECT_EQ(hash.has_value(), c.hash) << c.length;
         if (id) {
@@ -69,7 +70,7 @@ TEST(AttributeLoaders, WordsAndExactLengths) {
             EXPECT_EQ(std::string(hash->begin(), hash->end()), value);
         }
     }
-    EXPECT_FALSE(fe::load_sync_attribute(dir / "missing"));
+    EXPECT_FALSE(fe::folder::load_sync_attribute(dir / "missing"));
 }
 
 TEST(AttributeLoaders, SymbolicLinkNeverShowsItsTargetsAttributes) {
@@ -83,14 +84,14 @@ TEST(AttributeLoaders, SymbolicLinkNeverShowsItsTargetsAttributes) {
     ASSERT_TRUE(set_attr(target, "user.morv.thumb", "png"));
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
 
-    EXPECT_TRUE(fe::load_sync_attribute(target));
-    EXPECT_FALSE(fe::load_sync_attribute(link));
-    EXPECT_FALSE(fe::load_record_id_attribute(link));
-    EXPECT_FALSE(fe::load_share_attribute(link));
-    EXPECT_FALSE(fe::load_thumbnail_attribute(link));
-    EXPECT_FALSE(fe::read_attribute(link, "user.morv.sync"));
+    EXPECT_TRUE(fe::folder::load_sync_attribute(target));
+    EXPECT_FALSE(fe::folder::load_sync_attribute(link));
+    EXPECT_FALSE(fe::folder::load_record_id_attribute(link));
+    EXPECT_FALSE(fe::folder::load_share_attribute(link));
+    EXPECT_FALSE(fe::folder::load_thumbnail_attribute(link));
+    EXPECT_FALSE(fe::folder::read_attribute(link, "user.morv.sync"));
 
-    auto entries = fe::list_entries(dir.path(), true);
+    auto entries = fe::folder::list_entries(dir.path(), true);
     ASSERT_TRUE(entries);
     for (const auto& e : *entries) {
         if (e.name == "link.txt") {
@@ -126,19 +127,19 @@ TEST(AttributeLoaders, ListingReadsRecordsByItemKind) {
     ASSERT_TRUE(set_attr(plain, "user.morv.share", "{"));
     ASSERT_TRUE(set_attr(plain, "user.morv.record-id", std::string(16, 'p')));
 
-    auto entries = fe::list_entries(dir.path(), true);
+    auto entries = fe::folder::list_entries(dir.path(), true);
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 3u);
     for (const auto& e : *entries) {
         if (e.name == "f.txt") {
-            EXPECT_EQ(e.sync, fe::SyncState::Downloading);
+            EXPECT_EQ(e.sync, fe::folder::SyncState::Downloading);
             EXPECT_TRUE(e.content_hash);
             EXPECT_TRUE(e.record_id);
             EXPECT_TRUE(e.availability);
             EXPECT_TRUE(e.share);
             EXPECT_TRUE(e.history);
             EXPECT_TRUE(e.metadata);
-            EXPECT_EQ(e.share, fe::load_share_attribute(file));
+            EXPECT_EQ(e.share, fe::folder::load_share_attribute(file));
         } else if (e.name == "sub") {
             // Folders carry no sync word, content hash or metadata.
             EXPECT_FALSE(e.sync);
@@ -154,7 +155,7 @@ TEST(AttributeLoaders, ListingReadsRecordsByItemKind) {
             EXPECT_FALSE(e.sync);
         }
     }
-    auto bare = fe::list_entries(dir.path(), false);
+    auto bare = fe::folder::list_entries(dir.path(), false);
     ASSERT_TRUE(bare);
     for (const auto& e : *bare) {
         EXPECT_FALSE(e.sync || e.content_hash || e.record_id || e.availability || e.share ||
@@ -167,14 +168,14 @@ TEST(AttributeNames, ListsOnlyWhatIsThere) {
     TempDir dir;
     const auto item = dir / "a";
     test_support::write_file(item, "x");
-    EXPECT_TRUE(fe::AttributeNames::of(item).empty());
+    EXPECT_TRUE(fe::folder::AttributeNames::of(item).empty());
     ASSERT_TRUE(set_attr(item, "user.morv.share", "{}"));
-    const auto names = fe::AttributeNames::of(item);
+    const auto names = fe::folder::AttributeNames::of(item);
     EXPECT_FALSE(names.empty());
     EXPECT_TRUE(names.may_have("user.morv.share"));
     EXPECT_FALSE(names.may_have("user.morv.shar"));
     EXPECT_FALSE(names.may_have("user.morv.sync"));
-    EXPECT_TRUE(fe::AttributeNames::of(dir / "missing").empty());
+    EXPECT_TRUE(fe::folder::AttributeNames::of(dir / "missing").empty());
 }
 
 // Bounds at the limit and one past, on tmpfs (ext4 holds about 4 KiB of attributes per file).
@@ -200,28 +201,28 @@ TEST(AttributeBounds, AtTheLimitAndOnePast) {
     const Case cases[] = {
         {"user.morv.share", padded(share(), 16384), padded(share(), 16385),
          [&] {
-             return fe::load_share_attribute(item).has_value();
+             return fe::folder::load_share_attribute(item).has_value();
          }},
         {"user.morv.history", padded(history(), 16384), padded(history(), 16385),
          [&] {
-             return fe::load_history_attribute(item).has_value();
+             return fe::folder::load_history_attribute(item).has_value();
          }},
         {"user.morv.availability", padded(availability(), 2048), padded(availability(), 2049),
          [&] {
-             return fe::load_availability_attribute(item).has_value();
+             return fe::folder::load_availability_attribute(item).has_value();
          }},
         {"user.morv.metadata", padded(metadata(), 2048), padded(metadata(), 2049),
          [&] {
-             return fe::load_metadata_attribute(item).has_value();
+             return fe::folder::load_metadata_attribute(item).has_value();
          }},
         {"user.morv.merge-preflight." + kConflict, padded(preflight(), 4096),
          padded(preflight(), 4097),
          [&] {
-             return fe::load_merge_preflight(item, conflict).has_value();
+             return fe::folder::load_merge_preflight(item, conflict).has_value();
          }},
         {"user.morv.history-preview." + kVersionA, std::string(49152, 'p'), std::string(49153, 'p'),
          [&] {
-             return fe::load_history_preview(item, version).has_value();
+             return fe::folder::load_history_preview(item, version).has_value();
          }},
     };
     for (const auto& c : cases) {
@@ -234,8 +235,8 @@ TEST(AttributeBounds, AtTheLimitAndOnePast) {
     // The largest value Linux allows reads whole, and a thumbnail has no bound.
     const std::string big(65536, 't');
     ASSERT_TRUE(set_attr(item, "user.morv.thumb", big));
-    EXPECT_EQ(fe::load_thumbnail_attribute(item), big);
-    EXPECT_EQ(fe::read_attribute(item, "user.morv.thumb", 65535), std::nullopt);
+    EXPECT_EQ(fe::folder::load_thumbnail_attribute(item), big);
+    EXPECT_EQ(fe::folder::read_attribute(item, "user.morv.thumb", 65535), std::nullopt);
     ASSERT_TRUE(set_attr(item, "user.morv.sync", std::string(30000, ' ') + "local"));
-    EXPECT_EQ(fe::load_sync_attribute(item), fe::SyncState::Local);
+    EXPECT_EQ(fe::folder::load_sync_attribute(item), fe::folder::SyncState::Local);
 }

@@ -18,6 +18,34 @@
 #include <future>
 
 using namespace file_explorer;
+using file_explorer::folder::Bytes32;
+using file_explorer::folder::HistoryProjection;
+using file_explorer::folder::HistoryVersion;
+using file_explorer::folder::kHistoryControlAttribute;
+using file_explorer::folder::Uuid;
+using file_explorer::history::conflict_strategy_message_id;
+using file_explorer::history::digest_hex;
+using file_explorer::history::hash_prefix_hex;
+using file_explorer::history::history_action_message_id;
+using file_explorer::history::history_lines;
+using file_explorer::history::history_preview_job;
+using file_explorer::history::kCurrentTextLimit;
+using file_explorer::history::kHistoryControlLimit;
+using file_explorer::history::kResolveTexts;
+using file_explorer::history::kRestoreTexts;
+using file_explorer::history::merge_review_job;
+using file_explorer::history::read_current_text;
+using file_explorer::history::request_resolve_conflict;
+using file_explorer::history::request_restore_version;
+using file_explorer::history::resolve_conflict_job;
+using file_explorer::history::restore_version_job;
+using file_explorer::history::uuid_simple_text;
+using file_explorer::history::version_short_id;
+using file_explorer::history::write_history_control;
+using file_explorer::jobs::HistoryChangeOutcome;
+using file_explorer::jobs::MergeReviewKey;
+using file_explorer::jobs::MergeReviewOutcome;
+using file_explorer::jobs::PreviewOutcome;
 using test_support::TempDir;
 using test_support::write_file;
 

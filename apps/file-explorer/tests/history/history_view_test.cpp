@@ -11,6 +11,19 @@
 #include <algorithm>
 
 using namespace file_explorer;
+using file_explorer::folder::Bytes32;
+using file_explorer::folder::HistoryVersion;
+using file_explorer::history::avatar_initial;
+using file_explorer::history::draw_history_body;
+using file_explorer::history::history_timeline_access_nodes;
+using file_explorer::history::history_view_texts;
+using file_explorer::identities::IdentityDirectory;
+using file_explorer::identities::short_key_text;
+using file_explorer::panels::history_layout;
+using file_explorer::panels::history_row_in;
+using file_explorer::panels::HistoryLayout;
+using file_explorer::panels::HistoryPanelState;
+using file_explorer::panels::ModalPanel;
 using morv_ui::Rect;
 
 namespace {

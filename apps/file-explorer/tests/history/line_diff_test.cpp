@@ -7,6 +7,9 @@
 #include <string>
 
 using namespace file_explorer;
+using file_explorer::history::DiffLine;
+using file_explorer::history::line_diff;
+using file_explorer::history::split_lines;
 
 namespace {
 

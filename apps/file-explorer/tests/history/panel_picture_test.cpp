@@ -8,6 +8,11 @@
 #include <functional>
 
 using namespace file_explorer;
+using file_explorer::history::PanelPictureCache;
+using file_explorer::identities::IdentityDirectory;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::HistoryPanelState;
+using file_explorer::panels::ModalPanel;
 
 namespace {
 

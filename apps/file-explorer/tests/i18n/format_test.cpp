@@ -10,6 +10,7 @@
 #include <limits>
 
 using namespace file_explorer;
+using file_explorer::folder::FileEntry;
 using namespace file_explorer::i18n;
 
 namespace {

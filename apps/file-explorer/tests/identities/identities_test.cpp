@@ -12,6 +12,15 @@
 #include <unistd.h>
 
 using namespace file_explorer;
+using file_explorer::identities::certified_device_detail;
+using file_explorer::identities::certified_device_detail_args;
+using file_explorer::identities::CertifiedDevice;
+using file_explorer::identities::IdentityDirectory;
+using file_explorer::identities::IdentityDirectorySource;
+using file_explorer::identities::kDefaultIdentitiesPath;
+using file_explorer::identities::KeyBytes;
+using file_explorer::identities::kMaxIdentitiesFileBytes;
+using file_explorer::identities::short_key_text;
 namespace uid = user_identity;
 namespace tl = file_explorer::i18n;
 namespace i18n = file_explorer::i18n;

@@ -12,6 +12,25 @@
 #include <thread>
 
 using namespace file_explorer;
+using file_explorer::identities::IdentityDirectory;
+using file_explorer::identities::KeyBytes;
+using file_explorer::identities::short_key_text;
+using file_explorer::jobs::BackgroundJobs;
+using file_explorer::jobs::DavError;
+using file_explorer::jobs::FinishedOperation;
+using file_explorer::jobs::HistoryChangeOutcome;
+using file_explorer::jobs::JobSlot;
+using file_explorer::jobs::launch_job;
+using file_explorer::jobs::MergeReviewKey;
+using file_explorer::jobs::MergeReviewOutcome;
+using file_explorer::jobs::OperationId;
+using file_explorer::jobs::PreviewOutcome;
+using file_explorer::jobs::RemoteDavOutcome;
+using file_explorer::jobs::RunningOperationKind;
+using file_explorer::jobs::ShareJobEffect;
+using file_explorer::jobs::ShareJobKind;
+using file_explorer::jobs::ShareJobOutcome;
+using file_explorer::jobs::ThreadStarter;
 namespace i18n = file_explorer::i18n;
 
 namespace {

@@ -13,6 +13,25 @@
 #include <algorithm>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::folder::Bytes32;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::HistoryProjection;
+using file_explorer::folder::HistoryVersion;
+using file_explorer::folder::PersonKey;
+using file_explorer::folder::ShareExpiryChoice;
+using file_explorer::folder::ShareGrantProjection;
+using file_explorer::folder::ShareOptions;
+using file_explorer::folder::SharePermission;
+using file_explorer::folder::ShareProjection;
+using file_explorer::folder::ShareSubject;
+using file_explorer::folder::ShareUses;
+using file_explorer::folder::SubjectBearerLink;
+using file_explorer::folder::SubjectPerson;
+using file_explorer::folder::Uuid;
+using file_explorer::history::digest_hex;
+using file_explorer::history::uuid_simple_text;
+using file_explorer::identities::IdentityDirectory;
 using namespace file_explorer::menus;
 
 namespace {
@@ -70,8 +89,9 @@ FileEntry entry(const char* name, std::optional<uint8_t> content,
     return e;
 }
 
-HistoryProjection history(std::vector<HistoryVersion> versions, std::vector<std::string> heads,
-                          std::vector<collab_types::FileConflictV1> conflicts = {}) {
+HistoryProjection history_projection(std::vector<HistoryVersion> versions,
+                                     std::vector<std::string> heads,
+                                     std::vector<collab_types::FileConflictV1> conflicts = {}) {
     HistoryProjection h;
     h.versions = std::move(versions);
     h.heads = std::move(heads);
@@ -107,16 +127,18 @@ TEST(EntryMenu, VersionHistoryAndThePreviousVersion) {
     // From the last version back: the first that is not current, has content and a UUID id.
     const auto items =
         history_entries(entry("a.txt", std::nullopt,
-                              history({version(kA, 1, 1), version(kB, std::nullopt, 2),
-                                       version("v3", 3, 3), version(kC, 4, 4)},
-                                      {kC})));
+                              history_projection({version(kA, 1, 1), version(kB, std::nullopt, 2),
+                                                  version("v3", 3, 3), version(kC, 4, 4)},
+                                                 {kC})));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].command, std::optional<AppCommand>(cmd::ShowHistory{}));
     EXPECT_EQ(items[1].label.id, "files-restore-previous");
     EXPECT_EQ(items[1].command, std::optional<AppCommand>(cmd::RestoreVersion{id(kA)}));
 
     // Only current versions: nothing to restore.
-    EXPECT_EQ(history_entries(entry("a.txt", 1, history({version(kA, 1, 1)}, {kA}))).size(), 1u);
+    EXPECT_EQ(
+        history_entries(entry("a.txt", 1, history_projection({version(kA, 1, 1)}, {kA}))).size(),
+        1u);
 }
 
 TEST(EntryMenu, ConflictItemsNeedExactlyOneLocalVersion) {
@@ -131,32 +153,35 @@ TEST(EntryMenu, ConflictItemsNeedExactlyOneLocalVersion) {
         std::vector<std::string> expected; // after the version-history item
     } cases[] = {
         {"local version and two others, a text file",
-         entry("notes.TXT", 1, history(versions, {kA}, {conflict({kA, kB, kC})})),
+         entry("notes.TXT", 1, history_projection(versions, {kA}, {conflict({kA, kB, kC})})),
          {"files-resolve-keep-current conflict=" + c,
           "files-resolve-use-other conflict=" + c + " device=" + dev_b,
           "files-merge-review-menu · " + dev_b, "files-strategy-keep-both · " + dev_b,
           "files-resolve-use-other conflict=" + c + " device=" + dev_c,
           "files-merge-review-menu · " + dev_c, "files-strategy-keep-both · " + dev_c}},
         {"no merge review for the four-letter extension text",
-         entry("notes.text", 1, history(versions, {kA}, {conflict({kA, kB})})),
+         entry("notes.text", 1, history_projection(versions, {kA}, {conflict({kA, kB})})),
          {"files-resolve-keep-current conflict=" + c,
           "files-resolve-use-other conflict=" + c + " device=" + dev_b,
           "files-strategy-keep-both · " + dev_b}},
         {"merge review for zvel",
-         entry("plan.zvel", 1, history(versions, {kA}, {conflict({kA, kB})})),
+         entry("plan.zvel", 1, history_projection(versions, {kA}, {conflict({kA, kB})})),
          {"files-resolve-keep-current conflict=" + c,
           "files-resolve-use-other conflict=" + c + " device=" + dev_b,
           "files-merge-review-menu · " + dev_b, "files-strategy-keep-both · " + dev_b}},
-        {"no local version", entry("n.txt", 9, history(versions, {kA}, {conflict({kA, kB})})), {}},
+        {"no local version",
+         entry("n.txt", 9, history_projection(versions, {kA}, {conflict({kA, kB})})),
+         {}},
         {"two local versions",
          entry("n.txt", 1,
-               history({version(kA, 1, 1), version(kB, 1, 2)}, {kA}, {conflict({kA, kB})})),
+               history_projection({version(kA, 1, 1), version(kB, 1, 2)}, {kA},
+                                  {conflict({kA, kB})})),
          {}},
         {"no content hash on the entry",
-         entry("n.txt", std::nullopt, history(versions, {kA}, {conflict({kA, kB})})),
+         entry("n.txt", std::nullopt, history_projection(versions, {kA}, {conflict({kA, kB})})),
          {}},
         {"a resolved conflict",
-         entry("n.txt", 1, history(versions, {kA}, {conflict({kA, kB}, false)})),
+         entry("n.txt", 1, history_projection(versions, {kA}, {conflict({kA, kB}, false)})),
          {}},
     };
     for (const auto& c : cases) {

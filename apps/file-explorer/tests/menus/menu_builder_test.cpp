@@ -11,6 +11,16 @@
 #include <set>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::folder::AvailabilityProjection;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::OfflinePolicy;
+using file_explorer::folder::Residency;
+using file_explorer::folder::ResidencyNotResident;
+using file_explorer::folder::ResidencyPartial;
+using file_explorer::folder::ResidencyResident;
+using file_explorer::folder::SortKey;
+using file_explorer::folder::TransferPhase;
 using namespace file_explorer::menus;
 
 namespace {

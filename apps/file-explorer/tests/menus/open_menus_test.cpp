@@ -9,6 +9,8 @@
 namespace {
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::commands::CommandQueue;
 using morv_ui::Event;
 using morv_ui::Key;
 using morv_ui::Point;

@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace file_explorer;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::ModalPanel;
 using namespace nearby_test;
 using nearby::NearbySession;
 

@@ -5,6 +5,20 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::panels::ConfirmKind;
+using file_explorer::panels::history_button_rect_activity;
+using file_explorer::panels::history_button_rect_compare;
+using file_explorer::panels::history_button_rect_restore;
+using file_explorer::panels::history_layout;
+using file_explorer::panels::history_row_rect;
+using file_explorer::panels::history_timeline_rect;
+using file_explorer::panels::HistoryLayout;
+using file_explorer::panels::HistoryPanelState;
+using file_explorer::panels::modal_panel_rect;
+using file_explorer::panels::ModalPanel;
+using file_explorer::panels::panel_action_button_rect;
+using file_explorer::panels::panel_close_box_rect;
+using file_explorer::panels::panel_close_icon_rect;
 using morv_ui::Rect;
 
 namespace {
@@ -18,7 +32,7 @@ ModalPanel general(size_t rows, bool button) {
     return panel;
 }
 
-ModalPanel history() {
+ModalPanel history_dialog() {
     ModalPanel panel;
     panel.history = HistoryPanelState{};
     return panel;
@@ -66,7 +80,7 @@ TEST(PanelGeometry, HistoryPanelSizesAreCentredInTheBounds) {
         {{0, 0, 200, 300}, {-40, -30, 240, 330}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(modal_panel_rect(c.bounds, history()), c.expected);
+        EXPECT_EQ(modal_panel_rect(c.bounds, history_dialog()), c.expected);
     }
 }
 
@@ -89,7 +103,7 @@ TEST(PanelGeometry, ActionButtonAndCloseBox) {
 
 TEST(PanelGeometry, HistoryLayoutIsNarrowBelow620) {
     // A panel width of 619 or 620 comes from a window 32 wider.
-    const std::optional<ModalPanel> panel = history();
+    const std::optional<ModalPanel> panel = history_dialog();
     const Rect narrow_bounds{0, 0, 651, 800};
     const Rect wide_bounds{0, 0, 652, 800};
     const Rect pn = modal_panel_rect(narrow_bounds, *panel);
@@ -125,7 +139,7 @@ TEST(PanelGeometry, HistoryLayoutIsNarrowBelow620) {
 TEST(PanelGeometry, HistoryRowsEndInsideTheTimeline) {
     // 800 x 600: a 568-high wide panel, whose timeline is 458 high and holds exactly 8 rows.
     const Rect bounds{0, 0, 800, 600};
-    const std::optional<ModalPanel> panel = history();
+    const std::optional<ModalPanel> panel = history_dialog();
     const Rect t = *history_timeline_rect(bounds, panel);
     EXPECT_DOUBLE_EQ(t.height(), 458);
     EXPECT_EQ(history_row_rect(bounds, panel, 0), (Rect{t.left, t.top, t.right, t.top + 52}));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::panels::StatusLine;
 using namespace std::chrono_literals;
 
 namespace {

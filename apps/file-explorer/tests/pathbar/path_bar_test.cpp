@@ -11,6 +11,15 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::commands::CommandQueue;
+using file_explorer::folder::Roots;
+using file_explorer::pathbar::BreadcrumbSegment;
+using file_explorer::pathbar::layout_breadcrumbs;
+using file_explorer::pathbar::location_segments;
+using file_explorer::pathbar::LocationSegment;
+using file_explorer::pathbar::MeasureText;
+using file_explorer::pathbar::PathBar;
 using morv_ui::Event;
 using morv_ui::Key;
 using morv_ui::Rect;

@@ -12,6 +12,11 @@
 #include <thread>
 
 using namespace file_explorer;
+using file_explorer::commands::CommandQueue;
+using file_explorer::pathbar::complete_path;
+using file_explorer::pathbar::CompletionRequest;
+using file_explorer::pathbar::PathBar;
+using file_explorer::pathbar::PathCompleter;
 using test_support::TempDir;
 
 namespace {

@@ -13,6 +13,13 @@
 #include <dirent.h>
 
 using namespace file_explorer;
+using file_explorer::pathbar::complete_path;
+using file_explorer::pathbar::expand_tilde;
+using file_explorer::pathbar::kMaxPathCompletions;
+using file_explorer::pathbar::path_completions;
+using file_explorer::pathbar::path_matches;
+using file_explorer::pathbar::PathMatch;
+using file_explorer::pathbar::resolve_typed_path;
 using test_support::TempDir;
 
 namespace {

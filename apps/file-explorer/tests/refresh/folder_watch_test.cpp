@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
 
 namespace {
 
@@ -260,4 +260,4 @@ TEST(FolderWatch, NoticesNameTheirItemsEachOnceUpToALimit) {
 }
 
 } // namespace
-} // namespace file_explorer
+} // namespace file_explorer::refresh

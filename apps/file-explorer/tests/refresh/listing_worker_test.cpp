@@ -14,7 +14,13 @@
 #include <mutex>
 #include <thread>
 
-namespace file_explorer {
+namespace file_explorer::refresh {
+using folder::FileEntry;
+using folder::Listing;
+using folder::listing_cancelled;
+using folder::ListingOrder;
+using folder::RowCarry;
+using jobs::WakeCallback;
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,4 +221,4 @@ TEST(ListingWorker, ClosingStopsAListingUnderWayAndLeavesNoThread) {
 }
 
 } // namespace
-} // namespace file_explorer
+} // namespace file_explorer::refresh

@@ -23,6 +23,15 @@
 #include <unistd.h>
 
 using namespace file_explorer;
+using file_explorer::jobs::DavError;
+using file_explorer::jobs::RemoteDavOutcome;
+using file_explorer::jobs::RemoteEntry;
+using file_explorer::remote::DavEnvironment;
+using file_explorer::remote::find_remote_account;
+using file_explorer::remote::load_remote_accounts;
+using file_explorer::remote::remote_dav_worker;
+using file_explorer::remote::RemoteAccountStatus;
+using file_explorer::remote::system_dav_environment;
 using Code = DavError::Code;
 namespace fs = std::filesystem;
 using test_support::read_file;

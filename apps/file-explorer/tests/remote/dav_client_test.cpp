@@ -10,6 +10,12 @@
 #include <openssl/evp.h>
 
 using namespace file_explorer;
+using file_explorer::jobs::DavError;
+using file_explorer::remote::DavClient;
+using file_explorer::remote::DavReport;
+using file_explorer::remote::kDownloadBodyCap;
+using file_explorer::remote::kListingBodyCap;
+using file_explorer::remote::kPropfindBody;
 using Code = DavError::Code;
 using dav_test::Env;
 using dav_test::one_account;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
-using namespace file_explorer::dav;
+using file_explorer::jobs::DavError;
+using file_explorer::jobs::RemoteEntry;
+using namespace file_explorer::remote::dav;
 
 namespace {
 

@@ -12,8 +12,8 @@ namespace dav_test {
 
 struct Reports {
     std::mutex mutex;
-    std::vector<file_explorer::DavReport> seen;
-    std::vector<file_explorer::DavReport> taken() {
+    std::vector<file_explorer::remote::DavReport> seen;
+    std::vector<file_explorer::remote::DavReport> taken() {
         std::lock_guard lock(mutex);
         return seen;
     }
@@ -35,7 +35,7 @@ inline std::string one_account(std::string_view server_url, std::string_view kin
 
 struct Env {
     std::shared_ptr<Reports> reports = std::make_shared<Reports>();
-    file_explorer::DavEnvironment env;
+    file_explorer::remote::DavEnvironment env;
 
     // `password`: none means the vault holds no item for the account.
     explicit Env(std::string accounts_json, std::optional<std::string> password = "s3cret",
@@ -51,7 +51,7 @@ struct Env {
             }
             return std::optional<accounts::Secret>(std::in_place, *password);
         };
-        env.report = [r = reports](std::string_view, file_explorer::DavReport what) {
+        env.report = [r = reports](std::string_view, file_explorer::remote::DavReport what) {
             std::lock_guard lock(r->mutex);
             r->seen.push_back(what);
         };

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace file_explorer::dav;
+using namespace file_explorer::remote::dav;
 
 namespace {
 

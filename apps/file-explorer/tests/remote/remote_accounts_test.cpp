@@ -8,6 +8,20 @@
 #include <morv_ui/icons.hpp>
 
 using namespace file_explorer;
+using file_explorer::panels::ModalPanel;
+using file_explorer::remote::load_remote_accounts;
+using file_explorer::remote::publish_remote_accounts;
+using file_explorer::remote::remote_account_address;
+using file_explorer::remote::remote_account_details_panel;
+using file_explorer::remote::remote_account_disabled_error;
+using file_explorer::remote::remote_account_resource;
+using file_explorer::remote::remote_account_row;
+using file_explorer::remote::remote_accounts_section;
+using file_explorer::remote::RemoteAccountKind;
+using file_explorer::remote::RemoteAccountRow;
+using file_explorer::remote::RemoteAccountSearchProvider;
+using file_explorer::remote::RemoteAccountStatus;
+using file_explorer::remote::RemoteUnavailability;
 using Status = RemoteAccountStatus::Code;
 using test_support::TempDir;
 using test_support::write_file;

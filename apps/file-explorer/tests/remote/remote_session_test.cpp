@@ -12,6 +12,16 @@
 #include <map>
 
 using namespace file_explorer;
+using file_explorer::jobs::BackgroundJobs;
+using file_explorer::jobs::RemoteDavOutcome;
+using file_explorer::jobs::RemoteEntry;
+using file_explorer::panels::ModalPanel;
+using file_explorer::panels::RemoteFolderPart;
+using file_explorer::remote::RemoteAccountUse;
+using file_explorer::remote::RemoteMenuItem;
+using file_explorer::remote::RemoteSession;
+using file_explorer::remote::RemoteSessionContext;
+using file_explorer::remote::RemoteWorker;
 using morv_ui::Event;
 using morv_ui::Key;
 using test_support::ScopedEnv;

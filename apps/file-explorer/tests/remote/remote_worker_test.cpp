@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 
 using namespace file_explorer;
+using file_explorer::jobs::DavError;
+using file_explorer::jobs::RemoteDavOutcome;
+using file_explorer::remote::download_name;
+using file_explorer::remote::remote_dav_worker;
+using file_explorer::remote::save_download;
 using Code = DavError::Code;
 using dav_test::Env;
 using dav_test::one_account;

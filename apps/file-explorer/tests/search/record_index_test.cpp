@@ -88,7 +88,7 @@ struct Root {
     }
 };
 
-std::vector<std::string> names(const std::vector<fe::IndexEntry>& entries) {
+std::vector<std::string> names(const std::vector<fe::search::IndexEntry>& entries) {
     std::vector<std::string> out;
     for (const auto& e : entries) {
         out.push_back(e.name);
@@ -97,7 +97,7 @@ std::vector<std::string> names(const std::vector<fe::IndexEntry>& entries) {
 }
 
 // Steps until done or `limit` steps; each step's entry names joined, "!" marking incomplete.
-std::vector<std::string> walk(fe::RecordIndexScanner& scanner, int limit = 50) {
+std::vector<std::string> walk(fe::search::RecordIndexScanner& scanner, int limit = 50) {
     std::vector<std::string> steps;
     for (int i = 0; i < limit; ++i) {
         auto r = scanner.scan_step();
@@ -132,7 +132,7 @@ TEST(RecordPaths, JoinOnlyPlainComponentsUnderTheRoot) {
         {std::string_view("/a\0b", 4), std::nullopt},
     };
     for (const auto& c : cases) {
-        auto joined = fe::join_record_path("/w", c.relative);
+        auto joined = fe::search::join_record_path("/w", c.relative);
         EXPECT_EQ(joined ? std::optional<std::string>(joined->native()) : std::nullopt, c.joined)
             << c.relative;
     }
@@ -142,25 +142,26 @@ TEST(RecordPaths, EntriesAreSortedByIdOncePerIdWithDisplayNames) {
     const auto uuid = [](int n) {
         return *morv_base::parse_uuid(id(n));
     };
-    const std::vector<fe::RecordIndexEntry> recs = {{uuid(3), "/c", true},
-                                                    {uuid(1), "/a\xFF", false},
-                                                    {uuid(3), "/dup", false},
-                                                    {uuid(2), "../x", false},
-                                                    {uuid(0), "/", true}};
-    const auto entries = fe::index_entries_under_root("/w", recs);
+    const std::vector<fe::search::RecordIndexEntry> recs = {{uuid(3), "/c", true},
+                                                            {uuid(1), "/a\xFF", false},
+                                                            {uuid(3), "/dup", false},
+                                                            {uuid(2), "../x", false},
+                                                            {uuid(0), "/", true}};
+    const auto entries = fe::search::index_entries_under_root("/w", recs);
     EXPECT_EQ(names(entries), (std::vector<std::string>{"w", "a\xEF\xBF\xBD", "c"}));
     EXPECT_EQ(entries[2].path, fs::path("/w/c"));
     EXPECT_TRUE(entries[2].is_dir);
-    EXPECT_EQ(fe::index_entries_under_root("/", {{uuid(0), "/", true}})[0].name, "/");
+    EXPECT_EQ(fe::search::index_entries_under_root("/", {{uuid(0), "/", true}})[0].name, "/");
 }
 
 TEST(RecordIndexChecks, LegacyAndManifestsAreRefusedOnAnyBrokenRule) {
-    EXPECT_TRUE(fe::is_digest_hex(std::string(32, 'a') + std::string(32, 'F')));
-    EXPECT_FALSE(fe::is_digest_hex(std::string(63, 'a')));
-    EXPECT_FALSE(fe::is_digest_hex(std::string(63, 'a') + "g"));
+    EXPECT_TRUE(fe::search::is_digest_hex(std::string(32, 'a') + std::string(32, 'F')));
+    EXPECT_FALSE(fe::search::is_digest_hex(std::string(63, 'a')));
+    EXPECT_FALSE(fe::search::is_digest_hex(std::string(63, 'a') + "g"));
 
     const auto legacy_ok = [](const ojson& doc) {
-        return fe::check_record_index("/w", fe::parse_record_index(doc.dump())).has_value();
+        return fe::search::check_record_index("/w", fe::search::parse_record_index(doc.dump()))
+            .has_value();
     };
     EXPECT_TRUE(legacy_ok(legacy({1, 2})));
     ojson many = legacy({});
@@ -182,8 +183,8 @@ TEST(RecordIndexChecks, LegacyAndManifestsAreRefusedOnAnyBrokenRule) {
     EXPECT_FALSE(legacy_ok(v2));
 
     const auto v2_ok = [](const ojson& doc) {
-        auto m = fe::parse_record_index_manifest_v2(doc.dump());
-        return m && fe::is_valid_manifest(*m);
+        auto m = fe::search::parse_record_index_manifest_v2(doc.dump());
+        return m && fe::search::is_valid_manifest(*m);
     };
     EXPECT_TRUE(v2_ok(manifest_v2(10)));
     ojson m2 = manifest_v2(10);
@@ -193,8 +194,8 @@ TEST(RecordIndexChecks, LegacyAndManifestsAreRefusedOnAnyBrokenRule) {
     EXPECT_FALSE(v2_ok(manifest_v2(10, std::string(64, 'x'))));
 
     const auto v3_ok = [](const ojson& doc) {
-        auto m = fe::parse_record_index_manifest_v3(doc.dump());
-        return m && fe::is_valid_manifest(*m);
+        auto m = fe::search::parse_record_index_manifest_v3(doc.dump());
+        return m && fe::search::is_valid_manifest(*m);
     };
     EXPECT_TRUE(v3_ok(manifest_v3()));
     ojson m3 = manifest_v3();
@@ -258,7 +259,7 @@ TEST(RecordIndexScan, DiscoveryDecidesWhichRootsAreIndexed) {
         }
     }
     roots.push_back(dir / "missing");
-    fe::RecordIndexScanner scanner(roots);
+    fe::search::RecordIndexScanner scanner(roots);
     auto first = scanner.scan_step();
     EXPECT_EQ(scanner.indexed_roots(), expected);
     // The first root is read through version 3 only: its legacy records never appear.
@@ -277,7 +278,7 @@ TEST(RecordIndexScan, OversizedVersionTwoValueHidesTheLegacyRecord) {
     }
     exact.set_raw("user.morv.record-index.v2", records_fixtures::padded(manifest_v2(0), 49152));
     over.set_raw("user.morv.record-index.v2", records_fixtures::padded(manifest_v2(0), 49153));
-    fe::RecordIndexScanner scanner({exact.path, over.path});
+    fe::search::RecordIndexScanner scanner({exact.path, over.path});
     (void)scanner.scan_step();
     EXPECT_EQ(scanner.indexed_roots(), std::vector<fs::path>{exact.path});
 }
@@ -291,7 +292,7 @@ TEST(RecordIndexScan, WalksPagesOfBothVersionsAcrossTwoRootsOnePageAStep) {
     b.v2(manifest_v2(40));
     b.v2_page(0, page_v2(0, 32, records({5, 6})));
     b.v2_page(32, page_v2(32, std::nullopt, records({7})));
-    fe::RecordIndexScanner scanner({a.path, b.path});
+    fe::search::RecordIndexScanner scanner({a.path, b.path});
 
     std::vector<bool> done;
     std::vector<std::string> steps;
@@ -375,7 +376,7 @@ TEST(RecordIndexScan, BrokenPagesEndTheirRootIncompleteAndTheScanMovesOn) {
         ojson tail_index = legacy({});
         tail_index["records"].push_back({{"record_id", id(99)}, {"path", "/"}, {"is_dir", true}});
         tail.legacy(tail_index);
-        fe::RecordIndexScanner scanner({root.path, tail.path});
+        fe::search::RecordIndexScanner scanner({root.path, tail.path});
         EXPECT_EQ(walk(scanner), c.steps) << c.name;
     }
 }
@@ -413,7 +414,7 @@ TEST(RecordIndexScan, LoopingPageChainsEnd) {
         Root root(dir / "root");
         root.v3(manifest_v3());
         c.setup(root);
-        fe::RecordIndexScanner scanner({root.path});
+        fe::search::RecordIndexScanner scanner({root.path});
         EXPECT_EQ(walk(scanner), c.steps) << c.name;
     }
 }
@@ -424,7 +425,7 @@ TEST(RecordIndexScan, ANewRevisionDuringTheScanStartsOver) {
     root.v3(manifest_v3());
     root.v3_page(cursor(1), page_v3(cursor(2), records({1})));
     root.v3_page(cursor(1), page_v3(std::nullopt, records({4, 5}), kRevB), kRevB);
-    fe::RecordIndexScanner scanner({root.path});
+    fe::search::RecordIndexScanner scanner({root.path});
     EXPECT_EQ(names(scanner.scan_step().entries), std::vector<std::string>{"doc1"});
     root.v3(manifest_v3(kRevB));
     auto r = scanner.scan_step();
@@ -434,20 +435,20 @@ TEST(RecordIndexScan, ANewRevisionDuringTheScanStartsOver) {
 }
 
 TEST(RecordIndexGeneration, DigestFollowsTheExactInput) {
-    fe::RootIndexSnapshot v3;
+    fe::search::RootIndexSnapshot v3;
     v3.v3 = "X";
     v3.v2 = "ignored once a v3 value is there";
-    EXPECT_EQ(fe::root_generation("/w", v3),
+    EXPECT_EQ(fe::search::root_generation("/w", v3),
               "7af82225cc2037e7223eaa1103d4d5b2797824dcd15f56cfb3a1055735198bd4");
 
     // Without a v3 value: metadata (or "missing"), then both names with their values.
-    fe::RootIndexSnapshot missing;
-    fe::RootIndexSnapshot with_meta;
-    with_meta.metadata = fe::RootIndexSnapshot::Metadata{4096, std::pair{uint64_t{1}, 2u}};
+    fe::search::RootIndexSnapshot missing;
+    fe::search::RootIndexSnapshot with_meta;
+    with_meta.metadata = fe::search::RootIndexSnapshot::Metadata{4096, std::pair{uint64_t{1}, 2u}};
     with_meta.v2 = "v";
-    EXPECT_EQ(fe::root_generation("/w", missing),
+    EXPECT_EQ(fe::search::root_generation("/w", missing),
               "92fdbb01b645a2f2a10ce992197914006b3ca62567fdff06ba48b3fce0c8dfed");
-    EXPECT_EQ(fe::root_generation("/w", with_meta),
+    EXPECT_EQ(fe::search::root_generation("/w", with_meta),
               "a1f7c01dde6d4ec156df59715eb63b4f919b26fdac3957bad6161838b688da7c");
 }
 
@@ -456,7 +457,7 @@ TEST(RecordIndexGeneration, AChangedIndexResetsTheScan) {
     Root root(dir / "root");
     root.v3(manifest_v3());
     root.v3_page(cursor(1), page_v3(std::nullopt, records({1})));
-    fe::RecordIndexScanner scanner({root.path});
+    fe::search::RecordIndexScanner scanner({root.path});
     EXPECT_FALSE(scanner.status());
     EXPECT_EQ(names(scanner.scan_step().entries), std::vector<std::string>{"doc1"});
     EXPECT_EQ(scanner.status(), "watching");
@@ -488,7 +489,7 @@ TEST(RecordIndexGeneration, ChecksRotateEightRootsAtATimeInSortedOrder) {
             r.v3(manifest_v3());
             roots.push_back(r.path);
         }
-        fe::RecordIndexScanner scanner(roots);
+        fe::search::RecordIndexScanner scanner(roots);
         EXPECT_FALSE(scanner.check_root_generations());
         EXPECT_EQ(scanner.generations().size(), 8u);
         EXPECT_FALSE(scanner.generations().contains(dir / "r09"));
@@ -499,7 +500,7 @@ TEST(RecordIndexGeneration, ChecksRotateEightRootsAtATimeInSortedOrder) {
 }
 
 TEST(RecordIndexGeneration, NoRootsMeansNothingToWatch) {
-    fe::RecordIndexScanner scanner({});
+    fe::search::RecordIndexScanner scanner({});
     EXPECT_FALSE(scanner.check_root_generations());
     EXPECT_FALSE(scanner.status());
     EXPECT_FALSE(scanner.is_finished()); // nothing discovered yet

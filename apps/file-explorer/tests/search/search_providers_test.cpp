@@ -21,7 +21,7 @@ morv_base::Uuid uuid(int n) {
     return *morv_base::parse_uuid(fmt::format("00000000-0000-4000-8000-{:012x}", n));
 }
 
-fe::PublishedRecord record(int n, std::string path = "") {
+fe::search::PublishedRecord record(int n, std::string path = "") {
     if (path.empty()) {
         path = "/w/team/report-" + std::to_string(n) + ".txt";
     }
@@ -48,32 +48,34 @@ TEST(SearchUpsert, OutcomesAndTheIndexBookkeeping) {
     morv_ui::SearchCatalog catalog("c");
     const ActionAddress address{"files.place:abc", "open"};
     auto entry = [&](std::string title) {
-        return fe::encode_action_address("", title, address);
+        return fe::search::encode_action_address("", title, address);
     };
 
-    EXPECT_EQ(fe::upsert_search_entry(catalog, "", "x", entry("x")), fe::UpsertOutcome::EmptyKey);
-    EXPECT_EQ(fe::upsert_search_entry(catalog, "files.place:other", "x", entry("x")),
-              fe::UpsertOutcome::KeyNotTheAddress);
+    EXPECT_EQ(fe::search::upsert_search_entry(catalog, "", "x", entry("x")),
+              fe::search::UpsertOutcome::EmptyKey);
+    EXPECT_EQ(fe::search::upsert_search_entry(catalog, "files.place:other", "x", entry("x")),
+              fe::search::UpsertOutcome::KeyNotTheAddress);
     morv_ui::SearchResult no_action;
     no_action.title = "x";
-    EXPECT_EQ(fe::upsert_search_entry(catalog, "files.place:abc", "x", no_action),
-              fe::UpsertOutcome::NoActionAddress);
+    EXPECT_EQ(fe::search::upsert_search_entry(catalog, "files.place:abc", "x", no_action),
+              fe::search::UpsertOutcome::NoActionAddress);
     EXPECT_EQ(catalog.stats(), morv_ui::CatalogStats{}); // untouched
 
-    EXPECT_EQ(fe::upsert_search_entry(catalog, "files.place:abc", "Music", entry("Music")),
-              fe::UpsertOutcome::Done);
+    EXPECT_EQ(fe::search::upsert_search_entry(catalog, "files.place:abc", "Music", entry("Music")),
+              fe::search::UpsertOutcome::Done);
     const morv_ui::CatalogStats first = catalog.stats();
     EXPECT_EQ(first.generation, 1u);
     EXPECT_EQ(first.entries, 1u);
     EXPECT_EQ(first.characters, 5u);
     EXPECT_EQ(first.postings, 5u); // mu us si ic, music
-    EXPECT_EQ(fe::upsert_search_entry(catalog, "files.place:abc", "Music", entry("Music")),
-              fe::UpsertOutcome::Done);
+    EXPECT_EQ(fe::search::upsert_search_entry(catalog, "files.place:abc", "Music", entry("Music")),
+              fe::search::UpsertOutcome::Done);
     EXPECT_EQ(catalog.stats(), first); // identical: nothing changes
 
     const uint64_t doc = stored(catalog, "files.place:abc")->doc;
-    EXPECT_EQ(fe::upsert_search_entry(catalog, "files.place:abc", "Videos", entry("Videos")),
-              fe::UpsertOutcome::Done);
+    EXPECT_EQ(
+        fe::search::upsert_search_entry(catalog, "files.place:abc", "Videos", entry("Videos")),
+        fe::search::UpsertOutcome::Done);
     const morv_ui::CatalogStats second = catalog.stats();
     EXPECT_EQ(second.generation, 2u);
     EXPECT_EQ(second.entries, 1u);
@@ -84,26 +86,27 @@ TEST(SearchUpsert, OutcomesAndTheIndexBookkeeping) {
     EXPECT_EQ(titles(catalog.search_limited("vid", 5)), std::vector<std::string>{"Videos"});
 
     // A changed detail alone is a change too.
-    EXPECT_EQ(fe::upsert_search_entry(catalog, "files.place:abc", "Videos",
-                                      fe::search_entry_with_detail(entry("Videos"), "~/Videos")),
-              fe::UpsertOutcome::Done);
+    EXPECT_EQ(fe::search::upsert_search_entry(
+                  catalog, "files.place:abc", "Videos",
+                  fe::search::search_entry_with_detail(entry("Videos"), "~/Videos")),
+              fe::search::UpsertOutcome::Done);
     EXPECT_EQ(catalog.stats().generation, 3u);
 }
 
 class RecordsCatalog : public ::testing::Test {
 protected:
-    fe::RecordCatalogHandle handle{"records"};
-    fe::RecordSearchProvider provider{handle};
+    fe::search::RecordCatalogHandle handle{"records"};
+    fe::search::RecordSearchProvider provider{handle};
 };
 
 TEST_F(RecordsCatalog, EntriesCarryTheRevealActionProvenanceAndIcon) {
-    fe::reset_record_search(handle, 0, {record(7)});
+    fe::search::reset_record_search(handle, 0, {record(7)});
     const auto hits = provider.search("report");
     ASSERT_EQ(hits.size(), 1u);
     const morv_ui::SearchResult& e = hits[0].entry;
     EXPECT_EQ(hits[0].key, "files.record:00000000-0000-4000-8000-000000000007");
     EXPECT_EQ(e.title, "report-7.txt");
-    EXPECT_EQ(e.action_address(), fe::record_reveal_binding(uuid(7)));
+    EXPECT_EQ(e.action_address(), fe::search::record_reveal_binding(uuid(7)));
     EXPECT_EQ(e.detail, fe::i18n::message_with_args("files-search-record-provenance",
                                                     {{"path", "/w/team/report-7.txt"},
                                                      {"record", morv_base::uuid_text(uuid(7))}}));
@@ -111,7 +114,7 @@ TEST_F(RecordsCatalog, EntriesCarryTheRevealActionProvenanceAndIcon) {
     // The path is searchable too, not only the label.
     EXPECT_EQ(provider.search("team").size(), 1u);
 
-    const auto resource = provider.resolve(fe::record_reveal_binding(uuid(7)));
+    const auto resource = provider.resolve(fe::search::record_reveal_binding(uuid(7)));
     ASSERT_TRUE(resource);
     EXPECT_EQ(resource->kind, "files.record");
     EXPECT_EQ(resource->title, "report-7.txt");
@@ -133,13 +136,13 @@ TEST_F(RecordsCatalog, IconsFollowTheToolkitsIconForThePath) {
     } cases[] = {{"/w/a.PNG", false},   {"/w/b.png", false}, {"/w/c.pdf", false},
                  {"/w/.hidden", false}, {"/w/noext", false}, {"/w/Music", true},
                  {"/w/x.zip", true},    {"/", true}};
-    std::vector<fe::PublishedRecord> batch;
+    std::vector<fe::search::PublishedRecord> batch;
     int n = 0;
     for (const auto& c : cases) {
         batch.push_back({"item" + std::to_string(n), c.path, uuid(n), c.is_dir});
         ++n;
     }
-    fe::reset_record_search(handle, 0, batch);
+    fe::search::reset_record_search(handle, 0, batch);
     n = 0;
     for (const auto& c : cases) {
         const auto hits = provider.search("item" + std::to_string(n++));
@@ -150,46 +153,46 @@ TEST_F(RecordsCatalog, IconsFollowTheToolkitsIconForThePath) {
 }
 
 TEST_F(RecordsCatalog, StartingOverDropsOldRecordsAndIgnoresStaleBatches) {
-    fe::reset_record_search(handle, 0, {record(1), record(2)});
-    fe::publish_record_batch(handle, 0, {record(3)});
+    fe::search::reset_record_search(handle, 0, {record(1), record(2)});
+    fe::search::publish_record_batch(handle, 0, {record(3)});
     EXPECT_EQ(provider.size(), 3u);
 
-    fe::reset_record_search(handle, 1, {record(2)});
+    fe::search::reset_record_search(handle, 1, {record(2)});
     EXPECT_EQ(provider.size(), 1u);
-    EXPECT_FALSE(provider.resolve(fe::record_reveal_binding(uuid(1))));
+    EXPECT_FALSE(provider.resolve(fe::search::record_reveal_binding(uuid(1))));
     EXPECT_TRUE(provider.search("report 1").empty());
-    EXPECT_TRUE(provider.resolve(fe::record_reveal_binding(uuid(2))));
+    EXPECT_TRUE(provider.resolve(fe::search::record_reveal_binding(uuid(2))));
 
     // A batch of the older generation arriving late changes nothing; so does a second reset
     // for the generation already built.
-    fe::publish_record_batch(handle, 0, {record(9)});
-    fe::reset_record_search(handle, 1, {record(8)});
+    fe::search::publish_record_batch(handle, 0, {record(9)});
+    fe::search::reset_record_search(handle, 1, {record(8)});
     EXPECT_EQ(provider.size(), 1u);
-    EXPECT_FALSE(provider.resolve(fe::record_reveal_binding(uuid(9))));
-    fe::publish_record_batch(handle, 1, {record(4)});
+    EXPECT_FALSE(provider.resolve(fe::search::record_reveal_binding(uuid(9))));
+    fe::search::publish_record_batch(handle, 1, {record(4)});
     EXPECT_EQ(provider.size(), 2u);
 
     // Nothing is published before the first reset builds the table.
-    fe::RecordCatalogHandle fresh("fresh");
-    fe::publish_record_batch(fresh, 0, {record(1)});
-    EXPECT_EQ(fe::RecordSearchProvider(fresh).size(), 0u);
+    fe::search::RecordCatalogHandle fresh("fresh");
+    fe::search::publish_record_batch(fresh, 0, {record(1)});
+    EXPECT_EQ(fe::search::RecordSearchProvider(fresh).size(), 0u);
 }
 
 TEST_F(RecordsCatalog, ARecordWithAnInvalidNameIsFoundByItsReplacedText) {
-    fe::reset_record_search(handle, 0, {record(5, "/w/caf\xE9-notes.txt")});
+    fe::search::reset_record_search(handle, 0, {record(5, "/w/caf\xE9-notes.txt")});
     const auto hits = provider.search("caf\xEF\xBF\xBD-notes");
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].entry.title, "caf\xEF\xBF\xBD-notes.txt");
 }
 
 TEST(SearchProviders, CapResultsAndPagesAt256) {
-    fe::RecordCatalogHandle handle("records");
-    std::vector<fe::PublishedRecord> batch;
+    fe::search::RecordCatalogHandle handle("records");
+    std::vector<fe::search::PublishedRecord> batch;
     for (int i = 0; i < 300; ++i) {
         batch.push_back(record(i));
     }
-    fe::reset_record_search(handle, 0, batch);
-    fe::RecordSearchProvider provider(handle);
+    fe::search::reset_record_search(handle, 0, batch);
+    fe::search::RecordSearchProvider provider(handle);
     EXPECT_EQ(provider.search("report").size(), 256u);
     EXPECT_EQ(provider.search_limited("report", 1000).size(), 256u);
     EXPECT_EQ(provider.search_limited("report", 10).size(), 10u);
@@ -210,32 +213,34 @@ TEST(SearchProviders, EachResolvesOnlyItsOwnAction) {
         ++asked;
         return Resource{std::string(address), "kind", "title", {}, {}};
     };
-    fe::CatalogHandle places("places", any), accounts("accounts", any);
-    fe::RecordCatalogHandle records("records");
-    fe::reset_record_search(records, 0, {record(1), record(10)});
-    const std::string record_at = fe::record_address(uuid(1));
+    fe::search::CatalogHandle places("places", any), accounts("accounts", any);
+    fe::search::RecordCatalogHandle records("records");
+    fe::search::reset_record_search(records, 0, {record(1), record(10)});
+    const std::string record_at = fe::search::record_address(uuid(1));
 
     const struct {
         std::shared_ptr<morv_ui::SearchProvider> provider;
         ActionAddress hit;
         bool resolves;
     } cases[] = {
-        {std::make_shared<fe::ResolvingSearchProvider>(places, "open"),
+        {std::make_shared<fe::search::ResolvingSearchProvider>(places, "open"),
          {"files.place:1", "open"},
          true},
-        {std::make_shared<fe::ResolvingSearchProvider>(places, "open"),
+        {std::make_shared<fe::search::ResolvingSearchProvider>(places, "open"),
          {"files.place:1", "reveal"},
          false},
-        {std::make_shared<fe::RecordSearchProvider>(records), {record_at, "reveal"}, true},
-        {std::make_shared<fe::RecordSearchProvider>(records), {record_at, "open"}, false},
-        {std::make_shared<fe::RecordSearchProvider>(records), {"files.record:x", "reveal"}, false},
-        {std::make_shared<fe::RecordSearchProvider>(records),
+        {std::make_shared<fe::search::RecordSearchProvider>(records), {record_at, "reveal"}, true},
+        {std::make_shared<fe::search::RecordSearchProvider>(records), {record_at, "open"}, false},
+        {std::make_shared<fe::search::RecordSearchProvider>(records),
+         {"files.record:x", "reveal"},
+         false},
+        {std::make_shared<fe::search::RecordSearchProvider>(records),
          {"files.record:00000000-0000-4000-8000-00000000000A", "reveal"},
          false},
-        {std::make_shared<fe::ResolvingSearchProvider>(accounts, "open-remote-account"),
+        {std::make_shared<fe::search::ResolvingSearchProvider>(accounts, "open-remote-account"),
          {"files.remote-account:6162", "open-remote-account"},
          true},
-        {std::make_shared<fe::ResolvingSearchProvider>(accounts, "open-remote-account"),
+        {std::make_shared<fe::search::ResolvingSearchProvider>(accounts, "open-remote-account"),
          {"files.remote-account:6162", "open"},
          false},
     };

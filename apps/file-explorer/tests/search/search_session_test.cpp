@@ -16,6 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace file_explorer;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::FolderState;
+using file_explorer::folder::Listing;
+using file_explorer::search::SearchSession;
+using file_explorer::search::SearchSessionContext;
 using test_support::TempDir;
 
 Listing rows_of(const fs::path& folder, const std::vector<std::string>& names) {

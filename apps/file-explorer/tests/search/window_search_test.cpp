@@ -10,19 +10,19 @@ namespace fe = file_explorer;
 
 namespace {
 
-std::shared_ptr<const fe::Listing> listing(std::vector<std::string> names) {
-    std::vector<fe::FileEntry> rows;
+std::shared_ptr<const fe::folder::Listing> listing(std::vector<std::string> names) {
+    std::vector<fe::folder::FileEntry> rows;
     for (auto& name : names) {
-        fe::FileEntry e;
+        fe::folder::FileEntry e;
         e.path = std::filesystem::path("/w/folder") / name;
         e.is_dir = name.find('.') == std::string::npos;
         e.name = std::move(name);
         rows.push_back(std::move(e));
     }
-    return std::make_shared<const fe::Listing>(rows);
+    return std::make_shared<const fe::folder::Listing>(rows);
 }
 
-std::vector<std::string> titles(const fe::WindowSearchGroup& group) {
+std::vector<std::string> titles(const fe::search::WindowSearchGroup& group) {
     std::vector<std::string> out;
     for (const auto& row : group.rows) {
         out.push_back(row.title);
@@ -32,13 +32,13 @@ std::vector<std::string> titles(const fe::WindowSearchGroup& group) {
 
 // A provider over a real catalog holding these titles, each opening its own place address.
 std::shared_ptr<morv_ui::SearchProvider> places(const std::vector<std::string>& names) {
-    fe::CatalogHandle handle("Places");
+    fe::search::CatalogHandle handle("Places");
     for (const auto& name : names) {
         const morv_actions::ActionAddress address{"files.place:" + name, "open"};
-        (void)fe::upsert_search_entry(handle.catalog, address.resource, name,
-                                      fe::encode_action_address("", name, address));
+        (void)fe::search::upsert_search_entry(handle.catalog, address.resource, name,
+                                              fe::search::encode_action_address("", name, address));
     }
-    return std::make_shared<fe::ResolvingSearchProvider>(handle, "open");
+    return std::make_shared<fe::search::ResolvingSearchProvider>(handle, "open");
 }
 
 TEST(WindowSearch, FolderNamesMustHoldEveryWordOfTheQuery) {
@@ -59,8 +59,8 @@ TEST(WindowSearch, FolderNamesMustHoldEveryWordOfTheQuery) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        fe::FolderNameIndex names;
-        const auto results = fe::run_window_search(c.query, entries, names, "Here", {});
+        fe::search::FolderNameIndex names;
+        const auto results = fe::search::run_window_search(c.query, entries, names, "Here", {});
         if (c.found.empty()) {
             EXPECT_TRUE(results.groups.empty());
             continue;
@@ -79,9 +79,9 @@ TEST(WindowSearch, FolderNamesMustHoldEveryWordOfTheQuery) {
 TEST(WindowSearch, AQueryOfNoWordsFindsNothing) {
     const auto entries = listing({"a b", "-"});
     for (const char* query : {"", "   ", "-", "·"}) {
-        fe::FolderNameIndex names;
-        EXPECT_TRUE(
-            fe::run_window_search(query, entries, names, "Here", {places({"a"})}).groups.empty())
+        fe::search::FolderNameIndex names;
+        EXPECT_TRUE(fe::search::run_window_search(query, entries, names, "Here", {places({"a"})})
+                        .groups.empty())
             << query;
     }
 }
@@ -90,8 +90,9 @@ TEST(WindowSearch, GroupsComeFolderFirstThenEachProviderCappedWithTheRestCounted
     const auto entries = listing({"plan 1.txt", "plan 2.txt", "plan 3.txt", "other.txt"});
     const std::vector<std::shared_ptr<morv_ui::SearchProvider>> providers = {
         places({"nothing here"}), places({"plan-a", "plan-b", "plan-c"})};
-    fe::FolderNameIndex names;
-    const auto results = fe::run_window_search("plan", entries, names, "Here", providers, 2);
+    fe::search::FolderNameIndex names;
+    const auto results =
+        fe::search::run_window_search("plan", entries, names, "Here", providers, 2);
     ASSERT_EQ(results.groups.size(), 2u); // the first provider found nothing: no group
     EXPECT_EQ(titles(results.groups[0]), (std::vector<std::string>{"plan 1.txt", "plan 2.txt"}));
     EXPECT_EQ(results.groups[0].further, 1u);
@@ -100,7 +101,7 @@ TEST(WindowSearch, GroupsComeFolderFirstThenEachProviderCappedWithTheRestCounted
     EXPECT_EQ(results.groups[1].further, 1u);
     EXPECT_EQ(results.row_count(), 4u);
 
-    const fe::WindowSearchRow* hit = results.row(2);
+    const fe::search::WindowSearchRow* hit = results.row(2);
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(hit->provider, 1u);
     ASSERT_TRUE(hit->address);
@@ -111,7 +112,7 @@ TEST(WindowSearch, GroupsComeFolderFirstThenEachProviderCappedWithTheRestCounted
 }
 
 TEST(WindowSearch, NamesAreWorkedOutOncePerListing) {
-    fe::FolderNameIndex names;
+    fe::search::FolderNameIndex names;
     auto first = listing({"Alpha.txt"});
     EXPECT_FALSE(names.holds(first));
     EXPECT_EQ(names.names_of(first), (std::vector<std::string>{"alpha txt"}));

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 using namespace file_explorer;
+using morv_base::Uuid;
 using namespace file_explorer::sharing;
 using received_shares::AdmitOutcome;
 using received_shares::Admitted;

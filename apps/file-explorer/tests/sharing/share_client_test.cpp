@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::folder::SharePermission;
+using file_explorer::jobs::ShareJobOutcome;
+using morv_base::Uuid;
 using namespace file_explorer::sharing;
 using share_test::framed;
 using share_test::reply_bytes;

@@ -10,6 +10,11 @@
 #include <vector>
 
 using namespace file_explorer;
+using file_explorer::folder::ShareExpiryChoice;
+using file_explorer::folder::ShareOptions;
+using file_explorer::folder::SharePermission;
+using file_explorer::folder::ShareUses;
+using morv_base::Uuid;
 using namespace file_explorer::sharing;
 
 namespace {

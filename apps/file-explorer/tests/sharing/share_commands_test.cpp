@@ -16,6 +16,15 @@
 
 using namespace root_test;
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::GrantStatus;
+using file_explorer::folder::PersonKey;
+using file_explorer::folder::ShareExpiryChoice;
+using file_explorer::folder::ShareOptions;
+using file_explorer::folder::ShareUses;
+using file_explorer::jobs::ShareJobKind;
+using file_explorer::jobs::ShareJobOutcome;
 using share_test::reply_bytes;
 using share_test::ScriptedPeer;
 using sharing::ShareRequest;

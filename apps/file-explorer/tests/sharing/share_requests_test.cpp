@@ -10,6 +10,12 @@
 #include <algorithm>
 
 using namespace file_explorer;
+using file_explorer::folder::ShareExpiryChoice;
+using file_explorer::folder::ShareOptions;
+using file_explorer::folder::SharePermission;
+using file_explorer::folder::ShareUses;
+using file_explorer::jobs::ShareJobOutcome;
+using morv_base::Uuid;
 using namespace file_explorer::sharing;
 using share_test::reply_bytes;
 using share_test::ScriptedPeer;

@@ -8,6 +8,19 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::GrantStatus;
+using file_explorer::folder::ShareGrantProjection;
+using file_explorer::folder::SharePermission;
+using file_explorer::folder::ShareProjection;
+using file_explorer::folder::ShareSubject;
+using file_explorer::folder::SubjectBearerLink;
+using file_explorer::folder::SubjectPerson;
+using file_explorer::identities::certified_device_detail;
+using file_explorer::identities::IdentityDirectory;
+using file_explorer::identities::IdentityEntry;
+using file_explorer::identities::short_key_text;
+using file_explorer::panels::ModalPanel;
 using namespace file_explorer::sharing;
 
 namespace {

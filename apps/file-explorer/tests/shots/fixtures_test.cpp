@@ -218,7 +218,7 @@ TEST(DemoZip, EntriesAreDeflatedAndReadBack) {
 
 TEST(DemoHistory, RecordReadsBackWithItsVersions) {
     const std::string json = demo_history_json();
-    auto record = file_explorer::read_history_projection(json);
+    auto record = file_explorer::folder::read_history_projection(json);
     ASSERT_TRUE(record) << json;
     EXPECT_EQ(record->record_id, kHistoryRecordId);
     EXPECT_EQ(record->total_versions, 2u);

@@ -11,6 +11,21 @@
 #include <sys/stat.h>
 
 using namespace file_explorer;
+using file_explorer::sidebar::build_places_catalog;
+using file_explorer::sidebar::favorite_for_path;
+using file_explorer::sidebar::Favourite;
+using file_explorer::sidebar::FavouriteLook;
+using file_explorer::sidebar::FavouriteRefusal;
+using file_explorer::sidebar::local_resource_key;
+using file_explorer::sidebar::place_address;
+using file_explorer::sidebar::place_icon_code;
+using file_explorer::sidebar::place_kind_for_class;
+using file_explorer::sidebar::place_open_binding;
+using file_explorer::sidebar::place_resource_for;
+using file_explorer::sidebar::PlaceKind;
+using file_explorer::sidebar::PlacesSearchProvider;
+using file_explorer::sidebar::publish_places;
+using file_explorer::sidebar::published_place;
 using test_support::TempDir;
 
 namespace {

@@ -12,6 +12,16 @@
 #include <unicode/unistr.h>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::commands::CommandQueue;
+using file_explorer::sidebar::Favourite;
+using file_explorer::sidebar::FavouriteGeometry;
+using file_explorer::sidebar::PlaceKind;
+using file_explorer::sidebar::PlaceRow;
+using file_explorer::sidebar::PlacesSidebar;
+using file_explorer::sidebar::SharedSidebarState;
+using file_explorer::sidebar::SidebarGeometry;
+using file_explorer::sidebar::SidebarState;
 using morv_ui::Event;
 using morv_ui::Key;
 using morv_ui::PointerButton;

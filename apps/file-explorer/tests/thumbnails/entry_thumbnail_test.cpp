@@ -9,6 +9,18 @@
 namespace {
 
 using namespace file_explorer;
+using file_explorer::folder::AvailabilityProjection;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::Residency;
+using file_explorer::folder::ResidencyNotResident;
+using file_explorer::folder::ResidencyPartial;
+using file_explorer::folder::ResidencyResident;
+using file_explorer::folder::SyncState;
+using file_explorer::i18n::LocalDateTime;
+using file_explorer::thumbnails::modified_millis;
+using file_explorer::thumbnails::thumb_key_for;
+using file_explorer::thumbnails::thumb_route;
+using file_explorer::thumbnails::ThumbRoute;
 
 FileEntry entry(std::string path, uint64_t size = 10, std::optional<int64_t> seconds = 100) {
     FileEntry e;

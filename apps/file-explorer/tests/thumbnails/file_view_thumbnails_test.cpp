@@ -17,6 +17,19 @@
 namespace {
 
 using namespace file_explorer;
+using file_explorer::commands::CommandQueue;
+using file_explorer::folder::FileEntry;
+using file_explorer::thumbnails::AwaitedPictures;
+using file_explorer::thumbnails::open_thumbnail_service;
+using file_explorer::thumbnails::ScaledPictures;
+using file_explorer::thumbnails::ThumbnailServiceHandle;
+using file_explorer::thumbnails::wait_for_thumbnails;
+using file_explorer::views::build_grid_file_view;
+using file_explorer::views::build_list_file_view;
+using file_explorer::views::FileView;
+using file_explorer::views::share_entries;
+using file_explorer::views::ThumbnailAccess;
+using file_explorer::views::ThumbnailTable;
 using namespace std::chrono_literals;
 
 class Dir {

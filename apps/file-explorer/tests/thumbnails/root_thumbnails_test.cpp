@@ -88,7 +88,7 @@ TEST(RootThumbnails, ServiceLivesInTheConfigurationFolderAndFillsTheView) {
     EXPECT_EQ((*service)->cache_folder(), f.tmp / "config" / "thumbnails");
 
     EXPECT_EQ(frame_images(f.w()), 0u); // asked, not ready yet
-    ASSERT_TRUE(file_explorer::wait_for_thumbnails(service, 20s));
+    ASSERT_TRUE(file_explorer::thumbnails::wait_for_thumbnails(service, 20s));
     EXPECT_EQ(frame_images(f.w()), 1u); // the picture; the text file keeps its icon
     // A new layout builds a new view that finds the picture in the shared cache at once.
     EXPECT_EQ(frame_images(f.w()), 1u);
@@ -113,7 +113,7 @@ TEST(RootThumbnails, HostilePicturesKeepTheirTilesAndFreeTheWorkers) {
     ASSERT_TRUE(service);
     frame_images(f.w());
     // Every job ends: none is stuck on a hostile file.
-    ASSERT_TRUE(file_explorer::wait_for_thumbnails(service, 60s));
+    ASSERT_TRUE(file_explorer::thumbnails::wait_for_thumbnails(service, 60s));
     EXPECT_EQ((*service)->in_flight(), 0u);
     std::vector<std::string> texts;
     EXPECT_EQ(frame_images(f.w(), &texts), 1u); // only the good picture

@@ -16,6 +16,15 @@
 namespace {
 
 using namespace file_explorer;
+using file_explorer::thumbnails::kThumbnailPictureSize;
+using file_explorer::thumbnails::open_root_thumbnails;
+using file_explorer::thumbnails::open_thumbnail_service;
+using file_explorer::thumbnails::request_thumbnail;
+using file_explorer::thumbnails::request_thumbnail_with_source;
+using file_explorer::thumbnails::temporary_thumbnail_folder;
+using file_explorer::thumbnails::ThumbnailPictures;
+using file_explorer::thumbnails::ThumbnailServiceHandle;
+using file_explorer::thumbnails::wait_for_thumbnails;
 using namespace std::chrono_literals;
 using thumbnail::SlotKind;
 

@@ -108,12 +108,12 @@ TEST(ThumbnailWake, PicturesFinishedWithoutInputAreDrawn) {
     std::shared_future<void> gate = release.get_future().share();
     std::atomic<size_t> holding{0};
     std::promise<void> all_held;
-    for (size_t i = 0; i < file_explorer::kThumbnailWorkers; ++i) {
+    for (size_t i = 0; i < file_explorer::thumbnails::kThumbnailWorkers; ++i) {
         (*service)->request(thumbnail::ThumbKey::of_path_meta("/held", i, 0, 256), 0,
                             {"/held",
                              [&, gate](const thumbnail::GenerateContext&)
                                  -> std::expected<thumbnail::RgbaThumb, thumbnail::ThumbError> {
-                                 if (++holding == file_explorer::kThumbnailWorkers) {
+                                 if (++holding == file_explorer::thumbnails::kThumbnailWorkers) {
                                      all_held.set_value();
                                  }
                                  gate.wait();
@@ -130,7 +130,7 @@ TEST(ThumbnailWake, PicturesFinishedWithoutInputAreDrawn) {
     const size_t frames = loop.frames;
 
     release.set_value();
-    ASSERT_TRUE(file_explorer::wait_for_thumbnails(service, 30s));
+    ASSERT_TRUE(file_explorer::thumbnails::wait_for_thumbnails(service, 30s));
     // No event: the loop's next turns (the window's wake-up) draw the pictures.
     loop.settle();
     EXPECT_GT(loop.frames, frames);
@@ -147,7 +147,7 @@ TEST(ThumbnailWake, PicturesNoTileWaitsForDrawNothing) {
     ASSERT_TRUE(service);
     Loop loop(f.w(), f.clock);
     loop.settle();
-    ASSERT_TRUE(file_explorer::wait_for_thumbnails(service, 30s));
+    ASSERT_TRUE(file_explorer::thumbnails::wait_for_thumbnails(service, 30s));
     loop.settle();
     ASSERT_EQ(loop.last_images, 1u);
     const size_t frames = loop.frames;
@@ -156,7 +156,7 @@ TEST(ThumbnailWake, PicturesNoTileWaitsForDrawNothing) {
     root_test::write_file(f.tmp / "elsewhere.png", png_bytes(40, 30, 200));
     (*service)->request_file(thumbnail::ThumbKey::of_path_meta(f.tmp / "elsewhere.png", 1, 0, 256),
                              0, f.tmp / "elsewhere.png");
-    ASSERT_TRUE(file_explorer::wait_for_thumbnails(service, 30s));
+    ASSERT_TRUE(file_explorer::thumbnails::wait_for_thumbnails(service, 30s));
     loop.settle();
     EXPECT_EQ(loop.frames, frames);
     EXPECT_FALSE((*service)->take_arrivals()); // the root took the news and let it be

@@ -11,6 +11,9 @@
 namespace {
 
 using namespace file_explorer;
+using file_explorer::thumbnails::AwaitedPictures;
+using file_explorer::thumbnails::open_thumbnail_service;
+using file_explorer::thumbnails::WindowThumbnails;
 using namespace std::chrono_literals;
 
 thumbnail::ThumbRequest solid_picture(const std::filesystem::path& path) {

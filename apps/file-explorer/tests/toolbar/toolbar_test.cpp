@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::commands::CommandQueue;
+using file_explorer::toolbar::FileToolbar;
+using file_explorer::toolbar::ToolbarState;
 using morv_ui::Rect;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::views::DragSession;
+using file_explorer::views::UpDropTarget;
 using morv_ui::Event;
 using morv_ui::dnd::FileDragResult;
 using Step = DragSession::Step;

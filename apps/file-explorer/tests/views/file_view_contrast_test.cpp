@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::commands::CommandQueue;
+using file_explorer::folder::FileEntry;
 using morv_ui::Color;
 using morv_ui::Rect;
 

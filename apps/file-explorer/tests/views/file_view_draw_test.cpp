@@ -15,6 +15,34 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::commands::CommandQueue;
+using file_explorer::folder::AvailabilityProjection;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::GrantStatus;
+using file_explorer::folder::HistoryProjection;
+using file_explorer::folder::OfflinePolicy;
+using file_explorer::folder::ReplicasKnown;
+using file_explorer::folder::ReplicasUnknown;
+using file_explorer::folder::ResidencyPartial;
+using file_explorer::folder::ResidencyResident;
+using file_explorer::folder::ShareGrantProjection;
+using file_explorer::folder::ShareProjection;
+using file_explorer::folder::SyncState;
+using file_explorer::folder::TransferPhase;
+using file_explorer::i18n::local_date_time;
+using file_explorer::views::category_color;
+using file_explorer::views::DropTargetRow;
+using file_explorer::views::DropTargetRows;
+using file_explorer::views::entry_status;
+using file_explorer::views::extension_label;
+using file_explorer::views::file_category;
+using file_explorer::views::FileViewState;
+using file_explorer::views::ItemAvailability;
+using file_explorer::views::ItemResidency;
+using file_explorer::views::ItemStatus;
+using file_explorer::views::ItemTransfer;
+using file_explorer::views::status_badge;
+using file_explorer::views::StatusBadge;
 using fv_test::make_view;
 using morv_ui::Rect;
 

@@ -9,6 +9,17 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::commands::AppCommand;
+using file_explorer::commands::CommandQueue;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::SyncState;
+using file_explorer::views::entry_description;
+using file_explorer::views::entry_status;
+using file_explorer::views::FileView;
+using file_explorer::views::ItemAvailability;
+using file_explorer::views::ItemResidency;
+using file_explorer::views::ItemStatus;
+using file_explorer::views::ItemTransfer;
 using fv_test::make_view;
 using morv_ui::Event;
 using morv_ui::Key;

@@ -8,6 +8,14 @@
 #include <limits>
 
 using namespace file_explorer;
+using file_explorer::commands::CommandQueue;
+using file_explorer::views::DropTargetRows;
+using file_explorer::views::FileViewState;
+using file_explorer::views::IndexRange;
+using file_explorer::views::kColumnModified;
+using file_explorer::views::kColumnName;
+using file_explorer::views::kColumnSize;
+using file_explorer::views::saturating_index;
 using fv_test::make_view;
 using morv_ui::Rect;
 

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 using namespace file_explorer;
+using file_explorer::folder::FileEntry;
+using file_explorer::folder::Listing;
+using file_explorer::views::FileViewState;
+using file_explorer::views::RenameSession;
 using morv_ui::Event;
 using morv_ui::Key;
 using Step = RenameSession::Step;
