@@ -10,16 +10,6 @@ Column& Column::push(WidgetBox child) {
     return *this;
 }
 
-Column& Column::with_gap(float gap) {
-    gap_ = gap;
-    return *this;
-}
-
-Column& Column::with_padding(Edges padding) {
-    padding_ = padding;
-    return *this;
-}
-
 void Column::sync(State& state) {
     for (auto& c : children_) {
         c->sync(state);

@@ -154,61 +154,6 @@ std::optional<std::string_view> icon_name(uint8_t code) {
     return std::nullopt;
 }
 
-bool is_known_code(uint8_t code) {
-    switch (code) {
-    case kCloudDone:
-    case kMusic:
-    case kHome:
-    case kFolder:
-    case kWarning:
-    case kPictures:
-    case kVideos:
-    case kDocuments:
-    case kBack:
-    case kForward:
-    case kUp:
-    case kTrash:
-    case kPin:
-    case kRootDrive:
-    case kCheck:
-    case kCloud:
-    case kCloudOnline:
-    case kSort:
-    case kClock:
-    case kMore:
-    case kUpload:
-    case kError:
-    case kDownload:
-    case kClose:
-    case kFile:
-    case kFileText:
-    case kArchive:
-    case kCode:
-    case kSpreadsheet:
-    case kPresentation:
-    case kPdf:
-    case kDownloadsFolder:
-    case kDesktop:
-    case kRemoteFolder:
-    case kSearch:
-    case kPlus:
-    case kChevronRight:
-    case kList:
-    case kGrid:
-    case kShare:
-    case kHistory:
-    case kTemplates:
-    case kPublic:
-    case kImageFile:
-    case kAudioFile:
-    case kVideoFile:
-    case kEmpty:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void draw_icon(Scene& scene, Icon icon, const Rect& box, Color color, double stroke_width) {
     scene.icon(icon, box, color, stroke_width);
 }

@@ -1,7 +1,7 @@
 // Spinner, EmptyState and StatusBubble: the small status visuals.
-#include <morv_ui/spinner.hpp>
 #include <morv_ui/empty_state.hpp>
 #include <morv_ui/scene.hpp>
+#include <morv_ui/spinner.hpp>
 #include <morv_ui/status_bubble.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
@@ -168,13 +168,6 @@ std::optional<morv_base::MonoInstant> StatusBubble::fade_out_at() const {
         return std::nullopt;
     }
     return *poked_at_ + shown_for_;
-}
-
-std::optional<morv_base::MonoInstant> StatusBubble::hide_at() const {
-    if (!poked_at_ || hovered_) {
-        return std::nullopt;
-    }
-    return *poked_at_ + shown_for_ + kFadeOut;
 }
 
 Size StatusBubble::pill_size(const TextRenderer& text, std::string_view label, float size) {

@@ -119,7 +119,6 @@ public:
         return pos->second;
     }
 
-    size_t size() const { return cache_.size(); }
     void clear() {
         for (auto& [k, e] : cache_) {
             g_object_unref(e.layout);
@@ -182,18 +181,6 @@ void engine_draw(cairo_t* cr, std::string_view utf8, double x, double y, float s
     Entry& entry = e.get(utf8, size, weight);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, entry.layout);
-}
-
-size_t engine_cache_size() {
-    Engine& e = engine();
-    std::lock_guard lock(e.mutex);
-    return e.size();
-}
-
-void engine_clear_cache() {
-    Engine& e = engine();
-    std::lock_guard lock(e.mutex);
-    e.clear();
 }
 
 } // namespace morv_ui::detail

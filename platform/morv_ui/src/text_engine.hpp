@@ -20,8 +20,5 @@ double engine_line_height(float size);
 // source colour.
 void engine_draw(cairo_t* cr, std::string_view utf8, double x, double y, float size,
                  FontWeight weight);
-// Number of cached layouts (tests and benchmarks).
-size_t engine_cache_size();
-void engine_clear_cache();
 
 } // namespace morv_ui::detail

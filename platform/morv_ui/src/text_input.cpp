@@ -94,10 +94,6 @@ TextInput& TextInput::with_placeholder(std::string placeholder) {
     redraw_ = true;
     return *this;
 }
-TextInput& TextInput::with_text_size(float size) {
-    size_ = size;
-    return *this;
-}
 
 void TextInput::set_text(std::string_view text) {
     text_ = single_line(text);

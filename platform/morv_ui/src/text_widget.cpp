@@ -15,11 +15,6 @@ Text& Text::with_size(float size) {
     layout_dirty_ = dirty_ = true;
     return *this;
 }
-Text& Text::with_role(TextRole role) {
-    role_ = role;
-    dirty_ = true;
-    return *this;
-}
 Text& Text::with_key(std::string key) {
     key_ = std::move(key);
     return *this;

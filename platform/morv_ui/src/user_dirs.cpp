@@ -289,16 +289,6 @@ std::optional<fs::path> config_dir() {
     return std::nullopt;
 }
 
-std::optional<fs::path> data_dir() {
-    if (auto c = absolute_env("XDG_DATA_HOME")) {
-        return c;
-    }
-    if (auto h = home_dir()) {
-        return *h / ".local" / "share";
-    }
-    return std::nullopt;
-}
-
 } // namespace sysdirs
 
 namespace diag {

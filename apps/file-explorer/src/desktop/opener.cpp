@@ -79,10 +79,6 @@ void set_document_opener(DocumentOpener opener) {
     opener_slot().opener = std::move(opener);
 }
 
-bool has_document_opener() {
-    return static_cast<bool>(opener_slot().opener);
-}
-
 std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path,
                                                               OpenerExitHandler on_exit) {
     if (auto location = archive::find_containing_archive(path)) {

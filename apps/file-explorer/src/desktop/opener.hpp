@@ -49,7 +49,6 @@ using DocumentOpener = std::function<DocumentOpenerAnswer(const std::filesystem:
 // The opener registered for the current thread (document_opener_hook); an empty function
 // removes it. Without one every file goes to the desktop's default application.
 void set_document_opener(DocumentOpener opener);
-bool has_document_opener();
 
 // Called on a thread of its own with the exit status of the default-application opener once
 // it ended (xdg-open: 0 done, 1 bad arguments, 2 no such file, 3 no application for the file,

@@ -92,17 +92,6 @@ namespace file_explorer::fileops {
 
 using namespace detail;
 
-std::expected<void, std::error_code> copy_into_staging(const Path& source, const Path& target) {
-    if (morv_base::parent_path(source).empty() && source.is_absolute()) {
-        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    }
-    CopyContext context;
-    if (auto code = copy_path(source, target, context, nullptr)) {
-        return std::unexpected(code);
-    }
-    return {};
-}
-
 std::expected<void, std::error_code> copy_tree(int dirfd, std::string_view name, const Path& source,
                                                const Path& target) {
     std::string entry(name);

@@ -116,8 +116,6 @@ std::vector<ItemOutcome> transfer_items(const std::vector<Path>& sources, const 
 // The failures of a batch joined with "; ".
 std::string failure_text(const std::vector<ItemOutcome>& outcomes);
 
-// Copies one item (file, link or tree) to a target path that must not exist.
-std::expected<void, std::error_code> copy_into_staging(const Path& source, const Path& target);
 // The recursive copy of the entry `name` of the open folder `dirfd` to `target`.
 std::expected<void, std::error_code> copy_tree(int dirfd, std::string_view name, const Path& source,
                                                const Path& target);

@@ -321,16 +321,6 @@ void FolderState::set_sort(SortKey key, bool descending_order) {
     }
 }
 
-void FolderState::set_show_hidden(bool show) {
-    show_hidden = show;
-    if (auto listed = list_for_view(lister_, location, order(), &keys_)) {
-        const RowCarry carry = carry_rows(*entries, *listed);
-        if (!carry.same) {
-            carry_selection_to(std::move(*listed), carry);
-        }
-    }
-}
-
 std::optional<size_t> FolderState::row_of(const std::filesystem::path& path) const {
     return entries->find_path(path);
 }

@@ -114,8 +114,6 @@ public:
 
     // New order: the selection follows its entries.
     void set_sort(SortKey key, bool descending);
-    // Shows or hides dot files; lists again keeping the selection.
-    void set_show_hidden(bool show);
 
     // The row of the entry with this path in the current listing.
     std::optional<size_t> row_of(const std::filesystem::path& path) const;

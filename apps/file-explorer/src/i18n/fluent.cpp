@@ -572,10 +572,6 @@ void collect_variables(const Pattern& pattern, std::vector<std::string>& out) {
     }
 }
 
-bool expression_has_select(const Expression& e) {
-    return e.kind == Expression::Kind::Select;
-}
-
 } // namespace
 
 FluentResource parse_fluent(std::string_view source) {
@@ -603,13 +599,6 @@ std::vector<std::string> pattern_variables(const Pattern& pattern) {
     std::vector<std::string> out;
     collect_variables(pattern, out);
     return out;
-}
-
-bool pattern_has_select(const Pattern& pattern) {
-    return std::any_of(pattern.elements.begin(), pattern.elements.end(),
-                       [](const PatternElement& el) {
-                           return !el.is_text && expression_has_select(*el.expression);
-                       });
 }
 
 std::string fluent_number_text(const FluentValue& value) {
@@ -840,10 +829,6 @@ std::optional<std::string> FluentBundle::format(std::string_view id, const Fluen
         return std::nullopt;
     }
     return out;
-}
-
-std::string FluentBundle::plural_category(double number) const {
-    return impl_->category(number);
 }
 
 } // namespace file_explorer::i18n

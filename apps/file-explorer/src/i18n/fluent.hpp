@@ -78,8 +78,6 @@ FluentArgs to_fluent_args(const MessageArgs& args);
 
 // The variables a pattern uses, in order of first use (tests compare the two catalogs).
 std::vector<std::string> pattern_variables(const fluent_ast::Pattern& pattern);
-// Whether a pattern holds a select expression anywhere.
-bool pattern_has_select(const fluent_ast::Pattern& pattern);
 
 // Default number text of an argument: plain decimal digits, no grouping.
 std::string fluent_number_text(const FluentValue& value);
@@ -101,8 +99,6 @@ public:
     // reference in it failed to resolve (the errors are appended to `errors` when given).
     std::optional<std::string> format(std::string_view id, const FluentArgs& args,
                                       std::vector<std::string>* errors = nullptr) const;
-    // The plural category ("zero", "one", "two", "few", "many", "other") of a number.
-    std::string plural_category(double number) const;
 
 private:
     struct Impl;

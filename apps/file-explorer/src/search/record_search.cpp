@@ -158,17 +158,6 @@ morv_actions::ActionAddress record_reveal_binding(const morv_base::Uuid& id) {
     return {record_address(id), "reveal"};
 }
 
-std::string join_strings(const std::vector<std::string>& texts, char separator) {
-    std::string out;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) {
-            out += separator;
-        }
-        out += texts[i];
-    }
-    return out;
-}
-
 void publish_record_batch(const RecordCatalogHandle& handle, uint64_t generation,
                           std::vector<PublishedRecord> batch) {
     RecordSearchTable& table = *handle.table;

@@ -61,8 +61,6 @@ std::string record_address(const morv_base::Uuid& id);
 std::optional<morv_base::Uuid> record_id_of_address(std::string_view address);
 // The record's address with the action "reveal".
 morv_actions::ActionAddress record_reveal_binding(const morv_base::Uuid& id);
-// The texts joined by one separator byte.
-std::string join_strings(const std::vector<std::string>& texts, char separator);
 
 // Publishes the batch when the table is built for exactly this generation; else nothing.
 void publish_record_batch(const RecordCatalogHandle& handle, uint64_t generation,

@@ -49,10 +49,6 @@ void SearchPopup::set_results(WindowSearchResults results) {
     lines_.clear();
 }
 
-const WindowSearchRow* SearchPopup::highlighted_row() const {
-    return highlighted_ ? results_.row(*highlighted_) : nullptr;
-}
-
 void SearchPopup::move_highlight(long delta) {
     const size_t count = results_.row_count();
     if (count == 0) {

@@ -46,7 +46,6 @@ public:
     void set_indexing_note(std::optional<std::string> note) { indexing_note_ = std::move(note); }
 
     std::optional<size_t> highlighted() const { return highlighted_; }
-    const WindowSearchRow* highlighted_row() const;
     // Moves the highlight by rows (clamped to the list) and scrolls it into view.
     void move_highlight(long delta);
     void set_highlight(size_t row);

@@ -182,10 +182,6 @@ bool is_any(std::string_view name, std::initializer_list<std::string_view> names
 
 } // namespace
 
-std::span<const std::string_view> scenario_names() {
-    return kNames;
-}
-
 bool is_scenario(std::string_view name) {
     return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }

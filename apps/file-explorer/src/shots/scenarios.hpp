@@ -16,8 +16,6 @@ class FileExplorerWidget;
 
 namespace file_explorer::shots {
 
-// Every scenario name, in the order the help lists them.
-std::span<const std::string_view> scenario_names();
 bool is_scenario(std::string_view name);
 
 // Builds the scenario's demonstration folder (or archive) in the private fixture folder and

@@ -68,16 +68,4 @@ std::optional<std::pair<size_t, size_t>> ReorderDrag::finish() {
     return std::nullopt;
 }
 
-std::optional<morv_ui::Rect> ReorderDrag::dragged_rect(double extent, double cross_from,
-                                                       double cross_to) const {
-    if (state_ != State::Dragging) {
-        return std::nullopt;
-    }
-    const double lead = along(current_) - grab_offset_;
-    if (axis_ == Axis::Vertical) {
-        return morv_ui::Rect{cross_from, lead, cross_to, lead + extent};
-    }
-    return morv_ui::Rect{lead, cross_from, lead + extent, cross_to};
-}
-
 } // namespace file_explorer::sidebar

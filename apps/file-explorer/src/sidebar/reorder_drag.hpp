@@ -36,10 +36,6 @@ public:
     void relayout(const ReorderGeometry& geometry);
     // Ends the drag; (source, target) when it was dragging and the row moved.
     std::optional<std::pair<size_t, size_t>> finish();
-    // The dragged row's rectangle while dragging; `cross_from` and `cross_to` span it across
-    // the axis.
-    std::optional<morv_ui::Rect> dragged_rect(double extent, double cross_from,
-                                              double cross_to) const;
 
     State state() const { return state_; }
     bool is_idle() const { return state_ == State::Idle; }

@@ -10,8 +10,6 @@ public:
     Column() = default;
     // Appends a child; returns *this for chaining.
     Column& push(WidgetBox child);
-    Column& with_gap(float gap);
-    Column& with_padding(Edges padding);
     size_t size() const { return children_.size(); }
     Widget* child(size_t i) { return i < children_.size() ? children_[i].get() : nullptr; }
 

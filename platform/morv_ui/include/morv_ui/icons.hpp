@@ -80,8 +80,6 @@ Icon icon_for_path(const std::filesystem::path& path, bool is_dir);
 Icon icon_by_name(std::string_view name);
 // The name icon_by_name knows a code by; none for a code without a name.
 std::optional<std::string_view> icon_name(uint8_t code);
-// Whether the code has a picture (unknown codes draw a small square outline).
-bool is_known_code(uint8_t code);
 // Records the icon in the box with the colour and stroke width.
 void draw_icon(Scene& scene, Icon icon, const Rect& box, Color color, double stroke_width);
 

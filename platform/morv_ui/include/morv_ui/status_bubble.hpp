@@ -44,8 +44,6 @@ public:
     bool needs_frame(morv_base::MonoInstant now) const;
     // When the fade-out begins, or none while hidden or hovered.
     std::optional<morv_base::MonoInstant> fade_out_at() const;
-    // When the bubble hides, or none while hidden or hovered.
-    std::optional<morv_base::MonoInstant> hide_at() const;
     Duration shown_for() const { return shown_for_; }
 
     // Size of the pill for the text at the size: text width + 2 x 12 by text line + 2 x 7.

@@ -36,8 +36,6 @@ public:
     TextInput& with_id(std::string id);
     TextInput& with_kind(uint8_t kind);
     TextInput& with_placeholder(std::string placeholder);
-    // Text size in logical pixels; 0 takes the theme's body size.
-    TextInput& with_text_size(float size);
 
     const std::string& id() const { return id_; }
     uint8_t kind() const { return kind_; }

@@ -14,7 +14,6 @@ class Text final : public Widget {
 public:
     explicit Text(std::string text);
     Text& with_size(float size); // 0: the theme's base text size
-    Text& with_role(TextRole role);
     Text& with_key(std::string key);
     void set_text(std::string text);
     const std::string& text() const { return text_; }

@@ -72,8 +72,6 @@ void set_user_home_override(std::optional<std::filesystem::path> home);
 std::optional<std::filesystem::path> home_dir();
 // $XDG_CONFIG_HOME when absolute, else home/.config.
 std::optional<std::filesystem::path> config_dir();
-// $XDG_DATA_HOME when absolute, else home/.local/share.
-std::optional<std::filesystem::path> data_dir();
 
 } // namespace sysdirs
 
