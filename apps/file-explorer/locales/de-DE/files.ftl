@@ -524,6 +524,10 @@ files-new-file-failed = Datei konnte nicht erstellt werden: { $error }
 files-added-favourite = Zu Favoriten hinzugefügt
 files-removed-favourite = Aus Favoriten entfernt
 files-favourite-path-unsupported = Dieser Ordner kann kein Favorit sein: Sein Pfad enthält einen Zeilenumbruch, Leerzeichen am Ende oder Bytes, die kein Text sind
+files-favourites-full = Die Favoritenliste ist voll; entfernen Sie zuerst einen Favoriten
+files-favourites-too-large = die Favoritenliste ist größer, als ihre Datei sein darf
+files-favourites-not-saved = Die Favoriten konnten nicht gespeichert werden ({ $reason }); die Änderung gilt, bis das Fenster geschlossen wird
+files-favourites-file-kept = Die Favoritendatei konnte nicht gelesen werden ({ $reason }) und bleibt unverändert; die Änderung gilt, bis das Fenster geschlossen wird
 files-moved-with-failures = { $moved } nach „{ $destination }“ verschoben ({ $failed } fehlgeschlagen)
 
 files-moved-to-folder =

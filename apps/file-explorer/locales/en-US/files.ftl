@@ -524,6 +524,10 @@ files-new-file-failed = Could not create file: { $error }
 files-added-favourite = Added to Favourites
 files-removed-favourite = Removed from Favourites
 files-favourite-path-unsupported = This folder can’t be a favourite: its path holds a line break, spaces at its end or bytes that are not text
+files-favourites-full = The favourites list is full; remove a favourite first
+files-favourites-too-large = the favourites list is larger than its file may be
+files-favourites-not-saved = Favourites could not be saved ({ $reason }); the change lasts until the window closes
+files-favourites-file-kept = The favourites file could not be read ({ $reason }), so it is left as it is; the change lasts until the window closes
 files-moved-with-failures = Moved { $moved } to “{ $destination }” ({ $failed } failed)
 
 files-moved-to-folder =

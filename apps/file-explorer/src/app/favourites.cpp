@@ -15,9 +15,11 @@ using sidebar::publish_places;
 
 namespace {
 
-// A favourites file that cannot be written keeps the change for this session only; the
-// reason goes to the log, as file operations report theirs.
-void warn_not_saved(const std::filesystem::path& config, const std::string& error) {
+} // namespace
+
+// A favourites file that cannot be written (or read) keeps the change for this session only;
+// the reason goes to the log too, as file operations report theirs.
+void warn_favourites_not_saved(const std::filesystem::path& config, const std::string& error) {
     try {
         morv_base::named_logger("file_explorer::favorites")
             ->warn("message=\"favourites not saved\" path=\"{}\" error=\"{}\"",
@@ -27,15 +29,18 @@ void warn_not_saved(const std::filesystem::path& config, const std::string& erro
     }
 }
 
-} // namespace
-
-void FileExplorerWidget::save_favourites() {
+std::optional<std::string> FileExplorerWidget::save_favourites() {
     if (!folders_.config) {
-        return;
+        return std::nullopt;
+    }
+    if (const auto& unreadable = places_.sidebar->unreadable_file) {
+        return i18n::message_with_args("files-favourites-file-kept", {{"reason", *unreadable}});
     }
     if (auto saved = favorites::save(*folders_.config, places_.sidebar->favourites); !saved) {
-        warn_not_saved(*folders_.config, saved.error());
+        warn_favourites_not_saved(*folders_.config, saved.error());
+        return i18n::message_with_args("files-favourites-not-saved", {{"reason", saved.error()}});
     }
+    return std::nullopt;
 }
 
 void FileExplorerWidget::republish_places() {
@@ -52,15 +57,17 @@ bool FileExplorerWidget::is_favourite_place(const std::filesystem::path& path) c
 bool FileExplorerWidget::run(cmd::AddFavourite& c) {
     auto added = favorites::add(places_.sidebar->favourites, c.path, folders_.home, folders_.dirs);
     if (!added) {
-        set_status_message(i18n::message("files-favourite-path-unsupported"));
+        set_status_message(i18n::message(added.error() == sidebar::FavouriteRefusal::ListFull
+                                             ? "files-favourites-full"
+                                             : "files-favourite-path-unsupported"));
         return true;
     }
     if (!*added) {
         return false; // already a favourite: nothing changes, nothing to say
     }
-    save_favourites();
+    auto not_saved = save_favourites();
     republish_places();
-    set_status_message(i18n::message("files-added-favourite"));
+    set_status_message(not_saved ? std::move(*not_saved) : i18n::message("files-added-favourite"));
     return true;
 }
 
@@ -70,9 +77,10 @@ bool FileExplorerWidget::run(cmd::RemoveFavourite& c) {
     }
     // The rows moved up: a current row past the end would point at another place.
     places_.sidebar->current_row.reset();
-    save_favourites();
+    auto not_saved = save_favourites();
     republish_places();
-    set_status_message(i18n::message("files-removed-favourite"));
+    set_status_message(not_saved ? std::move(*not_saved)
+                                 : i18n::message("files-removed-favourite"));
     return true;
 }
 
@@ -81,7 +89,9 @@ bool FileExplorerWidget::run(cmd::MoveFavourite& c) {
     if (c.from < places_.sidebar->favourites.size() && c.to < places_.sidebar->favourites.size()) {
         places_.sidebar->current_row = c.to; // the keyboard stays on the moved place
     }
-    save_favourites();
+    if (auto not_saved = save_favourites()) {
+        set_status_message(std::move(*not_saved));
+    }
     republish_places();
     return true;
 }

@@ -187,15 +187,20 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     pointer_.multi_click = morv_ui::gesture::multi_click_interval();
     look_.zoom_step = folders_.config ? load_zoom(*folders_.config) : 0;
     // Without a home folder there are no favourites: the sidebar shows the system places.
-    std::vector<Favourite> favourites;
+    favorites::Loaded favourites;
     if (folders_.home) {
         favourites = folders_.config
                          ? favorites::load(*folders_.config, *folders_.home, folders_.dirs)
-                         : favorites::default_places(*folders_.home, folders_.dirs);
+                         : favorites::Loaded{favorites::default_places(*folders_.home, folders_.dirs),
+                                             std::nullopt};
     }
-    places_.catalog = build_places_catalog(favourites);
+    places_.catalog = build_places_catalog(favourites.list);
     search_->records().set_places_provider(places_search_provider(places_.catalog));
-    places_.sidebar = std::make_shared<SidebarState>(std::move(favourites));
+    places_.sidebar = std::make_shared<SidebarState>(std::move(favourites.list));
+    places_.sidebar->unreadable_file = std::move(favourites.unreadable);
+    if (places_.sidebar->unreadable_file) {
+        warn_favourites_not_saved(*folders_.config, *places_.sidebar->unreadable_file);
+    }
 
     start_load(start); // notes the location; the finished load traces it
 

@@ -152,6 +152,8 @@ std::optional<std::filesystem::path> config_folder();
 int32_t load_zoom(const std::filesystem::path& config);
 // Writes the step (clamped to -2..6) as decimal text without a line end.
 void save_zoom(const std::filesystem::path& config, int32_t step);
+// Logs that the favourites file of this configuration folder is not written, and why.
+void warn_favourites_not_saved(const std::filesystem::path& config, const std::string& error);
 // The roots searched for the record index.
 folder::Roots record_index_roots();
 
@@ -443,8 +445,9 @@ public:
     const sidebar::SharedSidebarState& sidebar_state() const { return places_.sidebar; }
     const sidebar::PlacesSearchProvider& places() const { return places_.catalog; }
     uint64_t places_generation() const { return places_.generation; }
-    // Writes the favourites into the configuration folder (nothing without one).
-    void save_favourites();
+    // Writes the favourites into the configuration folder (nothing without one); the message
+    // to show when they could not be saved.
+    std::optional<std::string> save_favourites();
     // Publishes the favourites again under a new generation.
     void republish_places();
     bool is_favourite_place(const std::filesystem::path& path) const;
@@ -744,7 +747,7 @@ private:
     // set, else this window's own nearby client.
     actions::NearbyLists published_nearby() const;
     std::expected<void, std::string> queue_published_nearby(const actions::NearbyRequest& request);
-    // Input (files_app_input.cpp): the layers that may take an event before the children.
+    // Input (input.cpp, panel.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_history_panel_event(const morv_ui::Event& event);
     bool handle_menu_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);

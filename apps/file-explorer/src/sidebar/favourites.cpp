@@ -14,9 +14,6 @@ namespace file_explorer::sidebar {
 
 namespace {
 
-// A favourites file is a few hundred bytes; anything far larger is not one of ours.
-constexpr size_t kMaxFileBytes = 1 << 20;
-
 bool is_trimmed_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -31,13 +28,13 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// The whole file, when it is a regular file (not a link, not a pipe) of bounded size.
-std::optional<std::string> read_favourites_file(const std::filesystem::path& path) {
-    auto text = morv_base::read_small_file(path, kMaxFileBytes, morv_base::FinalLink::Refuse);
-    if (!text) {
-        return std::nullopt;
+// The bytes a list takes in the file with one more path.
+size_t serialized_size_with(const std::vector<Favourite>& list, const std::filesystem::path& path) {
+    size_t size = path.native().size();
+    for (const auto& f : list) {
+        size += f.path.native().size() + 1;
     }
-    return std::move(*text);
+    return size;
 }
 
 Favourite make_favourite(const std::filesystem::path& path,
@@ -154,14 +151,21 @@ std::optional<std::vector<Favourite>> parse(std::string_view text,
     return list;
 }
 
-std::vector<Favourite> load(const std::filesystem::path& config, const std::filesystem::path& home,
-                            const morv_ui::UserDirs& dirs) {
-    if (auto text = read_favourites_file(config / kFileName)) {
+Loaded load(const std::filesystem::path& config, const std::filesystem::path& home,
+            const morv_ui::UserDirs& dirs) {
+    // A regular file (not a link, not a pipe) of bounded size.
+    auto text =
+        morv_base::read_small_file(config / kFileName, kMaxFileBytes, morv_base::FinalLink::Refuse);
+    if (text) {
         if (auto list = parse(*text, home, dirs)) {
-            return std::move(*list);
+            return Loaded{std::move(*list), std::nullopt};
         }
+        return Loaded{default_places(home, dirs), std::nullopt};
     }
-    return default_places(home, dirs);
+    if (text.error().kind == morv_base::SmallFileError::Kind::Missing) {
+        return Loaded{default_places(home, dirs), std::nullopt};
+    }
+    return Loaded{default_places(home, dirs), text.error().text()};
 }
 
 std::string serialize(const std::vector<Favourite>& list) {
@@ -177,7 +181,11 @@ std::string serialize(const std::vector<Favourite>& list) {
 
 std::expected<void, std::string> save(const std::filesystem::path& config,
                                       const std::vector<Favourite>& list) {
-    return atomic_file::write(config / kFileName, serialize(list));
+    std::string text = serialize(list);
+    if (text.size() > kMaxFileBytes) {
+        return std::unexpected(i18n::message("files-favourites-too-large"));
+    }
+    return atomic_file::write(config / kFileName, text);
 }
 
 std::expected<bool, FavouriteRefusal> add(std::vector<Favourite>& list,
@@ -192,6 +200,9 @@ std::expected<bool, FavouriteRefusal> add(std::vector<Favourite>& list,
     }
     if (!favourite_path_round_trips(path)) {
         return std::unexpected(FavouriteRefusal::UnsupportedPath);
+    }
+    if (serialized_size_with(list, path) > kMaxFileBytes) {
+        return std::unexpected(FavouriteRefusal::ListFull);
     }
     list.push_back(make_favourite(path, home, dirs));
     return true;

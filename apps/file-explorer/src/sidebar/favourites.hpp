@@ -58,6 +58,8 @@ enum class FavouriteRefusal : uint8_t {
     // space at either end, bytes that are not UTF-8 text, or no leading "/" would come back
     // as a different path (or none), so it is not taken.
     UnsupportedPath,
+    // One more path would make the file larger than its reader takes.
+    ListFull,
 };
 
 // Whether the path comes back unchanged from the favourites file.
@@ -67,12 +69,22 @@ namespace favorites {
 
 // The name of the file inside the configuration folder.
 inline constexpr const char* kFileName = "favorites";
+// The largest file the reader takes; nothing larger is ever written.
+inline constexpr size_t kMaxFileBytes = 1 << 20;
+
+// The list a window starts with. When a file is there but cannot be read (too large, not a
+// regular file, no permission), `unreadable` says why: the window shows the defaults and
+// must not save over that file, or every favourite in it would be lost.
+struct Loaded {
+    std::vector<Favourite> list;
+    std::optional<std::string> unreadable;
+};
 
 std::vector<Favourite> default_places(const std::filesystem::path& home,
                                       const morv_ui::UserDirs& dirs);
-// The favourites of the file, in file order; the defaults when the file cannot be read or
-// holds no path.
-std::vector<Favourite> load(const std::filesystem::path& config, const std::filesystem::path& home,
+// The favourites of the file, in file order; the defaults when the file is missing, cannot be
+// read or holds no path.
+Loaded load(const std::filesystem::path& config, const std::filesystem::path& home,
                             const morv_ui::UserDirs& dirs);
 // The favourites of a file's bytes (the reading rules of `load`); none when it names no path.
 std::optional<std::vector<Favourite>> parse(std::string_view text,
@@ -81,12 +93,14 @@ std::optional<std::vector<Favourite>> parse(std::string_view text,
 // The file's bytes for a list.
 std::string serialize(const std::vector<Favourite>& list);
 // Writes the file atomically (a reader sees the old or the new list, never a part), creating
-// the configuration folder; the error is the system's text.
+// the configuration folder; the error is the system's text. A list whose file would be larger
+// than the reader takes is refused and the file left as it is.
 std::expected<void, std::string> save(const std::filesystem::path& config,
                                       const std::vector<Favourite>& list);
 
 // Appends a favourite for the path unless one with an equal path exists; whether it was
-// added. A path that would not survive the file is refused and the list is left alone.
+// added. A path that would not survive the file, or that would make the file larger than its
+// reader takes, is refused and the list is left alone.
 std::expected<bool, FavouriteRefusal> add(std::vector<Favourite>& list,
                                           const std::filesystem::path& path,
                                           const std::optional<std::filesystem::path>& home,

@@ -46,6 +46,9 @@ struct SidebarState {
     std::vector<Favourite> favourites;
     ReorderDrag reorder;
     bool focused = false;
+    // Why the favourites file could not be read at start: the list is then kept for this
+    // window only and the file is never written over.
+    std::optional<std::string> unreadable_file;
 };
 
 using SharedSidebarState = std::shared_ptr<SidebarState>;

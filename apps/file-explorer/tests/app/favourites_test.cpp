@@ -153,6 +153,30 @@ TEST(RootFavourites, APathTheFileCannotHoldIsRefusedWithAMessage) {
     }
 }
 
+// A file the window could not read at start (here one larger than the reader takes) is never
+// written over: the window shows the defaults, every change says it is kept for this window
+// only, and the file keeps its bytes.
+TEST(RootFavourites, AFileThatCouldNotBeReadIsNeverSavedOver) {
+    Window f;
+    const fs::path file = f.tmp / "config" / "favorites";
+    std::string big;
+    while (big.size() <= favorites::kMaxFileBytes) {
+        big += (f.tmp / std::string(200, 'p')).native() + std::to_string(big.size()) + "\n";
+    }
+    test_support::write_file(file, big);
+    FileExplorerWidget later(f.tmp / "config", f.tmp / "home", morv_ui::UserDirs(), f.clock);
+    EXPECT_EQ(paths(later.favourites()), std::vector<fs::path>{f.tmp / "home"});
+
+    EXPECT_TRUE(later.run_command(cmd::AddFavourite{f.tmp / "a"}));
+    EXPECT_EQ(paths(later.favourites()), (std::vector<fs::path>{f.tmp / "home", f.tmp / "a"}));
+    const std::string kept = msg("files-favourites-file-kept", {{"reason", "R"}});
+    EXPECT_EQ(later.status_message().value_or("").substr(0, kept.find('(')),
+              kept.substr(0, kept.find('(')));
+    EXPECT_TRUE(later.run_command(cmd::RemoveFavourite{f.tmp / "home"}));
+    EXPECT_TRUE(later.run_command(cmd::MoveFavourite{0, 0}));
+    EXPECT_EQ(test_support::read_file(file), big);
+}
+
 TEST(RootFavourites, SidebarMenuAndTheContextMenusRemoveItem) {
     Window f;
     f.w().open_sidebar_menu(f.tmp / "home", {50, 80});

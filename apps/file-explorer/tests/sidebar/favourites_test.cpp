@@ -46,7 +46,7 @@ struct Fixture {
                                         {"DOWNLOAD", home / "Downloads"},
                                         {"DESKTOP", home}});
     }
-    std::vector<Favourite> load() const { return favorites::load(config, home, dirs); }
+    std::vector<Favourite> load() const { return favorites::load(config, home, dirs).list; }
     std::vector<std::filesystem::path> paths(const std::vector<Favourite>& list) const {
         std::vector<std::filesystem::path> out;
         for (const auto& f : list) {
@@ -102,6 +102,8 @@ TEST(Favourites, LoadFallsBackToDefaultsAndTrimsLines) {
             want = f.paths(favorites::default_places(f.home, f.dirs));
         }
         EXPECT_EQ(f.paths(f.load()), want) << c.what;
+        // A missing or empty file may be written: nothing in it would be lost.
+        EXPECT_FALSE(favorites::load(f.config, f.home, f.dirs).unreadable) << c.what;
     }
 }
 
@@ -112,10 +114,12 @@ TEST(Favourites, LoadRefusesLinksAndPipesAndKeepsBytesThatAreNotUtf8) {
     test_support::write_file(f.tmp / "elsewhere", f.home.native() + "/x");
     std::filesystem::create_symlink(f.tmp / "elsewhere", f.config / "favorites");
     EXPECT_EQ(f.paths(f.load()), defaults);
+    EXPECT_TRUE(favorites::load(f.config, f.home, f.dirs).unreadable); // never saved over
 
     std::filesystem::remove(f.config / "favorites");
     ASSERT_EQ(::mkfifo((f.config / "favorites").c_str(), 0600), 0);
     EXPECT_EQ(f.paths(f.load()), defaults); // returns at once instead of waiting for a writer
+    EXPECT_TRUE(favorites::load(f.config, f.home, f.dirs).unreadable);
 
     std::filesystem::remove(f.config / "favorites");
     const std::string odd = f.home.native() + "/caf\xE9";
@@ -246,6 +250,35 @@ TEST(Favourites, SaveWritesOnePathPerLineAtomicallyAndAnEmptyListLoadsAsDefaults
     // A configuration path that is a file cannot hold the list: the error comes back.
     test_support::write_file(f.tmp / "plain");
     EXPECT_FALSE(favorites::save(f.tmp / "plain", list));
+}
+
+// The writer never makes a file its own reader refuses: the list that would outgrow the cap
+// is refused one path early, and a save of such a list leaves the file as it was.
+TEST(Favourites, NeverWritesMoreThanTheReaderTakes) {
+    Fixture f;
+    const std::string long_name(250, 'x');
+    std::vector<Favourite> list;
+    size_t bytes = 0;
+    for (size_t i = 0;; ++i) {
+        const auto path = f.home / long_name / long_name / std::to_string(i);
+        const size_t grown = bytes + (list.empty() ? 0 : 1) + path.native().size();
+        auto added = favorites::add(list, path, f.home, f.dirs);
+        if (!added) {
+            EXPECT_EQ(added.error(), FavouriteRefusal::ListFull);
+            EXPECT_GT(grown, favorites::kMaxFileBytes);
+            break;
+        }
+        bytes = grown;
+        ASSERT_LE(bytes, favorites::kMaxFileBytes);
+    }
+    ASSERT_EQ(favorites::serialize(list).size(), bytes);
+    ASSERT_TRUE(favorites::save(f.config, list));
+    EXPECT_EQ(f.paths(f.load()), f.paths(list)); // the next start reads every one of them
+
+    const std::string before = test_support::read_file(f.config / "favorites");
+    list.push_back(Favourite{"over", f.home / long_name, false, PlaceKind::Other});
+    EXPECT_FALSE(favorites::save(f.config, list));
+    EXPECT_EQ(test_support::read_file(f.config / "favorites"), before);
 }
 
 TEST(PlacesCatalog, KeysAddressesAndTheEmptyPath) {
