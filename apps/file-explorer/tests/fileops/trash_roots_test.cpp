@@ -1,13 +1,10 @@
 // Where the trash folders are: the home trash under the data folder, a volume's own trash,
 // a volume's shared sticky trash, and volume trash folders that are not ours left alone.
-#include "fileops/trash_probe.hpp"
 #include "fileops_test_util.hpp"
 #include "trash_home.hpp"
+#include "unanswering_volume.hpp"
 
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
 
 using namespace fileops_test;
 namespace fo = file_explorer::fileops;
@@ -345,46 +342,13 @@ TEST_F(VolumeTrashTest, ATrashsOwnFoldersAndRecordsAreNotTrashed) {
     EXPECT_EQ(read_file(volume.path() / "own.txt"), "o");
 }
 
-// A volume whose server never answers: every look at its top blocks until the test lets it
-// go, as a FUSE or network mount in the kernel does. Its state outlives the test for the
-// thread that is still looking.
-class UnansweringVolume {
-public:
-    explicit UnansweringVolume(Path top) : top_(std::move(top)) {
-        fo::set_volume_stat([state = state_, top = top_](const Path& asked, struct stat* st) {
-            if (asked == top) {
-                std::unique_lock lock(state->mutex);
-                state->released.wait(lock, [&] { return state->answering; });
-            }
-            return ::stat(asked.c_str(), st);
-        });
-    }
-    ~UnansweringVolume() {
-        fo::set_volume_stat(nullptr);
-        std::lock_guard lock(state_->mutex);
-        state_->answering = true;
-        state_->released.notify_all();
-    }
-    UnansweringVolume(const UnansweringVolume&) = delete;
-    UnansweringVolume& operator=(const UnansweringVolume&) = delete;
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool answering = false;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-    Path top_;
-};
-
 // The trash of the home folder and of the volumes that answer is counted, listed, emptied
 // and given new items while another volume never answers (asked again, it is left out
 // at once).
 TEST_F(VolumeTrashTest, AVolumeThatDoesNotAnswerIsLeftOut) {
     const Path dead = home.work() / "dead";
     fs::create_directories(dead / (".Trash-" + std::to_string(::getuid())) / "files");
-    UnansweringVolume unanswering(dead);
+    test_support::UnansweringVolume unanswering(dead);
     home.add_volume(dead);
     home.add_volume(volume.path());
     write_file(home.work() / "home.txt", "h");
