@@ -40,9 +40,18 @@ int stat_volume_top(const Path& top, struct stat* st) {
     return replaced ? replaced(top, st) : ::stat(top.c_str(), st);
 }
 
-std::vector<std::vector<TrashFolder>> ask_volumes(const std::vector<Path>& tops,
+std::vector<std::vector<TrashFolder>> ask_volumes(const std::vector<Mount>& volumes,
                                                   const VolumeQuestion& question,
                                                   std::chrono::milliseconds deadline) {
+    std::vector<Path> tops;
+    for (const auto& volume : volumes) {
+        tops.push_back(volume.point);
+    }
+    // The log names the volume and its type ("fuse.sshfs", "nfs4", ...).
+    auto skipped = [&](size_t i, std::string_view why) {
+        warn("Files skips the trash of a volume that does not answer", tops[i],
+             std::string(why) + " (" + volumes[i].type + ")");
+    };
     auto shared = std::make_shared<Answers>();
     shared->answers.resize(tops.size());
     std::vector<bool> asked(tops.size(), false);
@@ -50,8 +59,7 @@ std::vector<std::vector<TrashFolder>> ask_volumes(const std::vector<Path>& tops,
         {
             std::lock_guard lock(g_waiting_mutex);
             if (!g_waiting.insert(tops[i]).second) {
-                warn("Files skips the trash of a volume that still does not answer", tops[i],
-                     "no answer");
+                skipped(i, "still no answer to an earlier look");
                 continue;
             }
         }
@@ -92,8 +100,7 @@ std::vector<std::vector<TrashFolder>> ask_volumes(const std::vector<Path>& tops,
             result[i] = std::move(*shared->answers[i]);
             shared->answers[i].reset();
         } else if (asked[i]) {
-            warn("Files skips the trash of a volume that does not answer", tops[i],
-                 "no answer within the deadline");
+            skipped(i, "no answer within the deadline");
         }
     }
     return result;

@@ -5,6 +5,7 @@
 // waits until a deadline and goes on without the volumes that have not answered (named in the
 // log). A volume still not answering a former question is skipped at once.
 #include "fileops/trash_folder.hpp"
+#include "fileops/trash_volumes.hpp"
 
 #include <chrono>
 #include <functional>
@@ -29,8 +30,8 @@ using VolumeQuestion = std::function<std::vector<TrashFolder>(const Path& top)>;
 // How long the caller waits for the volumes' answers.
 inline constexpr std::chrono::milliseconds kVolumeDeadline{1000};
 
-// The answers of the volumes at `tops`, in their order; an unanswering volume gives none.
-std::vector<std::vector<TrashFolder>> ask_volumes(const std::vector<Path>& tops,
+// The answers of the volumes, in their order; an unanswering volume gives none.
+std::vector<std::vector<TrashFolder>> ask_volumes(const std::vector<Mount>& volumes,
                                                   const VolumeQuestion& question,
                                                   std::chrono::milliseconds deadline);
 

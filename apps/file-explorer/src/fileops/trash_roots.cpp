@@ -85,16 +85,17 @@ std::optional<TrashFolder> open_home_trash(bool create) {
 
 // A volume mounted twice shows the same folder under two tops; the first one counts.
 std::vector<TrashFolder> volume_trash_folders() {
-    std::vector<Path> tops;
+    std::vector<Mount> volumes;
     for (auto& mount : mounted_volumes()) {
         if (may_hold_trash(mount) &&
-            std::find(tops.begin(), tops.end(), mount.point) == tops.end()) {
-            tops.push_back(std::move(mount.point));
+            std::none_of(volumes.begin(), volumes.end(),
+                         [&](const Mount& known) { return known.point == mount.point; })) {
+            volumes.push_back(std::move(mount));
         }
     }
     std::vector<TrashFolder> folders;
     std::set<std::pair<dev_t, ino_t>> seen;
-    for (auto& answer : ask_volumes(tops, existing_volume_trash, kVolumeDeadline)) {
+    for (auto& answer : ask_volumes(volumes, existing_volume_trash, kVolumeDeadline)) {
         for (auto& folder : answer) {
             if (seen.insert({folder.device(), folder.inode()}).second) {
                 folders.push_back(std::move(folder));
