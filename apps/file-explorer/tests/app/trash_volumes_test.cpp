@@ -1,6 +1,7 @@
-// The window's Trash while a mounted volume never answers (a FUSE or network mount whose
-// server is gone): the Trash place is listed on the window's listing thread, and Empty Trash
-// counts and empties the home trash, leaving that volume out.
+// The window's Trash beside the trash folders of other volumes: while a mounted volume never
+// answers (a FUSE or network mount whose server is gone) the Trash place is listed on the
+// window's listing thread, and Empty Trash counts and empties the home trash, leaving that
+// volume out; and a volume trash's own folders are never moved to the trash.
 #include "root_fixture.hpp"
 #include "unanswering_volume.hpp"
 
@@ -46,4 +47,27 @@ TEST(TrashVolumes, TheTrashIsListedCountedAndEmptiedWhileAVolumeDoesNotAnswer) {
     w.run_command(cmd::EmptyTrash{});
     EXPECT_EQ(w.status_message().value_or(""), msg("files-emptied-trash", {{"count", 1}}));
     EXPECT_TRUE(disk_names(trash).empty());
+}
+
+// Delete on a volume trash's own "info" folder (or "files", or a record in "info") in the
+// window: refused with the reason, and the trash keeps every record.
+TEST(TrashVolumes, MoveToTrashRefusesATrashsOwnFolders) {
+    RootFixture f;
+    const fs::path volume = f.tmp / "volume";
+    const fs::path trash = volume / (".Trash-" + std::to_string(::getuid()));
+    fs::create_directories(trash / "files");
+    fs::create_directories(trash / "info");
+    write_file(trash / "files" / "x.txt", "x");
+    write_file(trash / "info" / "x.txt.trashinfo", "[Trash Info]\nPath=x.txt\n");
+    f.mounts.add_volume(volume);
+    for (const fs::path& part :
+         {trash / "info", trash / "files", trash / "info" / "x.txt.trashinfo"}) {
+        f.w().run_command(cmd::Navigate{part.parent_path()});
+        f.select({part.filename().native()});
+        f.w().run_command(cmd::TrashSelection{});
+        const std::string reason =
+            msg("files-trash-own-part", {{"path", fs::canonical(part).native()}});
+        EXPECT_EQ(f.status(), msg("files-delete-failed", {{"error", reason}})) << part;
+        EXPECT_TRUE(fs::exists(part)) << part;
+    }
 }
