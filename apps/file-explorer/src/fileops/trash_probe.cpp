@@ -58,8 +58,8 @@ std::vector<std::vector<TrashFolder>> ask_volumes(const std::vector<Mount>& volu
     for (size_t i = 0; i < tops.size(); ++i) {
         {
             std::lock_guard lock(g_waiting_mutex);
+            // Named in the log when it first failed to answer; not again at every look.
             if (!g_waiting.insert(tops[i]).second) {
-                skipped(i, "still no answer to an earlier look");
                 continue;
             }
         }
