@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Copy and move against cp and mv: one 1 GiB file, a tree of 20,000 small files, and that tree
-# moved from a tmpfs to the disk. Each side runs warm, alternating, best of 3. The move syncs
+# moved from a tmpfs to the disk; the purge and restore of a Trash of 100,000 items against rm
+# and mv. Each side runs warm, alternating, best of 3. The move syncs
 # the destination file system before it removes the source, so its peer is mv followed by
 # sync -f on the destination.
 set -euo pipefail
@@ -62,6 +63,34 @@ done
 diff -r "$work/src/tree" "$work/dest-ours/tree" >/dev/null || { echo "fileops.sh: tree differs" >&2; exit 1; }
 report copy-tree-20k "$ours" "$peer"
 rm -rf "$work/dest-ours" "$work/dest-peer"
+
+# --- Select All in a Trash of 100,000 items: delete for good, and restore -------------------
+# The peers are the plain removal of the trash's two folders, and the plain move of every item
+# back (the least any trash can do).
+count=${FE_BENCH_TRASH_ITEMS:-100000}
+ours= peer=
+for _ in 1 2 3; do
+  rm -rf "$work/trash"; "$bin" trash-fill "$work/trash" "$count"
+  time_cmd ours "$bin" trash-purge "$work/trash"
+  [[ -z $(ls -A "$work/trash/data/Trash/files") ]] || { echo "fileops.sh: purge left items" >&2; exit 1; }
+  rm -rf "$work/trash"; "$bin" trash-fill "$work/trash" "$count"
+  time_cmd peer rm -rf "$work/trash/data/Trash/files" "$work/trash/data/Trash/info"
+done
+report "trash-purge-$((count / 1000))k" "$ours" "$peer"
+ours= peer=
+restore_peer() {
+  find "$1/data/Trash/files" -mindepth 1 -maxdepth 1 -exec mv -t "$1/items" {} +
+  rm -rf "$1/data/Trash/info"
+}
+for _ in 1 2 3; do
+  rm -rf "$work/trash"; "$bin" trash-fill "$work/trash" "$count"
+  time_cmd ours "$bin" trash-restore "$work/trash"
+  [[ $(ls "$work/trash/items" | wc -l) -eq $count ]] || { echo "fileops.sh: restore lost items" >&2; exit 1; }
+  rm -rf "$work/trash"; "$bin" trash-fill "$work/trash" "$count"
+  time_cmd peer restore_peer "$work/trash"
+done
+report "trash-restore-$((count / 1000))k" "$ours" "$peer"
+rm -rf "$work/trash"
 
 # --- that tree moved from a tmpfs to the disk ---------------------------------------------
 if [[ $(id -u) -ne 0 ]] || ! unshare -m true 2>/dev/null; then

@@ -655,6 +655,7 @@ files-trash-unavailable = Es ist kein Papierkorb verfügbar
 files-trash-unavailable-for = Für „{ $path }“ ist kein Papierkorb verfügbar
 files-trash-list-failed = Der Papierkorb „{ $path }“ kann nicht gelesen werden
 files-trash-into-itself = Der Papierkorb kann nicht in sich selbst verschoben werden
+files-trash-own-part = „{ $path }“ ist Teil eines Papierkorbs und kann nicht in den Papierkorb verschoben werden
 files-trash-record-no-path = Der Papierkorb-Eintrag nennt keinen gültigen ursprünglichen Ort
 files-trash-record-path-not-allowed = Der ursprüngliche Ort im Papierkorb-Eintrag ist nicht erlaubt: { $path }
 files-trash-record-path-relative = Der ursprüngliche Ort im Papierkorb-Eintrag ist kein absoluter Pfad: { $path }

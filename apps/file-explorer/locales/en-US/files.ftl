@@ -655,6 +655,7 @@ files-trash-unavailable = No trash folder is available
 files-trash-unavailable-for = No trash folder is available for “{ $path }”
 files-trash-list-failed = The trash folder “{ $path }” cannot be listed
 files-trash-into-itself = The trash cannot be moved into itself
+files-trash-own-part = “{ $path }” is part of a trash folder and cannot be moved to the trash
 files-trash-record-no-path = The trash record has no valid original location
 files-trash-record-path-not-allowed = The trash record’s original location is not allowed: { $path }
 files-trash-record-path-relative = The trash record’s original location is not absolute: { $path }

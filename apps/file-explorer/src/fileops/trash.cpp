@@ -10,16 +10,22 @@
 #include "fileops/copy.hpp"
 #include "fileops/transfer_journal.hpp"
 #include "fileops/trash_detail.hpp"
+#include "fileops/trash_folder.hpp"
 #include "fileops/trash_info.hpp"
 #include "fileops/trash_roots.hpp"
+#include "fileops/trash_volumes.hpp"
 
 #include <morv_base/path_components.hpp>
+#include <morv_base/remove_tree.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +39,20 @@ bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// Sorted names of a folder's entries; none when it cannot be listed.
-std::optional<std::vector<std::string>> folder_names(const Path& folder) {
-    DIR* stream = ::opendir(folder.c_str());
+// Sorted names of an open folder's entries (none for a part that is not there, -1); none
+// when it cannot be listed.
+std::optional<std::vector<std::string>> folder_names(int folder) {
+    std::vector<std::string> names;
+    if (folder < 0) {
+        return names;
+    }
+    Fd own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* stream = own ? ::fdopendir(own.get()) : nullptr;
     if (stream == nullptr) {
         return std::nullopt;
     }
+    (void)own.release();
     std::unique_ptr<DIR, int (*)(DIR*)> guard(stream, ::closedir);
-    std::vector<std::string> names;
     errno = 0;
     while (dirent* entry = ::readdir(stream)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
@@ -55,31 +67,51 @@ std::optional<std::vector<std::string>> folder_names(const Path& folder) {
     return names;
 }
 
-// The chosen entries: the record of each path that lies directly in a recognised trash.
+bool entry_exists(int folder, const std::string& name) {
+    struct stat st {};
+    return folder >= 0 && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The chosen entries: the name of each path that lies directly in a recognised trash, with
+// the trash folder (opened once for all its entries) it lies in.
 struct Chosen {
-    TrashRoot root;
+    size_t folder;
     std::string trash_name;
 };
-
-std::vector<Chosen> choose(const std::vector<Path>& paths) {
+struct Choice {
+    std::vector<TrashFolder> folders;
     std::vector<Chosen> chosen;
+};
+
+// A selection of a whole trash names its few folders many times: each folder is recognised
+// once, and an entry chosen twice (by two spellings of its folder) counts once.
+Choice choose(const std::vector<Path>& paths) {
+    Choice choice;
+    std::map<Path, std::optional<size_t>> by_parent;
+    std::map<std::pair<dev_t, ino_t>, size_t> by_identity;
+    std::set<std::pair<size_t, std::string>> seen;
     for (const auto& path : paths) {
         std::string name = morv_base::last_component(path.native());
-        if (name.empty() || morv_base::has_nul(path.native())) {
+        if (name.empty() || name == "." || name == ".." || morv_base::has_nul(path.native())) {
             continue;
         }
-        auto root = recognise_trash_root(path);
-        if (!root) {
-            continue;
+        Path parent = morv_base::parent_path(path);
+        auto [at, fresh] = by_parent.try_emplace(parent);
+        if (fresh) {
+            if (auto folder = recognise_trash_files(parent)) {
+                auto [known, added] = by_identity.try_emplace({folder->device(), folder->inode()},
+                                                              choice.folders.size());
+                if (added) {
+                    choice.folders.push_back(std::move(*folder));
+                }
+                at->second = known->second;
+            }
         }
-        bool duplicate = std::any_of(chosen.begin(), chosen.end(), [&](const Chosen& c) {
-            return c.trash_name == name && morv_base::same_path(c.root.root, root->root);
-        });
-        if (!duplicate) {
-            chosen.push_back({*root, name});
+        if (at->second && seen.emplace(*at->second, name).second) {
+            choice.chosen.push_back({*at->second, std::move(name)});
         }
     }
-    return chosen;
+    return choice;
 }
 
 void append_failure(std::optional<Error>& failure, Error error) {
@@ -137,7 +169,7 @@ Result<void> prepare_parent(const TrashEntry& entry) {
 }
 
 // Moves a home-trash item back to another file system: staged copy, no-replace placement.
-Result<void> restore_by_copy(const TrashEntry& entry) {
+Result<void> restore_by_copy(const TrashFolder& trash, const TrashEntry& entry) {
     Path parent = morv_base::parent_path(entry.original_path);
     // Tagged like a transfer's staging: left behind by a crash, it is removed by the next
     // transfer there (the trashed item stays until its copy is in place).
@@ -149,7 +181,10 @@ Result<void> restore_by_copy(const TrashEntry& entry) {
     Path payload = staging / "payload";
     CopyContext context;
     DeferredMode deferred;
-    std::error_code code = copy_path(entry.item_path, payload, context, &deferred);
+    Fd staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::error_code code = staging_fd ? copy_entry(trash.files(), entry.trash_name.c_str(),
+                                                   staging_fd.get(), "payload", context, &deferred)
+                                      : errno_code();
     if (!code) {
         if (auto placed = renameat2_noreplace(payload, entry.original_path); !placed) {
             code = placed.error();
@@ -166,18 +201,18 @@ Result<void> restore_by_copy(const TrashEntry& entry) {
     }
     (void)apply_deferred(deferred);
     (void)remove_path(staging);
-    if (auto removed = remove_own_tree(entry.item_path); !removed) {
+    if (auto removed = morv_base::remove_tree_at(trash.files(), entry.trash_name.c_str(), true)) {
         warn("Files restore could not remove the trashed copy", entry.item_path,
-             system_text(removed.error()));
+             system_text(removed));
     }
     return {};
 }
 
-Result<void> restore_entry(const TrashEntry& entry) {
-    struct stat st {};
-    if (::lstat(entry.item_path.c_str(), &st) != 0) {
-        return std::unexpected(io_error(errno_code()));
+Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry) {
+    if (!entry_exists(trash.files(), entry.trash_name)) {
+        return std::unexpected(io_error(errno_code(ENOENT)));
     }
+    struct stat st {};
     if (::lstat(entry.original_path.c_str(), &st) == 0) {
         return std::unexpected(message_error(ErrorKind::Exists, "files-name-exists",
                                              {{"name", display(entry.original_path)}}));
@@ -185,7 +220,8 @@ Result<void> restore_entry(const TrashEntry& entry) {
     if (auto prepared = prepare_parent(entry); !prepared) {
         return prepared;
     }
-    auto moved = rename_noreplace_own(entry.item_path, entry.original_path);
+    auto moved = rename_noreplace_own_at(trash.files(), entry.trash_name.c_str(), AT_FDCWD,
+                                         entry.original_path.c_str());
     if (!moved) {
         if (moved.error() == std::errc::file_exists) {
             return std::unexpected(message_error(ErrorKind::Exists, "files-name-exists",
@@ -196,11 +232,11 @@ Result<void> restore_entry(const TrashEntry& entry) {
         if (moved.error() != std::errc::cross_device_link || !entry.volume_top.empty()) {
             return std::unexpected(io_error(moved.error()));
         }
-        if (auto copied = restore_by_copy(entry); !copied) {
+        if (auto copied = restore_by_copy(trash, entry); !copied) {
             return copied;
         }
     }
-    if (::unlink(entry.info_path.c_str()) != 0 && errno != ENOENT) {
+    if (::unlinkat(trash.info(), info_name(entry.trash_name).c_str(), 0) != 0 && errno != ENOENT) {
         warn("Files restore could not remove the trash record", entry.info_path,
              system_text(errno_code()));
     }
@@ -208,60 +244,58 @@ Result<void> restore_entry(const TrashEntry& entry) {
 }
 
 // Puts one chosen entry back, as its record says.
-Result<void> restore_chosen(const Chosen& chosen) {
+Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_name) {
     std::optional<Error> why;
-    auto entry = read_trash_entry(chosen.root, chosen.trash_name, &why);
+    auto entry = read_trash_entry(trash, trash_name, &why);
     if (!entry) {
-        return std::unexpected(
-            why ? std::move(*why)
-                : message_error(ErrorKind::BadTrashEntry, "files-trash-record-unreadable",
-                                {{"name", morv_base::lossy_utf8(chosen.trash_name)}}));
+        return std::unexpected(why ? std::move(*why)
+                                   : message_error(ErrorKind::BadTrashEntry,
+                                                   "files-trash-record-unreadable",
+                                                   {{"name", morv_base::lossy_utf8(trash_name)}}));
     }
-    return restore_entry(*entry);
+    return restore_entry(trash, *entry);
 }
 
 // Removes an item of a trash and its record; either may already be gone.
-Result<void> purge(const TrashRoot& root, const std::string& trash_name) {
-    Path item = trash_item_path(root, trash_name);
-    if (auto removed = remove_own_tree(item); !removed) {
-        return std::unexpected(io_error(removed.error()));
+Result<void> purge(const TrashFolder& trash, const std::string& trash_name) {
+    if (trash.files() >= 0) {
+        if (auto removed = morv_base::remove_tree_at(trash.files(), trash_name.c_str(), true)) {
+            return std::unexpected(io_error(removed));
+        }
     }
-    Path info = trash_info_path(root, trash_name);
-    if (::unlink(info.c_str()) != 0 && errno != ENOENT) {
+    if (trash.info() >= 0 && ::unlinkat(trash.info(), info_name(trash_name).c_str(), 0) != 0 &&
+        errno != ENOENT) {
         return std::unexpected(io_error(errno_code()));
     }
     return {};
 }
 
 // Every entry name of one trash folder: items (hidden ones included) and stray records.
-Result<std::vector<std::string>> entry_names(const TrashRoot& root) {
-    std::vector<std::string> names;
-    struct stat st {};
-    if (::lstat(root.root.c_str(), &st) != 0 && errno == ENOENT) {
-        return names;
-    }
-    if (auto files = folder_names(root.root / "files")) {
-        names = *files;
-    } else if (::lstat((root.root / "files").c_str(), &st) == 0 || errno != ENOENT) {
+Result<std::vector<std::string>> entry_names(const TrashFolder& trash) {
+    auto names = folder_names(trash.files());
+    auto infos = folder_names(trash.info());
+    if (!names || !infos) {
         return std::unexpected(message_error(ErrorKind::Io, "files-trash-list-failed",
-                                             {{"path", display(root.root)}}));
+                                             {{"path", display(trash.root().root)}}));
     }
-    if (auto infos = folder_names(root.root / "info")) {
-        for (const auto& info : *infos) {
-            if (ends_with(info, kInfoSuffix)) {
-                std::string name = info.substr(0, info.size() - kInfoSuffix.size());
-                if (!std::binary_search(names.begin(), names.end(), name)) {
-                    names.push_back(name);
-                }
+    // The items are looked up while sorted; the stray records join them afterwards.
+    std::vector<std::string> strays;
+    for (const auto& info : *infos) {
+        if (ends_with(info, kInfoSuffix)) {
+            std::string name = info.substr(0, info.size() - kInfoSuffix.size());
+            if (!std::binary_search(names->begin(), names->end(), name)) {
+                strays.push_back(std::move(name));
             }
         }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    names->insert(names->end(), std::make_move_iterator(strays.begin()),
+                  std::make_move_iterator(strays.end()));
+    std::sort(names->begin(), names->end());
+    return std::move(*names);
 }
 
 struct TrashContents {
-    TrashRoot root;
+    TrashFolder trash;
     std::vector<std::string> names;
 };
 
@@ -274,18 +308,27 @@ Result<std::vector<TrashContents>> all_trash_contents() {
         return std::unexpected(message_error(ErrorKind::NoTrash, "files-trash-unavailable", {}));
     }
     std::vector<TrashContents> all;
-    auto home_names = entry_names(TrashRoot{*home, {}});
-    if (!home_names) {
-        return std::unexpected(home_names.error());
+    auto home_trash = open_home_trash(false);
+    struct stat st {};
+    if (!home_trash && (::lstat(home->c_str(), &st) == 0 || errno != ENOENT)) {
+        return std::unexpected(
+            message_error(ErrorKind::Io, "files-trash-list-failed", {{"path", display(*home)}}));
     }
-    all.push_back({TrashRoot{*home, {}}, std::move(*home_names)});
-    for (auto& root : volume_trash_roots()) {
-        auto names = entry_names(root);
+    if (home_trash) {
+        auto home_names = entry_names(*home_trash);
+        if (!home_names) {
+            return std::unexpected(home_names.error());
+        }
+        all.push_back({std::move(*home_trash), std::move(*home_names)});
+    }
+    for (auto& trash : volume_trash_folders()) {
+        auto names = entry_names(trash);
         if (!names) {
-            warn("Files leaves out a trash folder it cannot list", root.root, names.error().text);
+            warn("Files leaves out a trash folder it cannot list", trash.root().root,
+                 names.error().text);
             continue;
         }
-        all.push_back({std::move(root), std::move(*names)});
+        all.push_back({std::move(trash), std::move(*names)});
     }
     return all;
 }
@@ -326,12 +369,51 @@ std::string trash_candidate(const NameParts& parts, unsigned n) {
     return cut_name(stem, kMaxTrashName - tail.size()) + tail;
 }
 
+// Whether `folder` (canonical) is a trash folder of the user: the home trash, or a volume's
+// ".Trash-$uid" or ".Trash/$uid" right under its top.
+bool is_trash_root(const Path& folder) {
+    if (auto home = home_trash_root()) {
+        std::error_code code;
+        Path canonical_home = std::filesystem::canonical(*home, code);
+        if (!code && morv_base::same_path(canonical_home, folder)) {
+            return true;
+        }
+    }
+    const std::string uid = std::to_string(::getuid());
+    const std::string name = morv_base::last_component(folder.native());
+    const Path parent = morv_base::parent_path(folder);
+    if (name == ".Trash-" + uid) {
+        return is_mount_point(parent);
+    }
+    return name == uid && morv_base::last_component(parent.native()) == ".Trash" &&
+           is_mount_point(morv_base::parent_path(parent));
+}
+
+// A trash folder, its own "files" and "info" folders and what its "info" holds are the trash
+// itself: moving one of them away would leave every item of that trash without its record.
+bool is_part_of_a_trash(const Path& original) {
+    if (is_trash_root(original)) {
+        return true;
+    }
+    for (Path at = original; !at.empty(); at = morv_base::parent_path(at)) {
+        const std::string name = morv_base::last_component(at.native());
+        const bool the_part_itself = at == original && name == "files";
+        if ((name == "info" || the_part_itself) && is_trash_root(morv_base::parent_path(at))) {
+            return true;
+        }
+        if (morv_base::parent_path(at) == at) {
+            break;
+        }
+    }
+    return false;
+}
+
 // Where the item of `path` goes: its parent made canonical, the item's name and the trash
 // folder of its volume.
 struct TrashTarget {
     Path original;
     std::string name;
-    TrashRoot root;
+    TrashFolder trash;
 };
 
 Result<TrashTarget> trash_target(const Path& path) {
@@ -356,11 +438,15 @@ Result<TrashTarget> trash_target(const Path& path) {
     if (auto home = home_trash_root(); home && morv_base::is_same_or_under(*home, original)) {
         return std::unexpected(message_error(ErrorKind::Io, "files-trash-into-itself", {}));
     }
-    auto root = trash_root_for(canonical_parent, st.st_dev);
-    if (!root) {
-        return std::unexpected(root.error());
+    if (is_part_of_a_trash(original)) {
+        return std::unexpected(
+            message_error(ErrorKind::Io, "files-trash-own-part", {{"path", display(original)}}));
     }
-    return TrashTarget{std::move(original), std::move(name), std::move(*root)};
+    auto trash = trash_folder_for(canonical_parent, st.st_dev);
+    if (!trash) {
+        return std::unexpected(trash.error());
+    }
+    return TrashTarget{std::move(original), std::move(name), std::move(*trash)};
 }
 
 Result<Path> trash_one(const Path& path) {
@@ -368,25 +454,25 @@ Result<Path> trash_one(const Path& path) {
     if (!target) {
         return std::unexpected(target.error());
     }
-    const TrashRoot& root = target->root;
+    const TrashFolder& trash = target->trash;
+    const TrashRoot& root = trash.root();
     const std::string record = trash_info_text(root, target->original);
     const NameParts parts = name_parts(target->name);
     for (unsigned n = 1; n <= 9999; ++n) {
         std::string trash_name = trash_candidate(parts, n);
-        Path info = trash_info_path(root, trash_name);
-        Path item = trash_item_path(root, trash_name);
         // The record is claimed exclusively and complete before the item moves.
-        if (auto written = write_trash_info(info, record); !written) {
+        if (auto written = write_trash_info(trash, trash_name, record); !written) {
             if (written.error() == std::errc::file_exists) {
                 continue;
             }
             return std::unexpected(io_error(written.error()));
         }
-        auto moved = rename_noreplace_own(path, item);
+        auto moved =
+            rename_noreplace_own_at(AT_FDCWD, path.c_str(), trash.files(), trash_name.c_str());
         if (moved) {
-            return item;
+            return trash_item_path(root, trash_name);
         }
-        ::unlink(info.c_str());
+        ::unlinkat(trash.info(), info_name(trash_name).c_str(), 0);
         if (moved.error() != std::errc::file_exists) {
             return std::unexpected(io_error(moved.error()));
         }
@@ -400,10 +486,11 @@ Result<Path> trash_one(const Path& path) {
 
 std::optional<std::vector<Path>> list_trash_items() {
     auto files = trash_files_dir();
-    if (!files) {
+    auto home = open_home_trash(false);
+    if (!files || !home || home->files() < 0) {
         return std::nullopt;
     }
-    auto names = folder_names(*files);
+    auto names = folder_names(home->files());
     if (!names) {
         return std::nullopt;
     }
@@ -412,8 +499,9 @@ std::optional<std::vector<Path>> list_trash_items() {
     for (const auto& name : *names) {
         items.push_back(*files / name);
     }
-    for (const auto& folder : volume_trash_files_dirs()) {
-        for (const auto& name : folder_names(folder).value_or(std::vector<std::string>{})) {
+    for (const auto& trash : volume_trash_folders()) {
+        const Path folder = trash.root().root / "files";
+        for (const auto& name : folder_names(trash.files()).value_or(std::vector<std::string>{})) {
             items.push_back(folder / name);
         }
     }
@@ -435,12 +523,13 @@ Result<std::vector<Path>> move_to_trash(const std::vector<Path>& paths) {
 
 Result<std::vector<TrashEntry>> select_trash_items(const std::vector<Path>& paths) {
     std::vector<TrashEntry> entries;
-    for (const auto& chosen : choose(paths)) {
-        struct stat st {};
-        if (::lstat(trash_item_path(chosen.root, chosen.trash_name).c_str(), &st) != 0) {
+    const Choice choice = choose(paths);
+    for (const auto& chosen : choice.chosen) {
+        const TrashFolder& trash = choice.folders[chosen.folder];
+        if (!entry_exists(trash.files(), chosen.trash_name)) {
             continue; // no longer in the trash
         }
-        if (auto entry = read_trash_entry(chosen.root, chosen.trash_name)) {
+        if (auto entry = read_trash_entry(trash, chosen.trash_name)) {
             entries.push_back(std::move(*entry));
         }
     }
@@ -455,7 +544,7 @@ Result<std::vector<TrashEntry>> list_trash_entries() {
     std::vector<TrashEntry> entries;
     for (const auto& contents : *all) {
         for (const auto& name : contents.names) {
-            if (auto entry = read_trash_entry(contents.root, name)) {
+            if (auto entry = read_trash_entry(contents.trash, name)) {
                 entries.push_back(std::move(*entry));
             }
         }
@@ -465,26 +554,27 @@ Result<std::vector<TrashEntry>> list_trash_entries() {
 
 Result<size_t> restore_from_trash(const std::vector<Path>& paths) {
     Tally tally;
-    for (const auto& chosen : choose(paths)) {
-        struct stat st {};
-        if (::lstat(trash_item_path(chosen.root, chosen.trash_name).c_str(), &st) != 0) {
+    const Choice choice = choose(paths);
+    for (const auto& chosen : choice.chosen) {
+        const TrashFolder& trash = choice.folders[chosen.folder];
+        if (!entry_exists(trash.files(), chosen.trash_name)) {
             continue; // left the trash meanwhile: nothing to restore
         }
-        tally.add(restore_chosen(chosen));
+        tally.add(restore_chosen(trash, chosen.trash_name));
     }
     return tally.result();
 }
 
 Result<size_t> delete_from_trash(const std::vector<Path>& paths) {
     Tally tally;
-    for (const auto& chosen : choose(paths)) {
-        Path item = trash_item_path(chosen.root, chosen.trash_name);
-        Path info = trash_info_path(chosen.root, chosen.trash_name);
-        struct stat st {};
-        if (::lstat(item.c_str(), &st) != 0 && ::lstat(info.c_str(), &st) != 0) {
+    const Choice choice = choose(paths);
+    for (const auto& chosen : choice.chosen) {
+        const TrashFolder& trash = choice.folders[chosen.folder];
+        if (!entry_exists(trash.files(), chosen.trash_name) &&
+            !entry_exists(trash.info(), info_name(chosen.trash_name))) {
             continue;
         }
-        tally.add(purge(chosen.root, chosen.trash_name));
+        tally.add(purge(trash, chosen.trash_name));
     }
     return tally.result();
 }
@@ -497,7 +587,7 @@ Result<size_t> empty_trash() {
     Tally tally;
     for (const auto& contents : *all) {
         for (const auto& name : contents.names) {
-            tally.add(purge(contents.root, name));
+            tally.add(purge(contents.trash, name));
         }
     }
     return tally.result();

@@ -4,12 +4,12 @@
 
 #include <morv_base/hex.hpp>
 #include <morv_base/path_components.hpp>
-#include <morv_base/small_file.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <cctype>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace file_explorer::fileops::detail {
@@ -54,13 +54,33 @@ std::string deletion_date_now() {
     return text;
 }
 
-// Reads a record without following links and without blocking on odd files.
-std::optional<std::string> read_info(const Path& path) {
-    auto data = morv_base::read_small_file(path, kMaxInfoSize, morv_base::FinalLink::Refuse);
-    if (!data) {
+// Reads a record of the trash's "info" folder: a regular file, not a link, opened without
+// blocking and read up to the cap.
+std::optional<std::string> read_info(const TrashFolder& trash, const std::string& name) {
+    if (trash.info() < 0) {
         return std::nullopt;
     }
-    return std::move(*data);
+    Fd fd(::openat(trash.info(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    std::string data;
+    char buffer[8192];
+    while (data.size() <= kMaxInfoSize) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return data;
+        }
+        data.append(buffer, static_cast<size_t>(got));
+    }
+    return std::nullopt; // larger than any record we write
 }
 
 // Where an entry goes back to: an absolute path, confined to the volume of a per-volume
@@ -154,11 +174,18 @@ std::string trash_info_text(const TrashRoot& root, const Path& original) {
            "\nDeletionDate=" + deletion_date_now() + "\n";
 }
 
-std::expected<void, std::error_code> write_trash_info(const Path& info, std::string_view text) {
-    Fd fd(::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+std::expected<void, std::error_code>
+write_trash_info(const TrashFolder& trash, const std::string& trash_name, std::string_view text) {
+    const std::string name = info_name(trash_name);
+    Fd fd(::openat(trash.info(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0600));
     if (!fd) {
         return std::unexpected(errno_code());
     }
+    auto fail = [&](std::error_code failure) -> std::expected<void, std::error_code> {
+        ::unlinkat(trash.info(), name.c_str(), 0);
+        return std::unexpected(failure);
+    };
     size_t done = 0;
     while (done < text.size()) {
         ssize_t put = ::write(fd.get(), text.data() + done, text.size() - done);
@@ -166,29 +193,26 @@ std::expected<void, std::error_code> write_trash_info(const Path& info, std::str
             continue;
         }
         if (put <= 0) {
-            auto failure = errno_code();
-            ::unlink(info.c_str());
-            return std::unexpected(failure);
+            return fail(put < 0 ? errno_code() : errno_code(EIO));
         }
         done += static_cast<size_t>(put);
     }
     if (::close(fd.release()) != 0) {
-        auto failure = errno_code();
-        ::unlink(info.c_str());
-        return std::unexpected(failure);
+        return fail(errno_code());
     }
     return {};
 }
 
-std::optional<TrashEntry> read_trash_entry(const TrashRoot& root, const std::string& trash_name,
+std::optional<TrashEntry> read_trash_entry(const TrashFolder& trash, const std::string& trash_name,
                                            std::optional<Error>* why) {
+    const TrashRoot& root = trash.root();
     TrashEntry entry;
     entry.trash_name = trash_name;
     entry.trash_root = root.root;
     entry.volume_top = root.top;
     entry.item_path = trash_item_path(root, trash_name);
     entry.info_path = trash_info_path(root, trash_name);
-    auto data = read_info(entry.info_path);
+    auto data = read_info(trash, info_name(trash_name));
     if (!data) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 // per-volume trash) and when it was deleted (DeletionDate=, local time).
 #include "fileops/internal.hpp"
 #include "fileops/trash_detail.hpp"
+#include "fileops/trash_folder.hpp"
 
 #include <expected>
 #include <optional>
@@ -15,13 +16,15 @@ namespace file_explorer::fileops::detail {
 
 // The record of an item deleted now from `original` into the trash folder `root`.
 std::string trash_info_text(const TrashRoot& root, const Path& original);
-// Writes the record as the new file `info`, never over another one (std::errc::file_exists
-// when the name is taken) and whole: a record that fails half-way is removed again.
-std::expected<void, std::error_code> write_trash_info(const Path& info, std::string_view text);
+// Writes the record of `trash_name` as a new file in the trash's "info" folder, never over
+// another one (std::errc::file_exists when the name is taken) and whole: a record that fails
+// half-way is removed again.
+std::expected<void, std::error_code>
+write_trash_info(const TrashFolder& trash, const std::string& trash_name, std::string_view text);
 // The entry `trash_name` of a trash folder as its record describes it. None when the record
 // is missing, unreadable or names no place; when the place it names is refused, `why` says
 // why.
-std::optional<TrashEntry> read_trash_entry(const TrashRoot& root, const std::string& trash_name,
+std::optional<TrashEntry> read_trash_entry(const TrashFolder& trash, const std::string& trash_name,
                                            std::optional<Error>* why = nullptr);
 
 } // namespace file_explorer::fileops::detail

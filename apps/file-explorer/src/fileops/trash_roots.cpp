@@ -2,10 +2,12 @@
 // volumes, so that trashing never copies data between volumes.
 #include "fileops/trash_roots.hpp"
 
+#include "fileops/trash_probe.hpp"
 #include "fileops/trash_volumes.hpp"
 
 #include <morv_base/path_components.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
 #include <set>
@@ -35,73 +37,32 @@ std::optional<Path> data_home() {
     return std::nullopt;
 }
 
-// A folder of the trash that must be a real folder (not a link), owned by us.
-bool is_own_real_folder(const Path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+std::string uid_text() {
+    return std::to_string(::getuid());
 }
 
-// Creates a private folder when missing; true when it then is our own real folder.
-bool ensure_private_folder(const Path& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    return is_own_real_folder(path);
+TrashRoot shared_trash_root(const Path& top) {
+    return {top / ".Trash" / uid_text(), top};
 }
 
-bool ensure_trash_layout(const Path& root) {
-    return ensure_private_folder(root) && ensure_private_folder(root / "files") &&
-           ensure_private_folder(root / "info");
-}
-
-std::optional<Path> shared_trash_root(const Path& top) {
-    Path shared = top / ".Trash";
-    struct stat st {};
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
-        return shared / std::to_string(::getuid());
-    }
-    return std::nullopt;
-}
-
-Path own_trash_root(const Path& top) {
-    return top / (".Trash-" + std::to_string(::getuid()));
-}
-
-// The trash folder a move on this volume uses: the shared one when it can be used, else the
-// volume's own; created when missing.
-std::optional<Path> volume_trash_root(const Path& top) {
-    if (auto shared = shared_trash_root(top); shared && ensure_trash_layout(*shared)) {
-        return shared;
-    }
-    if (Path own = own_trash_root(top); ensure_trash_layout(own)) {
-        return own;
-    }
-    return std::nullopt;
+TrashRoot own_trash_root(const Path& top) {
+    return {top / (".Trash-" + uid_text()), top};
 }
 
 // Every trash folder of ours that exists on the volume: the shared one, then the own one.
-std::vector<Path> existing_volume_trash_roots(const Path& top) {
-    std::vector<Path> roots;
-    if (auto shared = shared_trash_root(top); shared && is_own_real_folder(*shared)) {
-        roots.push_back(*shared);
+// Asked on a thread of its own: its first look at the volume may never come back.
+std::vector<TrashFolder> existing_volume_trash(const Path& top) {
+    std::vector<TrashFolder> found;
+    struct stat st {};
+    if (stat_volume_top(top, &st) != 0) {
+        return found;
     }
-    if (Path own = own_trash_root(top); is_own_real_folder(own)) {
-        roots.push_back(own);
-    }
-    return roots;
-}
-
-// A per-volume trash lies on a medium someone else may have written: its "files" and "info"
-// must be our own real folders (or missing), never links that would lead a purge elsewhere.
-bool volume_trash_folders_safe(const Path& root) {
-    for (const char* part : {"files", "info"}) {
-        struct stat st {};
-        const Path folder = root / part;
-        if (::lstat(folder.c_str(), &st) != 0 ? errno != ENOENT : !is_own_real_folder(folder)) {
-            return false;
+    for (const auto& root : {shared_trash_root(top), own_trash_root(top)}) {
+        if (auto folder = TrashFolder::open(root, false)) {
+            found.push_back(std::move(*folder));
         }
     }
-    return true;
+    return found;
 }
 
 } // namespace
@@ -114,32 +75,39 @@ std::optional<Path> home_trash_root() {
     return *data / "Trash";
 }
 
-// A volume mounted twice shows the same folder under two tops; the first one counts.
-std::vector<TrashRoot> volume_trash_roots() {
-    std::vector<TrashRoot> roots;
-    std::set<std::pair<dev_t, ino_t>> seen;
-    for (const auto& mount : mounted_volumes()) {
-        if (!may_hold_trash(mount)) {
-            continue;
-        }
-        for (auto& root : existing_volume_trash_roots(mount.point)) {
-            struct stat st {};
-            if (::lstat(root.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second ||
-                !volume_trash_folders_safe(root)) {
-                continue;
-            }
-            roots.push_back({std::move(root), mount.point});
-        }
+std::optional<TrashFolder> open_home_trash(bool create) {
+    auto home = home_trash_root();
+    if (!home) {
+        return std::nullopt;
     }
-    return roots;
+    return TrashFolder::open(TrashRoot{*home, {}}, create);
 }
 
-Result<TrashRoot> trash_root_for(const Path& canonical_parent, dev_t device) {
-    auto home = home_trash_root();
-    if (home) {
-        std::error_code ignored;
-        std::filesystem::create_directories(home->parent_path(), ignored);
-        bool usable = ensure_trash_layout(*home);
+// A volume mounted twice shows the same folder under two tops; the first one counts.
+std::vector<TrashFolder> volume_trash_folders() {
+    std::vector<Mount> volumes;
+    for (auto& mount : mounted_volumes()) {
+        if (may_hold_trash(mount) &&
+            std::none_of(volumes.begin(), volumes.end(),
+                         [&](const Mount& known) { return known.point == mount.point; })) {
+            volumes.push_back(std::move(mount));
+        }
+    }
+    std::vector<TrashFolder> folders;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (auto& answer : ask_volumes(volumes, existing_volume_trash, kVolumeDeadline)) {
+        for (auto& folder : answer) {
+            if (seen.insert({folder.device(), folder.inode()}).second) {
+                folders.push_back(std::move(folder));
+            }
+        }
+    }
+    return folders;
+}
+
+Result<TrashFolder> trash_folder_for(const Path& canonical_parent, dev_t device) {
+    if (auto home = home_trash_root()) {
+        auto usable = open_home_trash(true);
         // The volume of the home trash, or of the nearest folder above it that exists.
         Path probe = *home;
         struct stat home_st {};
@@ -148,24 +116,24 @@ Result<TrashRoot> trash_root_for(const Path& canonical_parent, dev_t device) {
         }
         if (home_st.st_dev == device) {
             if (usable) {
-                return TrashRoot{*home, {}};
+                return std::move(*usable);
             }
             return std::unexpected(message_error(ErrorKind::NoTrash, "files-trash-unusable",
                                                  {{"path", display(*home)}}));
         }
     }
-    auto top = volume_top(canonical_parent, device);
-    if (top) {
-        if (auto root = volume_trash_root(*top)) {
-            return TrashRoot{*root, *top};
+    if (auto top = volume_top(canonical_parent, device)) {
+        for (const auto& root : {shared_trash_root(*top), own_trash_root(*top)}) {
+            if (auto folder = TrashFolder::open(root, true)) {
+                return std::move(*folder);
+            }
         }
     }
     return std::unexpected(message_error(ErrorKind::NoTrash, "files-trash-unavailable-for",
                                          {{"path", display(canonical_parent)}}));
 }
 
-std::optional<TrashRoot> recognise_trash_root(const Path& item_path) {
-    Path files = morv_base::parent_path(item_path);
+std::optional<TrashFolder> recognise_trash_files(const Path& files) {
     if (files.empty() || morv_base::last_component(files.native()) != "files") {
         return std::nullopt;
     }
@@ -181,10 +149,10 @@ std::optional<TrashRoot> recognise_trash_root(const Path& item_path) {
     if (auto home = home_trash_root()) {
         Path canonical_home = std::filesystem::canonical(*home, code);
         if (!code && morv_base::same_path(canonical_home, root)) {
-            return TrashRoot{root, {}};
+            return TrashFolder::open(TrashRoot{root, {}}, false);
         }
     }
-    const std::string uid = std::to_string(::getuid());
+    const std::string uid = uid_text();
     std::string root_name = morv_base::last_component(root.native());
     Path top;
     if (root_name == ".Trash-" + uid) {
@@ -198,13 +166,7 @@ std::optional<TrashRoot> recognise_trash_root(const Path& item_path) {
     if (top.empty() || !is_mount_point(top)) {
         return std::nullopt;
     }
-    const auto roots = existing_volume_trash_roots(top);
-    if (!volume_trash_folders_safe(root) ||
-        std::none_of(roots.begin(), roots.end(),
-                     [&](const Path& known) { return morv_base::same_path(known, root); })) {
-        return std::nullopt;
-    }
-    return TrashRoot{root, top};
+    return TrashFolder::open(TrashRoot{root, top}, false);
 }
 
 } // namespace detail
@@ -220,9 +182,7 @@ std::optional<Path> ensure_trash_dir() {
     if (!root) {
         return std::nullopt;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(*root / "files", ignored);
-    std::filesystem::create_directories(*root / "info", ignored);
+    (void)open_home_trash(true); // a trash that can't be made just lists as missing
     return *root / "files";
 }
 
@@ -233,10 +193,9 @@ bool is_trash_folder(const Path& path) {
 
 std::vector<Path> volume_trash_files_dirs() {
     std::vector<Path> folders;
-    for (const auto& root : volume_trash_roots()) {
-        struct stat st {};
-        if (::lstat((root.root / "files").c_str(), &st) == 0) {
-            folders.push_back(root.root / "files");
+    for (const auto& folder : volume_trash_folders()) {
+        if (folder.files() >= 0) {
+            folders.push_back(folder.root().root / "files");
         }
     }
     return folders;

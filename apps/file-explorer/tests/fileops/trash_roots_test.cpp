@@ -2,6 +2,9 @@
 // a volume's shared sticky trash, and volume trash folders that are not ours left alone.
 #include "fileops_test_util.hpp"
 #include "trash_home.hpp"
+#include "unanswering_volume.hpp"
+
+#include <functional>
 
 using namespace fileops_test;
 namespace fo = file_explorer::fileops;
@@ -209,4 +212,156 @@ TEST_F(VolumeTrashTest, VolumeTrashAsUnprivilegedUser) {
         return {};
     });
     EXPECT_EQ(failure, "");
+}
+
+// A shared ".Trash" is the administrator's: one that another user owns (who could swap the
+// user's folder inside it), one without the sticky bit, or a link, is not used nor listed,
+// and the volume's own trash takes the items.
+TEST_F(VolumeTrashTest, ASharedTrashIsUsedOnlyWhenRootOwnsItStickyAndReal) {
+    home.add_volume(volume.path());
+    const std::string uid = std::to_string(::getuid());
+    const Path shared = volume.path() / ".Trash";
+    const Path real = volume.path() / "real";
+    auto make_shared = [&](const Path& folder, mode_t mode, uid_t owner) {
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), mode);
+        ASSERT_EQ(::chown(folder.c_str(), owner, kNogroup), 0);
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"another user's",
+         [&] {
+             make_shared(shared, 01777, kNobody);
+         }},
+        {"not sticky",
+         [&] {
+             make_shared(shared, 0777, 0);
+         }},
+        {"a link",
+         [&] {
+             make_shared(real, 01777, 0);
+             fs::create_directory_symlink(real, shared);
+         }},
+    };
+    for (const auto& [label, make] : cases) {
+        fs::remove_all(shared);
+        fs::remove_all(real);
+        fs::remove_all(own_trash());
+        make();
+        // What the owner of that folder put there in the user's name.
+        fs::create_directories(shared / uid / "files");
+        fs::create_directories(shared / uid / "info");
+        write_file(shared / uid / "files" / "planted", "p");
+        write_record(shared / uid / "info", "planted", "planted");
+        write_file(volume.path() / "a", "a");
+
+        auto trashed = fo::move_to_trash({volume.path() / "a"});
+        ASSERT_TRUE(trashed) << label << ": " << trashed.error().text;
+        EXPECT_EQ((*trashed)[0], own_trash() / "files" / "a") << label;
+        auto items = fo::list_trash_items();
+        ASSERT_TRUE(items) << label;
+        EXPECT_EQ(*items, std::vector<Path>{own_trash() / "files" / "a"}) << label;
+        auto emptied = fo::empty_trash();
+        ASSERT_TRUE(emptied) << label;
+        EXPECT_EQ(*emptied, 1u) << label;
+        auto deleted = fo::delete_from_trash({shared / uid / "files" / "planted"});
+        ASSERT_TRUE(deleted) << label;
+        EXPECT_EQ(*deleted, 0u) << label;
+        EXPECT_TRUE(exists_no_follow(shared / uid / "files" / "planted")) << label;
+    }
+}
+
+// The user's folder in a proper shared ".Trash" replaced by a link to the user's own files
+// (the owner of a sticky folder can't, but a swap by whoever can is not followed either):
+// nothing there is listed, counted or removed.
+TEST_F(VolumeTrashTest, ALinkInPlaceOfTheUsersSharedTrashIsNotFollowed) {
+    home.add_volume(volume.path());
+    const std::string uid = std::to_string(::getuid());
+    const Path shared = volume.path() / ".Trash";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const Path website = home.work() / "website";
+    fs::create_directories(website / "files");
+    fs::create_directories(website / "info");
+    write_file(website / "files" / "index.html", "<p>");
+    write_record(website / "info", "index.html", "index.html");
+    fs::create_directory_symlink(website, shared / uid);
+
+    EXPECT_TRUE(fo::volume_trash_files_dirs().empty());
+    expect_trash_entries(0);
+    auto emptied = fo::empty_trash();
+    ASSERT_TRUE(emptied);
+    EXPECT_EQ(*emptied, 0u);
+    auto deleted = fo::delete_from_trash({shared / uid / "files" / "index.html"});
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(*deleted, 0u);
+    auto restored = fo::restore_from_trash({shared / uid / "files" / "index.html"});
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(*restored, 0u);
+    EXPECT_EQ(read_file(website / "files" / "index.html"), "<p>");
+    EXPECT_TRUE(exists_no_follow(website / "info" / "index.html.trashinfo"));
+    // A new item goes to the volume's own trash, not through the link.
+    write_file(volume.path() / "b", "b");
+    auto trashed = fo::move_to_trash({volume.path() / "b"});
+    ASSERT_TRUE(trashed) << trashed.error().text;
+    EXPECT_EQ((*trashed)[0], own_trash() / "files" / "b");
+    EXPECT_EQ(names_in(website / "files"), std::vector<std::string>{"index.html"});
+}
+
+// A trash's own folders and records are the trash itself: moving one of them to the trash
+// would leave its items without records, so it is refused and every item stays restorable.
+TEST_F(VolumeTrashTest, ATrashsOwnFoldersAndRecordsAreNotTrashed) {
+    home.add_volume(volume.path());
+    const std::string uid = std::to_string(::getuid());
+    fs::create_directory(volume.path() / ".Trash");
+    ::chmod((volume.path() / ".Trash").c_str(), 01777);
+    write_file(volume.path() / "shared.txt", "s");
+    ASSERT_TRUE(fo::move_to_trash({volume.path() / "shared.txt"}));
+    const Path shared = volume.path() / ".Trash" / uid;
+    ASSERT_TRUE(exists_no_follow(shared / "files" / "shared.txt"));
+    // The volume's own trash exists as well, made by another program.
+    const Path own = own_trash();
+    fs::create_directories(own / "files");
+    fs::create_directories(own / "info");
+    ::chmod(own.c_str(), 0700);
+    write_file(own / "files" / "own.txt", "o");
+    write_record(own / "info", "own.txt", "own.txt");
+
+    for (const Path& part :
+         {shared, shared / "files", shared / "info", shared / "info" / "shared.txt.trashinfo", own,
+          own / "files", own / "info", own / "info" / "own.txt.trashinfo"}) {
+        auto refused = fo::move_to_trash({part});
+        ASSERT_FALSE(refused) << part;
+        EXPECT_EQ(refused.error().message_id, "files-trash-own-part") << part;
+        EXPECT_TRUE(exists_no_follow(part)) << part;
+    }
+    auto restored =
+        fo::restore_from_trash({shared / "files" / "shared.txt", own / "files" / "own.txt"});
+    ASSERT_TRUE(restored) << restored.error().text;
+    EXPECT_EQ(*restored, 2u);
+    EXPECT_EQ(read_file(volume.path() / "shared.txt"), "s");
+    EXPECT_EQ(read_file(volume.path() / "own.txt"), "o");
+}
+
+// The trash of the home folder and of the volumes that answer is counted, listed, emptied
+// and given new items while another volume never answers (asked again, it is left out
+// at once).
+TEST_F(VolumeTrashTest, AVolumeThatDoesNotAnswerIsLeftOut) {
+    const Path dead = home.work() / "dead";
+    fs::create_directories(dead / (".Trash-" + std::to_string(::getuid())) / "files");
+    test_support::UnansweringVolume unanswering(dead);
+    home.add_volume(dead);
+    home.add_volume(volume.path());
+    write_file(home.work() / "home.txt", "h");
+    write_file(volume.path() / "volume.txt", "v");
+    auto trashed = fo::move_to_trash({home.work() / "home.txt", volume.path() / "volume.txt"});
+    ASSERT_TRUE(trashed) << trashed.error().text;
+    EXPECT_EQ(fo::volume_trash_files_dirs(), std::vector<Path>{own_trash() / "files"});
+    auto items = fo::list_trash_items();
+    ASSERT_TRUE(items);
+    EXPECT_EQ(*items,
+              (std::vector<Path>{home.files() / "home.txt", own_trash() / "files" / "volume.txt"}));
+    expect_trash_entries(2);
+    auto emptied = fo::empty_trash();
+    ASSERT_TRUE(emptied) << emptied.error().text;
+    EXPECT_EQ(*emptied, 2u);
 }

@@ -71,6 +71,21 @@ TEST(FileopsTrash, HiddenEntriesCountAndEmpty) {
     EXPECT_EQ(*fo::empty_trash(), 0u);
 }
 
+// Stray records sorted before the items: each entry is counted and removed once.
+TEST(FileopsTrash, StrayRecordsBeforeTheItemsCountOnce) {
+    TrashHome home;
+    write_file(home.work() / "m", "m");
+    write_file(home.work() / "n", "n");
+    ASSERT_TRUE(fo::move_to_trash({home.work() / "m", home.work() / "n"}));
+    write_record(home.info(), "a", "/nowhere/a");
+    write_record(home.info(), "b", "/nowhere/b");
+    expect_trash_entries(4);
+    auto emptied = fo::empty_trash();
+    ASSERT_TRUE(emptied) << emptied.error().text;
+    EXPECT_EQ(*emptied, 4u);
+    EXPECT_TRUE(names_in(home.info()).empty());
+}
+
 TEST(FileopsTrash, DeletePermanentlyRemovesOnlyChosenEntries) {
     TrashHome home;
     Path folder = home.work() / "f";
