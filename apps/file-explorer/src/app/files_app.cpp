@@ -228,4 +228,9 @@ void FileExplorerWidget::set_status_message(std::string text) {
     structure_dirty_ = true;
 }
 
+void FileExplorerWidget::set_failure_message(std::string text) {
+    status_->set_failure(std::move(text));
+    structure_dirty_ = true;
+}
+
 } // namespace file_explorer
