@@ -136,10 +136,10 @@ inline std::string tree_listing(const Path& root) {
 }
 
 // Mounts a private tmpfs on a fresh folder (root only, in a private mount namespace).
-// Returns the mount point or a reason why it is impossible here.
+// Returns the mount point or a reason why it is impossible here. `options` sets its size.
 class TmpfsMount {
 public:
-    TmpfsMount() {
+    explicit TmpfsMount(const char* options = "size=512m") {
         if (::geteuid() != 0) {
             reason_ = "needs root to mount tmpfs";
             return;
@@ -148,7 +148,7 @@ public:
             reason_ = "cannot create a private mount namespace";
             return;
         }
-        if (::mount("fileops-test", dir_.path().c_str(), "tmpfs", 0, "size=512m") != 0) {
+        if (::mount("fileops-test", dir_.path().c_str(), "tmpfs", 0, options) != 0) {
             reason_ = std::string("cannot mount tmpfs: ") + std::strerror(errno);
             return;
         }

@@ -544,7 +544,9 @@ files-pasted =
        *[other] { $count } Elemente wurden eingefügt
     }
 
-files-pasted-with-failures = { $count } eingefügt, { $failed } fehlgeschlagen
+files-pasted-with-failures = { $count } eingefügt, { $failed } fehlgeschlagen: „{ $name }“: { $error }
+files-paste-failed = „{ $name }“ konnte nicht eingefügt werden: { $error }
+files-paste-failed-more = „{ $name }“ konnte nicht eingefügt werden: { $error } (und { $more } weitere)
 files-paste-into-itself = „{ $name }“ kann nicht in sich selbst eingefügt werden
 files-renamed = Umbenannt
 files-rename-failed = Umbenennen fehlgeschlagen: { $error }

@@ -544,7 +544,9 @@ files-pasted =
        *[other] Pasted { $count } items
     }
 
-files-pasted-with-failures = Pasted { $count }, { $failed } failed
+files-pasted-with-failures = Pasted { $count }, { $failed } failed: “{ $name }”: { $error }
+files-paste-failed = Could not paste “{ $name }”: { $error }
+files-paste-failed-more = Could not paste “{ $name }”: { $error } (and { $more } more)
 files-paste-into-itself = Cannot paste “{ $name }” into itself
 files-renamed = Renamed
 files-rename-failed = Could not rename: { $error }

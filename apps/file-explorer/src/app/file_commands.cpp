@@ -225,15 +225,14 @@ std::expected<bool, std::string> FileExplorerWidget::paste(AskedBy asked_by) {
     const auto outcomes = fileops::transfer_items(items, destination, cut);
     size_t failures = 0;
     std::vector<std::filesystem::path> remaining;
-    // A folder pasted into itself (or one of its subfolders) is refused: the user is told so
-    // by name when that is all that happened.
-    std::optional<std::filesystem::path> into_itself;
+    // The first failed item and why, for the status line.
+    const fileops::ItemOutcome* first_failure = nullptr;
     for (const auto& outcome : outcomes) {
         if (!outcome.result) {
             ++failures;
             remaining.push_back(outcome.source);
-            if (outcome.result.error().kind == fileops::ErrorKind::IntoItself && !into_itself) {
-                into_itself = outcome.source;
+            if (first_failure == nullptr) {
+                first_failure = &outcome;
             }
         }
     }
@@ -259,15 +258,27 @@ std::expected<bool, std::string> FileExplorerWidget::paste(AskedBy asked_by) {
     }
     if (failures == 0) {
         set_status_message(i18n::message_with_args("files-pasted", {{"count", items.size()}}));
-    } else if (into_itself && failures == 1 && items.size() == 1) {
-        std::string name = morv_base::last_component(into_itself->native());
-        set_status_message(i18n::message_with_args(
-            "files-paste-into-itself",
-            {{"name", morv_base::lossy_utf8(name.empty() ? into_itself->native() : name)}}));
+        return true;
+    }
+    const std::string base = morv_base::last_component(first_failure->source.native());
+    const std::string name =
+        morv_base::lossy_utf8(base.empty() ? first_failure->source.native() : base);
+    const fileops::Error& error = first_failure->result.error();
+    const size_t pasted = items.size() - failures;
+    if (failures == 1 && pasted == 0 && error.kind == fileops::ErrorKind::IntoItself) {
+        // A folder pasted into itself (or one of its subfolders): that is all there is to say.
+        set_failure_message(i18n::message_with_args("files-paste-into-itself", {{"name", name}}));
+    } else if (pasted > 0) {
+        set_failure_message(i18n::message_with_args(
+            "files-pasted-with-failures",
+            {{"count", pasted}, {"failed", failures}, {"name", name}, {"error", error.text}}));
+    } else if (failures == 1) {
+        set_failure_message(
+            i18n::message_with_args("files-paste-failed", {{"name", name}, {"error", error.text}}));
     } else {
-        set_status_message(
-            i18n::message_with_args("files-pasted-with-failures",
-                                    {{"count", items.size() - failures}, {"failed", failures}}));
+        set_failure_message(i18n::message_with_args(
+            "files-paste-failed-more",
+            {{"name", name}, {"error", error.text}, {"more", failures - 1}}));
     }
     return true;
 }

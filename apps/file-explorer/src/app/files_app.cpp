@@ -24,6 +24,7 @@
 #include <morv_ui/nav_shell.hpp>
 #include <morv_ui/spinner.hpp>
 #include <morv_ui/user_dirs.hpp>
+#include <runtime_collab/host_link.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -170,6 +171,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
       jobs_(&morv_ui::wake_event_loop), identities_(std::make_unique<IdentityDirectorySource>()),
       nearby_(std::make_unique<nearby::NearbySession>(startup::kApplicationId, clock_,
                                                       nearby_context())) {
+    // Nothing asks the nearby host while its socket is not there.
+    nearby_->watch_host(runtime_collab::default_host_socket(), &morv_ui::wake_event_loop_to_sync);
     const auto start = start_folder();
     folders_.workspace_roots = workspace_roots();
     folders_.record_roots = record_index_roots();
@@ -230,6 +233,11 @@ FileExplorerWidget::~FileExplorerWidget() = default;
 
 void FileExplorerWidget::set_status_message(std::string text) {
     status_->set(std::move(text));
+    structure_dirty_ = true;
+}
+
+void FileExplorerWidget::set_failure_message(std::string text) {
+    status_->set_failure(std::move(text));
     structure_dirty_ = true;
 }
 

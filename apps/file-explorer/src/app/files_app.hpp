@@ -291,6 +291,8 @@ public:
 
     // Keeps the first 512 characters of the text and marks the structure dirty.
     void set_status_message(std::string text);
+    // The same for a failure and its reason, which stays on screen longer.
+    void set_failure_message(std::string text);
     // The status message and its bubble.
     panels::StatusLine& status_line();
     const panels::StatusLine& status_line() const;

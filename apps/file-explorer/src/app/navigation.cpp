@@ -253,7 +253,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
             morv_ui::wake_event_loop();
         }
     };
-    auto outcome = open_path_or_document(path, on_exit);
+    auto outcome = open_path_or_document(path, {std::move(on_exit), clock_});
     if (!outcome) {
         set_status_message(i18n::message_with_args(
             "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},

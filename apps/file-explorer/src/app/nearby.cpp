@@ -22,6 +22,13 @@ nearby::NearbySessionContext FileExplorerWidget::nearby_context() {
         .status = [this](std::string text) { set_status_message(std::move(text)); },
         .open_panel = [this](ModalPanel panel) { open_panel(std::move(panel)); },
         .close_panel = [this] { close_panel(); },
+        .update_panel =
+            [this](ModalPanel panel) {
+                if (modal_panel_) {
+                    modal_panel_ = std::move(panel);
+                    structure_dirty_ = true;
+                }
+            },
         .changed = [this] { structure_dirty_ = true; },
         .panel_button = [this] { return panel_action_button_rect(bounds_, modal_panel_); },
         .show_devices =
@@ -141,12 +148,13 @@ FileExplorerWidget::queue_published_nearby(const actions::NearbyRequest& request
         return services_.queue_nearby(request);
     }
     struct Queue {
+        nearby::NearbySession& session;
         nearby::NearbyClient& client;
         std::expected<void, std::string> operator()(const actions::NearbySendRequest& r) {
             return client.send_to_device(r.file, r.device_id);
         }
         std::expected<void, std::string> operator()(const actions::NearbyDecideRequest& r) {
-            client.decide(r.transfer_id, r.destination_id, r.remember);
+            session.decide(r.transfer_id, r.destination_id, r.remember);
             return {};
         }
         std::expected<void, std::string> operator()(const actions::NearbyRetryRequest& r) {
@@ -158,7 +166,7 @@ FileExplorerWidget::queue_published_nearby(const actions::NearbyRequest& request
             return {};
         }
     };
-    return std::visit(Queue{nearby_->client()}, request);
+    return std::visit(Queue{*nearby_, nearby_->client()}, request);
 }
 
 } // namespace file_explorer

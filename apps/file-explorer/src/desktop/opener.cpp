@@ -80,7 +80,7 @@ void set_document_opener(DocumentOpener opener) {
 }
 
 std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path,
-                                                              OpenerExitHandler on_exit) {
+                                                              OpenerWatch watch) {
     if (auto location = archive::find_containing_archive(path)) {
         if (morv_base::path_components(location->inner.native()).empty()) {
             return OpenOutcome::browse_to(path);
@@ -104,7 +104,7 @@ std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesys
     }
     switch (answer->kind) {
     case DocumentOpenerAnswer::Kind::NotHandled:
-        if (auto started = open_with_default_application(path, std::move(on_exit)); !started) {
+        if (auto started = open_with_default_application(path, std::move(watch)); !started) {
             return std::unexpected(started.error());
         }
         return OpenOutcome::opened();
@@ -117,7 +117,7 @@ std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesys
 }
 
 std::expected<void, std::string> open_with_default_application(const std::filesystem::path& path,
-                                                               OpenerExitHandler on_exit) {
+                                                               OpenerWatch watch) {
     if (path.empty()) {
         return std::unexpected("no file to open");
     }
@@ -133,9 +133,11 @@ std::expected<void, std::string> open_with_default_application(const std::filesy
         return std::unexpected("program not found: xdg-open");
     }
     const SpawnRequest request{*program, {"xdg-open", absolute.native()}, std::nullopt};
-    if (!on_exit) {
+    if (!watch.on_exit) {
         return spawn_detached(request);
     }
+    auto clock = watch.clock ? std::move(watch.clock) : morv_base::system_clock();
+    const auto started = clock->now();
     auto watched = spawn_watched(request);
     if (!watched) {
         return std::unexpected(watched.error());
@@ -143,9 +145,10 @@ std::expected<void, std::string> open_with_default_application(const std::filesy
     // The opener may run as long as the application it starts: wait for it off the UI thread.
     auto report = std::make_shared<ExitReport>(std::move(*watched));
     try {
-        std::thread([report, on_exit = std::move(on_exit)] {
+        std::thread([report, on_exit = std::move(watch.on_exit), clock, started] {
             try {
-                if (auto status = report->wait()) {
+                auto status = report->wait();
+                if (status && clock->now() - started < kOpenerVerdictWindow) {
                     on_exit(*status);
                 }
             } catch (...) {

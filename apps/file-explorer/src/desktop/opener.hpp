@@ -2,10 +2,14 @@
 // Opening an item, one routine for the whole window: folders, archives and folders inside
 // archives are browsed; any other file goes to the document opener that the host registered
 // for this thread, or to the desktop's default application. Also the terminal command.
+#include <morv_base/clock.hpp>
+
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace file_explorer::desktop {
@@ -55,16 +59,30 @@ void set_document_opener(DocumentOpener opener);
 // 4 the application failed).
 using OpenerExitHandler = std::function<void(int status)>;
 
+// How long after its start an opener's end still says whether the file could be opened. The
+// opener may stay as long as the application it started: an end after this is a viewer that
+// showed the file and was closed (or killed), whatever its status, and is not reported.
+inline constexpr std::chrono::seconds kOpenerVerdictWindow{3};
+
+// What watches the default-application opener: the handler of its end and the clock that
+// tells whether that end came within kOpenerVerdictWindow.
+struct OpenerWatch {
+    OpenerExitHandler on_exit;
+    std::shared_ptr<const morv_base::Clock> clock = morv_base::system_clock();
+};
+
 // Folders and archives come back to be browsed; other files go to the document opener or
 // the default application. Archive read errors and start errors come back as text; how the
-// default application's opener ended later goes to `on_exit` when one is given.
+// default application's opener ended soon after its start goes to the watch's `on_exit` when
+// one is given.
 std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesystem::path& path,
-                                                              OpenerExitHandler on_exit = {});
+                                                              OpenerWatch watch = {});
 
 // The desktop's default application for a file, started as `xdg-open <absolute path>`. With
-// `on_exit`, a detached thread waits for the opener to end and hands it the exit status.
+// an `on_exit`, a detached thread waits for the opener to end and hands it the exit status
+// when it ended within kOpenerVerdictWindow of the start.
 std::expected<void, std::string> open_with_default_application(const std::filesystem::path& path,
-                                                               OpenerExitHandler on_exit = {});
+                                                               OpenerWatch watch = {});
 
 // Starts "terminal" in the current folder; the Debian desktop's `x-terminal-emulator` stands
 // in when no "terminal" is on the search path.

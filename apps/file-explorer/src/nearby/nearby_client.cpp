@@ -78,12 +78,28 @@ bool NearbyClient::has_pending(PendingKind kind) const {
                        [&](const auto& entry) { return entry.second.kind == kind; });
 }
 
+bool NearbyClient::polls() const {
+    return host_present_ || poll_after_leaving_;
+}
+
 void NearbyClient::poll_status(morv_base::MonoInstant now) {
-    if (now < next_poll_ || has_pending(PendingKind::BackgroundStatus)) {
+    if (!polls() || now < next_poll_ || has_pending(PendingKind::BackgroundStatus)) {
         return;
     }
+    poll_after_leaving_ = false;
     next_poll_ = now + kPollInterval;
     enqueue(PendingKind::BackgroundStatus, {NearbyRequest::Status{}});
+}
+
+void NearbyClient::set_host_present(bool present, morv_base::MonoInstant now) {
+    if (present == host_present_) {
+        return;
+    }
+    host_present_ = present;
+    // One last poll empties what the host listed; with nothing listed there is nothing to empty.
+    poll_after_leaving_ = !present && (!snapshot_.transfers.empty() || !snapshot_.devices.empty() ||
+                                       !snapshot_.destinations.empty());
+    next_poll_ = now;
 }
 
 std::expected<void, std::string> NearbyClient::send_to_device(const std::filesystem::path& file,
@@ -97,7 +113,10 @@ std::expected<void, std::string> NearbyClient::send_to_device(const std::filesys
 
 void NearbyClient::decide(const NearbyId& transfer, std::optional<NearbyId> destination,
                           bool remember) {
-    offer_on_screen_.reset();
+    // Another offer's dialog stays on screen; only this one's is decided.
+    if (offer_on_screen_ == transfer) {
+        offer_on_screen_.reset();
+    }
     resting_offers_.erase(transfer);
     decided_.insert(transfer);
     enqueue(PendingKind::Decide, {NearbyRequest::Decide{destination, remember, transfer}});
@@ -139,7 +158,7 @@ std::vector<NearbyDevice> NearbyClient::available_devices() const {
 
 std::optional<morv_base::MonoInstant> NearbyClient::next_wake() const {
     std::optional<morv_base::MonoInstant> wake;
-    if (!has_pending(PendingKind::BackgroundStatus)) {
+    if (polls() && !has_pending(PendingKind::BackgroundStatus)) {
         wake = next_poll_;
     }
     for (const auto& [id, pending] : pending_) {

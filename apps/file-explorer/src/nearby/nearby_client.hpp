@@ -9,6 +9,8 @@
 // - status is polled at most every 2 seconds and never while a background poll is still
 //   unanswered; a request whose reply never comes is given up after kReplyLifetime, so a
 //   lost reply cannot stop the polling for good;
+// - while the host is known to be away (its socket is not there), nothing is polled; when it
+//   comes or goes, status is polled at once (its going empties the snapshot);
 // - one offer dialog at a time: a second waiting offer is shown only after the first was
 //   decided, dismissed or withdrawn, so two offers never take turns reopening the dialog; a
 //   decided offer is not shown again while the host still lists it as waiting (unless the
@@ -95,6 +97,10 @@ public:
     void request_devices();
     // A background status request when one is due and none is unanswered.
     void poll_status(morv_base::MonoInstant now);
+    // Whether the host is there to ask (assumed until told otherwise). A change makes the
+    // next poll due at once; while it is away, no more than that one poll is sent.
+    void set_host_present(bool present, morv_base::MonoInstant now);
+    bool host_present() const { return host_present_; }
     // Refuses a path that is not valid UTF-8 text (the host takes the path as text).
     std::expected<void, std::string> send_to_device(const std::filesystem::path& file,
                                                     const NearbyId& device);
@@ -136,6 +142,8 @@ private:
         morv_base::MonoInstant expires;
         std::optional<NearbyId> decided; // the transfer a Decide request is about
     };
+    // Whether background polls are due at all.
+    bool polls() const;
     // A decision that did not go through: its offer may be shown again.
     void decision_failed(const Pending& pending);
     std::vector<NearbyEvent> status_reply(PendingKind kind, NearbyTransferStatus snapshot);
@@ -148,6 +156,9 @@ private:
     std::map<uint64_t, Pending> pending_;
     std::vector<HostMessage> outbox_;
     morv_base::MonoInstant next_poll_{};
+    bool host_present_ = true;
+    // The one poll still due after the host went away, which shows that it went.
+    bool poll_after_leaving_ = false;
     NearbyTransferStatus snapshot_;
     std::map<NearbyId, uint8_t> last_state_;
     std::deque<NearbyTransfer> finished_;

@@ -20,8 +20,26 @@ NearbySession::NearbySession(std::string app_id, std::shared_ptr<morv_base::Cloc
                              NearbySessionContext context)
     : clock_(clock), context_(std::move(context)), client_(std::move(app_id), std::move(clock)) {}
 
+void NearbySession::watch_host(const std::filesystem::path& socket, HostSocketWatch::Wake wake) {
+    host_watch_.reset();
+    if (socket.empty()) {
+        client_.set_host_present(false, clock_->now());
+        return;
+    }
+    auto watch = HostSocketWatch::create(socket, std::move(wake));
+    if (!watch) {
+        client_.set_host_present(true, clock_->now());
+        return;
+    }
+    host_watch_ = std::move(*watch);
+    client_.set_host_present(host_watch_->socket_present(), clock_->now());
+}
+
 std::vector<runtime_collab::HostMessage> NearbySession::tick() {
     const auto now = clock_->now();
+    if (host_watch_ && host_watch_->take_change()) {
+        client_.set_host_present(host_watch_->socket_present(), now);
+    }
     apply(client_.expire_pending(now));
     client_.poll_status(now);
     return client_.take_outbox();
@@ -29,9 +47,11 @@ std::vector<runtime_collab::HostMessage> NearbySession::tick() {
 
 void NearbySession::handle_message(const runtime_collab::HostMessage& message) {
     apply(client_.handle_reply(message));
+    follow_running_panel();
 }
 
 void NearbySession::panel_leaving() {
+    running_panel_.reset();
     if (offer_panel_) {
         // Closed or replaced without a decision: the offer comes back after a pause.
         client_.offer_dismissed(*offer_panel_);
@@ -104,6 +124,16 @@ void NearbySession::accept(const NearbyId& transfer, std::optional<NearbyId> des
     context_.status(i18n::message(destination ? "files-nearby-accepted" : "files-nearby-declined"));
 }
 
+void NearbySession::decide(const NearbyId& transfer, std::optional<NearbyId> destination,
+                           bool remember) {
+    client_.decide(transfer, destination, remember);
+    if (offer_panel_ == transfer) {
+        // Decided: its dialog must not offer a second decision.
+        offer_panel_.reset();
+        context_.close_panel();
+    }
+}
+
 void NearbySession::retry(const NearbyId& transfer) {
     client_.retry(transfer);
     context_.close_panel();
@@ -126,12 +156,35 @@ void NearbySession::decline_offer() {
 bool NearbySession::show_transfer(const NearbyId& transfer) {
     for (const auto& listed : client_.snapshot().transfers) {
         if (listed.id == transfer && is_running(listed.state)) {
-            context_.open_panel(running_panel(listed));
+            running_shown_ = running_panel(listed);
+            context_.open_panel(running_shown_);
+            running_panel_ = transfer; // after the panel before it left
             return true;
         }
     }
     // Ended since the menu was built: its last state was said in the status line.
     return false;
+}
+
+void NearbySession::follow_running_panel() {
+    if (!running_panel_) {
+        return;
+    }
+    for (const auto& listed : client_.snapshot().transfers) {
+        if (listed.id != *running_panel_ || !is_running(listed.state)) {
+            continue;
+        }
+        panels::ModalPanel now = running_panel(listed);
+        if (now.title != running_shown_.title || now.summary != running_shown_.summary ||
+            now.lines != running_shown_.lines) {
+            running_shown_ = now;
+            context_.update_panel(std::move(now));
+        }
+        return;
+    }
+    // Ended (or no longer listed): its end was said in the status line.
+    running_panel_.reset();
+    context_.close_panel();
 }
 
 } // namespace file_explorer::nearby

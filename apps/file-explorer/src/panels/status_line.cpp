@@ -12,6 +12,12 @@ void StatusLine::set(std::string text) {
         text = morv_base::utf8_prefix(text, kMessageLimit);
     }
     message_ = std::move(text);
+    failure_ = false;
+}
+
+void StatusLine::set_failure(std::string text) {
+    set(std::move(text));
+    failure_ = true;
 }
 
 void StatusLine::poke(morv_base::MonoInstant now) {
@@ -43,6 +49,7 @@ void StatusLine::draw(morv_ui::DrawContext& ctx, const std::string& text,
                       morv_base::MonoInstant now) {
     if (text != last_shown_) {
         last_shown_ = text;
+        bubble_.set_shown_for(failure_ ? kFailureShownFor : kShownFor);
         if (at_once_) {
             bubble_.show_at_once(now);
         } else {

@@ -2,7 +2,8 @@
 // The status line: the window's last status message and the bubble in the bottom-right corner
 // that shows it (else the item count, with the selection's). The bubble fades in when its text
 // changes and out after a while unless the pointer, an archive or a screenshot holds it; it asks
-// for frames only while its opacity moves or its text is new.
+// for frames only while its opacity moves or its text is new. A failure stays longer than other
+// news: its reason takes a while to read.
 #include <morv_base/clock.hpp>
 #include <morv_ui/context.hpp>
 #include <morv_ui/geometry.hpp>
@@ -18,11 +19,20 @@ namespace file_explorer::panels {
 class StatusLine {
 public:
     static constexpr size_t kMessageLimit = 512;
+    static constexpr std::chrono::milliseconds kShownFor{1900};
+    static constexpr std::chrono::milliseconds kFailureShownFor{6000};
 
     const std::optional<std::string>& message() const { return message_; }
     // Keeps the first 512 characters of the text.
     void set(std::string text);
-    void clear() { message_.reset(); }
+    // The same for a text that says what failed and why: it shows for kFailureShownFor (or
+    // until the next message replaces it).
+    void set_failure(std::string text);
+    bool shows_failure() const { return failure_; }
+    void clear() {
+        message_.reset();
+        failure_ = false;
+    }
     // Keeps the bubble showing whatever the pointer does (screenshots, tests).
     void hold() { held_ = true; }
     // Holds the bubble and shows it anew from now.
@@ -57,7 +67,8 @@ public:
 private:
     std::optional<std::string> message_;
     std::string last_shown_;
-    morv_ui::StatusBubble bubble_{std::chrono::milliseconds(1900)};
+    bool failure_ = false;
+    morv_ui::StatusBubble bubble_{kShownFor};
     bool held_ = false;
     // The bubble's opacity in the last frame, and the theme's reduced-motion flag then.
     float drawn_alpha_ = 0;

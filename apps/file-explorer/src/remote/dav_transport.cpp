@@ -177,6 +177,9 @@ std::expected<HttpResponse, HttpFault> exchange(const HttpSettings& settings, co
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str()) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+        // Behind an HTTPS proxy (https_proxy), its "200 Connection established" and blank line
+        // would otherwise reach on_header first and pass for the server's answer.
+        curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HEADERDATA, &st) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&

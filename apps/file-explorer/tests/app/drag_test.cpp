@@ -45,6 +45,10 @@ struct Fixture {
     TempDir tmp;
     std::shared_ptr<morv_base::ManualClock> clock = std::make_shared<morv_base::ManualClock>();
     ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
+    // The nearby host's socket is there, so the window asks the host (the tests answer).
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", (tmp / "run").c_str()};
+    bool runtime_made = fs::create_directories(tmp / "run");
+    nearby_test::HostSocket host{tmp / "run" / "morv-nearby"};
     std::unique_ptr<ScopedEnv> roots;
     std::unique_ptr<FileExplorerWidget> widget;
     // Widgets keep the measurer of their last layout, so it lives as long as the window.

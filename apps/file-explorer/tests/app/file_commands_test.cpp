@@ -9,6 +9,9 @@
 
 #include <morv_ui/text_input.hpp>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace root_test;
 using namespace file_explorer;
 using file_explorer::commands::AppCommand;
@@ -234,7 +237,10 @@ TEST(FileCommands, CutPasteKeepsOnlyTheFailedItemOnTheClipboard) {
     fs::remove(f.start() / "b.txt");
     f.w().run_command(cmd::Navigate{f.start() / "dest"});
     f.w().run_command(cmd::Paste{});
-    EXPECT_EQ(f.status(), msg("files-pasted-with-failures", {{"count", 2}, {"failed", 1}}));
+    EXPECT_EQ(
+        f.status(),
+        msg("files-pasted-with-failures",
+            {{"count", 2}, {"failed", 1}, {"name", "b.txt"}, {"error", std::strerror(ENOENT)}}));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"a.txt", "c.txt"}));
     EXPECT_EQ(f.w().clipboard().paths, (std::vector<fs::path>{f.start() / "b.txt"}));
     EXPECT_TRUE(f.w().clipboard().cut);
@@ -256,10 +262,70 @@ TEST(FileCommands, CopyPasteCountsEveryFailure) {
     fs::remove(f.start() / "a.txt");
     f.w().run_command(cmd::Navigate{f.start() / "dest"});
     f.w().run_command(cmd::Paste{});
-    // a.txt is gone and dest cannot go into itself: two failures, one pasted.
-    EXPECT_EQ(f.status(), msg("files-pasted-with-failures", {{"count", 1}, {"failed", 2}}));
+    // a.txt is gone and dest cannot go into itself: two failures, one pasted. The first
+    // failure (folders come first) is named with its reason.
+    EXPECT_EQ(f.status(), msg("files-pasted-with-failures",
+                              {{"count", 1},
+                               {"failed", 2},
+                               {"name", "dest"},
+                               {"error", "cannot copy or move a folder into itself"}}));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"b.txt"}));
     EXPECT_EQ(f.w().clipboard().paths.size(), 3u); // a copy keeps the clipboard
+}
+
+// A paste onto a full file system says which item failed first and why (and how many more
+// did), beside what was pasted, and the failure stays on screen long enough to read.
+TEST(FileCommands, AFailedPasteNamesTheFirstFailureAndItsReason) {
+    fileops_test::TmpfsMount small("size=64k");
+    if (!small.ok()) {
+        GTEST_SKIP() << small.reason();
+    }
+    RootFixture f({"a.txt"});
+    write_file(f.start() / "big.bin", std::string(256 * 1024, 'x'));
+    write_file(f.start() / "huge.bin", std::string(256 * 1024, 'y'));
+    f.w().run_command(cmd::Refresh{});
+    const std::string full = std::strerror(ENOSPC);
+    const struct {
+        std::vector<std::string_view> items;
+        std::string status;
+    } cases[] = {
+        {{"big.bin"}, msg("files-paste-failed", {{"name", "big.bin"}, {"error", full}})},
+        {{"big.bin", "huge.bin"},
+         msg("files-paste-failed-more", {{"name", "big.bin"}, {"error", full}, {"more", 1}})},
+        {{"a.txt", "big.bin"},
+         msg("files-pasted-with-failures",
+             {{"count", 1}, {"failed", 1}, {"name", "big.bin"}, {"error", full}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        f.w().run_command(cmd::Navigate{f.start()});
+        f.w().run_command(cmd::ContextSelect{std::nullopt});
+        for (const auto name : c.items) {
+            f.w().run_command(cmd::Click{f.index_of(name), true, false});
+        }
+        f.w().run_command(cmd::Copy{});
+        f.w().run_command(cmd::Navigate{small.path()});
+        f.w().run_command(cmd::Paste{});
+        EXPECT_EQ(f.status(), c.status);
+        EXPECT_TRUE(f.w().status_line().shows_failure());
+        for (const auto& item : fs::directory_iterator(small.path())) {
+            fs::remove_all(item.path());
+        }
+    }
+
+    // Drawn now, the failure is still there five seconds later.
+    const auto text = morv_ui::TextRenderer::fixed_advance();
+    const morv_ui::Theme theme = morv_ui::Theme::dark();
+    const auto shown_at = [&](morv_base::MonoInstant now) {
+        morv_ui::Scene scene;
+        morv_ui::DrawContext ctx{scene, *text, theme};
+        f.w().status_line().draw(ctx, f.status(), {0, 0, 800, 600}, {10, 10}, false, now);
+        return scene.find_text(f.status()) != nullptr;
+    };
+    const morv_base::MonoInstant t0{};
+    shown_at(t0); // fades in from here
+    EXPECT_TRUE(shown_at(t0 + std::chrono::seconds(1)));
+    EXPECT_TRUE(shown_at(t0 + std::chrono::seconds(5)));
 }
 
 TEST(FileCommands, AFolderPastedIntoItselfSaysWhy) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace file_explorer;
 using file_explorer::jobs::FinishedOperation;
@@ -25,11 +26,40 @@ using namespace nearby_test;
 using root_test::msg;
 using root_test::RootFixture;
 using std::chrono::seconds;
+using test_support::ScopedEnv;
+namespace fs = std::filesystem;
 
 namespace {
 
 struct NearbyRoot : RootFixture {
-    NearbyRoot() : RootFixture({"a.txt", "b.txt"}) {}
+    std::unique_ptr<ScopedEnv> runtime;
+    std::unique_ptr<HostSocket> host;
+
+    // The window as it starts in a runtime folder of its own, with the nearby host's socket
+    // there (or not yet).
+    explicit NearbyRoot(bool host_running = true) : RootFixture({"a.txt", "b.txt"}) {
+        fs::create_directories(runtime_folder());
+        runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime_folder().c_str());
+        if (host_running) {
+            start_host();
+        }
+        widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
+                                                      morv_ui::UserDirs(), clock);
+    }
+    fs::path runtime_folder() const { return tmp / "run"; }
+    void start_host() { host = std::make_unique<HostSocket>(runtime_folder() / "morv-nearby"); }
+    void stop_host() { host.reset(); }
+    // The requests of the first tick that hands any over, once the window noticed the host
+    // come or go (the bound only ends a hung test).
+    std::vector<NearbyRequestMessage> first_requests() {
+        for (int i = 0; i < 1000; ++i) {
+            if (auto requests = tick(); !requests.empty()) {
+                return requests;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return {};
+    }
 
     // A tick of the host: the requests the window hands over now.
     std::vector<NearbyRequestMessage> tick() { return requests_in(w().nearby_tick()); }
@@ -253,6 +283,72 @@ TEST(NearbyCommands, TheWindowWakesForTheNextPoll) {
     morv_ui::State state(r.clock);
     r.w().sync(state);
     EXPECT_EQ(r.w().next_wake_deadline()->to_instant(), now + seconds(2));
+}
+
+// A window with no nearby host asks nothing, and nothing wakes it for that; the host's socket
+// appearing in the runtime folder starts the polls, its going ends them.
+TEST(NearbyCommands, TheHostIsAskedOnlyWhileItsSocketIsThere) {
+    NearbyRoot r(false);
+    EXPECT_TRUE(r.tick().empty());
+    EXPECT_EQ(r.w().next_wake_deadline()->to_instant(), r.w().next_refresh());
+    r.clock->advance(seconds(60));
+    EXPECT_TRUE(r.tick().empty());
+
+    r.start_host();
+    auto polls = r.first_requests();
+    ASSERT_EQ(polls.size(), 1u);
+    NearbyTransferStatus s;
+    s.transfers = {transfer(4, transfer_state::kSending, 1'000, 250)};
+    r.answer(polls[0].request_id, {NearbyResponse::Status{s}});
+    EXPECT_EQ(r.w().nearby().snapshot().transfers.size(), 1u);
+    r.clock->advance(seconds(2));
+    polls = r.tick(); // on the usual pace while it is there
+    ASSERT_EQ(polls.size(), 1u);
+    r.answer(polls[0].request_id, {NearbyResponse::Status{s}});
+
+    r.stop_host();
+    polls = r.first_requests(); // one more: the host is gone
+    ASSERT_EQ(polls.size(), 1u);
+    r.answer(polls[0].request_id, {NearbyResponse::Status{}});
+    EXPECT_TRUE(r.w().nearby().snapshot().transfers.empty());
+    r.clock->advance(seconds(60));
+    EXPECT_TRUE(r.tick().empty());
+}
+
+// The panel of a transfer under way shows how far it is while it is open, and an offer decided
+// by another program closes its dialog, which then offers no second decision.
+TEST(NearbyCommands, PanelsFollowTheirTransfer) {
+    NearbyRoot r;
+    NearbyTransferStatus s;
+    s.transfers = {transfer(4, transfer_state::kSending, 1'000, 250)};
+    r.poll_answered(s);
+    ASSERT_TRUE(r.w().run_command(cmd::ShowNearbyTransfer{nid(4)}));
+    const auto shown = [&] {
+        return r.w().modal_panel()->lines.at(0);
+    };
+    const auto at = [](uint64_t percent) {
+        return msg("files-nearby-running-device", {{"device", "Phone"}, {"percent", percent}});
+    };
+    ASSERT_TRUE(r.w().modal_panel().has_value());
+    EXPECT_EQ(shown(), at(25));
+    s.transfers[0].done_bytes = 700;
+    r.poll_answered(s);
+    ASSERT_TRUE(r.w().modal_panel().has_value());
+    EXPECT_EQ(shown(), at(70));
+    s.transfers[0].state = transfer_state::kCompleted;
+    r.poll_answered(s);
+    EXPECT_FALSE(r.w().modal_panel().has_value());
+
+    r.poll_answered(offering());
+    ASSERT_TRUE(r.w().modal_panel().has_value());
+    const std::string id = "[1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]";
+    EXPECT_EQ(r.w().invoke_action(1, "files.nearby-decide", "[" + id + ",null,false]"),
+              (std::expected<bool, std::string>(true)));
+    EXPECT_FALSE(r.w().modal_panel().has_value());
+    EXPECT_EQ(r.sent<NearbyRequest::Decide>().request,
+              (NearbyRequest{NearbyRequest::Decide{std::nullopt, false, nid(1)}}));
+    r.w().run_command(cmd::DeclineNearby{});
+    EXPECT_TRUE(r.tick().empty());
 }
 
 TEST(NearbyCommands, AnInvokedSendFinishesItsOperation) {

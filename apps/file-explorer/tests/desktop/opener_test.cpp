@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <sys/stat.h>
@@ -85,19 +86,29 @@ bool no_child_left() {
     return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
+// A clock the test moves while the opener's waiter reads it on a thread of its own.
+class SteppedClock final : public morv_base::Clock {
+public:
+    morv_base::MonoInstant now() const override { return now_.load(); }
+    void advance(std::chrono::steady_clock::duration by) { now_.store(now_.load() + by); }
+
+private:
+    std::atomic<morv_base::MonoInstant> now_{morv_base::MonoInstant{} + std::chrono::hours(1)};
+};
+
 struct Fixture {
     TempDir tmp;
     std::unique_ptr<ScopedEnv> roots;
     std::unique_ptr<ScopedEnv> path_env;
     std::unique_ptr<FileExplorerWidget> widget;
 
-    Fixture() {
+    explicit Fixture(std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock()) {
         fs::create_directories(tmp / "start");
         fs::create_directories(tmp / "bin");
         roots = std::make_unique<ScopedEnv>("MORV_WORKSPACE_ROOTS", (tmp / "start").c_str());
         path_env = std::make_unique<ScopedEnv>("PATH", (tmp / "bin").c_str());
-        widget =
-            std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home", morv_ui::UserDirs());
+        widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
+                                                      morv_ui::UserDirs(), std::move(clock));
     }
     ~Fixture() { set_document_opener({}); }
     FileExplorerWidget& w() { return *widget; }
@@ -387,6 +398,53 @@ TEST(Opener, AFileNoApplicationTakesIsSaidInTheStatusLine) {
             shown = f.w().status_message();
             if (!c.status && fs::exists(f.bin() / "ended") && i > 100) {
                 break; // a success says nothing: give the waiter a moment, then stop
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(shown, c.status);
+    }
+}
+
+// The opener may stay until the viewer it started is closed: only an end soon after the start
+// says that the file could not be opened. A viewer closed or killed later is no failure.
+TEST(Opener, OnlyAnOpenerThatEndsAtOnceReportsAFailure) {
+    using std::chrono::seconds;
+    const std::string failed =
+        i18n::message_with_args("files-open-failed", {{"name", "invoice.pdf"},
+                                                      {"error", "the opener ended with status 4"}});
+    const struct {
+        const char* end; // how the fake xdg-open (or the viewer it became) ends
+        std::chrono::seconds ran_for;
+        std::optional<std::string> status;
+    } cases[] = {
+        {"exit 4\n", seconds(0), failed},
+        {"exit 4\n", seconds(2), failed},
+        {"exit 4\n", seconds(3), std::nullopt},
+        {"exit 4\n", seconds(600), std::nullopt},
+        {"kill -9 $$\n", seconds(600), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.end) + " after " + std::to_string(c.ran_for.count()) + " s");
+        const auto clock = std::make_shared<SteppedClock>();
+        Fixture f(clock);
+        // It runs until the test lets it end, once the window's clock has moved on.
+        write_script(f.bin() / "xdg-open",
+                     "while [ ! -e \"${0%/*}/go\" ]; do /bin/sleep 0.01; done\n"
+                     "echo done > \"${0%/*}/ended\"\n" +
+                         std::string(c.end));
+        const fs::path file = f.start() / "invoice.pdf";
+        test_support::write_file(file, "%PDF");
+        ASSERT_TRUE(f.w().open_path(file));
+        clock->advance(c.ran_for);
+        test_support::write_file(f.bin() / "go", "");
+        ASSERT_TRUE(wait_for_file(f.bin() / "ended"));
+        std::optional<std::string> shown;
+        for (int i = 0; i < 2000 && !shown; ++i) {
+            morv_ui::EventContext ctx;
+            f.w().handle_event(morv_ui::Event::pointer_move(1, 1), ctx);
+            shown = f.w().status_message();
+            if (!c.status && i > 100) {
+                break; // nothing to say: give the waiter a moment, then stop
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

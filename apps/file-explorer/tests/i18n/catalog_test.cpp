@@ -42,7 +42,16 @@ TEST(I18nCatalog, BothCatalogsAreEmbeddedAndParseWithoutErrors) {
         ASSERT_FALSE(text.empty()) << folder;
         const FluentResource r = parse_fluent(text);
         EXPECT_TRUE(r.errors.empty()) << folder << ":\n" << parse_errors_text(r);
-        EXPECT_EQ(r.messages.size(), 463u) << folder;
+        // Every message line of the file made a message: none was dropped by the parser.
+        size_t defined = 0;
+        for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+            defined += text.substr(at).starts_with("files-") ? 1 : 0;
+            if (text.find('\n', at) == std::string_view::npos) {
+                break;
+            }
+        }
+        EXPECT_GT(defined, 400u) << folder;
+        EXPECT_EQ(r.messages.size(), defined) << folder;
         std::set<std::string> ids;
         for (const auto& m : r.messages) {
             EXPECT_TRUE(ids.insert(m.id).second) << folder << " defines " << m.id << " twice";

@@ -97,6 +97,36 @@ TEST(NearbyClient, PollsEveryTwoSecondsAndOnlyOnceAnswered) {
     EXPECT_EQ(c.client.next_status_poll(), c.start + seconds(4));
 }
 
+TEST(NearbyClient, NothingIsPolledWhileTheHostIsAway) {
+    Client c;
+    c.client.set_host_present(false, c.clock->now());
+    EXPECT_TRUE(c.tick().empty());
+    EXPECT_FALSE(c.client.next_wake()); // nothing to wake for
+    c.clock->advance(seconds(60));
+    EXPECT_TRUE(c.tick().empty());
+
+    // It comes: asked at once, then on the usual pace.
+    c.client.set_host_present(true, c.clock->now());
+    EXPECT_EQ(c.client.next_wake(), c.clock->now());
+    auto polls = c.tick();
+    ASSERT_EQ(polls.size(), 1u);
+    c.client.handle_reply(status_reply(polls[0].request_id, with({transfer(4, 2)})));
+    c.clock->advance(seconds(2));
+    polls = c.tick();
+    ASSERT_EQ(polls.size(), 1u);
+    c.client.handle_reply(status_reply(polls[0].request_id, with({transfer(4, 2)})));
+
+    // It goes: one more poll (whose empty answer clears what it listed), then none.
+    c.client.set_host_present(false, c.clock->now());
+    polls = c.tick();
+    ASSERT_EQ(polls.size(), 1u);
+    c.client.handle_reply(status_reply(polls[0].request_id, {}));
+    EXPECT_TRUE(c.client.snapshot().transfers.empty());
+    EXPECT_FALSE(c.client.next_wake());
+    c.clock->advance(seconds(60));
+    EXPECT_TRUE(c.tick().empty());
+}
+
 TEST(NearbyClient, ALostReplyIsGivenUpAndPollingGoesOn) {
     Client c;
     const auto first = c.tick();
@@ -210,6 +240,16 @@ TEST(NearbyClient, TwoWaitingOffersDoNotTakeTurns) {
               (std::vector<std::string>{"Nearby Send: expired"}));
     c.client.decline(nid(2));
     EXPECT_EQ(offers(c.poll_answered(both)), std::vector<NearbyId>{nid(1)});
+}
+
+TEST(NearbyClient, DecidingAnotherOfferLeavesTheOneOnScreen) {
+    Client c;
+    const auto both = with({transfer(1, 0), transfer(2, 1)});
+    EXPECT_EQ(offers(c.poll_answered(both)), std::vector<NearbyId>{nid(1)});
+    // Another program decides the second: the first's dialog stays and is not offered again.
+    c.client.decide(nid(2), nid(200), false);
+    EXPECT_EQ(c.client.offer_on_screen(), nid(1));
+    EXPECT_TRUE(offers(c.poll_answered(both)).empty());
 }
 
 TEST(NearbyClient, ADismissedOfferRestsAndComesBack) {

@@ -3,9 +3,16 @@
 // would: read the requests it queued and answer them by id, on a manual clock.
 #include "nearby/nearby_client.hpp"
 
+#include <morv_base/unique_fd.hpp>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace nearby_test {
@@ -53,5 +60,27 @@ inline HostMessage status_reply(uint64_t id, NearbyTransferStatus snapshot) {
 inline HostMessage error_reply(uint64_t id, std::string text) {
     return {NearbyReplyMessage{id, DeliveryError{std::move(text)}}};
 }
+
+// The socket a running nearby host keeps in the runtime folder (bound, never answering: the
+// tests answer in its place). Removed when it goes away, as a host that ends removes it.
+class HostSocket {
+public:
+    explicit HostSocket(std::filesystem::path path) : path_(std::move(path)) {
+        fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(path_.native().size(), sizeof address.sun_path) << path_;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
+    }
+    ~HostSocket() { ::unlink(path_.c_str()); }
+    HostSocket(const HostSocket&) = delete;
+    HostSocket& operator=(const HostSocket&) = delete;
+
+private:
+    std::filesystem::path path_;
+    morv_base::UniqueFd fd_;
+};
 
 } // namespace nearby_test

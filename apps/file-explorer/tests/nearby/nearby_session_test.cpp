@@ -21,7 +21,8 @@ using nearby::NearbySession;
 struct Fixture {
     std::shared_ptr<morv_base::ManualClock> clock = std::make_shared<morv_base::ManualClock>();
     std::vector<std::string> statuses;
-    std::vector<ModalPanel> panels; // every panel opened, in order
+    std::vector<ModalPanel> panels;  // every panel opened, in order
+    std::vector<ModalPanel> updates; // every new content of the open panel, in order
     bool panel_open = false;
     int closes = 0;
     std::vector<std::vector<NearbyDevice>> device_menus;
@@ -44,6 +45,7 @@ struct Fixture {
                     panel_open = false;
                     ++closes;
                 },
+            .update_panel = [this](ModalPanel p) { updates.push_back(std::move(p)); },
             .changed = [] {},
             .panel_button = [this] { return panel_open ? button : std::nullopt; },
             .show_devices =
@@ -183,6 +185,71 @@ TEST(NearbySession, OnlyATransferUnderWayShowsItsPanel) {
     EXPECT_TRUE(f.session.show_transfer(nid(4)));
     ASSERT_EQ(f.panels.size(), 1u);
     EXPECT_EQ(f.panels[0].confirm, ConfirmKind::NearbyCancel);
+}
+
+TEST(NearbySession, ATransferPanelFollowsItsTransferUntilItEnds) {
+    Fixture f;
+    const auto line = [](uint64_t percent) {
+        return std::vector<std::string>{i18n::message_with_args(
+            "files-nearby-running-device", {{"device", "Phone"}, {"percent", percent}})};
+    };
+    NearbyTransferStatus s;
+    s.transfers = {transfer(4, transfer_state::kSending, 1'000, 250)};
+    f.poll_answered(s);
+    ASSERT_TRUE(f.session.show_transfer(nid(4)));
+    ASSERT_EQ(f.panels.size(), 1u);
+    EXPECT_EQ(f.panels[0].lines, line(25));
+
+    s.transfers[0].done_bytes = 600;
+    f.poll_answered(s);
+    ASSERT_EQ(f.updates.size(), 1u);
+    EXPECT_EQ(f.updates[0].lines, line(60));
+    EXPECT_EQ(f.updates[0].confirm, ConfirmKind::NearbyCancel);
+    f.poll_answered(s); // no news, no new contents
+    EXPECT_EQ(f.updates.size(), 1u);
+
+    // Ended: the panel closes (the status line says how it ended).
+    s.transfers[0].state = transfer_state::kCompleted;
+    const int closes = f.closes;
+    f.poll_answered(s);
+    EXPECT_EQ(f.closes, closes + 1);
+    EXPECT_FALSE(f.panel_open);
+
+    // A panel the user closed is left alone.
+    s.transfers = {transfer(5, transfer_state::kSending, 1'000, 100)};
+    f.poll_answered(s);
+    ASSERT_TRUE(f.session.show_transfer(nid(5)));
+    f.session.panel_leaving();
+    f.panel_open = false;
+    s.transfers[0].done_bytes = 900;
+    f.poll_answered(s);
+    EXPECT_EQ(f.updates.size(), 1u);
+    EXPECT_EQ(f.closes, closes + 1);
+}
+
+TEST(NearbySession, ADecisionFromAnotherProgramClosesThatOffersDialog) {
+    Fixture f;
+    f.poll_answered(offering());
+    ASSERT_TRUE(f.panel_open);
+    // A decision about another transfer leaves the dialog open.
+    f.session.decide(nid(9), std::nullopt, false);
+    EXPECT_TRUE(f.panel_open);
+    ASSERT_TRUE(f.sent<NearbyRequest::Decide>());
+
+    f.statuses.clear();
+    f.session.decide(nid(1), nid(200), false);
+    EXPECT_FALSE(f.panel_open);
+    EXPECT_TRUE(f.statuses.empty()); // the program has its answer
+    const auto decide = f.sent<NearbyRequest::Decide>();
+    ASSERT_TRUE(decide);
+    EXPECT_EQ(decide->request, (NearbyRequest{NearbyRequest::Decide{nid(200), false, nid(1)}}));
+    f.answer(decide->request_id, {NearbyResponse::Accepted{}});
+    // Its dialog's Decline has nothing left to decline, and the offer does not come back.
+    f.session.decline_offer();
+    EXPECT_FALSE(f.sent<NearbyRequest::Decide>());
+    f.clock->advance(nearby::NearbyClient::kDismissedOfferPause);
+    f.poll_answered(offering());
+    EXPECT_EQ(f.panels.size(), 1u);
 }
 
 } // namespace

@@ -110,3 +110,21 @@ TEST(StatusLine, FadesOutUnlessHeldOrTheMotionIsReduced) {
     held.poke(t0 + 40s);
     EXPECT_NE(draw(held, "Saved", t0 + 70s).run("Saved"), nullptr);
 }
+
+TEST(StatusLine, AFailureStaysLongerThanOtherNews) {
+    const morv_base::MonoInstant t0{};
+    StatusLine line;
+    line.set_failure("Could not paste");
+    EXPECT_TRUE(line.shows_failure());
+    draw(line, "Could not paste", t0);
+    EXPECT_NE(draw(line, "Could not paste", t0 + 5s).run("Could not paste"), nullptr);
+    const auto fade = line.fade_out_at();
+    ASSERT_TRUE(fade);
+    EXPECT_GE(*fade, t0 + 5s);
+
+    // The next message is news as usual again.
+    line.set("Saved");
+    EXPECT_FALSE(line.shows_failure());
+    draw(line, "Saved", t0 + 10s);
+    EXPECT_EQ(draw(line, "Saved", t0 + 13s).run("Saved"), nullptr);
+}

@@ -45,6 +45,8 @@ public:
     // When the fade-out begins, or none while hidden or hovered.
     std::optional<morv_base::MonoInstant> fade_out_at() const;
     Duration shown_for() const { return shown_for_; }
+    // How long the next poke shows the bubble (a text that needs longer to read).
+    void set_shown_for(Duration shown_for) { shown_for_ = shown_for; }
 
     // Size of the pill for the text at the size: text width + 2 x 12 by text line + 2 x 7.
     static Size pill_size(const TextRenderer& text, std::string_view label, float size);
