@@ -316,6 +316,29 @@ TEST(RootWidget, AListingOfAFolderLeftMeanwhileIsNeverShown) {
     EXPECT_EQ(f.names(), (std::vector<std::string>{"first", "second"}));
 }
 
+// A folder asked for on the command line is the only folder listed: the start folder is not
+// listed first.
+TEST(RootWidget, AFolderAskedForAtTheStartIsTheOnlyOneListed) {
+    TempDir tmp;
+    write_file(tmp / "start" / "a.txt", "x");
+    write_file(tmp / "asked" / "b.txt", "x");
+    ScopedEnv roots("MORV_WORKSPACE_ROOTS", (tmp / "start").c_str());
+    std::vector<std::filesystem::path> listed;
+    ListingSetup counted;
+    counted.lister = [&](const std::filesystem::path& p) {
+        listed.push_back(p);
+        return list_folder_or_archive(p);
+    };
+    FileExplorerWidget w(tmp / "config", tmp / "home", morv_ui::UserDirs(),
+                         std::make_shared<morv_base::ManualClock>(), std::move(counted),
+                         tmp / "asked");
+    EXPECT_EQ(w.current_folder(), tmp / "asked");
+    EXPECT_EQ(listed, std::vector<std::filesystem::path>{tmp / "asked"});
+    ASSERT_EQ(w.entries().size(), 1u);
+    EXPECT_EQ(w.entries()[0].name, "b.txt");
+    EXPECT_TRUE(w.back_history().empty());
+}
+
 TEST(RootWidget, RefreshDuringRenameDoesNotRelist) {
     Fixture f({"a.txt"});
     morv_ui::State state(f.clock);
