@@ -278,7 +278,7 @@ growing_file() {
   : >"$grown"
   start_window "$folder"
   wait_settled "$folder" $((base + 1)) >/dev/null
-  local listings_before cpu_before cpu_after wrote_first wrote_last
+  local listings_before cpu_before cpu_after wrote_first wrote_done wrote_last
   listings_before=$(wc -l <"$work/listings")
   cpu_before=$(cpu_ns "$app_pid")
   wrote_first=$(now)
@@ -293,11 +293,13 @@ with open(sys.argv[1], "a", buffering=1) as out:
         if delay > 0:
             time.sleep(delay)
 PY
-  wrote_last=$(now)
   cpu_after=$(cpu_ns "$app_pid")
-  # The last size is read within the window's pace: a listing is shown after the last write.
+  wrote_done=$(now)
+  # The last size is read within the window's pace: a listing is shown after the last write
+  # (the file's modification time).
+  wrote_last=$(stat -c %.9Y "$grown")
   local deadline shown_after=""
-  deadline=$(echo "$wrote_last + 5" | bc -l)
+  deadline=$(echo "$wrote_done + 5" | bc -l)
   while later "$deadline" "$(now)"; do
     shown_after=$(tail -n +"$((listings_before + 1))" "$work/listings" |
       awk -v w="$wrote_last" '$1 >= w { print $1 - w; exit }')
@@ -309,7 +311,7 @@ PY
     exit 1
   }
   local cpu listings_during
-  cpu=$(echo "scale=4; ($cpu_after - $cpu_before) / 1000000000 / ($wrote_last - $wrote_first)" |
+  cpu=$(echo "scale=4; ($cpu_after - $cpu_before) / 1000000000 / ($wrote_done - $wrote_first)" |
     bc -l)
   listings_during=$(($(wc -l <"$work/listings") - listings_before))
   echo "$name: $listings_during listings shown, the last one $(printf '%.3f' "$shown_after") s" \

@@ -16,8 +16,12 @@ constexpr std::chrono::milliseconds kQuickListing{15};
 constexpr std::chrono::milliseconds kListingForRename{5000};
 // How long content changes of items (a download, a log written to) are gathered before they
 // are read and shown: a file written a hundred times a second is shown a few times a second,
-// its last size at the latest this long after its last write.
-constexpr std::chrono::milliseconds kModifiedPace{300};
+// its last size at the latest this long after its last write. Reading them again patches a
+// copy of the listing and draws the window anew, which a folder of many thousands of items
+// can afford about once a second.
+std::chrono::milliseconds modified_pace(size_t entry_count) {
+    return std::chrono::milliseconds(entry_count < 20000 ? 300 : 1000);
+}
 
 } // namespace
 
@@ -49,11 +53,11 @@ void LiveListing::watch_location(const std::filesystem::path& path) {
     watch_active_ = watch_ && watch_->watch(path);
 }
 
-void LiveListing::gather_modified(bool until_due) {
+void LiveListing::gather_modified(bool until_due, size_t entry_count) {
     if (!until_due) {
         modified_due_.reset();
     } else if (!modified_due_) {
-        modified_due_ = std::chrono::steady_clock::now() + kModifiedPace;
+        modified_due_ = std::chrono::steady_clock::now() + modified_pace(entry_count);
     }
     if (watch_) {
         watch_->hold_modified(until_due);
@@ -145,7 +149,7 @@ bool LiveListing::start_wanted(const FolderState& folder, bool loading) {
     const bool whole = needs_whole_listing();
     if (!whole && changed_items_.names.empty()) {
         // Only items written to: their changes are gathered, then read together.
-        gather_modified(true);
+        gather_modified(true, folder.entries->size());
         if (now < *modified_due_) {
             return false;
         }
