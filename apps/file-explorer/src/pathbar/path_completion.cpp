@@ -354,6 +354,21 @@ bool CompletionFolderCache::read(const std::filesystem::path& folder,
     }
     bytes_.shrink_to_fit();
     names_.shrink_to_fit();
+    order_.resize(names_.size());
+    for (size_t i = 0; i < order_.size(); ++i) {
+        order_[i] = static_cast<uint32_t>(i);
+    }
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        const Name& x = names_[a];
+        const Name& y = names_[b];
+        if (x.is_dir != y.is_dir) {
+            return x.is_dir;
+        }
+        const std::string_view bytes(bytes_);
+        const int c =
+            bytes.substr(x.lower_at, x.lower_size).compare(bytes.substr(y.lower_at, y.lower_size));
+        return c != 0 ? c < 0 : a < b;
+    });
     kept_ = true;
     return true;
 }
@@ -371,23 +386,35 @@ CompletionFolderCache::matches(std::string_view text,
     }
     const bool show_hidden = prefix.starts_with('.');
     const std::string lower_prefix = lower_case(prefix);
-    BestMatches best(limit);
     const std::string_view bytes(bytes_);
-    for (size_t i = 0; i < names_.size(); ++i) {
-        const Name& name = names_[i];
-        const std::string_view raw = bytes.substr(name.raw_at, name.raw_size);
-        if (raw.starts_with('.') && !show_hidden) {
-            continue;
+    auto lowered_of = [&](uint32_t i) {
+        return bytes.substr(names_[i].lower_at, names_[i].lower_size);
+    };
+    // The matches are the names from the first that sorts at or after the prefix on, while
+    // they begin with it: among the folders, then among the other items.
+    std::vector<PathMatch> matches;
+    for (const bool dirs : {true, false}) {
+        auto at = std::lower_bound(order_.begin(), order_.end(), std::string_view(lower_prefix),
+                                   [&](uint32_t i, std::string_view wanted) {
+                                       if (names_[i].is_dir != dirs) {
+                                           return names_[i].is_dir;
+                                       }
+                                       return lowered_of(i) < wanted;
+                                   });
+        for (; at != order_.end() && matches.size() < limit; ++at) {
+            const Name& name = names_[*at];
+            if (name.is_dir != dirs || !lowered_of(*at).starts_with(lower_prefix)) {
+                break;
+            }
+            const std::string_view raw = bytes.substr(name.raw_at, name.raw_size);
+            if (raw.starts_with('.') && !show_hidden) {
+                continue;
+            }
+            matches.push_back(
+                PathMatch{morv_base::lossy_utf8(raw), name.is_dir, folder / std::string(raw)});
         }
-        const std::string_view lowered = bytes.substr(name.lower_at, name.lower_size);
-        if (!lowered.starts_with(lower_prefix) || !best.precedes_last(name.is_dir, lowered)) {
-            continue;
-        }
-        best.add(Candidate{
-            name.is_dir, std::string(lowered), i,
-            PathMatch{morv_base::lossy_utf8(raw), name.is_dir, folder / std::string(raw)}});
     }
-    return best.take_sorted();
+    return matches;
 }
 
 std::filesystem::path completion_folder(std::string_view text,

@@ -78,9 +78,12 @@ private:
     uint64_t ino_ = 0;
     int64_t mtime_ns_ = 0;
     int64_t ctime_ns_ = 0;
-    // Every name, raw then lower-cased, one after another; the names in reading order.
+    // Every name, raw then lower-cased, one after another; the names in reading order, and
+    // their indices in completion order (folders first, then by lower-cased name, then in
+    // reading order), so that a key finds its matches without going through them all.
     std::string bytes_;
     std::vector<Name> names_;
+    std::vector<uint32_t> order_;
     std::atomic<uint64_t> reads_{0};
 };
 
