@@ -75,8 +75,12 @@ PathCompleter::suggestions(const CompletionRequest& request, std::chrono::millis
         cv_.notify_all();
     }
     // No wait asked for: answer now, without letting the thread in while the lock is given up,
-    // so "none yet" is certain and the suggestions come as an arrival.
-    if (wait <= std::chrono::milliseconds::zero()) {
+    // so "none yet" is certain and the suggestions come as an arrival. Nor is there any use
+    // waiting while a folder has been read for longer than the wait already: a huge one,
+    // whose suggestions come later anyway.
+    const auto reading = cache_.reading_since();
+    if (wait <= std::chrono::milliseconds::zero() ||
+        (reading && std::chrono::steady_clock::now() - *reading > wait)) {
         return std::nullopt;
     }
     waiting_ = true;

@@ -305,6 +305,11 @@ bool CompletionFolderCache::read(const std::filesystem::path& folder,
     names_.clear();
     folder_ = folder;
     reads_.fetch_add(1);
+    reading_since_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    struct ReadEnds {
+        std::atomic<int64_t>& since;
+        ~ReadEnds() { since.store(0); }
+    } ends{reading_since_};
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -371,6 +376,14 @@ bool CompletionFolderCache::read(const std::filesystem::path& folder,
     });
     kept_ = true;
     return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> CompletionFolderCache::reading_since() const {
+    const int64_t since = reading_since_.load();
+    if (since == 0) {
+        return std::nullopt;
+    }
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
 }
 
 std::vector<PathMatch>

@@ -7,6 +7,7 @@
 #include <morv_ui/autocomplete.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,8 @@ public:
                                    size_t limit = SIZE_MAX, const CompletionCancel& cancel = {});
     // How many times a folder was read (tests; asked from any thread).
     uint64_t reads() const { return reads_.load(); }
+    // Since when a folder is being read (steady clock), if one is; asked from any thread.
+    std::optional<std::chrono::steady_clock::time_point> reading_since() const;
 
 private:
     struct Name {
@@ -85,6 +88,8 @@ private:
     std::vector<Name> names_;
     std::vector<uint32_t> order_;
     std::atomic<uint64_t> reads_{0};
+    // The steady clock's count when the read under way began; 0 while none is.
+    std::atomic<int64_t> reading_since_{0};
 };
 
 // The folder whose entries complete the field's text while editing from `base` (the text up to
