@@ -15,7 +15,12 @@
 #                       read again), against 16 ms;
 #   complete-300k       the longest frame (as above) while 20 keys are typed into the path bar's
 #                       field over a folder of 300,000 files (each key completes the name typed
-#                       there), against 16 ms.
+#                       there), against 16 ms;
+#   growing-file-10k    CPU (fraction of a core) of the open window over 10 s while a file in the
+#                       folder of 10,000 files grows by a line 100 times a second (a log, a
+#                       download), against a budget of 5 %; the file's last size must be read
+#                       after its last write (a listing shown after it);
+#   growing-file-100k   the same in the folder of 100,000 files.
 # Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
 # MORV_FILES_LISTING_TRACE); CPU and memory from /proc of the window's process.
 # FE_BENCH_ONLY (see lib/common.sh) runs only some of them.
@@ -263,3 +268,57 @@ echo "complete-300k: ${#keys[@]} keys, $(($(wc -l <"$work/frames") - frames_befo
 report complete-300k "$longest" 0.016
 stop_window
 fi
+
+# --- growing-file-10k, growing-file-100k ------------------------------------------------------
+# growing_file NAME FOLDER COUNT: the window's CPU over 10 s while a file in the open folder of
+# COUNT files grows by a line 100 times a second, as a fraction of a core.
+growing_file() {
+  local name=$1 folder=$2 base=$3
+  local grown=$folder/aaa-growing.log
+  : >"$grown"
+  start_window "$folder"
+  wait_settled "$folder" $((base + 1)) >/dev/null
+  local listings_before cpu_before cpu_after wrote_first wrote_done wrote_last
+  listings_before=$(wc -l <"$work/listings")
+  cpu_before=$(cpu_ns "$app_pid")
+  wrote_first=$(now)
+  # 1,000 lines at 10 ms steps of a clock of their own (no drift from the writes themselves).
+  python3 - "$grown" <<'PY'
+import sys, time
+with open(sys.argv[1], "a", buffering=1) as out:
+    start = time.monotonic()
+    for i in range(1000):
+        out.write("line %06d of a log that keeps growing\n" % i)
+        delay = start + (i + 1) * 0.01 - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+PY
+  cpu_after=$(cpu_ns "$app_pid")
+  wrote_done=$(now)
+  # The last size is read within the window's pace: a listing is shown after the last write
+  # (the file's modification time).
+  wrote_last=$(stat -c %.9Y "$grown")
+  local deadline shown_after=""
+  deadline=$(echo "$wrote_done + 5" | bc -l)
+  while later "$deadline" "$(now)"; do
+    shown_after=$(tail -n +"$((listings_before + 1))" "$work/listings" |
+      awk -v w="$wrote_last" '$1 >= w { print $1 - w; exit }')
+    [[ -n $shown_after ]] && break
+    sleep 0.05
+  done
+  [[ -n $shown_after ]] || {
+    echo "window benchmarks: $name: the last writes were never read" >&2
+    exit 1
+  }
+  local cpu listings_during
+  cpu=$(echo "scale=4; ($cpu_after - $cpu_before) / 1000000000 / ($wrote_done - $wrote_first)" |
+    bc -l)
+  listings_during=$(($(wc -l <"$work/listings") - listings_before))
+  echo "$name: $listings_during listings shown, the last one $(printf '%.3f' "$shown_after") s" \
+    "after the last write" >&2
+  report "$name" "$(printf '%.4f' "$cpu")" 0.05
+  stop_window
+  rm -f "$grown"
+}
+if wanted growing-file-10k; then growing_file growing-file-10k "$work/mid" 10000; fi
+if wanted growing-file-100k; then growing_file growing-file-100k "$work/big" 100000; fi

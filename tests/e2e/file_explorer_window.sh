@@ -3,7 +3,7 @@
 # class, the keyboard moves through folders and makes a new folder (checked through MORV_FILES_FOLDER_TRACE, which
 # makes the window append every folder it lists to a file), frames are drawn
 # (MORV_UI_FRAME_PNG), SIGTERM closes it with status 0, and without a display it fails with
-# "Error: " and status 1.
+# "Error: " and status 1; started on a folder, it lists that folder alone.
 # $1 is the built binary. With E2E_KEEP_FRAME set, the last frame is copied there.
 set -euo pipefail
 
@@ -87,6 +87,20 @@ if [[ -n ${E2E_KEEP_FRAME:-} ]]; then
 fi
 
 # SIGTERM closes the window like its close button: exit status 0.
+close_window
+
+# A folder given on the command line is the only folder listed at the start: the start folder
+# is not listed before it (MORV_FILES_LISTING_TRACE: a line per listing made, its folder last).
+listings=$work/listings.txt
+rm -f "$frame" "$trace"
+MORV_FILES_FOLDER_TRACE=$trace MORV_FILES_LISTING_TRACE=$listings MORV_UI_FRAME_PNG=$frame \
+  "$binary" "$ws/alpha" 2>"$stderr_log" &
+app_pid=$!
+await_window
+expect_folder "$ws/alpha"
+sleep 0.5
+listed=$(cut -d ' ' -f 3- "$listings" | sort -u)
+[[ $listed == "$ws/alpha" ]] || fail "listed at the start: $listed"
 close_window
 
 echo "file explorer window: all checks passed"

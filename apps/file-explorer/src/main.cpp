@@ -47,7 +47,17 @@ build_root_widget(const launch::LaunchRequest& request) {
         }
     }
 
-    auto widget = FileExplorerWidget::for_launch();
+    // A folder given on the command line is where the window starts (a received share opens
+    // its own place below).
+    std::optional<std::filesystem::path> start;
+    if (!admission && !request.paths.empty()) {
+        auto absolute = startup::absolute_launch_path(request.paths.front().native());
+        if (!absolute) {
+            return std::unexpected(launch::LaunchError::root(absolute.error()));
+        }
+        start = std::move(*absolute);
+    }
+    auto widget = FileExplorerWidget::for_launch(std::move(start));
 
     if (admission) {
         if (auto* failure = std::get_if<received_shares::Failure>(&*admission)) {
@@ -67,12 +77,6 @@ build_root_widget(const launch::LaunchRequest& request) {
                                                              : "files-received-mount-starting"));
             }
         }
-    } else if (!request.paths.empty()) {
-        auto absolute = startup::absolute_launch_path(request.paths.front().native());
-        if (!absolute) {
-            return std::unexpected(launch::LaunchError::root(absolute.error()));
-        }
-        widget->navigate_to(*absolute);
     }
     return widget;
 }

@@ -136,11 +136,12 @@ Roots record_index_roots() {
     return {};
 }
 
-std::unique_ptr<FileExplorerWidget> FileExplorerWidget::for_launch() {
+std::unique_ptr<FileExplorerWidget>
+FileExplorerWidget::for_launch(std::optional<std::filesystem::path> start) {
     // The window lists on its own thread: the UI stays responsive over large folders.
-    return std::make_unique<FileExplorerWidget>(config_folder(), user_home_dir(),
-                                                morv_ui::UserDirs::from_system(),
-                                                morv_base::system_clock(), ListingThread::Worker);
+    return std::make_unique<FileExplorerWidget>(
+        config_folder(), user_home_dir(), morv_ui::UserDirs::from_system(),
+        morv_base::system_clock(), ListingThread::Worker, std::move(start));
 }
 
 std::unique_ptr<FileExplorerWidget>
@@ -154,7 +155,8 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                                        std::optional<std::filesystem::path> home,
                                        morv_ui::UserDirs user_dirs,
                                        std::shared_ptr<morv_base::Clock> clock,
-                                       ListingSetup listing)
+                                       ListingSetup listing,
+                                       std::optional<std::filesystem::path> start)
     : clock_(std::move(clock)),
       live_listing_(std::make_unique<LiveListing>(
           listing.lister ? std::move(listing.lister) : FolderLister(&list_folder_or_archive),
@@ -173,7 +175,10 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
                                                       nearby_context())) {
     // Nothing asks the nearby host while its socket is not there.
     nearby_->watch_host(runtime_collab::default_host_socket(), &morv_ui::wake_event_loop_to_sync);
-    const auto start = start_folder();
+    // A folder asked for is the only one listed: the start folder is not listed before it.
+    if (!start) {
+        start = start_folder();
+    }
     folders_.workspace_roots = workspace_roots();
     folders_.record_roots = record_index_roots();
     identities_->refresh();
@@ -205,7 +210,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
         warn_favourites_not_saved(*folders_.config, *places_.sidebar->unreadable_file);
     }
 
-    start_load(start); // notes the location; the finished load traces it
+    start_load(*start); // notes the location; the finished load traces it
 
     // Finished pictures wake the loop for a sync, which asks for a frame when one is on screen.
     thumbnails_ = std::make_unique<WindowThumbnails>(

@@ -236,8 +236,10 @@ public:
     static constexpr const char* kSearchNeedsRefresh =
         "Collaborative search needs a refresh to continue.";
 
-    // Reads the configuration and home folders of the system.
-    static std::unique_ptr<FileExplorerWidget> for_launch();
+    // Reads the configuration and home folders of the system; opens `start` (a folder asked
+    // for on the command line), else the start folder.
+    static std::unique_ptr<FileExplorerWidget>
+    for_launch(std::optional<std::filesystem::path> start = std::nullopt);
     // Reads the system's user folders.
     static std::unique_ptr<FileExplorerWidget>
     with_system_dirs(std::optional<std::filesystem::path> config,
@@ -245,7 +247,8 @@ public:
     FileExplorerWidget(std::optional<std::filesystem::path> config,
                        std::optional<std::filesystem::path> home, morv_ui::UserDirs user_dirs,
                        std::shared_ptr<morv_base::Clock> clock = morv_base::system_clock(),
-                       ListingSetup listing = {});
+                       ListingSetup listing = {},
+                       std::optional<std::filesystem::path> start = std::nullopt);
     ~FileExplorerWidget() override;
 
     // --- State -------------------------------------------------------------------------

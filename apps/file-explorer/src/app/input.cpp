@@ -53,7 +53,12 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
         return;
     }
 
-    if (load_.error) {
+    // While a text field is being edited (a path typed after Primary+L over the error card),
+    // its keys are its own: Enter and Space type and open, they do not retry.
+    const bool typing =
+        (event.kind == EventKind::KeyPress || event.kind == EventKind::KeyRelease) &&
+        (toolbar_->path_bar().is_editing() || rename_->active());
+    if (load_.error && !typing) {
         retry_button_->handle_event(event, ctx);
         if (ctx.handled) {
             if (drain_commands()) {

@@ -7,6 +7,7 @@
 #include "i18n/i18n.hpp"
 #include "identities/identities.hpp"
 #include "panels/status_line.hpp"
+#include "search/search_session.hpp"
 #include "views/drag_session.hpp"
 #include "views/rename_session.hpp"
 
@@ -65,6 +66,8 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
     // The schedule counts from this listing: a folder is not listed twice in its first second.
     live_listing_->listed(clock_->now(), folder_.entries->size());
     trace_current_folder(folder_.location);
+    // A reveal asked for while the folder was being listed selects its entry now.
+    search_->listing_landed(!load_.error);
 }
 
 void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {

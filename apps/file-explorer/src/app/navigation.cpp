@@ -88,6 +88,7 @@ void FileExplorerWidget::note_location() {
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
+    search_->forget_awaited_reveal(); // asked for in the folder left, or before this move
     folder_.selection.clear();
     load_.error.reset();
     pointer_.last_click.reset();
@@ -131,15 +132,8 @@ void FileExplorerWidget::reveal(const std::filesystem::path& path) {
         return;
     }
     navigate_to(path.parent_path());
-    if (load_.error || !folder_.entries) {
-        return;
-    }
-    const auto& listed = *folder_.entries;
-    const auto found =
-        std::ranges::find_if(listed, [&](const FileEntry& e) { return e.path == path; });
-    if (found != listed.end()) {
-        folder_.selection.select_only(static_cast<size_t>(found - listed.begin()));
-    }
+    // A large folder is still being listed: the entry is selected when its listing lands.
+    search_->reveal_when_listed(path);
 }
 
 void FileExplorerWidget::reload() {

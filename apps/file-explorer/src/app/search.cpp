@@ -33,6 +33,13 @@ SearchSessionContext FileExplorerWidget::search_context() {
         .record_path = [this](const morv_base::Uuid& id) { return published_record_path(id); },
         .run_action =
             [this](const morv_actions::EncodedAction& action) { return run_search_action(action); },
+        .listed = [this] { return !load_.loading; },
+        .revealed =
+            [this] {
+                // The row may lie far outside the rows laid out: the cursor brings it in.
+                content_.reveal_cursor = true;
+                structure_dirty_ = true;
+            },
     };
 }
 

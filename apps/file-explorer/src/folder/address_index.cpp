@@ -112,9 +112,19 @@ AddressIndex AddressIndex::renumbered(std::span<const uint32_t> new_row) const {
 AddressIndex AddressIndex::patched(const RowShift& shift, const Listing& after) const {
     AddressIndex index;
     index.words_.reserve(words_.size() + shift.added.size());
-    for (uint64_t w : words_) {
-        if (const auto to = shift.after_of(row_of(w))) {
-            index.words_.push_back((w & ~uint64_t{UINT32_MAX}) | *to);
+    if (shift.removed == shift.added) {
+        // The items read again kept their rows (a file written to, in a large folder): every
+        // other row keeps its word as it is.
+        for (uint64_t w : words_) {
+            if (!std::binary_search(shift.removed.begin(), shift.removed.end(), row_of(w))) {
+                index.words_.push_back(w);
+            }
+        }
+    } else {
+        for (uint64_t w : words_) {
+            if (const auto to = shift.after_of(row_of(w))) {
+                index.words_.push_back((w & ~uint64_t{UINT32_MAX}) | *to);
+            }
         }
     }
     for (uint32_t row : shift.added) {

@@ -26,8 +26,9 @@ using morv_ui::Rect;
 namespace {
 
 // How long a key waits for its suggestions before the frame goes on without them: a folder of a
-// few thousand names is read within it, so ordinary typing shows them with the key itself.
-constexpr std::chrono::milliseconds kCompletionWait{8};
+// few thousand names is read within it, and one read already is matched in microseconds, so
+// ordinary typing shows them with the key itself.
+constexpr std::chrono::milliseconds kCompletionWait{5};
 
 } // namespace
 

@@ -11,11 +11,21 @@ namespace {
 
 // Nothing may escape a thread: a completion that fails in any way suggests nothing.
 std::vector<morv_ui::Suggestion> complete(const CompletionRequest& request,
-                                          const CompletionCancel& cancel) {
+                                          const CompletionCancel& cancel,
+                                          CompletionFolderCache& cache) {
     try {
-        return complete_path(request.text, request.home, request.base, cancel);
+        return complete_path(request.text, request.home, request.base, cancel, &cache);
     } catch (...) {
         return {};
+    }
+}
+
+// The folder whose names a request's completion reads; none when it can't be told.
+std::optional<std::filesystem::path> folder_of(const CompletionRequest& request) {
+    try {
+        return completion_folder(request.text, request.home, request.base);
+    } catch (...) {
+        return std::nullopt;
     }
 }
 
@@ -44,10 +54,10 @@ PathCompleter::~PathCompleter() {
 std::optional<std::vector<morv_ui::Suggestion>>
 PathCompleter::suggestions(const CompletionRequest& request, std::chrono::milliseconds wait) {
     if (!thread_.joinable()) {
-        return complete(request, {});
+        return complete(request, {}, cache_);
     }
     std::unique_lock lock(mutex_);
-    // Suggestions are handed out once: asked again, the folder is read again.
+    // Suggestions are handed out once: asked again, they are completed again.
     auto hand_out = [&] {
         std::vector<morv_ui::Suggestion> out = std::move(done_->suggestions);
         done_.reset();
@@ -65,8 +75,12 @@ PathCompleter::suggestions(const CompletionRequest& request, std::chrono::millis
         cv_.notify_all();
     }
     // No wait asked for: answer now, without letting the thread in while the lock is given up,
-    // so "none yet" is certain and the suggestions come as an arrival.
-    if (wait <= std::chrono::milliseconds::zero()) {
+    // so "none yet" is certain and the suggestions come as an arrival. Nor is there any use
+    // waiting while a folder has been read for longer than the wait already: a huge one,
+    // whose suggestions come later anyway.
+    const auto reading = cache_.reading_since();
+    if (wait <= std::chrono::milliseconds::zero() ||
+        (reading && std::chrono::steady_clock::now() - *reading > wait)) {
         return std::nullopt;
     }
     waiting_ = true;
@@ -99,7 +113,17 @@ void PathCompleter::loop() {
             running_ = request;
             ticket = latest_.load();
         }
-        auto suggestions = complete(request, [this, ticket] { return latest_.load() != ticket; });
+        // A newer text stops the reading only when it names another folder: a key typed in the
+        // same folder is completed from the names read for this one.
+        const std::optional<std::filesystem::path> folder = folder_of(request);
+        auto no_longer_wanted = [this, ticket, &folder] {
+            if (latest_.load() == ticket) {
+                return false;
+            }
+            std::lock_guard lock(mutex_);
+            return !next_ || !folder || folder_of(*next_) != folder;
+        };
+        auto suggestions = complete(request, no_longer_wanted, cache_);
         bool wake = false;
         {
             std::lock_guard lock(mutex_);

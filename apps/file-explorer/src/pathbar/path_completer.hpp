@@ -4,9 +4,13 @@
 // of a second. One thread per path bar completes the latest text; the UI thread waits for it a
 // few milliseconds, which a folder of ordinary size needs, and otherwise goes on: the
 // suggestions are shown when they arrive (the wake callback asks the window loop to look).
-// A text typed meanwhile supersedes the one under way, which stops reading.
+// A text typed meanwhile supersedes the one under way, which stops reading when it names
+// another folder. The names of the folder being typed are read once (CompletionFolderCache):
+// the next keys in it are matched against them.
 //
 // Without a thread (tests, screenshots) every completion runs at once where it is asked for.
+#include "pathbar/path_completion.hpp"
+
 #include <morv_ui/autocomplete.hpp>
 
 #include <atomic>
@@ -45,6 +49,8 @@ public:
     // True once after a completion finished that the caller stopped waiting for.
     bool take_arrival();
     bool background() const { return thread_.joinable(); }
+    // How many times a folder was read for completions (tests).
+    uint64_t folder_reads() const { return cache_.reads(); }
 
 private:
     void loop();
@@ -65,6 +71,9 @@ private:
     // Raised with every new request: a completion under way stops when it is no longer the
     // latest.
     std::atomic<uint64_t> latest_{0};
+    // The names of the folder completed last; used by the completing thread only (or, without
+    // one, by the caller).
+    CompletionFolderCache cache_;
     std::thread thread_;
 };
 

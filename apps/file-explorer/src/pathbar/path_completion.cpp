@@ -11,9 +11,12 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace file_explorer::pathbar {
 using folder::display_path;
@@ -182,18 +185,42 @@ std::filesystem::path resolve_typed_path(std::string_view text,
     return base / expand_tilde(text, home);
 }
 
+namespace {
+
+// The folder a typed text names (up to its last "/") and the name typed in it.
+std::pair<std::filesystem::path, std::string_view>
+split_typed(std::string_view text, const std::optional<std::filesystem::path>& home) {
+    if (!text.empty() && text != "~" && text.find('/') != std::string_view::npos) {
+        const size_t slash = text.rfind('/');
+        return {expand_tilde(text.substr(0, slash + 1), home), text.substr(slash + 1)};
+    }
+    return {expand_tilde(text, home), std::string_view()};
+}
+
+// The text complete_path completes: the typed text resolved against the base.
+std::string resolved_text(std::string_view text, const std::optional<std::filesystem::path>& home,
+                          const std::filesystem::path& base) {
+    std::string resolved = morv_base::lossy_utf8(resolve_typed_path(text, home, base).native());
+    if ((text.empty() || text == "~") && !resolved.ends_with('/')) {
+        resolved.push_back('/');
+    }
+    return resolved;
+}
+
+int64_t nanoseconds(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// A folder's times come from a clock that moves in ticks of up to a few milliseconds: names
+// read this soon after the last change may miss a change made in the same tick.
+constexpr int64_t kUnsettledNs = 50'000'000;
+
+} // namespace
+
 std::vector<PathMatch> path_matches(std::string_view text,
                                     const std::optional<std::filesystem::path>& home, size_t limit,
                                     const CompletionCancel& cancel) {
-    std::filesystem::path folder;
-    std::string_view prefix;
-    if (!text.empty() && text != "~" && text.find('/') != std::string_view::npos) {
-        const size_t slash = text.rfind('/');
-        folder = expand_tilde(text.substr(0, slash + 1), home);
-        prefix = text.substr(slash + 1);
-    } else {
-        folder = expand_tilde(text, home);
-    }
+    const auto [folder, prefix] = split_typed(text, home);
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir || limit == 0) {
         return {};
@@ -261,10 +288,161 @@ std::vector<PathMatch> path_matches(std::string_view text,
     return best.take_sorted();
 }
 
+bool CompletionFolderCache::current(const std::filesystem::path& folder) const {
+    if (!kept_ || !trusted_ || folder != folder_) {
+        return false;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == dev_ &&
+           static_cast<uint64_t>(st.st_ino) == ino_ && nanoseconds(st.st_mtim) == mtime_ns_ &&
+           nanoseconds(st.st_ctim) == ctime_ns_;
+}
+
+bool CompletionFolderCache::read(const std::filesystem::path& folder,
+                                 const CompletionCancel& cancel) {
+    kept_ = false;
+    bytes_.clear();
+    names_.clear();
+    folder_ = folder;
+    reads_.fetch_add(1);
+    reading_since_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    struct ReadEnds {
+        std::atomic<int64_t>& since;
+        ~ReadEnds() { since.store(0); }
+    } ends{reading_since_};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    struct stat st {};
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    dev_ = static_cast<uint64_t>(st.st_dev);
+    ino_ = static_cast<uint64_t>(st.st_ino);
+    mtime_ns_ = nanoseconds(st.st_mtim);
+    ctime_ns_ = nanoseconds(st.st_ctim);
+    trusted_ = std::max(mtime_ns_, ctime_ns_) + kUnsettledNs < nanoseconds(now);
+    std::string lowered;
+    size_t read = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (cancel && ++read % 1024 == 0 && cancel()) {
+            bytes_.clear();
+            names_.clear();
+            return false;
+        }
+        const std::string_view raw(entry->d_name);
+        if (raw == "." || raw == "..") {
+            continue;
+        }
+        if (ascii_head(raw) == raw.size()) {
+            assign_ascii_lowered(raw, lowered);
+        } else {
+            lowered = lower_case(morv_base::lossy_utf8(raw));
+        }
+        Name name;
+        name.is_dir = entry_is_dir(dir.get(), *entry);
+        name.raw_at = static_cast<uint32_t>(bytes_.size());
+        name.raw_size = static_cast<uint32_t>(raw.size());
+        bytes_.append(raw);
+        name.lower_at = static_cast<uint32_t>(bytes_.size());
+        name.lower_size = static_cast<uint32_t>(lowered.size());
+        bytes_.append(lowered);
+        names_.push_back(name);
+    }
+    bytes_.shrink_to_fit();
+    names_.shrink_to_fit();
+    order_.resize(names_.size());
+    for (size_t i = 0; i < order_.size(); ++i) {
+        order_[i] = static_cast<uint32_t>(i);
+    }
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        const Name& x = names_[a];
+        const Name& y = names_[b];
+        if (x.is_dir != y.is_dir) {
+            return x.is_dir;
+        }
+        const std::string_view bytes(bytes_);
+        const int c =
+            bytes.substr(x.lower_at, x.lower_size).compare(bytes.substr(y.lower_at, y.lower_size));
+        return c != 0 ? c < 0 : a < b;
+    });
+    kept_ = true;
+    return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> CompletionFolderCache::reading_since() const {
+    const int64_t since = reading_since_.load();
+    if (since == 0) {
+        return std::nullopt;
+    }
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
+}
+
+std::vector<PathMatch>
+CompletionFolderCache::matches(std::string_view text,
+                               const std::optional<std::filesystem::path>& home, size_t limit,
+                               const CompletionCancel& cancel) {
+    const auto [folder, prefix] = split_typed(text, home);
+    if (!current(folder) && !read(folder, cancel)) {
+        return {};
+    }
+    if (limit == 0) {
+        return {};
+    }
+    const bool show_hidden = prefix.starts_with('.');
+    const std::string lower_prefix = lower_case(prefix);
+    const std::string_view bytes(bytes_);
+    auto lowered_of = [&](uint32_t i) {
+        return bytes.substr(names_[i].lower_at, names_[i].lower_size);
+    };
+    // The matches are the names from the first that sorts at or after the prefix on, while
+    // they begin with it: among the folders, then among the other items.
+    std::vector<PathMatch> matches;
+    for (const bool dirs : {true, false}) {
+        auto at = std::lower_bound(order_.begin(), order_.end(), std::string_view(lower_prefix),
+                                   [&](uint32_t i, std::string_view wanted) {
+                                       if (names_[i].is_dir != dirs) {
+                                           return names_[i].is_dir;
+                                       }
+                                       return lowered_of(i) < wanted;
+                                   });
+        for (; at != order_.end() && matches.size() < limit; ++at) {
+            const Name& name = names_[*at];
+            if (name.is_dir != dirs || !lowered_of(*at).starts_with(lower_prefix)) {
+                break;
+            }
+            const std::string_view raw = bytes.substr(name.raw_at, name.raw_size);
+            if (raw.starts_with('.') && !show_hidden) {
+                continue;
+            }
+            matches.push_back(
+                PathMatch{morv_base::lossy_utf8(raw), name.is_dir, folder / std::string(raw)});
+        }
+    }
+    return matches;
+}
+
+std::filesystem::path completion_folder(std::string_view text,
+                                        const std::optional<std::filesystem::path>& home,
+                                        const std::filesystem::path& base) {
+    return split_typed(resolved_text(text, home, base), home).first;
+}
+
 std::vector<morv_ui::Suggestion> path_completions(std::string_view text,
                                                   const std::optional<std::filesystem::path>& home,
-                                                  const CompletionCancel& cancel) {
-    std::vector<PathMatch> matches = path_matches(text, home, kMaxPathCompletions, cancel);
+                                                  const CompletionCancel& cancel,
+                                                  CompletionFolderCache* cache) {
+    std::vector<PathMatch> matches = cache != nullptr
+                                         ? cache->matches(text, home, kMaxPathCompletions, cancel)
+                                         : path_matches(text, home, kMaxPathCompletions, cancel);
     std::vector<morv_ui::Suggestion> suggestions;
     suggestions.reserve(matches.size());
     for (auto& match : matches) {
@@ -281,12 +459,9 @@ std::vector<morv_ui::Suggestion> path_completions(std::string_view text,
 std::vector<morv_ui::Suggestion> complete_path(std::string_view text,
                                                const std::optional<std::filesystem::path>& home,
                                                const std::filesystem::path& base,
-                                               const CompletionCancel& cancel) {
-    std::string resolved = morv_base::lossy_utf8(resolve_typed_path(text, home, base).native());
-    if ((text.empty() || text == "~") && !resolved.ends_with('/')) {
-        resolved.push_back('/');
-    }
-    return path_completions(resolved, home, cancel);
+                                               const CompletionCancel& cancel,
+                                               CompletionFolderCache* cache) {
+    return path_completions(resolved_text(text, home, base), home, cancel, cache);
 }
 
 } // namespace file_explorer::pathbar

@@ -6,6 +6,8 @@
 // offered as a complete path with a "/" after folders so that accepting one goes on into it.
 #include <morv_ui/autocomplete.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,15 +45,70 @@ std::filesystem::path resolve_typed_path(std::string_view text,
 std::vector<PathMatch> path_matches(std::string_view text,
                                     const std::optional<std::filesystem::path>& home,
                                     size_t limit = SIZE_MAX, const CompletionCancel& cancel = {});
-// The first 60 matches as suggestions.
+
+// The names of the folder whose path is being typed, read once: each key typed in that folder
+// matches against them (as path_matches would), and the folder is read again only when another
+// folder is typed or this one changed since (its identity or its change times moved). A folder
+// read within moments of its last change is read again at the next key: a change in the same
+// tick of the file system's clock would not move its times.
+class CompletionFolderCache {
+public:
+    std::vector<PathMatch> matches(std::string_view text,
+                                   const std::optional<std::filesystem::path>& home,
+                                   size_t limit = SIZE_MAX, const CompletionCancel& cancel = {});
+    // How many times a folder was read (tests; asked from any thread).
+    uint64_t reads() const { return reads_.load(); }
+    // Since when a folder is being read (steady clock), if one is; asked from any thread.
+    std::optional<std::chrono::steady_clock::time_point> reading_since() const;
+
+private:
+    struct Name {
+        uint32_t raw_at = 0;
+        uint32_t raw_size = 0;
+        uint32_t lower_at = 0;
+        uint32_t lower_size = 0;
+        bool is_dir = false;
+    };
+    // Whether the names kept are those of `folder` as it is now.
+    bool current(const std::filesystem::path& folder) const;
+    // Reads the folder's names; false (nothing kept) when it can't be read or was cancelled.
+    bool read(const std::filesystem::path& folder, const CompletionCancel& cancel);
+
+    std::filesystem::path folder_;
+    bool kept_ = false;
+    bool trusted_ = false; // its times moved long enough before it was read
+    uint64_t dev_ = 0;
+    uint64_t ino_ = 0;
+    int64_t mtime_ns_ = 0;
+    int64_t ctime_ns_ = 0;
+    // Every name, raw then lower-cased, one after another; the names in reading order, and
+    // their indices in completion order (folders first, then by lower-cased name, then in
+    // reading order), so that a key finds its matches without going through them all.
+    std::string bytes_;
+    std::vector<Name> names_;
+    std::vector<uint32_t> order_;
+    std::atomic<uint64_t> reads_{0};
+    // The steady clock's count when the read under way began; 0 while none is.
+    std::atomic<int64_t> reading_since_{0};
+};
+
+// The folder whose entries complete the field's text while editing from `base` (the text up to
+// its last "/", resolved as complete_path resolves it).
+std::filesystem::path completion_folder(std::string_view text,
+                                        const std::optional<std::filesystem::path>& home,
+                                        const std::filesystem::path& base);
+
+// The first 60 matches as suggestions; from the names `cache` keeps, when given.
 std::vector<morv_ui::Suggestion> path_completions(std::string_view text,
                                                   const std::optional<std::filesystem::path>& home,
-                                                  const CompletionCancel& cancel = {});
+                                                  const CompletionCancel& cancel = {},
+                                                  CompletionFolderCache* cache = nullptr);
 // The suggestions for the field's text while editing from `base`: an empty text or "~" lists
 // that folder's contents.
 std::vector<morv_ui::Suggestion> complete_path(std::string_view text,
                                                const std::optional<std::filesystem::path>& home,
                                                const std::filesystem::path& base,
-                                               const CompletionCancel& cancel = {});
+                                               const CompletionCancel& cancel = {},
+                                               CompletionFolderCache* cache = nullptr);
 
 } // namespace file_explorer::pathbar

@@ -25,11 +25,20 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
                                 IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
                                 IN_ONLYDIR | IN_EXCL_UNLINK;
 
+// An item written to: only its size and time change.
+constexpr uint32_t kContentWritten = IN_MODIFY | IN_CLOSE_WRITE;
+
 std::string errno_text(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
 } // namespace
+
+void WatchNotice::give_up_names() {
+    bits |= kUnnamed;
+    names.clear();
+    modified.clear();
+}
 
 void WatchNotice::add_name(std::string_view name) {
     bits |= kChanged;
@@ -40,20 +49,38 @@ void WatchNotice::add_name(std::string_view name) {
         return;
     }
     if (names.size() >= kMaxNames) {
-        bits |= kUnnamed; // too many to read one by one: the whole folder is listed
-        names.clear();
+        give_up_names();
         return;
     }
+    // Read as a named item now, its content change with it.
+    std::erase(modified, name);
     names.emplace_back(name);
+}
+
+void WatchNotice::add_modified(std::string_view name) {
+    bits |= kChanged;
+    if (needs_full_listing() || std::find(names.begin(), names.end(), name) != names.end() ||
+        std::find(modified.begin(), modified.end(), name) != modified.end()) {
+        return;
+    }
+    if (modified.size() >= kMaxNames) {
+        give_up_names();
+        return;
+    }
+    modified.emplace_back(name);
 }
 
 void WatchNotice::merge(WatchNotice other) {
     for (const std::string& name : other.names) {
         add_name(name);
     }
+    for (const std::string& name : other.modified) {
+        add_modified(name);
+    }
     bits |= other.bits;
     if (needs_full_listing()) {
         names.clear();
+        modified.clear();
     }
 }
 
@@ -85,12 +112,15 @@ WatchNotice parse_watch_events(std::span<const std::byte> buffer, int wd) {
         const size_t name_len = event.len == 0 ? 0 : ::strnlen(name, event.len);
         if (name_len == 0) {
             notice.bits |= WatchNotice::kChanged | WatchNotice::kUnnamed;
+        } else if ((event.mask & ~kContentWritten) == 0) {
+            notice.add_modified(std::string_view(name, name_len));
         } else {
             notice.add_name(std::string_view(name, name_len));
         }
     }
     if (notice.needs_full_listing()) {
         notice.names.clear();
+        notice.modified.clear();
     }
     return notice;
 }
@@ -220,7 +250,13 @@ void FolderWatch::note(WatchNotice notice) {
     bool first = false;
     {
         std::lock_guard lock(mutex_);
-        first = !pending_.any();
+        if (notice.only_modified()) {
+            // Content changes are taken a few times a second: while the caller holds some,
+            // it comes for these at its own time.
+            first = !pending_.any() && !hold_modified_.load();
+        } else {
+            first = !pending_.any() || pending_.only_modified();
+        }
         pending_.merge(std::move(notice));
     }
     if (first && wake_) {

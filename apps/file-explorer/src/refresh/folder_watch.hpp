@@ -40,6 +40,10 @@ struct WatchNotice {
     uint8_t bits = 0;
     // The raw names of the items changed (kChanged), each once, unless kUnnamed is set.
     std::vector<std::string> names;
+    // The raw names of items whose content alone changed (written to: only their size and time
+    // move), each once and none of `names`: a file written a hundred times a second needs not
+    // be read again at each write.
+    std::vector<std::string> modified;
 
     // Every kind calls for a new listing.
     bool any() const { return bits != 0; }
@@ -47,9 +51,16 @@ struct WatchNotice {
     bool lost() const { return (bits & kLost) != 0; }
     // Whether reading the named items alone can't bring a listing up to date.
     bool needs_full_listing() const { return (bits & ~kChanged) != 0; }
+    // Whether the notice reports content changes of named items and nothing else.
+    bool only_modified() const { return bits == kChanged && names.empty() && !modified.empty(); }
     // Adds another notice's kinds and names (the names stay distinct and bounded).
     void merge(WatchNotice other);
     void add_name(std::string_view name);
+    void add_modified(std::string_view name);
+
+private:
+    // Too many names to read one by one: the whole folder is listed.
+    void give_up_names();
 };
 
 // The notices in a buffer read from an inotify descriptor, for the watch descriptor `wd` (the
@@ -87,8 +98,11 @@ public:
     // The notices since the last take, and clears them.
     WatchNotice take();
     // Adds notices as the reader thread does (tests report lost notices through it): the
-    // first one since the last take wakes the loop.
+    // first one since the last take wakes the loop. While the caller holds content changes
+    // (hold_modified), a notice of content changes alone wakes nothing: the caller comes for
+    // them at a time of its own.
     void note(WatchNotice notice);
+    void hold_modified(bool hold) { hold_modified_.store(hold); }
 
 private:
     FolderWatch(int fd, int stop_fd, Wake wake);
@@ -102,6 +116,7 @@ private:
     WatchNotice pending_; // under mutex_
     // Set when the watched folder went away or notices were lost: the watch can't be kept.
     std::atomic<bool> broken_{false};
+    std::atomic<bool> hold_modified_{false};
     dev_t dev_ = 0; // the watched folder's identity
     ino_t ino_ = 0;
     std::thread thread_;

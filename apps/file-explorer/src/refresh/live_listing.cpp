@@ -14,6 +14,14 @@ namespace {
 constexpr std::chrono::milliseconds kQuickListing{15};
 // How long a caller that needs the listing under way (a rename of a just-made item) waits.
 constexpr std::chrono::milliseconds kListingForRename{5000};
+// How long content changes of items (a download, a log written to) are gathered before they
+// are read and shown: a file written a hundred times a second is shown a few times a second,
+// its last size at the latest this long after its last write. Reading them again patches a
+// copy of the listing and draws the window anew, which a folder of many thousands of items
+// can afford about once a second.
+std::chrono::milliseconds modified_pace(size_t entry_count) {
+    return std::chrono::milliseconds(entry_count < 20000 ? 300 : 1000);
+}
 
 } // namespace
 
@@ -41,7 +49,19 @@ LiveListing::LiveListing(FolderLister lister, WakeCallback wake, bool background
 void LiveListing::watch_location(const std::filesystem::path& path) {
     relist_wanted_ = false; // the listing that follows sees everything up to now
     changed_items_ = WatchNotice{};
+    gather_modified(false);
     watch_active_ = watch_ && watch_->watch(path);
+}
+
+void LiveListing::gather_modified(bool until_due, size_t entry_count) {
+    if (!until_due) {
+        modified_due_.reset();
+    } else if (!modified_due_) {
+        modified_due_ = std::chrono::steady_clock::now() + modified_pace(entry_count);
+    }
+    if (watch_) {
+        watch_->hold_modified(until_due);
+    }
 }
 
 uint64_t LiveListing::request(const FolderState& folder, bool relist, bool small,
@@ -122,17 +142,29 @@ bool LiveListing::note_changes(morv_base::MonoInstant now, size_t entry_count) {
 
 bool LiveListing::start_wanted(const FolderState& folder, bool loading) {
     // One listing at a time, the next one after it.
-    if (!relist_wanted_ || awaited_ ||
-        (needs_whole_listing() && std::chrono::steady_clock::now() < relist_not_before_)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!relist_wanted_ || awaited_ || (needs_whole_listing() && now < relist_not_before_)) {
         return false;
     }
-    relist_wanted_ = false;
     const bool whole = needs_whole_listing();
+    if (!whole && changed_items_.names.empty()) {
+        // Only items written to: their changes are gathered, then read together.
+        gather_modified(true, folder.entries->size());
+        if (now < *modified_due_) {
+            return false;
+        }
+    }
+    relist_wanted_ = false;
+    gather_modified(false); // what was gathered is read now
     WatchNotice changed = std::exchange(changed_items_, WatchNotice{});
     if (whole) {
         return relist(folder, loading);
     }
-    request(folder, true, false, std::move(changed.names));
+    std::vector<std::string> names = std::move(changed.names);
+    names.insert(names.end(), std::make_move_iterator(changed.modified.begin()),
+                 std::make_move_iterator(changed.modified.end()));
+    ++patches_;
+    request(folder, true, false, std::move(names));
     return true;
 }
 
@@ -146,14 +178,23 @@ void LiveListing::read_again(const std::vector<std::string>& names) {
 }
 
 bool LiveListing::needs_whole_listing() const {
-    return !watch_active_ || changed_items_.needs_full_listing() || changed_items_.names.empty();
+    return !watch_active_ || changed_items_.needs_full_listing() ||
+           (changed_items_.names.empty() && changed_items_.modified.empty());
 }
 
 std::optional<morv_base::MonoInstant> LiveListing::wake_at(morv_base::MonoInstant now) const {
-    if (!relist_wanted_ || awaited_ || !needs_whole_listing()) {
+    if (!relist_wanted_ || awaited_) {
         return std::nullopt;
     }
-    const auto wait = relist_not_before_ - std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point at;
+    if (needs_whole_listing()) {
+        at = relist_not_before_;
+    } else if (changed_items_.names.empty() && modified_due_) {
+        at = *modified_due_; // the gathered content changes are read then
+    } else {
+        return std::nullopt;
+    }
+    const auto wait = at - std::chrono::steady_clock::now();
     if (wait <= std::chrono::steady_clock::duration::zero()) {
         return std::nullopt;
     }

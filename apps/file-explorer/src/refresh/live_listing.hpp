@@ -5,7 +5,10 @@
 // folder can't be watched (no inotify, a remote file system, a folder inside an archive) or
 // the notices were lost (the queue overflowed), the timed schedule lists as before. When the
 // notices named a few items, only those are read and the listing shown is patched with them
-// (on the worker, as any listing): a file made in a folder of 100,000 shows at once.
+// (on the worker, as any listing): a file made in a folder of 100,000 shows at once. Items
+// only written to (their size and time change) are gathered and read a few times a second: a
+// download or a log written a hundred times a second costs a few patches a second, and its last
+// size shows within that pace.
 //
 // Listings are made by the ListingWorker, off the UI thread in the window: the UI thread asks
 // for one with a ticket, and takes the outcome in a later turn (woken by the worker) only when
@@ -60,6 +63,8 @@ public:
     const folder::FolderLister& lister() const { return lister_; }
     // How many times a folder was listed since this was made (tests, diagnostics).
     uint64_t listing_count() const { return listings_->load(); }
+    // How many times the listing shown was patched with items the notices named (tests).
+    uint64_t patch_count() const { return patches_; }
     // Whether the kernel reports the changes of the current folder; otherwise it is listed
     // again on the timed schedule.
     bool folder_watched() const { return watch_active_; }
@@ -114,6 +119,9 @@ private:
                      std::vector<std::string> names = {});
     // Whether the wanted re-listing lists the whole folder (not only items the notices named).
     bool needs_whole_listing() const;
+    // Gathers the content changes of items until they are due (a time set by the first of
+    // them, by the size of the folder), or stops gathering.
+    void gather_modified(bool until_due, size_t entry_count = 0);
 
     std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
     folder::FolderLister lister_;
@@ -136,6 +144,9 @@ private:
     std::optional<AwaitedListing> awaited_;
     uint64_t listing_ticket_ = 0;
     std::chrono::steady_clock::time_point relist_not_before_{};
+    // When the content changes gathered are read (none while none are gathered).
+    std::optional<std::chrono::steady_clock::time_point> modified_due_;
+    uint64_t patches_ = 0;
 };
 
 } // namespace file_explorer::refresh

@@ -206,8 +206,25 @@ std::expected<void, std::string> SearchSession::reveal_record(const morv_base::U
     if (!parent.empty() && !morv_base::same_path(parent, context_.folder.location)) {
         context_.navigate(parent);
     }
-    select_revealed(*path, id);
+    reveal_when_listed(*path, id);
     return {};
+}
+
+void SearchSession::reveal_when_listed(const std::filesystem::path& path,
+                                       const std::optional<morv_base::Uuid>& record) {
+    if (!context_.listed || context_.listed()) {
+        select_revealed(path, record);
+        return;
+    }
+    awaited_reveal_ = AwaitedReveal{context_.folder.location, path, record};
+}
+
+bool SearchSession::listing_landed(bool listed) {
+    auto awaited = std::exchange(awaited_reveal_, std::nullopt);
+    if (!awaited || !listed || !morv_base::same_path(awaited->folder, context_.folder.location)) {
+        return false;
+    }
+    return select_revealed(awaited->path, awaited->record);
 }
 
 bool SearchSession::select_revealed(const std::filesystem::path& path,
@@ -218,6 +235,9 @@ bool SearchSession::select_revealed(const std::filesystem::path& path,
         if ((record && entries[row].record_id == *record) || entries[row].path == path) {
             folder.selection.select_only(row);
             pending_reveal_ = entries[row].path;
+            if (context_.revealed) {
+                context_.revealed();
+            }
             context_.changed();
             return true;
         }

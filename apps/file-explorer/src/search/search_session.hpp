@@ -43,6 +43,10 @@ struct SearchSessionContext {
     std::function<std::optional<std::filesystem::path>(const morv_base::Uuid&)> record_path;
     // Runs a provider hit's action; whether it ran.
     std::function<bool(const morv_actions::EncodedAction&)> run_action;
+    // Whether the listing of the folder shown is installed (not still being made).
+    std::function<bool()> listed;
+    // An entry was revealed: its row is to be brought into view.
+    std::function<void()> revealed;
 };
 
 // An entry of a section published elsewhere, mirrored into a catalog of the search.
@@ -87,6 +91,15 @@ public:
     // Opens a collaborative record's folder and selects the record. The refusal texts are the
     // ones other programs get for the same request.
     std::expected<void, std::string> reveal_record(const morv_base::Uuid& id);
+    // Reveals the entry with the path (or carrying the record) in the folder shown: at once
+    // when its listing is there, else when the listing lands (see listing_landed).
+    void reveal_when_listed(const std::filesystem::path& path,
+                            const std::optional<morv_base::Uuid>& record = std::nullopt);
+    // The folder's listing was installed (`listed`) or failed: a reveal waiting for it selects
+    // its entry now. Whether an entry was revealed.
+    bool listing_landed(bool listed);
+    // Another folder is being opened: a reveal still waiting is no longer wanted.
+    void forget_awaited_reveal() { awaited_reveal_.reset(); }
     // Selects the listed entry with the path (or carrying the record) and keeps it to be
     // scrolled into view; whether it was listed.
     bool select_revealed(const std::filesystem::path& path,
@@ -106,6 +119,14 @@ private:
     bool saw_scan_finished_ = false;
     FolderNameIndex names_;
     std::optional<std::filesystem::path> pending_reveal_;
+    // A reveal waiting for the listing of its folder: a large folder is listed on the listing
+    // thread, and its rows are not there yet when the reveal is asked for.
+    struct AwaitedReveal {
+        std::filesystem::path folder;
+        std::filesystem::path path;
+        std::optional<morv_base::Uuid> record;
+    };
+    std::optional<AwaitedReveal> awaited_reveal_;
 };
 
 } // namespace file_explorer::search

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/layout.hpp>
@@ -204,6 +206,57 @@ TEST(RootWidget, NamedChangesAreReadAloneKeepingTheSelectionAndLostOnesListAll) 
     EXPECT_EQ(f.w().selection().selected(), std::vector<size_t>{2});
 }
 
+// A file written to many times (a download, a log) is read again once for all its writes, a
+// moment after the first, and shows its last size; an item made meanwhile shows at once.
+TEST(RootWidget, WritesToAnItemAreGatheredIntoOnePatchWhileANewItemShowsAtOnce) {
+    Fixture f({"log.txt"});
+    morv_ui::State state(f.clock);
+    ASSERT_TRUE(f.w().folder_watched());
+    auto shown_size = [&](std::string_view name) -> std::optional<uint64_t> {
+        for (const auto& e : f.w().entries()) {
+            if (e.name == name) {
+                return e.size;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_EQ(shown_size("log.txt"), 1u);
+    const auto patches = f.w().live_listing().patch_count();
+    const auto listings = f.w().listing_count();
+    {
+        const int fd = ::open((f.tmp / "start" / "log.txt").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(::write(fd, "y", 1), 1);
+        }
+        ::close(fd);
+    }
+    // The notices of all the writes reach the watch; the window takes them and reads nothing yet.
+    std::this_thread::sleep_for(100ms);
+    f.w().sync(state);
+    EXPECT_EQ(shown_size("log.txt"), 1u);
+    EXPECT_EQ(f.w().live_listing().patch_count(), patches);
+
+    // A new item is not gathered: it shows at once, and carries the writes read with it.
+    write_file(f.tmp / "start" / "made.txt", "x");
+    ASSERT_TRUE(sync_until(f.w(), state, [&] { return shown_size("made.txt").has_value(); }));
+    EXPECT_EQ(f.w().live_listing().patch_count(), patches + 1);
+    EXPECT_EQ(shown_size("log.txt"), 51u);
+
+    // Writes alone: one patch for all of them, with the last size.
+    {
+        const int fd = ::open((f.tmp / "start" / "log.txt").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(::write(fd, "z", 1), 1);
+        }
+        ::close(fd);
+    }
+    ASSERT_TRUE(sync_until(f.w(), state, [&] { return shown_size("log.txt") == 101u; }));
+    EXPECT_EQ(f.w().live_listing().patch_count(), patches + 2);
+    EXPECT_EQ(f.w().listing_count(), listings); // the folder itself was not listed again
+}
+
 // A door the listing thread waits at until the test opens it; it notes when it is reached.
 class Gate {
 public:
@@ -261,6 +314,29 @@ TEST(RootWidget, AListingOfAFolderLeftMeanwhileIsNeverShown) {
     gate_b.open();
     EXPECT_TRUE(sync_until(f.w(), state, [&] { return !f.w().is_loading(); }));
     EXPECT_EQ(f.names(), (std::vector<std::string>{"first", "second"}));
+}
+
+// A folder asked for on the command line is the only folder listed: the start folder is not
+// listed first.
+TEST(RootWidget, AFolderAskedForAtTheStartIsTheOnlyOneListed) {
+    TempDir tmp;
+    write_file(tmp / "start" / "a.txt", "x");
+    write_file(tmp / "asked" / "b.txt", "x");
+    ScopedEnv roots("MORV_WORKSPACE_ROOTS", (tmp / "start").c_str());
+    std::vector<std::filesystem::path> listed;
+    ListingSetup counted;
+    counted.lister = [&](const std::filesystem::path& p) {
+        listed.push_back(p);
+        return list_folder_or_archive(p);
+    };
+    FileExplorerWidget w(tmp / "config", tmp / "home", morv_ui::UserDirs(),
+                         std::make_shared<morv_base::ManualClock>(), std::move(counted),
+                         tmp / "asked");
+    EXPECT_EQ(w.current_folder(), tmp / "asked");
+    EXPECT_EQ(listed, std::vector<std::filesystem::path>{tmp / "asked"});
+    ASSERT_EQ(w.entries().size(), 1u);
+    EXPECT_EQ(w.entries()[0].name, "b.txt");
+    EXPECT_TRUE(w.back_history().empty());
 }
 
 TEST(RootWidget, RefreshDuringRenameDoesNotRelist) {

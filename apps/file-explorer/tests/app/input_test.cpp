@@ -488,6 +488,26 @@ TEST(Shortcuts, EnterOrSpaceRetriesAFolderThatFailedToList) {
     EXPECT_FALSE(f.w().load_error());
 }
 
+// Over the card of a folder that failed to list, the path typed after Primary+L gets its keys
+// first: Space types a space and Enter opens what was typed (they retry only while no field
+// is being edited).
+TEST(Shortcuts, APathTypedOverTheErrorCardGetsItsKeys) {
+    Fixture f;
+    const auto wanted = f.start() / "Tax 2024";
+    std::filesystem::create_directories(wanted);
+    f.w().navigate_to(f.start() / "missing");
+    ASSERT_TRUE(f.w().load_error());
+    f.layout();
+    EXPECT_TRUE(f.send(text_key("l", kCtrl)));
+    f.send(Event::text_press(f.start().string() + "/Tax"));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Space)));
+    f.send(Event::text_press("2024"));
+    EXPECT_TRUE(f.w().load_error()); // nothing retried meanwhile
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_EQ(f.w().current_folder(), wanted);
+    EXPECT_FALSE(f.w().load_error());
+}
+
 TEST(Menus, AnOpenMenuTakesKeysAndPressesAndRunsTheChosenItem) {
     Fixture f({"a.txt", "b.txt"});
     f.send(Event::pointer_move(500, 200));

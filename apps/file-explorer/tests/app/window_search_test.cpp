@@ -18,6 +18,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,7 +57,7 @@ struct Fixture {
     std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance();
     morv_ui::Theme theme = morv_ui::Theme::dark();
 
-    explicit Fixture(bool with_roots = true) {
+    explicit Fixture(bool with_roots = true, ListingSetup listing = {}) {
         if (with_roots) {
             add_record(tmp / "one", "/idea-1.txt", 1);
             add_record(tmp / "one", "/idea-2.txt", 2);
@@ -70,7 +74,7 @@ struct Fixture {
             roots = std::make_unique<ScopedEnv>("MORV_WORKSPACE_ROOTS", nullptr);
         }
         widget = std::make_unique<FileExplorerWidget>(tmp / "config", tmp / "home",
-                                                      morv_ui::UserDirs(), clock);
+                                                      morv_ui::UserDirs(), clock, listing);
         if (!with_roots) {
             widget->navigate_to(tmp / "one");
         }
@@ -246,6 +250,72 @@ TEST(WindowSearch, OtherProgramsRevealTheRecordsTheWindowIndexed) {
     EXPECT_EQ(f.w().invoke_action(2, "files.reveal-record", "\"" + id_text(1) + "\""),
               Answer(std::unexpected("collaborative record is no longer available")));
     EXPECT_EQ(f.w().current_folder(), f.tmp / "two" / "drafts");
+}
+
+// Syncs until the folder shown is listed, for at most 10 s of real time.
+bool sync_until_listed(Fixture& f) {
+    for (int i = 0; i < 1000 && f.w().is_loading(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        f.w().sync(f.state);
+    }
+    return !f.w().is_loading();
+}
+
+// In the window a folder is listed on the listing thread, and one of 40,000 items is not there
+// yet when a reveal opens it: the reveal waits for that listing, then selects its entry and
+// brings the row into view; a newer move drops it.
+TEST(WindowSearch, ARevealInALargeFolderSelectsItsEntryOnceTheListingLands) {
+    Fixture f(true, ListingThread::Worker);
+    f.w().sync(f.state);
+    f.w().sync(f.state);
+    const fs::path drafts = f.tmp / "two" / "drafts";
+    for (int i = 0; i < 40000; ++i) {
+        // Sorted before the record's file, which is the last row then.
+        test_support::write_file(drafts / fmt::format("file-{:05}.txt", i), "");
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> reveal;
+        std::string selected;
+    };
+    using Answer = std::expected<bool, std::string>;
+    const std::vector<Case> cases = {
+        {"a record over the bus",
+         [&] {
+             EXPECT_EQ(f.w().invoke_action(2, "files.reveal-record", "\"" + id_text(3) + "\""),
+                       Answer(true));
+         },
+         "idea-3.txt"},
+        {"a file handed to the window", [&] { f.w().reveal(drafts / "file-20000.txt"); },
+         "file-20000.txt"},
+        {"a reveal followed by a move",
+         [&] {
+             f.w().reveal(drafts / "file-00007.txt");
+             f.w().navigate_to(drafts); // moved again (here: into the same folder)
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        f.w().navigate_to(f.tmp / "one");
+        ASSERT_TRUE(sync_until_listed(f)) << c.what;
+        c.reveal();
+        ASSERT_TRUE(sync_until_listed(f)) << c.what;
+        ASSERT_EQ(f.w().entries().size(), 40001u) << c.what;
+        EXPECT_EQ(f.w().current_folder(), drafts) << c.what;
+        if (c.selected.empty()) {
+            EXPECT_TRUE(f.selected_names().empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(f.selected_names(), std::vector<std::string>{c.selected}) << c.what;
+        f.layout();
+        f.frame();
+        f.layout();
+        const auto row = morv_ui::find_anchor_by_id(f.w(), "file_row:" + c.selected);
+        ASSERT_TRUE(row) << c.what;
+        const morv_ui::Rect area = f.w().content_rect();
+        EXPECT_GE(row->top, area.top) << c.what;
+        EXPECT_LE(row->bottom, area.bottom + 0.5) << c.what;
+    }
 }
 
 TEST(WindowSearch, ARecordWhoseFileNoLongerCarriesItIsRefused) {

@@ -68,6 +68,34 @@ TEST(PathCompleter, SuggestionsComeAtOnceWhenAwaitedAndLaterWithOneWake) {
               complete_path("N", std::nullopt, f.tmp.path()));
 }
 
+// Each key completes a path typed in the same folder from its names read once; a change in
+// the folder is seen at the next key.
+TEST(PathCompleter, AFolderIsReadOnceWhileTypedInAndAgainWhenItChanged) {
+    Folder f;
+    // The folder's last change lies behind it: its names can be kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PathCompleter completer(nullptr, true);
+    auto values = [&](std::string text) {
+        std::vector<std::string> out;
+        const auto got =
+            completer.suggestions({text, std::nullopt, f.tmp.path()}, std::chrono::minutes(1));
+        for (const auto& s : got.value_or(std::vector<morv_ui::Suggestion>{})) {
+            out.push_back(s.label);
+        }
+        return out;
+    };
+    EXPECT_EQ(values("d"), (std::vector<std::string>{"Docs", "Diary", "draft.txt"}));
+    EXPECT_EQ(values("di"), std::vector<std::string>{"Diary"});
+    EXPECT_EQ(values("n"), std::vector<std::string>{"notes.md"});
+    EXPECT_EQ(completer.folder_reads(), 1u);
+    test_support::write_file(f.tmp / "dove.txt");
+    EXPECT_EQ(values("d"), (std::vector<std::string>{"Docs", "Diary", "dove.txt", "draft.txt"}));
+    EXPECT_EQ(completer.folder_reads(), 2u);
+    // Another folder typed is read in its turn.
+    EXPECT_EQ(values("Docs/"), std::vector<std::string>{});
+    EXPECT_EQ(completer.folder_reads(), 3u);
+}
+
 TEST(PathCompleter, WithoutAThreadEveryCompletionRunsWhereItIsAsked) {
     Folder f;
     PathCompleter completer(nullptr, false);

@@ -14,6 +14,7 @@
 
 using namespace file_explorer;
 using file_explorer::pathbar::complete_path;
+using file_explorer::pathbar::CompletionFolderCache;
 using file_explorer::pathbar::expand_tilde;
 using file_explorer::pathbar::kMaxPathCompletions;
 using file_explorer::pathbar::path_completions;
@@ -208,12 +209,17 @@ TEST(PathCompletion, PickingWhileReadingMatchesSortingEverything) {
         "K",  "σ",     "Σ",     "σο",   "ss",  "ß",  "s",   "ſ",    "e",    "é",      "É",
         "n",  "N-",    "n-9",   ".",    ".h",  "z",  "bad", "日",   "ａ",   "x-none", "é",
         "ét", "ÉTÉ-1", "k\xc3", "\xff", "ab",  "Ab", "aä",  "ΟΔΟΣ", "οδος", "οδοσ"};
+    // The names read once and matched at each key give the same.
+    CompletionFolderCache cache;
     for (const auto& prefix : prefixes) {
         SCOPED_TRACE("'" + prefix + "'");
         const std::string text = dir.native() + "/" + prefix;
-        EXPECT_EQ(path_matches(text, std::nullopt, kMaxPathCompletions),
-                  reference_matches(dir, prefix, kMaxPathCompletions));
-        EXPECT_EQ(path_matches(text, std::nullopt), reference_matches(dir, prefix, SIZE_MAX));
+        const auto cut = reference_matches(dir, prefix, kMaxPathCompletions);
+        const auto whole = reference_matches(dir, prefix, SIZE_MAX);
+        EXPECT_EQ(path_matches(text, std::nullopt, kMaxPathCompletions), cut);
+        EXPECT_EQ(path_matches(text, std::nullopt), whole);
+        EXPECT_EQ(cache.matches(text, std::nullopt, kMaxPathCompletions), cut);
+        EXPECT_EQ(cache.matches(text, std::nullopt), whole);
     }
     // The table reaches the cut: more than 60 names match these.
     EXPECT_GT(reference_matches(dir, "n", SIZE_MAX).size(), kMaxPathCompletions);

@@ -259,5 +259,56 @@ TEST(FolderWatch, NoticesNameTheirItemsEachOnceUpToALimit) {
     EXPECT_TRUE(lost.names.empty());
 }
 
+// Writes to an item (a log, a download) are told apart from the changes that make, remove,
+// rename or re-attribute one: the window gathers them, and while it holds some, more writes
+// wake nothing; any other change still wakes it.
+TEST(FolderWatch, WritesAreNamedApartAndWakeNothingWhileHeld) {
+    std::vector<std::byte> buffer;
+    auto add = [&](const std::vector<std::byte>& r) {
+        buffer.insert(buffer.end(), r.begin(), r.end());
+    };
+    add(record(7, IN_MODIFY, "log"));
+    add(record(7, IN_CLOSE_WRITE, "log"));
+    add(record(7, IN_MODIFY, "download"));
+    WatchNotice n = parse_watch_events(buffer, 7);
+    EXPECT_TRUE(n.only_modified());
+    EXPECT_TRUE(n.names.empty());
+    EXPECT_EQ(n.modified, (std::vector<std::string>{"log", "download"}));
+    // A written item that also changed otherwise is read at once, its writes with it.
+    n.merge(parse_watch_events(record(7, IN_ATTRIB, "log"), 7));
+    EXPECT_EQ(n.names, std::vector<std::string>{"log"});
+    EXPECT_EQ(n.modified, std::vector<std::string>{"download"});
+    EXPECT_FALSE(n.only_modified());
+    n.merge(parse_watch_events(record(7, IN_MODIFY, "log"), 7));
+    EXPECT_EQ(n.modified, std::vector<std::string>{"download"});
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int wakes = 0;
+    auto made = FolderWatch::over_descriptor(fds[0], [&] { ++wakes; });
+    ASSERT_TRUE(made);
+    FolderWatch& watch = **made;
+    auto written = [] {
+        WatchNotice w;
+        w.add_modified("log");
+        return w;
+    };
+    watch.note(written());
+    EXPECT_EQ(wakes, 1);
+    (void)watch.take();
+    watch.hold_modified(true);
+    watch.note(written());
+    EXPECT_EQ(wakes, 1);
+    watch.note(parse_watch_events(record(7, IN_CREATE, "new"), 7));
+    EXPECT_EQ(wakes, 2);
+    const WatchNotice taken = watch.take();
+    EXPECT_EQ(taken.names, std::vector<std::string>{"new"});
+    EXPECT_EQ(taken.modified, std::vector<std::string>{"log"});
+    watch.hold_modified(false);
+    watch.note(written());
+    EXPECT_EQ(wakes, 3);
+    ::close(fds[1]);
+}
+
 } // namespace
 } // namespace file_explorer::refresh

@@ -63,6 +63,8 @@ struct Fixture {
                         actions.push_back(action);
                         return action_runs;
                     },
+                .listed = [] { return true; },
+                .revealed = [] {},
             });
     }
     SearchSession& s() { return *session; }
