@@ -723,6 +723,19 @@ files-remote-detail-offline = Dieses Konto wartet auf eine Netzwerkverbindung
 files-remote-detail-sign-in = Melden Sie sich in den Einstellungen erneut an, bevor Sie Dateien öffnen
 files-remote-detail-attention = Dieses Konto erfordert Ihre Aufmerksamkeit in den Einstellungen
 
+## Nearby send status
+
+files-nearby-status-unavailable = Senden in die Nähe nicht verfügbar: { $error }
+files-nearby-status-no-answer = Der Dienst für Geräte in der Nähe hat nicht geantwortet
+files-nearby-status-refused = Senden in die Nähe: { $reason }
+files-nearby-status-unexpected = Senden in die Nähe hat unerwartet geantwortet
+files-nearby-status-queued-securely = Sicher zum Senden in die Nähe eingereiht
+files-nearby-status-queued = „{ $name }“ für { $device } eingereiht
+files-nearby-status-sending = „{ $name }“ wird gesendet · { $percent } %
+files-nearby-status-completed = In die Nähe gesendet: { $name }
+files-nearby-status-failed = Senden in die Nähe fehlgeschlagen: { $name } · erneut versuchen möglich
+files-nearby-status-cancelled = Senden in die Nähe abgebrochen: { $name }
+
 ## History preview
 
 files-history-content-diff = Inhaltsvergleich

@@ -723,6 +723,19 @@ files-remote-detail-offline = This account is waiting for a network connection
 files-remote-detail-sign-in = Sign in again in Settings before opening files
 files-remote-detail-attention = This account needs attention in Settings
 
+## Nearby send status
+
+files-nearby-status-unavailable = Nearby Send unavailable: { $error }
+files-nearby-status-no-answer = the nearby host did not answer
+files-nearby-status-refused = Nearby Send: { $reason }
+files-nearby-status-unexpected = Nearby Send returned an unexpected response
+files-nearby-status-queued-securely = Nearby Send queued securely
+files-nearby-status-queued = Queued { $name } for { $device }
+files-nearby-status-sending = Sending { $name } · { $percent }%
+files-nearby-status-completed = Nearby Send completed: { $name }
+files-nearby-status-failed = Nearby Send failed: { $name } · retry available
+files-nearby-status-cancelled = Nearby Send cancelled: { $name }
+
 ## History preview
 
 files-history-content-diff = Content diff

@@ -42,7 +42,7 @@ TEST(I18nCatalog, BothCatalogsAreEmbeddedAndParseWithoutErrors) {
         ASSERT_FALSE(text.empty()) << folder;
         const FluentResource r = parse_fluent(text);
         EXPECT_TRUE(r.errors.empty()) << folder << ":\n" << parse_errors_text(r);
-        EXPECT_EQ(r.messages.size(), 522u) << folder;
+        EXPECT_EQ(r.messages.size(), 532u) << folder;
         std::set<std::string> ids;
         for (const auto& m : r.messages) {
             EXPECT_TRUE(ids.insert(m.id).second) << folder << " defines " << m.id << " twice";
@@ -68,8 +68,8 @@ TEST(I18nCatalog, GermanMirrorsEnglishStructure) {
         EXPECT_EQ(va, vb) << a.id;
         EXPECT_EQ(count_selects(*a.value), count_selects(*b.value)) << a.id;
     }
-    ASSERT_EQ(en.sections.size(), 17u);
-    ASSERT_EQ(de.sections.size(), 17u);
+    ASSERT_EQ(en.sections.size(), 18u);
+    ASSERT_EQ(de.sections.size(), 18u);
     for (size_t i = 0; i < en.sections.size(); ++i) {
         EXPECT_EQ(en.sections[i].second, de.sections[i].second) << en.sections[i].first;
     }
