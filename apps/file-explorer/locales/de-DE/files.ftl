@@ -682,6 +682,17 @@ files-remote-failed = Die entfernte Dateioperation ist fehlgeschlagen
 files-remote-folder-created = Entfernter Ordner erstellt
 files-remote-file-renamed = Entfernte Datei umbenannt
 files-remote-file-deleted = Entfernte Datei gelöscht
+files-reason-process-not-started = Es konnte kein Prozess gestartet werden
+files-reason-folder-not-entered = Der Ordner konnte nicht betreten werden
+files-reason-program-not-run = Das Programm konnte nicht ausgeführt werden
+files-reason-program-not-found = Programm nicht gefunden
+files-reason-no-start-folder = Kein Ordner, in dem gestartet werden kann
+files-reason-no-file = Keine Datei zum Öffnen
+files-reason-opener-busy = Der Dokumentöffner öffnet bereits einen Pfad
+files-reason-opener-failed = Der Dokumentöffner ist fehlgeschlagen
+files-reason-archive-unopened = Das Archiv konnte nicht geöffnet werden
+files-reason-archive-unread = Das Archiv konnte nicht gelesen werden
+files-reason-opener-status = Das Öffnen endete mit dem Status { $status }
 
 ## Remote file accounts
 

@@ -682,6 +682,17 @@ files-remote-failed = The remote file operation failed
 files-remote-folder-created = Created remote folder
 files-remote-file-renamed = Renamed remote file
 files-remote-file-deleted = Deleted remote file
+files-reason-process-not-started = could not start a process
+files-reason-folder-not-entered = could not enter the folder
+files-reason-program-not-run = could not run the program
+files-reason-program-not-found = program not found
+files-reason-no-start-folder = no folder to start in
+files-reason-no-file = no file to open
+files-reason-opener-busy = the document opener is already opening a path
+files-reason-opener-failed = the document opener failed
+files-reason-archive-unopened = could not open the archive
+files-reason-archive-unread = could not read the archive
+files-reason-opener-status = the opener ended with status { $status }
 
 ## Remote file accounts
 

@@ -50,7 +50,17 @@ std::string shown_text(std::string_view text, const LanguageId& language) {
     if (const std::string* id = english_index().id_of(text)) {
         return format_message(language, *id, nullptr);
     }
-    return shown_system_error(text, language);
+    if (std::string system = shown_system_error(text, language); system != text) {
+        return system;
+    }
+    // "what: why", as failures are written ("could not run the program: No such file or
+    // directory", "/home/ann/x: Permission denied"): each side on its own, so a path or a name
+    // stays as it is.
+    if (const size_t colon = text.find(": "); colon != std::string_view::npos) {
+        return shown_text(text.substr(0, colon), language) + ": " +
+               shown_text(text.substr(colon + 2), language);
+    }
+    return std::string(text);
 }
 
 std::string shown_text(std::string_view text) {

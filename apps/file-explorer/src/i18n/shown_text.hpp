@@ -12,8 +12,8 @@
 namespace file_explorer::i18n {
 
 // A text as the window shows it: the message whose English text (without arguments) it is, in
-// the window's language; else a C library error text in the window's language; else the
-// text unchanged.
+// the window's language; else a C library error text in the window's language; else, for
+// "what: why", each side so; else the text unchanged.
 std::string shown_text(std::string_view text);
 std::string shown_text(std::string_view text, const LanguageId& language);
 

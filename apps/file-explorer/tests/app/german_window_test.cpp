@@ -4,6 +4,7 @@
 // as a German window (german_process.hpp); the answers to other programs stay English there.
 #include "app/placeholders.hpp"
 #include "german_process.hpp"
+#include "i18n/shown_text.hpp"
 #include "i18n/system_error.hpp"
 #include "root_fixture.hpp"
 
@@ -197,4 +198,11 @@ TEST(GermanWindow, SystemErrorTextsInsideMessagesAreTheCLibrarysGermanOnes) {
     if (german_system_texts_installed()) {
         EXPECT_EQ(no_such_file, "Datei oder Verzeichnis nicht gefunden");
     }
+
+    // A failure written "what: why" by the program itself reads German on both sides; a path
+    // before the colon stays as it is.
+    EXPECT_EQ(i18n::shown_text("could not run the program: No such file or directory"),
+              "Das Programm konnte nicht ausgeführt werden: " + no_such_file);
+    EXPECT_EQ(i18n::shown_text("/tmp/Belege: No such file or directory"),
+              "/tmp/Belege: " + no_such_file);
 }
