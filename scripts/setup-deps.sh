@@ -60,5 +60,6 @@ fi
 # an installed de_DE.UTF-8 locale; a fresh machine has only C.UTF-8.
 if [[ -z "${1:-}" ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
   echo "setup-deps: generating the de_DE.UTF-8 locale"
-  "${SUDO[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+  "${SUDO[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+    echo "setup-deps: de_DE.UTF-8 not generated; the tests skip the German system texts" >&2
 fi
