@@ -659,6 +659,7 @@ files-trash-record-unreadable = Der Papierkorb-Eintrag von „{ $name }“ kann 
 
 ## Texts said to other programs in English and shown in the window's language
 
+files-search-remote-accounts = Konten für entfernte Dateien
 files-search-record-not-indexed = Der gemeinsame Datensatz ist noch nicht erfasst
 files-search-record-gone = Der gemeinsame Datensatz ist nicht mehr verfügbar
 files-search-record-invalid = Ungültige Kennung eines gemeinsamen Datensatzes

@@ -659,6 +659,7 @@ files-trash-record-unreadable = The trash record of “{ $name }” cannot be re
 
 ## Texts said to other programs in English and shown in the window's language
 
+files-search-remote-accounts = Remote file accounts
 files-search-record-not-indexed = collaborative record is not indexed yet
 files-search-record-gone = collaborative record is no longer available
 files-search-record-invalid = invalid collaborative record id

@@ -284,6 +284,7 @@ TEST(WindowSearch, ARecordRefusalReadsGermanInAGermanWindow) {
     using Answer = std::expected<bool, std::string>;
     EXPECT_EQ(f.w().invoke_action(2, "files.reveal-record", "\"" + id_text(3) + "\""),
               Answer(std::unexpected("collaborative record is no longer available")));
+    EXPECT_EQ(f.w().search_providers().at(2)->name(), "Konten für entfernte Dateien");
 }
 
 TEST(WindowSearch, ResultsFollowTheScanWhileOpen) {
