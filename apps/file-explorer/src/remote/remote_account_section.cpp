@@ -25,7 +25,7 @@ RemoteAccountSearchEntry remote_account_search_entry(const RemoteAccountRow& row
     e.key = remote_account_address(row.account_id);
     e.title = row.label;
     e.detail = fmt::format("{}{}{}{}{}", remote_account_kind_text(row.kind), kMiddleDot, row.host,
-                           kMiddleDot, row.status.label());
+                           kMiddleDot, i18n::shown_text(row.status.label()));
     e.search_text = row.label + "\x1F" + row.host;
     e.icon = morv_ui::icons::icon_by_name("remote-folder").code;
     e.action = morv_actions::ActionAddress{e.key, std::string(kOpenAction)};

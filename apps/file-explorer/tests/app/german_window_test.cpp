@@ -6,6 +6,7 @@
 #include "german_process.hpp"
 #include "i18n/shown_text.hpp"
 #include "i18n/system_error.hpp"
+#include "remote/remote_account_section.hpp"
 #include "root_fixture.hpp"
 
 #include <morv_ui/context_menu.hpp>
@@ -167,6 +168,9 @@ TEST(GermanWindow, RemoteFolderPanelMenuAndOutcomesAreGerman) {
     EXPECT_EQ(f.w().modal_panel()->summary, "Details des entfernten Kontos");
     EXPECT_EQ(f.w().modal_panel()->lines.at(1), "Status: Noch nicht geprüft");
     EXPECT_EQ(f.w().modal_panel()->lines.at(2), "Das Konto wurde noch nicht geprüft");
+    // The accounts as the search popup lists them.
+    EXPECT_EQ(f.w().remote_accounts_section().entries().at(1).detail,
+              "WebDAV · h.example · Deaktiviert");
 }
 
 TEST(GermanWindow, SystemErrorTextsInsideMessagesAreTheCLibrarysGermanOnes) {

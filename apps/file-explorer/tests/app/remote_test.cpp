@@ -178,7 +178,8 @@ TEST(RemoteRoot, LoadingAFolderRepublishesTheAccounts) {
     auto entries = r.w.remote_accounts_section().entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].title, "Home");
-    EXPECT_EQ(entries[1].detail, "WebDAV \u00B7 h.example \u00B7 Disabled");
+    EXPECT_EQ(entries[1].detail,
+              "WebDAV \u00B7 h.example \u00B7 " + msg("files-remote-status-disabled"));
     const uint64_t before = r.w.remote_accounts_section().generation();
 
     write_file(r.tmp / "xdg" / "morv" / "accounts.json",

@@ -200,7 +200,8 @@ TEST(RemoteAccountSection, PublishesOneEntryPerAccount) {
                             {row("b", "Work", Status::Ready, RemoteAccountKind::Nextcloud)}, 1);
     entries = copy.entries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].detail, "Nextcloud \u00B7 dav.example.org \u00B7 Ready to mount");
+    EXPECT_EQ(entries[0].detail,
+              "Nextcloud \u00B7 dav.example.org \u00B7 " + msg("files-remote-status-ready"));
     // A publication older than the last one is ignored.
     publish_remote_accounts(provider, {}, 0);
     EXPECT_EQ(copy.entries().size(), 1u);
