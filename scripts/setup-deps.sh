@@ -6,14 +6,16 @@
 set -euo pipefail
 
 # To build the window and its PDF thumbnail helper, and what it starts while it runs
-# (xdg-open for opening files with the user's applications).
+# (xdg-open for opening files with the user's applications), and the C library's
+# translations of its system error texts (libc-l10n) with the locale data they are read
+# through (locales).
 window_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libpugixml-dev
   libarchive-dev zlib1g-dev libssl-dev libpng-dev libjpeg-dev
   libspdlog-dev libfmt-dev libsystemd-dev libsecret-1-dev libpoppler-cpp-dev
-  xdg-utils
+  xdg-utils libc-l10n locales
 )
 
 # What the tests and benchmarks add: their libraries, a virtual display and the tools that
@@ -44,13 +46,20 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
-echo "setup-deps: installing ${missing[*]}"
 SUDO=()
 if [[ $(id -u) -ne 0 ]]; then SUDO=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if ((${#missing[@]} > 0)); then
+  echo "setup-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests check a German window's system error texts, which the C library reads through
+# an installed de_DE.UTF-8 locale; a fresh machine has only C.UTF-8.
+if [[ -z "${1:-}" ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "setup-deps: generating the de_DE.UTF-8 locale"
+  "${SUDO[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+    echo "setup-deps: de_DE.UTF-8 not generated; the tests skip the German system texts" >&2
+fi

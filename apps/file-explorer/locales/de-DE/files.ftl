@@ -663,3 +663,100 @@ files-trash-record-path-not-allowed = Der ursprüngliche Ort im Papierkorb-Eintr
 files-trash-record-path-relative = Der ursprüngliche Ort im Papierkorb-Eintrag ist kein absoluter Pfad: { $path }
 files-trash-record-outside-volume = Der Papierkorb-Eintrag zeigt aus seinem Datenträger hinaus: { $path }
 files-trash-record-unreadable = Der Papierkorb-Eintrag von „{ $name }“ kann nicht gelesen werden
+
+## Texts said to other programs in English and shown in the window's language
+
+files-search-remote-accounts = Konten für entfernte Dateien
+files-search-record-not-indexed = Der gemeinsame Datensatz ist noch nicht erfasst
+files-search-record-gone = Der gemeinsame Datensatz ist nicht mehr verfügbar
+files-search-record-invalid = Ungültige Kennung eines gemeinsamen Datensatzes
+files-search-place-gone = Der Ort ist nicht mehr verfügbar
+files-remote-account-gone = Das Konto für entfernte Dateien ist nicht mehr verfügbar
+files-remote-account-disabled = Das Konto für entfernte Dateien ist deaktiviert
+files-remote-operation-missing = Die entfernte Dateioperation fehlt
+files-remote-account-id-missing = Die Kennung des entfernten Kontos fehlt
+files-remote-operation-busy = Eine entfernte Dateioperation läuft bereits
+files-remote-file-gone = Die entfernte Datei ist nicht mehr verfügbar
+files-remote-operation-invalid = Ungültige entfernte Dateioperation
+files-remote-unavailable = Dieses Konto für entfernte Dateien ist nicht verfügbar
+files-remote-sign-in-needed = Melden Sie sich in den Einstellungen erneut an, bevor Sie entfernte Dateien öffnen
+files-remote-offline = Ohne Netzwerkverbindung sind entfernte Dateien nicht verfügbar
+files-remote-needs-attention = Dieses entfernte Konto erfordert Ihre Aufmerksamkeit in den Einstellungen
+files-remote-redirected = Der Server hat an einen anderen Ursprung weitergeleitet; die Zugangsdaten wurden nicht gesendet
+files-remote-invalid-response = Der entfernte Server hat eine ungültige Antwort gesendet
+files-remote-too-large = Die Antwort des Servers ist größer, als Files sicher verarbeiten kann
+files-remote-changed = Die entfernte Datei wurde geändert, bevor dieser Vorgang abgeschlossen war
+files-remote-failed = Die entfernte Dateioperation ist fehlgeschlagen
+files-remote-folder-created = Entfernter Ordner erstellt
+files-remote-file-renamed = Entfernte Datei umbenannt
+files-remote-file-deleted = Entfernte Datei gelöscht
+files-reason-process-not-started = Es konnte kein Prozess gestartet werden
+files-reason-folder-not-entered = Der Ordner konnte nicht betreten werden
+files-reason-program-not-run = Das Programm konnte nicht ausgeführt werden
+files-reason-program-not-found = Programm nicht gefunden
+files-reason-no-start-folder = Kein Ordner, in dem gestartet werden kann
+files-reason-no-file = Keine Datei zum Öffnen
+files-reason-opener-busy = Der Dokumentöffner öffnet bereits einen Pfad
+files-reason-opener-failed = Der Dokumentöffner ist fehlgeschlagen
+files-reason-archive-unopened = Das Archiv konnte nicht geöffnet werden
+files-reason-archive-unread = Das Archiv konnte nicht gelesen werden
+files-reason-opener-status = Das Öffnen endete mit dem Status { $status }
+
+## Remote file accounts
+
+files-remote-operation-running = Entfernte Dateioperation läuft…
+files-remote-loaded = Entfernte Einträge geladen: { $count }
+files-remote-downloaded = Heruntergeladen nach { $path }
+files-remote-account-files = Dateien von { $account }
+files-remote-files = Entfernte Dateien
+files-remote-folder-summary = Entfernter Ordner
+files-remote-row-folder = Ordner · { $name }
+files-remote-row-file = Datei · { $name }
+files-remote-folder-empty = Dieser entfernte Ordner ist leer.
+files-remote-menu-download = In diesen Ordner herunterladen
+files-remote-menu-rename = Umbenennen
+files-remote-menu-delete = Entfernte Datei löschen
+files-remote-menu-create-folder = Entfernten Ordner erstellen
+files-remote-menu-browse = Entfernte Dateien durchsuchen
+files-remote-menu-details = Verbindungsdetails anzeigen
+files-remote-menu-sign-in = So melden Sie sich erneut an
+files-remote-name-prompt-folder = Ordnername
+files-remote-name-prompt-rename = Neuer Name für { $name }
+files-remote-delete-question = { $name } auf dem Server löschen? Das kann nicht rückgängig gemacht werden.
+files-remote-sign-in-title = Erneut anmelden: { $account }
+files-remote-details-summary = Details des entfernten Kontos
+files-remote-status-line = Status: { $status }
+files-remote-sign-in-hint = Öffnen Sie Einstellungen → Externe Konten und wählen Sie „Erneut anmelden“. Zugangsdaten bleiben im Tresor des Systems und werden Files nie gezeigt.
+files-remote-status-disabled = Deaktiviert
+files-remote-status-not-checked = Noch nicht geprüft
+files-remote-status-connecting = Verbindung wird hergestellt
+files-remote-status-ready = Bereit zum Einhängen
+files-remote-status-offline = Offline
+files-remote-status-sign-in = Anmeldung erforderlich
+files-remote-status-attention = Erfordert Aufmerksamkeit
+files-remote-detail-disabled = Dieses Konto ist in den Einstellungen deaktiviert
+files-remote-detail-not-checked = Das Konto wurde noch nicht geprüft
+files-remote-detail-connecting = Dieses Konto stellt eine Verbindung her
+files-remote-detail-ready = Das Konto für entfernte Dateien ist bereit
+files-remote-detail-offline = Dieses Konto wartet auf eine Netzwerkverbindung
+files-remote-detail-sign-in = Melden Sie sich in den Einstellungen erneut an, bevor Sie Dateien öffnen
+files-remote-detail-attention = Dieses Konto erfordert Ihre Aufmerksamkeit in den Einstellungen
+
+## Nearby send status
+
+files-nearby-status-unavailable = Senden in die Nähe nicht verfügbar: { $error }
+files-nearby-status-no-answer = Der Dienst für Geräte in der Nähe hat nicht geantwortet
+files-nearby-status-refused = Senden in die Nähe: { $reason }
+files-nearby-status-unexpected = Senden in die Nähe hat unerwartet geantwortet
+files-nearby-status-queued-securely = Sicher zum Senden in die Nähe eingereiht
+files-nearby-status-queued = „{ $name }“ für { $device } eingereiht
+files-nearby-status-sending = „{ $name }“ wird gesendet · { $percent } %
+files-nearby-status-completed = In die Nähe gesendet: { $name }
+files-nearby-status-failed = Senden in die Nähe fehlgeschlagen: { $name } · erneut versuchen möglich
+files-nearby-status-cancelled = Senden in die Nähe abgebrochen: { $name }
+
+## History preview
+
+files-history-content-diff = Inhaltsvergleich
+files-history-preview-loading = Unveränderliche Vorschau wird geladen…
+files-history-preview-unavailable = Für diese binäre oder nur entfernt gespeicherte Version gibt es keine Inhaltsvorschau.

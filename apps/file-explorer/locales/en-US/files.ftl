@@ -663,3 +663,100 @@ files-trash-record-path-not-allowed = The trash record’s original location is 
 files-trash-record-path-relative = The trash record’s original location is not absolute: { $path }
 files-trash-record-outside-volume = The trash record points outside its volume: { $path }
 files-trash-record-unreadable = The trash record of “{ $name }” cannot be read
+
+## Texts said to other programs in English and shown in the window's language
+
+files-search-remote-accounts = Remote file accounts
+files-search-record-not-indexed = collaborative record is not indexed yet
+files-search-record-gone = collaborative record is no longer available
+files-search-record-invalid = invalid collaborative record id
+files-search-place-gone = file location is no longer available
+files-remote-account-gone = remote account is no longer available
+files-remote-account-disabled = remote account is disabled
+files-remote-operation-missing = missing remote DAV operation
+files-remote-account-id-missing = missing remote account id
+files-remote-operation-busy = a remote operation is already running
+files-remote-file-gone = remote file is no longer available
+files-remote-operation-invalid = invalid remote file operation
+files-remote-unavailable = This remote file account is unavailable
+files-remote-sign-in-needed = Sign in again in Settings before opening remote files
+files-remote-offline = The remote file service is unavailable while offline
+files-remote-needs-attention = This remote account needs attention in Settings
+files-remote-redirected = The server redirected to another origin; credentials were not sent
+files-remote-invalid-response = The remote server returned an invalid file response
+files-remote-too-large = The remote response is larger than Files can safely handle
+files-remote-changed = The remote file changed before this operation completed
+files-remote-failed = The remote file operation failed
+files-remote-folder-created = Created remote folder
+files-remote-file-renamed = Renamed remote file
+files-remote-file-deleted = Deleted remote file
+files-reason-process-not-started = could not start a process
+files-reason-folder-not-entered = could not enter the folder
+files-reason-program-not-run = could not run the program
+files-reason-program-not-found = program not found
+files-reason-no-start-folder = no folder to start in
+files-reason-no-file = no file to open
+files-reason-opener-busy = the document opener is already opening a path
+files-reason-opener-failed = the document opener failed
+files-reason-archive-unopened = could not open the archive
+files-reason-archive-unread = could not read the archive
+files-reason-opener-status = the opener ended with status { $status }
+
+## Remote file accounts
+
+files-remote-operation-running = Running remote file operation…
+files-remote-loaded = Loaded { $count } remote item(s)
+files-remote-downloaded = Downloaded to { $path }
+files-remote-account-files = { $account } files
+files-remote-files = Remote files
+files-remote-folder-summary = Remote folder
+files-remote-row-folder = Folder · { $name }
+files-remote-row-file = File · { $name }
+files-remote-folder-empty = This remote folder is empty.
+files-remote-menu-download = Download to this folder
+files-remote-menu-rename = Rename
+files-remote-menu-delete = Delete remote file
+files-remote-menu-create-folder = Create remote folder
+files-remote-menu-browse = Browse remote files
+files-remote-menu-details = Show connection details
+files-remote-menu-sign-in = How to sign in again
+files-remote-name-prompt-folder = Folder name
+files-remote-name-prompt-rename = New name for { $name }
+files-remote-delete-question = Delete { $name } on the server? This cannot be undone.
+files-remote-sign-in-title = Sign in again: { $account }
+files-remote-details-summary = Remote account details
+files-remote-status-line = Status: { $status }
+files-remote-sign-in-hint = Open Settings → External Accounts and choose Sign in again. Credentials stay in the system vault and are never shown to Files.
+files-remote-status-disabled = Disabled
+files-remote-status-not-checked = Not checked yet
+files-remote-status-connecting = Connecting
+files-remote-status-ready = Ready to mount
+files-remote-status-offline = Offline
+files-remote-status-sign-in = Sign-in required
+files-remote-status-attention = Needs attention
+files-remote-detail-disabled = This account is disabled in Settings
+files-remote-detail-not-checked = The account has not been checked yet
+files-remote-detail-connecting = This account is connecting
+files-remote-detail-ready = The remote file account is ready
+files-remote-detail-offline = This account is waiting for a network connection
+files-remote-detail-sign-in = Sign in again in Settings before opening files
+files-remote-detail-attention = This account needs attention in Settings
+
+## Nearby send status
+
+files-nearby-status-unavailable = Nearby Send unavailable: { $error }
+files-nearby-status-no-answer = the nearby host did not answer
+files-nearby-status-refused = Nearby Send: { $reason }
+files-nearby-status-unexpected = Nearby Send returned an unexpected response
+files-nearby-status-queued-securely = Nearby Send queued securely
+files-nearby-status-queued = Queued { $name } for { $device }
+files-nearby-status-sending = Sending { $name } · { $percent }%
+files-nearby-status-completed = Nearby Send completed: { $name }
+files-nearby-status-failed = Nearby Send failed: { $name } · retry available
+files-nearby-status-cancelled = Nearby Send cancelled: { $name }
+
+## History preview
+
+files-history-content-diff = Content diff
+files-history-preview-loading = Loading immutable preview…
+files-history-preview-unavailable = Content preview is unavailable for this binary or remote-only version.

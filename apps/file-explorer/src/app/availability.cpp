@@ -3,6 +3,7 @@
 // synchronisation layer picks up on its own time; the new state shows on a later listing.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/system_error.hpp"
 
 namespace file_explorer {
 using availability::availability_panel;
@@ -70,7 +71,8 @@ WriteReport write_all(const ControlAttributeWriter& writer,
         if (busy_apart && written.error() == std::errc::device_or_resource_busy) {
             report.busy.push_back(path);
         } else {
-            report.errors.push_back(display_path(path, home) + ": " + written.error().message());
+            report.errors.push_back(display_path(path, home) + ": " +
+                                    i18n::system_error_text(written.error()));
         }
     }
     return report;

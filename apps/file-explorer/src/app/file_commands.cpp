@@ -6,6 +6,7 @@
 #include "archive/archive.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "panels/status_line.hpp"
 #include "views/rename_session.hpp"
 
@@ -27,13 +28,23 @@ using panels::ModalPanel;
 namespace {
 
 std::string failed(std::string_view id, const fileops::Error& error) {
-    return i18n::message_with_args(id, {{"error", error.text}});
+    return i18n::message_with_args(id, {{"error", i18n::shown_text(error.text)}});
 }
 
 std::string flow_text(const archive::FlowStatus& status) {
     i18n::MessageArgs args;
     for (const auto& arg : status.args) {
-        std::visit([&](const auto& value) { args.emplace_back(arg.name, value); }, arg.value);
+        std::visit(
+            [&](const auto& value) {
+                // A system's error text reads in the window's language.
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+                    args.emplace_back(arg.name,
+                                      arg.name == "error" ? i18n::shown_text(value) : value);
+                } else {
+                    args.emplace_back(arg.name, value);
+                }
+            },
+            arg.value);
     }
     return i18n::message_with_args(status.message_id, args);
 }
@@ -302,8 +313,8 @@ bool FileExplorerWidget::extract_browsed_archive() {
         set_status_message(
             i18n::message_with_args("files-archive-extracted", {{"count", extracted->size()}}));
     } else {
-        set_status_message(i18n::message_with_args("files-archive-extract-failed",
-                                                   {{"error", extracted.error()}}));
+        set_status_message(i18n::message_with_args(
+            "files-archive-extract-failed", {{"error", i18n::shown_text(extracted.error())}}));
     }
     return true;
 }

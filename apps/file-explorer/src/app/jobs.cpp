@@ -93,9 +93,9 @@ void FileExplorerWidget::poll_opener_ends() {
         return;
     }
     set_status_message(i18n::message_with_args(
-        "files-open-failed",
-        {{"name", end->name},
-         {"error", "the opener ended with status " + std::to_string(end->status)}}));
+        "files-open-failed", {{"name", end->name},
+                              {"error", i18n::message_with_args("files-reason-opener-status",
+                                                                {{"status", end->status}})}}));
 }
 
 std::optional<morv_ui::FinishedOperation>

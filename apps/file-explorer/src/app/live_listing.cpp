@@ -5,6 +5,7 @@
 #include "app/files_app.hpp"
 #include "folder/trace.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "identities/identities.hpp"
 #include "panels/status_line.hpp"
 #include "search/search_session.hpp"
@@ -51,8 +52,8 @@ void FileExplorerWidget::take_listing() {
 
 void FileExplorerWidget::finish_load(ListingOutcome outcome) {
     if (auto installed = folder_.finish_load(std::move(outcome.listed)); !installed) {
-        load_.error =
-            i18n::message_with_args("files-directory-read-failed", {{"error", installed.error()}});
+        load_.error = i18n::message_with_args("files-directory-read-failed",
+                                              {{"error", i18n::shown_text(installed.error())}});
     }
     if (!load_.error && containing_archive()) {
         status_->set(i18n::message("files-archive-read-only"));

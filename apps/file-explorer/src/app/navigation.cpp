@@ -5,6 +5,7 @@
 #include "desktop/opener.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "panels/status_line.hpp"
 #include "remote/remote_session.hpp"
 #include "search/search_session.hpp"
@@ -251,7 +252,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
     if (!outcome) {
         set_status_message(i18n::message_with_args(
             "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},
-                                  {"error", outcome.error()}}));
+                                  {"error", i18n::shown_text(outcome.error())}}));
         return std::unexpected(outcome.error());
     }
     switch (outcome->kind) {
@@ -274,8 +275,8 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
 std::expected<void, std::string> FileExplorerWidget::open_terminal() {
     auto started = open_terminal_in(folder_.location);
     if (!started) {
-        set_status_message(
-            i18n::message_with_args("files-terminal-failed", {{"error", started.error()}}));
+        set_status_message(i18n::message_with_args("files-terminal-failed",
+                                                   {{"error", i18n::shown_text(started.error())}}));
     }
     return started;
 }

@@ -6,6 +6,7 @@
 #include "app/files_app.hpp"
 
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 
 #include <morv_base/utf8.hpp>
 #include <morv_ui/button.hpp>
@@ -66,6 +67,7 @@ std::optional<PlaceholderTexts> placeholder_texts(std::string_view folder, bool 
         if (auto colon = error.find(": "); colon != std::string::npos) {
             error = error.substr(colon + 2);
         }
+        error = i18n::shown_text(error);
         if (morv_base::utf8_length(error) >= 27) {
             error = morv_base::utf8_prefix(error, 25) + "\xE2\x80\xA6";
         }

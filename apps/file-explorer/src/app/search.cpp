@@ -4,6 +4,7 @@
 // scroll that brings a revealed entry into view.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "menus/open_menus.hpp"
 #include "remote/remote_session.hpp"
 #include "search/search_session.hpp"
@@ -74,7 +75,7 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
                            : std::expected<void, std::string>(
                                  std::unexpected("invalid collaborative record id"));
         if (!revealed) {
-            set_status_message(revealed.error());
+            set_status_message(i18n::shown_text(revealed.error()));
             return false;
         }
         return true;
@@ -90,7 +91,7 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
                 }
             }
         }
-        set_status_message("file location is no longer available");
+        set_status_message(i18n::message("files-search-place-gone"));
         return false;
     }
     if (action.action_id == "files.remote-account") {

@@ -4,6 +4,7 @@
 #include "app/files_app.hpp"
 #include "desktop/drag.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/system_error.hpp"
 #include "menus/menu_fit.hpp"
 #include "menus/open_menus.hpp"
 #include "panels/status_line.hpp"
@@ -11,6 +12,7 @@
 #include "views/drag_session.hpp"
 #include "views/file_view.hpp"
 
+#include <cerrno>
 #include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
@@ -53,8 +55,8 @@ void FileExplorerWidget::show_loading_state() {
 void FileExplorerWidget::show_demo_load_error() {
     replace_entries(Listing(folder_.location));
     load_.loading = false;
-    load_.error =
-        i18n::message_with_args("files-directory-read-failed", {{"error", "Permission denied"}});
+    load_.error = i18n::message_with_args("files-directory-read-failed",
+                                          {{"error", i18n::system_error_text(EACCES)}});
     status_->clear();
     structure_dirty_ = true;
 }

@@ -2,6 +2,7 @@
 #include "history/history_control.hpp"
 
 #include "i18n/i18n.hpp"
+#include "i18n/system_error.hpp"
 
 #include <sys/xattr.h>
 
@@ -23,7 +24,7 @@ std::expected<void, std::string> write_history_control(const std::filesystem::pa
     // lsetxattr acts on a symbolic link itself, where user attributes are not allowed: a
     // request never lands on whatever a link points to.
     if (::lsetxattr(file.c_str(), kHistoryControlAttribute, json.data(), json.size(), 0) != 0) {
-        const std::string error = std::error_code(errno, std::system_category()).message();
+        const std::string error = i18n::system_error_text(errno);
         return std::unexpected(i18n::message_with_args(texts.write_failed, {{"error", error}}));
     }
     return {};

@@ -218,17 +218,15 @@ void draw_history_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
         }
         if (texts.compare && limit > y + 22) {
             text.draw_text(scene,
-                           texts.preview_loading ? "Loading immutable preview…" : "Content diff",
+                           i18n::message(texts.preview_loading ? "files-history-preview-loading"
+                                                               : "files-history-content-diff"),
                            {dx, y + 2}, theme.text_body, colors.text_primary);
             y += 24;
             if (texts.diff) {
                 draw_diff(scene, text, theme, *texts.diff, dx, dw, y, limit);
             } else if (!texts.preview_loading) {
-                text.draw_text(scene,
-                               "Content preview is unavailable for this binary or remote-only "
-                               "version.",
-                               {dx, y}, std::max(theme.text_body - 1.0f, 10.0f),
-                               colors.text_secondary, dw);
+                text.draw_text(scene, i18n::message("files-history-preview-unavailable"), {dx, y},
+                               std::max(theme.text_body - 1.0f, 10.0f), colors.text_secondary, dw);
             }
         }
     } else {

@@ -1,9 +1,9 @@
 // Numbering nearby requests and turning the host's replies into events; see nearby_client.hpp.
 #include "nearby/nearby_client.hpp"
+#include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 
 #include <morv_base/utf8.hpp>
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <limits>
@@ -28,11 +28,18 @@ NearbyEvent status(std::string text) {
 }
 
 std::string unavailable_text(std::string_view error) {
-    return fmt::format("Nearby Send unavailable: {}", error);
+    return i18n::message_with_args("files-nearby-status-unavailable",
+                                   {{"error", i18n::shown_text(error)}});
 }
 
 std::string rejected_text(std::string_view reason) {
-    return fmt::format("Nearby Send: {}", reason);
+    return i18n::message_with_args("files-nearby-status-refused", {{"reason", reason}});
+}
+
+// The status line's text of an answer the client cannot read (the send's caller gets
+// kUnexpected itself).
+NearbyEvent unexpected_status() {
+    return status(i18n::message("files-nearby-status-unexpected"));
 }
 
 bool is_status_kind(PendingKind kind) {
@@ -49,7 +56,8 @@ std::string sending_text(const NearbyTransfer& transfer) {
             transfer.done_bytes > kMax / 100 ? kMax : transfer.done_bytes * 100;
         percent = product / transfer.total_bytes;
     }
-    return fmt::format("Sending {} · {}%", transfer.file_name, percent);
+    return i18n::message_with_args("files-nearby-status-sending",
+                                   {{"name", transfer.file_name}, {"percent", percent}});
 }
 
 NearbyClient::NearbyClient(std::string app_id, std::shared_ptr<morv_base::Clock> clock,
@@ -212,22 +220,25 @@ void NearbyClient::announce(const NearbyTransfer& transfer, std::vector<NearbyEv
     }
     switch (transfer.state) {
     case state::kQueued:
-        events.push_back(
-            status(fmt::format("Queued {} for {}", transfer.file_name, transfer.device_name)));
+        events.push_back(status(i18n::message_with_args(
+            "files-nearby-status-queued",
+            {{"name", transfer.file_name}, {"device", transfer.device_name}})));
         break;
     case state::kSending:
         events.push_back(status(sending_text(transfer)));
         break;
     case state::kCompleted:
-        events.push_back(status(fmt::format("Nearby Send completed: {}", transfer.file_name)));
+        events.push_back(status(i18n::message_with_args("files-nearby-status-completed",
+                                                        {{"name", transfer.file_name}})));
         break;
     case state::kFailed:
         events.push_back({NearbyEvent::TransferFailed{transfer}});
-        events.push_back(
-            status(fmt::format("Nearby Send failed: {} · retry available", transfer.file_name)));
+        events.push_back(status(
+            i18n::message_with_args("files-nearby-status-failed", {{"name", transfer.file_name}})));
         break;
     case state::kCancelled:
-        events.push_back(status(fmt::format("Nearby Send cancelled: {}", transfer.file_name)));
+        events.push_back(status(i18n::message_with_args("files-nearby-status-cancelled",
+                                                        {{"name", transfer.file_name}})));
         break;
     default: // offers are shown as dialogs, not texts
         break;
@@ -309,18 +320,19 @@ std::vector<NearbyEvent> NearbyClient::handle_reply(const HostMessage& message) 
         if (rejected != nullptr) {
             return {status(rejected_text(rejected->reason))};
         }
-        return {status(kUnexpected)};
+        return {unexpected_status()};
     }
     if (kind == PendingKind::Send) {
         if (std::holds_alternative<NearbyResponse::Queued>(response.value)) {
-            return {{NearbyEvent::SendResult{}}, status("Nearby Send queued securely")};
+            return {{NearbyEvent::SendResult{}},
+                    status(i18n::message("files-nearby-status-queued-securely"))};
         }
         if (rejected != nullptr) {
             return {{NearbyEvent::SendResult{rejected->reason}},
                     status(rejected_text(rejected->reason))};
         }
         // Still an answer: an invoked send that waits for it must not stay running for ever.
-        return {{NearbyEvent::SendResult{std::string(kUnexpected)}}, status(kUnexpected)};
+        return {{NearbyEvent::SendResult{std::string(kUnexpected)}}, unexpected_status()};
     }
     if (std::holds_alternative<NearbyResponse::Accepted>(response.value)) {
         return {};
@@ -329,7 +341,7 @@ std::vector<NearbyEvent> NearbyClient::handle_reply(const HostMessage& message) 
     if (rejected != nullptr) {
         return {status(rejected_text(rejected->reason))};
     }
-    return {status(kUnexpected)};
+    return {unexpected_status()};
 }
 
 } // namespace file_explorer::nearby

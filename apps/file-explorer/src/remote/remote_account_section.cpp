@@ -1,5 +1,7 @@
 // The remote accounts' search section, account resource and details panel.
 #include "remote/remote_account_section.hpp"
+#include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 
 #include <morv_base/strict_json.hpp>
 #include <morv_ui/icons.hpp>
@@ -23,7 +25,7 @@ RemoteAccountSearchEntry remote_account_search_entry(const RemoteAccountRow& row
     e.key = remote_account_address(row.account_id);
     e.title = row.label;
     e.detail = fmt::format("{}{}{}{}{}", remote_account_kind_text(row.kind), kMiddleDot, row.host,
-                           kMiddleDot, row.status.label());
+                           kMiddleDot, i18n::shown_text(row.status.label()));
     e.search_text = row.label + "\x1F" + row.host;
     e.icon = morv_ui::icons::icon_by_name("remote-folder").code;
     e.action = morv_actions::ActionAddress{e.key, std::string(kOpenAction)};
@@ -121,17 +123,17 @@ remote_account_resource(const RemoteAccountSearchProvider& provider, std::string
 
 ModalPanel remote_account_details_panel(const RemoteAccountRow& row, bool sign_in_hint) {
     ModalPanel panel;
-    panel.title = sign_in_hint ? fmt::format("Sign in again: {}", row.label)
-                               : fmt::format("{} files", row.label);
-    panel.summary = "Remote account details";
+    panel.title = i18n::message_with_args(sign_in_hint ? "files-remote-sign-in-title"
+                                                       : "files-remote-account-files",
+                                          {{"account", row.label}});
+    panel.summary = i18n::message("files-remote-details-summary");
     panel.lines.push_back(
         fmt::format("{}{}{}", remote_account_kind_text(row.kind), kMiddleDot, row.host));
-    panel.lines.push_back(fmt::format("Status: {}", row.status.label()));
-    panel.lines.emplace_back(row.status.description());
+    panel.lines.push_back(i18n::message_with_args(
+        "files-remote-status-line", {{"status", i18n::shown_text(row.status.label())}}));
+    panel.lines.push_back(i18n::shown_text(row.status.description()));
     if (sign_in_hint) {
-        panel.lines.emplace_back(
-            "Open Settings \u2192 External Accounts and choose Sign in again. Credentials stay "
-            "in the system vault and are never shown to Files.");
+        panel.lines.push_back(i18n::message("files-remote-sign-in-hint"));
     }
     return panel;
 }

@@ -3,6 +3,7 @@
 // after a confirmation), creates a folder, lists the folder again or reads the account's
 // details. Every change goes through the same checked start as an invoked remote operation, so
 // a refusal reads the same.
+#include "i18n/i18n.hpp"
 #include "panels/panel_geometry.hpp"
 #include "remote/remote_session.hpp"
 
@@ -52,8 +53,9 @@ std::string_view trimmed(std::string_view s) {
 }
 
 cmd::BeginRemoteName rename_command(const std::string& account_id, const RemoteEntry& entry) {
-    return {
-        {"rename", account_id, entry.href}, fmt::format("New name for {}", entry.name), entry.name};
+    return {{"rename", account_id, entry.href},
+            i18n::message_with_args("files-remote-name-prompt-rename", {{"name", entry.name}}),
+            entry.name};
 }
 
 } // namespace
@@ -84,21 +86,27 @@ void RemoteSession::open_entry_menu(Point at) {
     std::vector<RemoteMenuItem> items;
     if (const RemoteEntry* entry = selected_entry()) {
         if (!entry->is_collection) {
-            items.push_back(remote_item("Download to this folder",
+            items.push_back(remote_item(i18n::message("files-remote-menu-download"),
                                         cmd::RunRemoteOperation{{"download", id, entry->href}}));
         }
-        items.push_back(remote_item("Rename", rename_command(id, *entry)));
-        items.push_back(remote_item("Delete remote file",
+        items.push_back(
+            remote_item(i18n::message("files-remote-menu-rename"), rename_command(id, *entry)));
+        items.push_back(remote_item(i18n::message("files-remote-menu-delete"),
                                     cmd::ConfirmRemoteDelete{id, entry->href, entry->name}));
         items.push_back(separator_line());
     }
     items.push_back(
-        remote_item("Create remote folder",
-                    cmd::BeginRemoteName{{"create-folder", id}, "Folder name", "New Folder"}));
-    items.push_back(remote_item("Browse remote files", cmd::RunRemoteOperation{{"browse", id}}));
+        remote_item(i18n::message("files-remote-menu-create-folder"),
+                    cmd::BeginRemoteName{{"create-folder", id},
+                                         i18n::message("files-remote-name-prompt-folder"),
+                                         i18n::message("files-new-folder-default-name")}));
+    items.push_back(remote_item(i18n::message("files-remote-menu-browse"),
+                                cmd::RunRemoteOperation{{"browse", id}}));
     items.push_back(separator_line());
-    items.push_back(remote_item("Show connection details", cmd::ShowRemoteAccountDetails{id}));
-    items.push_back(remote_item("How to sign in again", cmd::ShowRemoteAccountDetails{id, true}));
+    items.push_back(
+        remote_item(i18n::message("files-remote-menu-details"), cmd::ShowRemoteAccountDetails{id}));
+    items.push_back(remote_item(i18n::message("files-remote-menu-sign-in"),
+                                cmd::ShowRemoteAccountDetails{id, true}));
     ctx_.open_menu(std::move(items), at);
 }
 
@@ -125,7 +133,7 @@ bool RemoteSession::ask_delete(cmd::ConfirmRemoteDelete command) {
     }
     leave_prompt();
     panel->remote->prompt =
-        fmt::format("Delete {} on the server? This cannot be undone.", command.name);
+        i18n::message_with_args("files-remote-delete-question", {{"name", command.name}});
     panel->confirm = ConfirmKind::RemoteDelete;
     panel->confirm_remote = {"delete", std::move(command.account_id), std::move(command.href)};
     return true;

@@ -4,6 +4,7 @@
 // download).
 #include "remote/remote_session.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "remote/remote_worker.hpp"
 
 #include <morv_base/utf8.hpp>
@@ -54,7 +55,8 @@ void RemoteSession::republish_accounts() {
 void RemoteSession::open_accounts_menu(morv_ui::Point at) {
     std::vector<RemoteMenuItem> items;
     for (const RemoteAccountRow& row : load_remote_accounts()) {
-        std::string label = fmt::format("{} \u00B7 {}", row.label, row.status.label());
+        std::string label =
+            fmt::format("{} \u00B7 {}", row.label, i18n::shown_text(row.status.label()));
         if (row.status.code == RemoteAccountStatus::Code::Disabled) {
             // Listing it would be refused; its details say why.
             items.push_back(remote_item(std::move(label),
@@ -65,7 +67,7 @@ void RemoteSession::open_accounts_menu(morv_ui::Point at) {
         }
     }
     if (items.empty()) {
-        ctx_.set_status(std::string(DavError{DavError::Code::Unavailable}.message()));
+        ctx_.set_status(i18n::shown_text(DavError{DavError::Code::Unavailable}.message()));
         return;
     }
     ctx_.open_menu(std::move(items), at);
@@ -78,7 +80,7 @@ void RemoteSession::show_account_details(const RemoteAccountRow& row, bool sign_
 void RemoteSession::show_account_details(std::string_view account_id, bool sign_in_hint) {
     const auto row = find_remote_account(account_id);
     if (!row) {
-        ctx_.set_status("remote account is no longer available");
+        ctx_.set_status(i18n::message("files-remote-account-gone"));
         return;
     }
     show_account_details(*row, sign_in_hint);
@@ -133,13 +135,13 @@ RemoteSession::start_operation(std::vector<std::string> arguments) {
     if (!started) {
         return started;
     }
-    ctx_.set_status("Running remote file operation\u2026");
+    ctx_.set_status(i18n::message("files-remote-operation-running"));
     return {};
 }
 
 void RemoteSession::run_operation(std::vector<std::string> arguments) {
     if (auto started = start_operation(std::move(arguments)); !started) {
-        ctx_.set_status(started.error());
+        ctx_.set_status(i18n::shown_text(started.error()));
     }
 }
 
@@ -171,22 +173,25 @@ void RemoteSession::apply_outcome(const std::string& account_id, RemoteDavOutcom
     const RemoteFolderPart* shown = shown_part();
     const bool panel_shows_account = shown != nullptr && shown->account_id == account_id;
     if (const auto* error = std::get_if<DavError>(&outcome.value)) {
-        ctx_.set_status(std::string(error->message()));
+        ctx_.set_status(i18n::shown_text(error->message()));
     } else if (auto* listing = std::get_if<RemoteDavOutcome::Listing>(&outcome.value)) {
         const size_t count = listing->entries.size();
         const auto row = find_remote_account(account_id);
         ModalPanel panel;
-        panel.title = row ? fmt::format("{} files", row->label) : std::string("Remote files");
-        panel.summary = "Remote folder";
+        panel.title =
+            row ? i18n::message_with_args("files-remote-account-files", {{"account", row->label}})
+                : i18n::message("files-remote-files");
+        panel.summary = i18n::message("files-remote-folder-summary");
         for (const auto& entry : listing->entries) {
             if (panel.lines.size() == kPanelLineLimit) {
                 break;
             }
-            panel.lines.push_back(
-                fmt::format("{} \u00B7 {}", entry.is_collection ? "Folder" : "File", entry.name));
+            panel.lines.push_back(i18n::message_with_args(
+                entry.is_collection ? "files-remote-row-folder" : "files-remote-row-file",
+                {{"name", entry.name}}));
         }
         if (panel.lines.empty()) {
-            panel.lines.emplace_back("This remote folder is empty.");
+            panel.lines.push_back(i18n::message("files-remote-folder-empty"));
         }
         RemoteFolderPart part;
         part.account_id = account_id;
@@ -195,7 +200,7 @@ void RemoteSession::apply_outcome(const std::string& account_id, RemoteDavOutcom
         if (!quiet) {
             panel.remote = std::move(part);
             ctx_.open_panel(std::move(panel));
-            ctx_.set_status(fmt::format("Loaded {} remote item(s)", count));
+            ctx_.set_status(i18n::message_with_args("files-remote-loaded", {{"count", count}}));
         } else if (panel_shows_account) {
             // The rows keep their place; the picked row stays picked while it still exists, and
             // a name being typed or a question asked meanwhile stays.
@@ -214,17 +219,17 @@ void RemoteSession::apply_outcome(const std::string& account_id, RemoteDavOutcom
         }
     } else if (const auto* downloaded = std::get_if<RemoteDavOutcome::Downloaded>(&outcome.value)) {
         ctx_.set_status(
-            fmt::format("Downloaded to {}", morv_base::lossy_utf8(downloaded->path.native())));
+            i18n::message_with_args("files-remote-downloaded", {{"path", downloaded->path}}));
         ctx_.relist_folder();
     } else if (const auto* message = std::get_if<RemoteDavOutcome::Message>(&outcome.value)) {
-        ctx_.set_status(message->text);
+        ctx_.set_status(i18n::shown_text(message->text));
         // The listing no longer matches the server: its entries wait for the next browse.
         listings_.erase(account_id);
         // A change made from the account's open panel: the panel is listed again, and the
         // confirmation stays the status message.
         if (panel_shows_account && start_operation({"browse", account_id})) {
             quiet_refresh_ = account_id;
-            ctx_.set_status(message->text);
+            ctx_.set_status(i18n::shown_text(message->text));
         }
     }
     ctx_.mark_dirty();

@@ -22,7 +22,7 @@ RootSearch::RootSearch(std::vector<std::filesystem::path> record_roots)
       places_(std::make_shared<ResolvingSearchProvider>(
           CatalogHandle(i18n::message("files-a11y-places")), "open")),
       records_(i18n::message("files-search-collaborative-records")),
-      remote_accounts_("Remote file accounts") {
+      remote_accounts_(i18n::message("files-search-remote-accounts")) {
     reset_record_search(records_, record_generation_, published_batch(scanner_.scan_step()));
 }
 

@@ -1,6 +1,7 @@
 #include "app/files_app.hpp"
 #include "app/placeholders.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/system_error.hpp"
 #include "refresh/folder_watch.hpp"
 #include "refresh/live_listing.hpp"
 #include "test_support.hpp"
@@ -397,7 +398,7 @@ TEST(RootWidget, MissingFolderGivesTheLoadError) {
     EXPECT_TRUE(f.w().entries().empty());
     ASSERT_TRUE(f.w().load_error());
     // The system's reason reaches the user inside the message.
-    EXPECT_NE(f.w().load_error()->find("No such file or directory"), std::string::npos);
+    EXPECT_NE(f.w().load_error()->find(i18n::system_error_text(ENOENT)), std::string::npos);
     EXPECT_EQ(f.w().current_folder(), f.tmp / "missing");
 }
 

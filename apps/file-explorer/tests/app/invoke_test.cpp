@@ -353,7 +353,10 @@ TEST(Invoke, ATerminalThatCannotStartIsRefusedWithWhy) {
     const std::string why = "program not found: x-terminal-emulator";
     EXPECT_EQ(f.invoke(1, "files.folder-command", json_text("terminal")),
               Answer(std::unexpected("could not open terminal: " + why)));
-    EXPECT_EQ(f.status(), msg("files-terminal-failed", {{"error", why}}));
+    // The window says why in its own language.
+    EXPECT_EQ(f.status(),
+              msg("files-terminal-failed",
+                  {{"error", msg("files-reason-program-not-found") + ": x-terminal-emulator"}}));
 }
 
 TEST(Invoke, AFailedOpenIsAFailure) {
@@ -363,7 +366,8 @@ TEST(Invoke, AFailedOpenIsAFailure) {
     EXPECT_EQ(f.invoke(2, "files.open", json_text(f.address("a.txt"))),
               Answer(std::unexpected("program not found: xdg-open")));
     EXPECT_EQ(f.status(), msg("files-open-failed",
-                              {{"name", "a.txt"}, {"error", "program not found: xdg-open"}}));
+                              {{"name", "a.txt"},
+                               {"error", msg("files-reason-program-not-found") + ": xdg-open"}}));
 }
 
 TEST(Invoke, TrashAndPurgeInsideAndOutsideTheTrash) {

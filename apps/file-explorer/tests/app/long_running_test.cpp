@@ -123,7 +123,7 @@ TEST(LongRunning, ABrowseRunsAloneAndItsListingIsPublished) {
     LongFixture f;
     auto started = f.begin(1, 1, "files.remote-dav", list({"browse", "work"}));
     ASSERT_EQ(started.kind, Kind::Started) << started.refusal;
-    EXPECT_EQ(f.status(), "Running remote file operation\u2026");
+    EXPECT_EQ(f.status(), msg("files-remote-operation-running"));
     // Anything else waits, even a paste or another browse.
     for (auto [action, payload] :
          {std::pair<std::string, std::string>{"files.remote-dav", list({"browse", "work"})},
@@ -154,7 +154,7 @@ TEST(LongRunning, ABrowseRunsAloneAndItsListingIsPublished) {
     auto deleted = f.begin(3, 1, "files.remote-dav", list({"delete", "work", "/dav/report.txt"}));
     ASSERT_EQ(deleted.kind, Kind::Started) << deleted.refusal;
     ASSERT_TRUE(f.collect(3));
-    EXPECT_EQ(f.status(), "Deleted remote file");
+    EXPECT_EQ(f.status(), msg("files-remote-file-deleted"));
     // A change forgets the listing until the next browse.
     EXPECT_FALSE(f.w().remote_listings().contains("work"));
     std::lock_guard lock(f.mutex);

@@ -155,7 +155,7 @@ TEST(NearbyCommands, ChoosingADeviceAndSending) {
     EXPECT_EQ(send.request,
               (NearbyRequest{NearbyRequest::Send{nid(7), (r.start() / "a.txt").string()}}));
     r.answer(send.request_id, {NearbyResponse::Queued{}});
-    EXPECT_EQ(r.status(), "Nearby Send queued securely");
+    EXPECT_EQ(r.status(), msg("files-nearby-status-queued-securely"));
 }
 
 TEST(NearbyCommands, NoDeviceThatCanReceiveOpensNoMenu) {
@@ -246,7 +246,7 @@ TEST(NearbyCommands, AFailedTransferOffersARetry) {
     EXPECT_EQ(panel.lines,
               (std::vector<std::string>{msg("files-nearby-failed-device", {{"device", "Phone"}}),
                                         msg("files-nearby-retry-detail")}));
-    EXPECT_EQ(r.status(), "Nearby Send failed: file3.txt · retry available");
+    EXPECT_EQ(r.status(), msg("files-nearby-status-failed", {{"name", "file3.txt"}}));
 
     r.confirm();
     EXPECT_FALSE(r.w().modal_panel().has_value());

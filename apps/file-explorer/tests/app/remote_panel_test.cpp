@@ -136,7 +136,7 @@ struct PanelFixture : RootFixture {
         calls->served = std::move(served);
         w().open_context_menu({200, 200});
         choose(msg("files-menu-remote-files"));
-        choose("Home \u00B7 Not checked yet");
+        choose("Home \u00B7 " + msg("files-remote-status-not-checked"));
         wait();
     }
     const RemoteFolderPart& part() { return *w().modal_panel()->remote; }
@@ -160,18 +160,19 @@ TEST(RemotePanel, TheAccountsMenuListsTheFolderOrTheDetails) {
     f.w().open_context_menu({200, 200});
     f.choose(msg("files-menu-remote-files"));
     EXPECT_EQ(labels(f.w().context_menu()),
-              (std::vector<std::string>{"Home \u00B7 Not checked yet", "WebDAV \u00B7 Disabled"}));
+              (std::vector<std::string>{"Home \u00B7 " + msg("files-remote-status-not-checked"),
+                                        "WebDAV \u00B7 " + msg("files-remote-status-disabled")}));
     // A disabled account is not listed; its details say why.
-    f.choose("WebDAV \u00B7 Disabled");
+    f.choose("WebDAV \u00B7 " + msg("files-remote-status-disabled"));
     EXPECT_TRUE(f.seen().empty());
     ASSERT_TRUE(f.w().modal_panel());
-    EXPECT_EQ(f.w().modal_panel()->lines[2], "This account is disabled in Settings");
+    EXPECT_EQ(f.w().modal_panel()->lines[2], msg("files-remote-detail-disabled"));
 
     f.w().close_panel();
     f.browse({entry("Photos", true), entry("a.txt")});
     EXPECT_EQ(f.seen(), (std::vector<std::vector<std::string>>{{"browse", "acct"}}));
     ASSERT_TRUE(f.w().modal_panel());
-    EXPECT_EQ(f.w().modal_panel()->title, "Home files");
+    EXPECT_EQ(f.w().modal_panel()->title, msg("files-remote-account-files", {{"account", "Home"}}));
     EXPECT_EQ(f.part().account_id, "acct");
     EXPECT_FALSE(f.part().selected);
 }
@@ -179,9 +180,9 @@ TEST(RemotePanel, TheAccountsMenuListsTheFolderOrTheDetails) {
 TEST(RemotePanel, EachRowHasTheMenuOfItsKind) {
     PanelFixture f;
     f.browse({entry("Photos", true), entry("a.txt")});
-    const std::vector<std::string> folder_items = {"Create remote folder", "Browse remote files",
-                                                   "-", "Show connection details",
-                                                   "How to sign in again"};
+    const std::vector<std::string> folder_items = {
+        msg("files-remote-menu-create-folder"), msg("files-remote-menu-browse"), "-",
+        msg("files-remote-menu-details"), msg("files-remote-menu-sign-in")};
     auto with = [&](std::vector<std::string> head) {
         head.insert(head.end(), folder_items.begin(), folder_items.end());
         return head;
@@ -196,15 +197,17 @@ TEST(RemotePanel, EachRowHasTheMenuOfItsKind) {
     f.send(Event::key_press(Key::Down));
     EXPECT_EQ(f.part().selected, 0u);
     f.send(Event::key_press(Key::Menu));
-    EXPECT_EQ(labels(f.w().context_menu()), with({"Rename", "Delete remote file", "-"}));
+    EXPECT_EQ(labels(f.w().context_menu()),
+              with({msg("files-remote-menu-rename"), msg("files-remote-menu-delete"), "-"}));
     f.send(Event::key_press(Key::Escape));
 
     // A press on a file's row picks it and opens its menu, which downloads.
     f.press_at(*general_row_rect({0, 0, 800, 600}, *f.w().modal_panel(), 1));
     EXPECT_EQ(f.part().selected, 1u);
     EXPECT_EQ(labels(f.w().context_menu()),
-              with({"Download to this folder", "Rename", "Delete remote file", "-"}));
-    f.choose("Download to this folder");
+              with({msg("files-remote-menu-download"), msg("files-remote-menu-rename"),
+                    msg("files-remote-menu-delete"), "-"}));
+    f.choose(msg("files-remote-menu-download"));
     f.wait();
     EXPECT_EQ(f.seen().back(),
               (std::vector<std::string>{"download", "acct", "https://h.example/dav/a.txt"}));
@@ -215,7 +218,7 @@ TEST(RemotePanel, NamesAreTypedInThePanel) {
     f.browse({entry("a.txt")});
     f.send(Event::key_press(Key::Down));
     f.send(Event::key_press(Key::F2));
-    EXPECT_EQ(f.part().prompt, "New name for a.txt");
+    EXPECT_EQ(f.part().prompt, msg("files-remote-name-prompt-rename", {{"name", "a.txt"}}));
     EXPECT_TRUE(f.part().typing);
     EXPECT_EQ(f.w().remote_name_input().text(), "a.txt");
     ASSERT_TRUE(remote_prompt_rect({0, 0, 800, 600}, *f.w().modal_panel()));
@@ -238,9 +241,9 @@ TEST(RemotePanel, NamesAreTypedInThePanel) {
 
     // A new folder: the field starts with "New Folder"; an empty name sends nothing.
     f.w().open_remote_entry_menu({100, 100});
-    f.choose("Create remote folder");
-    EXPECT_EQ(f.part().prompt, "Folder name");
-    EXPECT_EQ(f.w().remote_name_input().text(), "New Folder");
+    f.choose(msg("files-remote-menu-create-folder"));
+    EXPECT_EQ(f.part().prompt, msg("files-remote-name-prompt-folder"));
+    EXPECT_EQ(f.w().remote_name_input().text(), msg("files-new-folder-default-name"));
     f.send(Event::key_press(Key::Backspace));
     f.send(Event::key_press(Key::Enter));
     EXPECT_TRUE(f.part().typing);
@@ -250,7 +253,7 @@ TEST(RemotePanel, NamesAreTypedInThePanel) {
     f.wait();
     ASSERT_GE(f.seen().size(), 4u);
     EXPECT_EQ(f.seen()[3], (std::vector<std::string>{"create-folder", "acct", "Reports"}));
-    EXPECT_EQ(f.w().status_message(), "Created remote folder");
+    EXPECT_EQ(f.w().status_message(), msg("files-remote-folder-created"));
 }
 
 TEST(RemotePanel, ADeleteIsAskedFirstAndThePanelFollowsTheServer) {
@@ -261,7 +264,7 @@ TEST(RemotePanel, ADeleteIsAskedFirstAndThePanelFollowsTheServer) {
 
     // The question is answered no: nothing is deleted, the folder stays.
     f.send(Event::key_press(Key::Delete));
-    EXPECT_EQ(f.part().prompt, "Delete b.txt on the server? This cannot be undone.");
+    EXPECT_EQ(f.part().prompt, msg("files-remote-delete-question", {{"name", "b.txt"}}));
     EXPECT_EQ(f.w().modal_panel()->confirm, ConfirmKind::RemoteDelete);
     f.send(Event::key_press(Key::Escape));
     EXPECT_FALSE(f.w().modal_panel()->confirm);
@@ -287,9 +290,10 @@ TEST(RemotePanel, ADeleteIsAskedFirstAndThePanelFollowsTheServer) {
     EXPECT_EQ(seen[1], (std::vector<std::string>{"delete", "acct", "https://h.example/dav/b.txt"}));
     EXPECT_EQ(seen[2], (std::vector<std::string>{"browse", "acct"}));
     ASSERT_TRUE(f.w().modal_panel());
-    EXPECT_EQ(f.w().modal_panel()->lines, std::vector<std::string>{"File \u00B7 a.txt"});
+    EXPECT_EQ(f.w().modal_panel()->lines,
+              std::vector<std::string>{msg("files-remote-row-file", {{"name", "a.txt"}})});
     EXPECT_EQ(f.part().selected, std::nullopt); // the picked row is gone
-    EXPECT_EQ(f.w().status_message(), "Deleted remote file");
+    EXPECT_EQ(f.w().status_message(), msg("files-remote-file-deleted"));
 }
 
 TEST(RemotePanel, LongFoldersScrollToThePickedRow) {
@@ -327,8 +331,8 @@ TEST(RemotePanel, RefusalsAreShown) {
     f.browse({entry("a.txt")});
     // The listing is gone after a change until the next browse: the entry is no longer known.
     f.w().run_command(cmd::RunRemoteOperation{{"download", "acct", "https://h.example/dav/x"}});
-    EXPECT_EQ(f.w().status_message(), "remote file is no longer available");
+    EXPECT_EQ(f.w().status_message(), msg("files-remote-file-gone"));
     f.w().run_command(cmd::ShowRemoteAccountDetails{"gone"});
-    EXPECT_EQ(f.w().status_message(), "remote account is no longer available");
+    EXPECT_EQ(f.w().status_message(), msg("files-remote-account-gone"));
     EXPECT_EQ(f.seen().size(), 1u);
 }

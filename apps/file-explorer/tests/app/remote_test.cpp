@@ -1,6 +1,7 @@
 // The root widget's remote accounts: starting a remote file operation, applying each kind of
 // outcome, and republishing the accounts when a folder is loaded.
 #include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
 
 #include "remote/remote_session.hpp"
 #include "test_support.hpp"
@@ -21,6 +22,10 @@ using test_support::TempDir;
 using test_support::write_file;
 
 namespace {
+
+std::string msg(std::string_view id, const i18n::MessageArgs& args = {}) {
+    return i18n::message_with_args(id, args);
+}
 
 constexpr const char* kAccounts = R"({"accounts": [
     {"id": "acct", "kind": "webdav", "display_name": "Home",
@@ -74,23 +79,24 @@ TEST(RemoteRoot, AListingOpensThePanelAndIsKept) {
     Root r;
     r.finish("acct", listing({entry("Photos", true), entry("a.txt")}));
     ASSERT_TRUE(r.w.modal_panel());
-    EXPECT_EQ(r.w.modal_panel()->title, "Home files");
-    EXPECT_EQ(r.w.modal_panel()->summary, "Remote folder");
+    EXPECT_EQ(r.w.modal_panel()->title, msg("files-remote-account-files", {{"account", "Home"}}));
+    EXPECT_EQ(r.w.modal_panel()->summary, msg("files-remote-folder-summary"));
     EXPECT_EQ(r.w.modal_panel()->lines,
-              (std::vector<std::string>{"Folder \u00B7 Photos", "File \u00B7 a.txt"}));
-    EXPECT_EQ(r.w.status_message(), "Loaded 2 remote item(s)");
+              (std::vector<std::string>{msg("files-remote-row-folder", {{"name", "Photos"}}),
+                                        msg("files-remote-row-file", {{"name", "a.txt"}})}));
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-loaded", {{"count", 2}}));
     ASSERT_EQ(r.w.remote_listings().count("acct"), 1u);
     EXPECT_EQ(r.w.remote_listings().at("acct").size(), 2u);
 
     // The next listing replaces the last; an empty one says so.
     r.finish("acct", listing({}));
-    EXPECT_EQ(r.w.modal_panel()->lines, std::vector<std::string>{"This remote folder is empty."});
-    EXPECT_EQ(r.w.status_message(), "Loaded 0 remote item(s)");
+    EXPECT_EQ(r.w.modal_panel()->lines, std::vector<std::string>{msg("files-remote-folder-empty")});
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-loaded", {{"count", 0}}));
     EXPECT_TRUE(r.w.remote_listings().at("acct").empty());
 
     // An account that is no longer usable still gets its listing shown.
     r.finish("gone", listing({entry("x")}));
-    EXPECT_EQ(r.w.modal_panel()->title, "Remote files");
+    EXPECT_EQ(r.w.modal_panel()->title, msg("files-remote-files"));
 }
 
 TEST(RemoteRoot, APanelShowsAtMost512Lines) {
@@ -100,7 +106,7 @@ TEST(RemoteRoot, APanelShowsAtMost512Lines) {
         many.push_back(entry("f" + std::to_string(i)));
     r.finish("acct", listing(many));
     EXPECT_EQ(r.w.modal_panel()->lines.size(), 512u);
-    EXPECT_EQ(r.w.status_message(), "Loaded 600 remote item(s)");
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-loaded", {{"count", 600}}));
 }
 
 TEST(RemoteRoot, MessagesFailuresAndDownloads) {
@@ -109,17 +115,16 @@ TEST(RemoteRoot, MessagesFailuresAndDownloads) {
     // With the account's panel closed (an open one is listed again, see remote_panel_test).
     r.w.close_panel();
     r.finish("acct", {RemoteDavOutcome::Message{"Deleted remote file"}});
-    EXPECT_EQ(r.w.status_message(), "Deleted remote file");
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-file-deleted"));
     EXPECT_EQ(r.w.remote_listings().count("acct"), 0u); // until the next browse
 
     r.finish("acct", {DavError{DavError::Code::Redirected}});
-    EXPECT_EQ(r.w.status_message(),
-              "The server redirected to another origin; credentials were not sent");
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-redirected"));
 
     const auto local = r.tmp / "here" / "fetched.txt";
     write_file(local, "bytes"); // what the worker wrote
     r.finish("acct", {RemoteDavOutcome::Downloaded{local}});
-    EXPECT_EQ(r.w.status_message(), "Downloaded to " + local.string());
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-downloaded", {{"path", local}}));
     ASSERT_EQ(r.w.entries().size(), 1u); // the folder was listed again
     EXPECT_EQ(r.w.entries()[0].name, "fetched.txt");
 }
@@ -161,11 +166,11 @@ TEST(RemoteRoot, AStartedOperationRunsTheWorkerOnce) {
     r.finish("acct", listing({entry("a.txt")}));
 
     ASSERT_TRUE(r.w.start_remote_operation({"download", "acct", "https://h.example/dav/a.txt"}));
-    EXPECT_EQ(r.w.status_message(), "Running remote file operation\u2026");
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-operation-running"));
     EXPECT_EQ(r.w.start_remote_operation({"browse", "acct"}).error(),
               "a remote operation is already running");
     r.wait_for_outcome();
-    EXPECT_EQ(r.w.status_message(), "Sign in again in Settings before opening remote files");
+    EXPECT_EQ(r.w.status_message(), msg("files-remote-sign-in-needed"));
 }
 
 TEST(RemoteRoot, LoadingAFolderRepublishesTheAccounts) {
@@ -173,7 +178,8 @@ TEST(RemoteRoot, LoadingAFolderRepublishesTheAccounts) {
     auto entries = r.w.remote_accounts_section().entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].title, "Home");
-    EXPECT_EQ(entries[1].detail, "WebDAV \u00B7 h.example \u00B7 Disabled");
+    EXPECT_EQ(entries[1].detail,
+              "WebDAV \u00B7 h.example \u00B7 " + msg("files-remote-status-disabled"));
     const uint64_t before = r.w.remote_accounts_section().generation();
 
     write_file(r.tmp / "xdg" / "morv" / "accounts.json",
@@ -194,8 +200,10 @@ TEST(RemoteRoot, DetailsPanel) {
     ASSERT_TRUE(row);
     r.w.show_remote_account_details(*row, true);
     ASSERT_TRUE(r.w.modal_panel());
-    EXPECT_EQ(r.w.modal_panel()->title, "Sign in again: Home");
-    EXPECT_EQ(r.w.modal_panel()->lines[1], "Status: Not checked yet");
+    EXPECT_EQ(r.w.modal_panel()->title, msg("files-remote-sign-in-title", {{"account", "Home"}}));
+    EXPECT_EQ(
+        r.w.modal_panel()->lines[1],
+        msg("files-remote-status-line", {{"status", msg("files-remote-status-not-checked")}}));
 }
 
 // Other programs reach the accounts the window reads, with nothing injected: the account's
@@ -213,8 +221,8 @@ TEST(RemoteRoot, OtherProgramsOpenAnAccountsPanels) {
                                 encoded->payload),
               Answer(true));
     ASSERT_TRUE(r.w.modal_panel());
-    EXPECT_EQ(r.w.modal_panel()->title, "Home files");
-    EXPECT_EQ(r.w.modal_panel()->summary, "Remote account details");
+    EXPECT_EQ(r.w.modal_panel()->title, msg("files-remote-account-files", {{"account", "Home"}}));
+    EXPECT_EQ(r.w.modal_panel()->summary, msg("files-remote-details-summary"));
 
     struct Case {
         std::string payload;
@@ -222,8 +230,9 @@ TEST(RemoteRoot, OtherProgramsOpenAnAccountsPanels) {
         std::string title;
     };
     const Case cases[] = {
-        {R"(["details","acct"])", true, "Home files"},
-        {R"(["reauthenticate","acct"])", true, "Sign in again: Home"},
+        {R"(["details","acct"])", true, msg("files-remote-account-files", {{"account", "Home"}})},
+        {R"(["reauthenticate","acct"])", true,
+         msg("files-remote-sign-in-title", {{"account", "Home"}})},
         {R"(["details","nobody"])", std::unexpected("remote account is no longer available"), ""},
     };
     for (const auto& c : cases) {

@@ -94,7 +94,7 @@ TEST(RootSearch, ProvidersComeInTheirOrderWithTheirNames) {
     ASSERT_EQ(providers.size(), 3u);
     EXPECT_EQ(providers[0]->name(), i18n::message("files-a11y-places"));
     EXPECT_EQ(providers[1]->name(), i18n::message("files-search-collaborative-records"));
-    EXPECT_EQ(providers[2]->name(), "Remote file accounts");
+    EXPECT_EQ(providers[2]->name(), i18n::message("files-search-remote-accounts"));
 }
 
 TEST(RootSearch, OneStepAtStartThenOnePerSyncUntilTheScanIsThrough) {

@@ -4,6 +4,7 @@
 // the record scan while the popup is open; the popup in the accessibility tree; and a window
 // without workspace roots that lets its loop rest.
 #include "app/files_app.hpp"
+#include "german_process.hpp"
 #include "i18n/i18n.hpp"
 #include "records_fixtures.hpp"
 #include "search/search_session.hpp"
@@ -329,11 +330,31 @@ TEST(WindowSearch, ARecordWhoseFileNoLongerCarriesItIsRefused) {
     EXPECT_FALSE(f.w().pick_search_row(*row));
     EXPECT_TRUE(f.w().search_open()); // the user can pick something else
     EXPECT_EQ(f.w().current_folder(), f.tmp / "one");
-    EXPECT_EQ(f.w().status_message(),
-              std::optional<std::string>("collaborative record is no longer available"));
+    EXPECT_EQ(f.w().status_message(), i18n::message("files-search-record-gone"));
     // Asked directly, a record that was never indexed is not there yet.
     EXPECT_EQ(f.w().reveal_record(*morv_base::parse_uuid(id_text(9))).error(),
               "collaborative record is not indexed yet");
+}
+
+// The same refusal in a German window: German on the status line, English to other programs.
+TEST(WindowSearch, ARecordRefusalReadsGermanInAGermanWindow) {
+    if (!german_process::in_german_window()) {
+        return;
+    }
+    Fixture f;
+    f.w().sync(f.state);
+    f.w().sync(f.state);
+    ASSERT_EQ(::removexattr(f.files[3].c_str(), "user.morv.record-id"), 0);
+    f.type("idea-3");
+    const auto row = f.row_titled("idea-3.txt");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(f.w().pick_search_row(*row));
+    EXPECT_EQ(f.w().status_message(),
+              std::optional<std::string>("Der gemeinsame Datensatz ist nicht mehr verfügbar"));
+    using Answer = std::expected<bool, std::string>;
+    EXPECT_EQ(f.w().invoke_action(2, "files.reveal-record", "\"" + id_text(3) + "\""),
+              Answer(std::unexpected("collaborative record is no longer available")));
+    EXPECT_EQ(f.w().search_providers().at(2)->name(), "Konten für entfernte Dateien");
 }
 
 TEST(WindowSearch, ResultsFollowTheScanWhileOpen) {

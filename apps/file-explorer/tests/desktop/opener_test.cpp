@@ -376,9 +376,11 @@ TEST(Opener, AFileNoApplicationTakesIsSaidInTheStatusLine) {
         // xdg-open's own words go to its standard error only.
         {"echo 'xdg-open: no method available for opening it' >&2\nexit 3\n",
          i18n::message_with_args("files-open-no-application", {{"name", "notes.odx"}})},
-        {"exit 4\n", i18n::message_with_args(
-                         "files-open-failed",
-                         {{"name", "notes.odx"}, {"error", "the opener ended with status 4"}})},
+        {"exit 4\n",
+         i18n::message_with_args(
+             "files-open-failed",
+             {{"name", "notes.odx"},
+              {"error", i18n::message_with_args("files-reason-opener-status", {{"status", 4}})}})},
         {"exit 0\n", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "history/history_labels.hpp"
 #include "history/history_panel.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/system_error.hpp"
 #include "records_fixtures.hpp"
 #include "test_support.hpp"
 
@@ -251,11 +252,10 @@ TEST(HistoryControl, LimitLinksAndFailures) {
                                                   collab_types::ConflictStrategy::Merge);
     EXPECT_EQ(missing.error(),
               i18n::message_with_args("files-conflict-resolve-failed",
-                                      {{"error", std::string("No such file or directory")}}));
+                                      {{"error", i18n::system_error_text(ENOENT)}}));
     EXPECT_EQ(restore_version_job(tmp / "missing.md", version),
-              HistoryChangeOutcome::failed(
-                  i18n::message_with_args("files-history-restore-failed",
-                                          {{"error", std::string("No such file or directory")}})));
+              HistoryChangeOutcome::failed(i18n::message_with_args(
+                  "files-history-restore-failed", {{"error", i18n::system_error_text(ENOENT)}})));
 }
 
 TEST(HistoryJobs, PreviewAndMergeReviewReadTheirAttributes) {

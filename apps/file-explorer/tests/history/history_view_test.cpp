@@ -1,6 +1,7 @@
 // The version-history panel's body as recorded in a scene: timeline rows, the detail column in
 // both layouts, the comparison and its diff colours, the buttons, and the timeline's
 // accessibility items.
+#include "german_process.hpp"
 #include "history/history_view.hpp"
 #include "i18n/format.hpp"
 #include "i18n/i18n.hpp"
@@ -158,7 +159,7 @@ TEST(HistoryView, CompareShowsStatesAndTheDiffInColour) {
         "files-history-compare-content", {{"state", i18n::message("files-history-different")}})));
     EXPECT_TRUE(d.has(i18n::message_with_args("files-history-compare-metadata",
                                               {{"state", i18n::message("files-history-same")}})));
-    EXPECT_TRUE(d.has("Content diff"));
+    EXPECT_TRUE(d.has(i18n::message("files-history-content-diff")));
     const auto& removed = d.run("- Ship: Friday");
     const auto& added = d.run("+ Ship: Monday");
     const auto& kept = d.run("  # Launch brief");
@@ -174,11 +175,13 @@ TEST(HistoryView, CompareShowsStatesAndTheDiffInColour) {
     ModalPanel missing = panel_with(0, true);
     missing.history->preview_text.reset();
     Drawn unavailable(missing, kWide);
-    EXPECT_TRUE(unavailable.has_start("Content preview is unavailable"));
+    EXPECT_TRUE(
+        unavailable.has_start(i18n::message("files-history-preview-unavailable").substr(0, 16)));
     missing.history->preview_loading = true;
     Drawn loading(missing, kWide);
-    EXPECT_TRUE(loading.has("Loading immutable preview…"));
-    EXPECT_FALSE(loading.has_start("Content preview is unavailable"));
+    EXPECT_TRUE(loading.has(i18n::message("files-history-preview-loading")));
+    EXPECT_FALSE(
+        loading.has_start(i18n::message("files-history-preview-unavailable").substr(0, 16)));
 }
 
 TEST(HistoryView, DiffStopsAboveTheButtons) {
@@ -235,4 +238,19 @@ TEST(HistoryView, TimelineAccessibilityItems) {
                                       {{"action", i18n::message("files-history-action-edited")},
                                        {"person", short_key_text(filled(5))},
                                        {"time", i18n::format_timestamp_ms(1788300000000)}}));
+}
+
+TEST(HistoryView, TheComparisonReadsGermanInAGermanWindow) {
+    if (!german_process::in_german_window()) {
+        return;
+    }
+    Drawn d(panel_with(0, true), kWide);
+    EXPECT_TRUE(d.has("Inhaltsvergleich"));
+    ModalPanel missing = panel_with(0, true);
+    missing.history->preview_text.reset();
+    Drawn unavailable(missing, kWide);
+    EXPECT_TRUE(unavailable.has_start("Für diese binäre"));
+    missing.history->preview_loading = true;
+    Drawn loading(missing, kWide);
+    EXPECT_TRUE(loading.has("Unveränderliche Vorschau wird geladen…"));
 }

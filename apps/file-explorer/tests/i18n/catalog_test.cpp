@@ -77,8 +77,8 @@ TEST(I18nCatalog, GermanMirrorsEnglishStructure) {
         EXPECT_EQ(va, vb) << a.id;
         EXPECT_EQ(count_selects(*a.value), count_selects(*b.value)) << a.id;
     }
-    ASSERT_EQ(en.sections.size(), 14u);
-    ASSERT_EQ(de.sections.size(), 14u);
+    ASSERT_EQ(en.sections.size(), 18u);
+    ASSERT_EQ(de.sections.size(), 18u);
     for (size_t i = 0; i < en.sections.size(); ++i) {
         EXPECT_EQ(en.sections[i].second, de.sections[i].second) << en.sections[i].first;
     }

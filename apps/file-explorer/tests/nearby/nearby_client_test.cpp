@@ -1,6 +1,8 @@
 // The nearby client on a manual clock, answered as the suite's host would answer: polling
 // pace, replies that never come, state texts only on changes, offers one at a time, request
 // numbering, and every reply kind for every request kind.
+#include "german_process.hpp"
+#include "i18n/i18n.hpp"
 #include "nearby_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,22 @@ using namespace nearby_test;
 using std::chrono::seconds;
 
 namespace {
+
+std::string msg(std::string_view id, const file_explorer::i18n::MessageArgs& args = {}) {
+    return file_explorer::i18n::message_with_args(id, args);
+}
+std::string named(std::string_view id, std::string_view name) {
+    return msg(id, {{"name", name}});
+}
+std::string sending(std::string_view name, uint64_t percent) {
+    return msg("files-nearby-status-sending", {{"name", name}, {"percent", percent}});
+}
+std::string unavailable(std::string_view error) {
+    return msg("files-nearby-status-unavailable", {{"error", error}});
+}
+std::string refused(std::string_view reason) {
+    return msg("files-nearby-status-refused", {{"reason", reason}});
+}
 
 constexpr const char* kApp = "io.morv.file-explorer";
 
@@ -140,11 +158,10 @@ TEST(NearbyClient, ALostReplyIsGivenUpAndPollingGoesOn) {
     c.clock->advance(seconds(1));
     // The background poll goes quietly; the send says the host did not answer.
     const auto events = c.client.expire_pending(c.clock->now());
-    EXPECT_EQ(
-        events,
-        (std::vector<NearbyEvent>{
-            {NearbyEvent::SendResult{"the nearby host did not answer"}},
-            {NearbyEvent::Status{"Nearby Send unavailable: the nearby host did not answer"}}}));
+    EXPECT_EQ(events,
+              (std::vector<NearbyEvent>{
+                  {NearbyEvent::SendResult{"the nearby host did not answer"}},
+                  {NearbyEvent::Status{unavailable(msg("files-nearby-status-no-answer"))}}}));
     EXPECT_EQ(c.client.pending_count(), 0u);
     EXPECT_EQ(c.tick().size(), 1u);
     // Late replies belong to nothing any more.
@@ -155,10 +172,10 @@ TEST(NearbyClient, ALostReplyIsGivenUpAndPollingGoesOn) {
 TEST(NearbyClient, AStateIsAnnouncedOnceWhateverItsProgress) {
     Client c;
     EXPECT_EQ(texts(c.poll_answered(with({transfer(1, 3, 1'000, 100)}))),
-              (std::vector<std::string>{"Sending file1.txt · 10%"}));
+              (std::vector<std::string>{sending("file1.txt", 10)}));
     EXPECT_TRUE(texts(c.poll_answered(with({transfer(1, 3, 1'000, 500)}))).empty());
     EXPECT_EQ(texts(c.poll_answered(with({transfer(1, 4, 1'000, 1'000)}))),
-              (std::vector<std::string>{"Nearby Send completed: file1.txt"}));
+              (std::vector<std::string>{named("files-nearby-status-completed", "file1.txt")}));
     EXPECT_TRUE(texts(c.poll_answered(with({transfer(1, 4, 1'000, 1'000)}))).empty());
     ASSERT_EQ(c.client.finished().size(), 1u);
     EXPECT_EQ(c.client.finished().front().id, nid(1));
@@ -171,15 +188,17 @@ TEST(NearbyClient, EachStateHasItsText) {
         std::vector<std::string> texts;
         bool failed;
     } cases[] = {
-        {transfer(1, 2), {"Queued file1.txt for Phone"}, false},
-        {transfer(1, 3, 0, 0), {"Sending file1.txt · 0%"}, false},
-        {transfer(1, 3, 0, 50), {"Sending file1.txt · 0%"}, false},
-        {transfer(1, 3, 1'000, 250), {"Sending file1.txt · 25%"}, false},
-        {transfer(1, 3, kMax, kMax), {"Sending file1.txt · 1%"}, false}, // the product saturates
-        {transfer(1, 3, uint64_t(1) << 61, uint64_t(1) << 60), {"Sending file1.txt · 7%"}, false},
-        {transfer(1, 4), {"Nearby Send completed: file1.txt"}, false},
-        {transfer(1, 5), {"Nearby Send failed: file1.txt · retry available"}, true},
-        {transfer(1, 6), {"Nearby Send cancelled: file1.txt"}, false},
+        {transfer(1, 2),
+         {msg("files-nearby-status-queued", {{"name", "file1.txt"}, {"device", "Phone"}})},
+         false},
+        {transfer(1, 3, 0, 0), {sending("file1.txt", 0)}, false},
+        {transfer(1, 3, 0, 50), {sending("file1.txt", 0)}, false},
+        {transfer(1, 3, 1'000, 250), {sending("file1.txt", 25)}, false},
+        {transfer(1, 3, kMax, kMax), {sending("file1.txt", 1)}, false}, // the product saturates
+        {transfer(1, 3, uint64_t(1) << 61, uint64_t(1) << 60), {sending("file1.txt", 7)}, false},
+        {transfer(1, 4), {named("files-nearby-status-completed", "file1.txt")}, false},
+        {transfer(1, 5), {named("files-nearby-status-failed", "file1.txt")}, true},
+        {transfer(1, 6), {named("files-nearby-status-cancelled", "file1.txt")}, false},
         {transfer(1, 0), {}, false},
         {transfer(1, 1), {}, false},
     };
@@ -237,7 +256,7 @@ TEST(NearbyClient, TwoWaitingOffersDoNotTakeTurns) {
     // The host refuses the first decision: that offer may be shown again once the dialog is
     // free.
     EXPECT_EQ(texts(c.client.handle_reply(reply(decided, {NearbyResponse::Rejected{"expired"}}))),
-              (std::vector<std::string>{"Nearby Send: expired"}));
+              (std::vector<std::string>{refused("expired")}));
     c.client.decline(nid(2));
     EXPECT_EQ(offers(c.poll_answered(both)), std::vector<NearbyId>{nid(1)});
 }
@@ -303,26 +322,28 @@ TEST(NearbyClient, DeliveryErrors) {
     EXPECT_EQ(c.client.handle_reply(error_reply(send, "no nearby host is running")),
               (std::vector<NearbyEvent>{
                   {NearbyEvent::SendResult{"no nearby host is running"}},
-                  {NearbyEvent::Status{"Nearby Send unavailable: no nearby host is running"}}}));
+                  {NearbyEvent::Status{unavailable("no nearby host is running")}}}));
     const uint64_t chooser = c.only_request([&] { c.client.request_devices(); });
     EXPECT_EQ(texts(c.client.handle_reply(error_reply(chooser, "down"))),
-              (std::vector<std::string>{"Nearby Send unavailable: down"}));
+              (std::vector<std::string>{unavailable("down")}));
 
     // A background poll that keeps failing the same way is reported once.
     auto background = [&](std::string error) {
         const uint64_t id = c.background_poll();
         return texts(c.client.handle_reply(error_reply(id, std::move(error))));
     };
-    EXPECT_EQ(background("down"), (std::vector<std::string>{"Nearby Send unavailable: down"}));
+    EXPECT_EQ(background("down"), (std::vector<std::string>{unavailable("down")}));
     EXPECT_TRUE(background("down").empty());
-    EXPECT_EQ(background("gone"), (std::vector<std::string>{"Nearby Send unavailable: gone"}));
+    EXPECT_EQ(background("gone"), (std::vector<std::string>{unavailable("gone")}));
     EXPECT_TRUE(c.poll_answered({}).empty());
-    EXPECT_EQ(background("gone"), (std::vector<std::string>{"Nearby Send unavailable: gone"}));
+    EXPECT_EQ(background("gone"), (std::vector<std::string>{unavailable("gone")}));
 }
 
 TEST(NearbyClient, EveryResponseForEveryKind) {
     using R = NearbyResponse;
+    // Answered to the sender in English; the status line says it in the window's language.
     const std::string unexpected = "Nearby Send returned an unexpected response";
+    const std::string unexpected_shown = msg("files-nearby-status-unexpected");
     const struct {
         const char* name;
         std::function<void(NearbyClient&)> queue;
@@ -332,32 +353,33 @@ TEST(NearbyClient, EveryResponseForEveryKind) {
         {"send queued",
          [](auto& cl) { (void)cl.send_to_device("/a", nid(1)); },
          {R::Queued{}},
-         {{NearbyEvent::SendResult{}}, {NearbyEvent::Status{"Nearby Send queued securely"}}}},
+         {{NearbyEvent::SendResult{}},
+          {NearbyEvent::Status{msg("files-nearby-status-queued-securely")}}}},
         {"send rejected",
          [](auto& cl) { (void)cl.send_to_device("/a", nid(1)); },
          {R::Rejected{"busy"}},
-         {{NearbyEvent::SendResult{"busy"}}, {NearbyEvent::Status{"Nearby Send: busy"}}}},
+         {{NearbyEvent::SendResult{"busy"}}, {NearbyEvent::Status{refused("busy")}}}},
         {"send accepted",
          [](auto& cl) { (void)cl.send_to_device("/a", nid(1)); },
          {R::Accepted{}},
-         {{NearbyEvent::SendResult{unexpected}}, {NearbyEvent::Status{unexpected}}}},
+         {{NearbyEvent::SendResult{unexpected}}, {NearbyEvent::Status{unexpected_shown}}}},
         {"decide accepted", [](auto& cl) { cl.decline(nid(1)); }, {R::Accepted{}}, {}},
         {"cancel rejected",
          [](auto& cl) { cl.cancel(nid(1)); },
          {R::Rejected{"done"}},
-         {{NearbyEvent::Status{"Nearby Send: done"}}}},
+         {{NearbyEvent::Status{refused("done")}}}},
         {"retry queued",
          [](auto& cl) { cl.retry(nid(1)); },
          {R::Queued{}},
-         {{NearbyEvent::Status{unexpected}}}},
+         {{NearbyEvent::Status{unexpected_shown}}}},
         {"status rejected",
          [](auto& cl) { cl.request_devices(); },
          {R::Rejected{"off"}},
-         {{NearbyEvent::Status{"Nearby Send: off"}}}},
+         {{NearbyEvent::Status{refused("off")}}}},
         {"status queued",
          [](auto& cl) { cl.request_devices(); },
          {R::Queued{}},
-         {{NearbyEvent::Status{unexpected}}}},
+         {{NearbyEvent::Status{unexpected_shown}}}},
     };
     for (const auto& k : cases) {
         Client c;
@@ -398,4 +420,22 @@ TEST(NearbyClient, AtMost32FinishedTransfersAreKept) {
     ASSERT_EQ(c.client.finished().size(), NearbyClient::kMaxFinished);
     EXPECT_EQ(c.client.finished().front().id, nid(9));
     EXPECT_EQ(c.client.finished().back().id, nid(40));
+}
+
+// The status line's texts in a German window; the sender is still answered in English.
+TEST(NearbyClient, StatusTextsReadGermanInAGermanWindow) {
+    if (!german_process::in_german_window()) {
+        return;
+    }
+    Client c;
+    EXPECT_EQ(texts(c.poll_answered(with({transfer(1, 3, 1'000, 100)}))),
+              (std::vector<std::string>{"„file1.txt“ wird gesendet · 10 %"}));
+    EXPECT_EQ(texts(c.poll_answered(with({transfer(1, 5)}))),
+              (std::vector<std::string>{
+                  "Senden in die Nähe fehlgeschlagen: file1.txt · erneut versuchen möglich"}));
+    const uint64_t send = c.only_request([&] { (void)c.client.send_to_device("/a", nid(1)); });
+    EXPECT_EQ(c.client.handle_reply(reply(send, {NearbyResponse::Accepted{}})),
+              (std::vector<NearbyEvent>{
+                  {NearbyEvent::SendResult{"Nearby Send returned an unexpected response"}},
+                  {NearbyEvent::Status{"Senden in die Nähe hat unerwartet geantwortet"}}}));
 }

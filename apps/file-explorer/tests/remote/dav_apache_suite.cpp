@@ -7,6 +7,7 @@
 // FE_DAV_ROOT (the folder the server serves), FE_DAV_SERVER_USER (who the server runs as),
 // XDG_CONFIG_HOME (holding morv/accounts.json with the accounts "apache" and "apache-wrong").
 #include "app/files_app.hpp"
+#include "i18n/i18n.hpp"
 #include "remote/dav_client.hpp"
 #include "remote/remote_accounts.hpp"
 #include "remote/remote_worker.hpp"
@@ -242,7 +243,9 @@ TEST_F(ApacheServer, TheWindowBrowsesAndDownloads) {
     ASSERT_TRUE(w.modal_panel());
     EXPECT_EQ(w.modal_panel()->title, "Test server files");
     const auto& lines = w.modal_panel()->lines;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "File \u00B7 window file.txt"), lines.end());
+    const std::string row = file_explorer::i18n::message_with_args("files-remote-row-file",
+                                                                   {{"name", "window file.txt"}});
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end());
     ASSERT_EQ(w.remote_listings().count("apache"), 1u);
 
     std::string href;
@@ -253,7 +256,8 @@ TEST_F(ApacheServer, TheWindowBrowsesAndDownloads) {
     ASSERT_TRUE(w.start_remote_operation({"download", "apache", href}));
     finish();
     EXPECT_EQ(w.status_message(),
-              "Downloaded to " + (local_ / "downloads" / "window file.txt").string());
+              file_explorer::i18n::message_with_args(
+                  "files-remote-downloaded", {{"path", local_ / "downloads" / "window file.txt"}}));
     EXPECT_EQ(read_file(local_ / "downloads" / "window file.txt"), "from the server");
     ASSERT_EQ(w.entries().size(), 1u);
     EXPECT_EQ(w.entries()[0].name, "window file.txt");

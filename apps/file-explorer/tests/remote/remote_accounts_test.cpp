@@ -2,6 +2,7 @@
 #include "remote/remote_account_section.hpp"
 #include "remote/remote_accounts.hpp"
 
+#include "i18n/i18n.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,10 @@ using test_support::TempDir;
 using test_support::write_file;
 
 namespace {
+
+std::string msg(std::string_view id, const file_explorer::i18n::MessageArgs& args = {}) {
+    return file_explorer::i18n::message_with_args(id, args);
+}
 
 accounts::Account account(std::string kind, std::string server_url, bool enabled = true,
                           std::string display_name = "") {
@@ -195,7 +200,8 @@ TEST(RemoteAccountSection, PublishesOneEntryPerAccount) {
                             {row("b", "Work", Status::Ready, RemoteAccountKind::Nextcloud)}, 1);
     entries = copy.entries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].detail, "Nextcloud \u00B7 dav.example.org \u00B7 Ready to mount");
+    EXPECT_EQ(entries[0].detail,
+              "Nextcloud \u00B7 dav.example.org \u00B7 " + msg("files-remote-status-ready"));
     // A publication older than the last one is ignored.
     publish_remote_accounts(provider, {}, 0);
     EXPECT_EQ(copy.entries().size(), 1u);
@@ -224,15 +230,16 @@ TEST(RemoteAccountSection, ResourcesResolveByAddress) {
 TEST(RemoteAccountSection, DetailsPanel) {
     const auto r = row("a", "Personal cloud", Status::SignInRequired);
     const ModalPanel plain = remote_account_details_panel(r, false);
-    EXPECT_EQ(plain.title, "Personal cloud files");
-    EXPECT_EQ(plain.summary, "Remote account details");
+    EXPECT_EQ(plain.title, msg("files-remote-account-files", {{"account", "Personal cloud"}}));
+    EXPECT_EQ(plain.summary, msg("files-remote-details-summary"));
     EXPECT_EQ(plain.lines,
-              (std::vector<std::string>{"WebDAV \u00B7 dav.example.org", "Status: Sign-in required",
-                                        "Sign in again in Settings before opening files"}));
+              (std::vector<std::string>{
+                  "WebDAV \u00B7 dav.example.org",
+                  msg("files-remote-status-line", {{"status", msg("files-remote-status-sign-in")}}),
+                  msg("files-remote-detail-sign-in")}));
     EXPECT_FALSE(plain.confirm);
     const ModalPanel hint = remote_account_details_panel(r, true);
-    EXPECT_EQ(hint.title, "Sign in again: Personal cloud");
+    EXPECT_EQ(hint.title, msg("files-remote-sign-in-title", {{"account", "Personal cloud"}}));
     ASSERT_EQ(hint.lines.size(), 4u);
-    EXPECT_EQ(hint.lines[3], "Open Settings \u2192 External Accounts and choose Sign in again. "
-                             "Credentials stay in the system vault and are never shown to Files.");
+    EXPECT_EQ(hint.lines[3], msg("files-remote-sign-in-hint"));
 }

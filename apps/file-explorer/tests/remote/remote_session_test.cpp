@@ -30,6 +30,10 @@ using test_support::write_file;
 
 namespace {
 
+std::string msg(std::string_view id, const i18n::MessageArgs& args = {}) {
+    return i18n::message_with_args(id, args);
+}
+
 constexpr const char* kAccounts = R"({"accounts": [
     {"id": "acct", "kind": "webdav", "display_name": "Home",
      "settings": {"server_url": "https://h.example/dav/"}}]})";
@@ -194,12 +198,14 @@ TEST(RemoteSession, ARowsMenuNamesItsEntryByHref) {
     w.browse({entry("Photos", true), entry("a.txt")});
     ASSERT_TRUE(w.panel && w.panel->remote);
     const std::vector<RemoteMenuItem> folder_items = {
-        {"Create remote folder",
-         cmd::BeginRemoteName{{"create-folder", "acct"}, "Folder name", "New Folder"}},
-        {"Browse remote files", cmd::RunRemoteOperation{{"browse", "acct"}}},
+        {msg("files-remote-menu-create-folder"),
+         cmd::BeginRemoteName{{"create-folder", "acct"},
+                              msg("files-remote-name-prompt-folder"),
+                              msg("files-new-folder-default-name")}},
+        {msg("files-remote-menu-browse"), cmd::RunRemoteOperation{{"browse", "acct"}}},
         {{}, std::nullopt, true},
-        {"Show connection details", cmd::ShowRemoteAccountDetails{"acct", false}},
-        {"How to sign in again", cmd::ShowRemoteAccountDetails{"acct", true}},
+        {msg("files-remote-menu-details"), cmd::ShowRemoteAccountDetails{"acct", false}},
+        {msg("files-remote-menu-sign-in"), cmd::ShowRemoteAccountDetails{"acct", true}},
     };
     auto with = [&](std::vector<RemoteMenuItem> head) {
         head.insert(head.end(), folder_items.begin(), folder_items.end());
@@ -217,16 +223,21 @@ TEST(RemoteSession, ARowsMenuNamesItsEntryByHref) {
     EXPECT_EQ(w.menus[0], folder_items);
     EXPECT_EQ(
         w.menus[1],
-        with({{"Rename",
-               cmd::BeginRemoteName{{"rename", "acct", folder}, "New name for Photos", "Photos"}},
-              {"Delete remote file", cmd::ConfirmRemoteDelete{"acct", folder, "Photos"}},
+        with({{msg("files-remote-menu-rename"),
+               cmd::BeginRemoteName{{"rename", "acct", folder},
+                                    msg("files-remote-name-prompt-rename", {{"name", "Photos"}}),
+                                    "Photos"}},
+              {msg("files-remote-menu-delete"), cmd::ConfirmRemoteDelete{"acct", folder, "Photos"}},
               {{}, std::nullopt, true}}));
     EXPECT_EQ(
         w.menus[2],
-        with({{"Download to this folder", cmd::RunRemoteOperation{{"download", "acct", file}}},
-              {"Rename",
-               cmd::BeginRemoteName{{"rename", "acct", file}, "New name for a.txt", "a.txt"}},
-              {"Delete remote file", cmd::ConfirmRemoteDelete{"acct", file, "a.txt"}},
+        with({{msg("files-remote-menu-download"),
+               cmd::RunRemoteOperation{{"download", "acct", file}}},
+              {msg("files-remote-menu-rename"),
+               cmd::BeginRemoteName{{"rename", "acct", file},
+                                    msg("files-remote-name-prompt-rename", {{"name", "a.txt"}}),
+                                    "a.txt"}},
+              {msg("files-remote-menu-delete"), cmd::ConfirmRemoteDelete{"acct", file, "a.txt"}},
               {{}, std::nullopt, true}}));
 
     // An empty folder has no row to pick: its one line is no entry.
@@ -249,7 +260,7 @@ TEST(RemoteSession, AChangeListsThePanelAgainInPlace) {
         many.push_back(entry("f" + std::to_string(i)));
     w.browse(many);
     ASSERT_EQ(w.panels_opened, 1u);
-    EXPECT_EQ(w.statuses.back(), "Loaded 40 remote item(s)");
+    EXPECT_EQ(w.statuses.back(), msg("files-remote-loaded", {{"count", 40}}));
     w.send(Event::key_press(Key::End));
     ASSERT_EQ(w.part().selected, 39u);
     const size_t first = w.part().first_row;
@@ -274,9 +285,9 @@ TEST(RemoteSession, AChangeListsThePanelAgainInPlace) {
     EXPECT_EQ(w.part().selected, 38u);
     EXPECT_EQ(w.part().first_row, first);
     EXPECT_TRUE(w.part().typing);
-    EXPECT_EQ(w.part().prompt, "New name for f38");
+    EXPECT_EQ(w.part().prompt, msg("files-remote-name-prompt-rename", {{"name", "f38"}}));
     EXPECT_EQ(w.session.name_input().text(), "f38");
-    EXPECT_EQ(w.statuses.back(), "Renamed remote file");
+    EXPECT_EQ(w.statuses.back(), msg("files-remote-file-renamed"));
     EXPECT_EQ(w.session.listings().at("acct").size(), 39u);
 
     // With the panel gone, a change leaves the listing for the next browse and opens nothing.
@@ -292,5 +303,5 @@ TEST(RemoteSession, AChangeListsThePanelAgainInPlace) {
     w.queued.emplace_back().value = RemoteDavOutcome::Downloaded{w.folder / "a.txt"};
     w.run({"download", "acct", entry("a.txt").href});
     EXPECT_EQ(w.relists, 1u);
-    EXPECT_EQ(w.statuses.back(), "Downloaded to /work/here/a.txt");
+    EXPECT_EQ(w.statuses.back(), msg("files-remote-downloaded", {{"path", "/work/here/a.txt"}}));
 }

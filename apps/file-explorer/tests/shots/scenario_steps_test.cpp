@@ -1,10 +1,12 @@
 // The root-widget states the screenshot scenarios set: each one checked on the root's state,
 // including the steps that must change nothing when they find nothing to act on.
+#include "i18n/system_error.hpp"
 #include "root_fixture.hpp"
 #include "shots/demo_documents.hpp"
 #include "shots/scenarios.hpp"
 #include "views/file_view.hpp"
 
+#include <cerrno>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/scene.hpp>
 
@@ -52,7 +54,8 @@ TEST(ScenarioSteps, PlaceholderStatesEmptyTheListing) {
     EXPECT_FALSE(f.w().is_loading());
     ASSERT_TRUE(f.w().load_error());
     EXPECT_EQ(*f.w().load_error(),
-              msg("files-directory-read-failed", {{"error", "Permission denied"}}));
+              msg("files-directory-read-failed",
+                  {{"error", file_explorer::i18n::system_error_text(EACCES)}}));
     EXPECT_FALSE(f.w().status_message());
 }
 
@@ -130,11 +133,13 @@ TEST(ScenarioSteps, RemoteAccountShowsTheDetailsOfAnAccountToSignInAgain) {
     apply_before_layout(f.w(), "remote-account");
     const auto& panel = f.w().modal_panel();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->title, "Personal cloud files");
-    EXPECT_EQ(panel->summary, "Remote account details");
-    EXPECT_EQ(panel->lines, (std::vector<std::string>{
-                                "Nextcloud \u00B7 cloud.example.com", "Status: Sign-in required",
-                                "Sign in again in Settings before opening files"}));
+    EXPECT_EQ(panel->title, msg("files-remote-account-files", {{"account", "Personal cloud"}}));
+    EXPECT_EQ(panel->summary, msg("files-remote-details-summary"));
+    EXPECT_EQ(panel->lines,
+              (std::vector<std::string>{
+                  "Nextcloud \u00B7 cloud.example.com",
+                  msg("files-remote-status-line", {{"status", msg("files-remote-status-sign-in")}}),
+                  msg("files-remote-detail-sign-in")}));
 }
 
 TEST(ScenarioSteps, UnknownAndMiscasedNamesDoNothing) {
