@@ -74,8 +74,12 @@ morv_ui::Rect draw_panel_frame(morv_ui::Scene& scene, const morv_ui::TextRendere
     scene.stroke_rounded_rect(p, theme.radius_panel, colors.border, 1);
     text.draw_text(scene, panel.title, {p.left + 24, p.top + 23}, theme.text_title,
                    colors.text_primary, w - 80);
-    text.draw_text(scene, panel.summary, {p.left + 24, p.top + 53}, theme.text_body,
-                   colors.text_secondary, w - 48);
+    double y = p.top + kSummaryTop;
+    for (const std::string& row : panel_summary_rows(panel)) {
+        text.draw_text(scene, row, {p.left + 24, y}, theme.text_body, colors.text_secondary,
+                       w - 48);
+        y += kSummaryPitch;
+    }
     return p;
 }
 
@@ -88,24 +92,28 @@ void draw_general_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     const size_t first = panel.remote ? panel.remote->first_row : 0;
     const size_t shown = general_rows_shown(bounds, panel);
     // The picked row of a remote folder panel, else past every row.
-    const size_t picked =
-        panel.remote && panel.remote->selected ? *panel.remote->selected : panel.lines.size();
+    const size_t count = panel_row_count(panel);
+    const size_t picked = panel.remote && panel.remote->selected ? *panel.remote->selected : count;
     for (size_t k = 0; k < shown; ++k) {
         const morv_ui::Rect row = *general_row_rect(bounds, panel, k);
         const double y = row.top + 5;
         if (picked == first + k) {
             scene.fill_rounded_rect(row, 6, colors.accent.scale_alpha(0.18f));
         }
-        scene.fill_rect({p.left + 24, y + 5, p.left + 29, y + 10}, colors.accent);
-        text.draw_text(scene, panel.lines[first + k], {p.left + 38, y}, theme.text_body,
-                       colors.text_primary, w - 62);
+        // A line's first row carries the bullet; the rows it goes on over line up under its
+        // text.
+        if (!panel_row_continues(panel, first + k)) {
+            scene.fill_rect({p.left + 24, y + 5, p.left + 29, y + 10}, colors.accent);
+        }
+        text.draw_text(scene, panel_row_text(panel, first + k), {p.left + 38, y}, theme.text_body,
+                       colors.text_primary, general_row_text_width(bounds));
     }
     // More rows than fit: a scroll bar beside them tells which part is shown.
-    if (shown > 0 && shown < panel.lines.size()) {
+    if (shown > 0 && shown < count) {
         const morv_ui::Rect top_row = *general_row_rect(bounds, panel, 0);
         const morv_ui::Rect last_row = *general_row_rect(bounds, panel, shown - 1);
         const double track = last_row.bottom - top_row.top;
-        const double total = static_cast<double>(panel.lines.size());
+        const double total = static_cast<double>(count);
         const double thumb_top = top_row.top + track * static_cast<double>(first) / total;
         const double thumb_height = std::max(track * static_cast<double>(shown) / total, 12.0);
         const morv_ui::Rect bar{p.right - 14, top_row.top, p.right - 10, last_row.bottom};
