@@ -5,6 +5,7 @@
 #include "i18n/i18n.hpp"
 #include "panels/panel_geometry.hpp"
 
+#include <morv_ui/contrast.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <algorithm>
@@ -37,14 +38,19 @@ void fill_scrim_around(morv_ui::Scene& scene, const morv_ui::Rect& bounds, const
 
 // One action button of the general panel: a tinted fill and an outline in the action's colour
 // (the danger colour for the destructive ones), the label centred; a second outline around it
-// when the keyboard is on it.
+// when the keyboard is on it. The label keeps the action's hue, shifted towards the text colour
+// just enough to read at 4.5:1 on the tinted fill.
 void draw_panel_button(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
                        const morv_ui::Theme& theme, const morv_ui::Rect& b, ConfirmKind kind,
                        bool keyboard_focus) {
     const auto& colors = theme.colors;
     const morv_ui::Color colour = is_destructive(kind) ? colors.danger : colors.accent;
+    const morv_ui::Color fill = colour.scale_alpha(0.14f);
+    const morv_ui::Color ink =
+        morv_ui::readable_on(colour, morv_ui::composite(fill, colors.surface_raised),
+                             morv_ui::kTextContrast, colors.text_primary);
     const double radius = std::min(std::min(b.width(), b.height()) / 2, 8.0);
-    scene.fill_rounded_rect(b, radius, colour.scale_alpha(0.14f));
+    scene.fill_rounded_rect(b, radius, fill);
     scene.stroke_rounded_rect(b, radius, colour, 1.5);
     if (keyboard_focus) {
         const morv_ui::Rect ring{b.left - 3, b.top - 3, b.right + 3, b.bottom + 3};
@@ -52,8 +58,8 @@ void draw_panel_button(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     }
     const std::string label = i18n::message(confirm_message_id(kind));
     const double lw = text.measure(label, theme.text_body);
-    text.draw_text(scene, label, {b.left + (b.width() - lw) / 2, b.top + 9}, theme.text_body,
-                   colour, b.width() - 24);
+    text.draw_text(scene, label, {b.left + (b.width() - lw) / 2, b.top + 9}, theme.text_body, ink,
+                   b.width() - 24);
 }
 
 } // namespace
