@@ -39,6 +39,14 @@ std::string_view trim_spaces(std::string_view text) {
     return text;
 }
 
+// Whether the space at `at` lies inside a key combination: next to a "+" or a "/".
+bool inside_combination(std::string_view text, size_t at) {
+    const auto joins = [](char c) {
+        return c == '+' || c == '/';
+    };
+    return (at > 0 && joins(text[at - 1])) || (at + 1 < text.size() && joins(text[at + 1]));
+}
+
 void wrap_one(std::string_view rest, const morv_ui::TextRenderer& text, float size, double width,
               std::vector<PanelRow>& out) {
     bool continues = false;
@@ -46,14 +54,19 @@ void wrap_one(std::string_view rest, const morv_ui::TextRenderer& text, float si
     do {
         std::string_view piece = rest;
         if (text.measure(rest, size) > width) {
-            // The last space before which the row still fits.
+            // The last space before which the row still fits, rather one that keeps a key
+            // combination ("Primary + C / X") together.
             size_t cut = std::string_view::npos;
+            size_t joined_cut = std::string_view::npos;
             for (size_t space = rest.find(' '); space != std::string_view::npos;
                  space = rest.find(' ', space + 1)) {
                 if (text.measure(trim_spaces(rest.substr(0, space)), size) > width) {
                     break;
                 }
-                cut = space;
+                (inside_combination(rest, space) ? joined_cut : cut) = space;
+            }
+            if (cut == std::string_view::npos) {
+                cut = joined_cut;
             }
             if (cut == std::string_view::npos || trim_spaces(rest.substr(0, cut)).empty()) {
                 cut = characters_that_fit(rest, text, size, width);

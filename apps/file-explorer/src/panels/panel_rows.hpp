@@ -1,6 +1,7 @@
 #pragma once
 // Fitting a reading sheet's lines to its panel: each line broken at spaces into rows that fit
-// the row width, so a long line goes on below instead of losing its end. A word wider than a
+// the row width, so a long line goes on below instead of losing its end. A key combination
+// ("Primary + C / X") is kept on one row where a space outside it fits; a word wider than a
 // whole row is broken between characters.
 #include "panels/modal_panel.hpp"
 

@@ -100,6 +100,11 @@ TEST(ShortcutSheet, LinesBreakAtSpacesAndLongWordsBetweenCharacters) {
          {{"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6", false},
           {"\xC3\xBC", true}}},
         {"", {{"", false}}},
+        // A key combination stays whole where it can.
+        {"Copy: Ctrl + C", {{"Copy:", false}, {"Ctrl + C", true}}},
+        {"abc C / X", {{"abc", false}, {"C / X", true}}},
+        // Else the last space that fits.
+        {"Ctrl + C / X", {{"Ctrl + C", false}, {"/ X", true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
