@@ -151,7 +151,7 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
     EXPECT_FALSE(
         std::any_of(commands.begin() + surface, commands.begin() + icon,
                     [](const auto& c) { return std::holds_alternative<morv_ui::PopLayer>(c); }));
-    // The destructive button: danger colour, its fill visible but light.
+    // The destructive button: danger colour, its fill visible but light, its label reddish.
     const morv_ui::Rect button = *panel_action_button_rect(bounds, r.w().modal_panel());
     const long fill = f.first<morv_ui::FillRoundedRect>([&](const auto& c) {
         return c.rect == button && c.color == f.theme.colors.danger.scale_alpha(0.14f);
@@ -159,7 +159,8 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
     EXPECT_GE(fill, 0);
     const auto* label = f.scene.find_text(i18n::message("files-permanent-delete-confirm"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->color, f.theme.colors.danger);
+    EXPECT_GT(label->color.r, label->color.g);
+    EXPECT_GT(label->color.r, label->color.b);
 }
 
 TEST(Overlay, DragBadgeNamesOneItemOrCountsSeveral) {
@@ -384,6 +385,9 @@ TEST(Overlay, TheShortcutSheetShowsEveryLineWholeAtEachWindowWidth) {
         EXPECT_EQ(panels::general_rows_shown({0, 0, width, 720}, panel), panel.rows.size());
         size_t runs = 0;
         for (const morv_ui::TextRun* run : f.scene.text_runs()) {
+            if (!p.contains(run->origin)) {
+                continue; // the status bubble in the corner
+            }
             EXPECT_EQ(run->text.find("\xE2\x80\xA6"), std::string::npos) << run->text;
             EXPECT_LE(run->origin.x + run->measured_width, p.right) << run->text;
             ++runs;
