@@ -31,6 +31,10 @@ Button& Button::with_size(double width, double height) {
     fixed_size_ = Size{width, height};
     return *this;
 }
+Button& Button::with_min_size(double width, double height) {
+    min_size_ = Size{width, height};
+    return *this;
+}
 Button& Button::with_accessible_name(std::string name) {
     accessible_name_ = std::move(name);
     return *this;
@@ -182,6 +186,10 @@ SizeF Button::measure(KnownSize known, AvailableSize available) {
     SizeF s = fixed_size_ ? SizeF{static_cast<float>(fixed_size_->width),
                                   static_cast<float>(fixed_size_->height)}
                           : content_size();
+    if (!fixed_size_ && min_size_) {
+        s.width = std::max(s.width, static_cast<float>(min_size_->width));
+        s.height = std::max(s.height, static_cast<float>(min_size_->height));
+    }
     if (known.width) {
         s.width = *known.width;
     }

@@ -7,9 +7,12 @@
 #include <morv_ui/scene.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace morv_ui {
 
@@ -482,18 +485,14 @@ void shape(cairo_t* cr, uint8_t code) {
 
 } // namespace
 
-void paint_icon(cairo_t* cr, uint8_t code, const Rect& box, Color color, double stroke_width) {
-    const double side = std::min(box.width(), box.height());
-    if (!(side > 0) || !std::isfinite(side) || !std::isfinite(box.left) ||
-        !std::isfinite(box.top) || side > 1.0e6) {
-        return;
-    }
-    if (!std::isfinite(stroke_width) || stroke_width <= 0) {
-        stroke_width = 1.5;
-    }
+namespace {
+
+// Strokes icon `code` with its square of `side` at (x, y) of the context's user space.
+void stroke_icon(cairo_t* cr, uint8_t code, double x, double y, double side, Color color,
+                 double stroke_width) {
     const double scale = side / 24.0;
     cairo_save(cr);
-    cairo_translate(cr, box.left + (box.width() - side) / 2, box.top + (box.height() - side) / 2);
+    cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
     // The stroke width is given in logical pixels; the grid is scaled, so divide.
@@ -503,6 +502,110 @@ void paint_icon(cairo_t* cr, uint8_t code, const Rect& box, Color color, double 
     cairo_new_path(cr);
     shape(cr, code);
     cairo_new_path(cr);
+    cairo_restore(cr);
+}
+
+// Icons already stroked, as pixels: a frame of a grid draws the same few icons at one size
+// and colour on many tiles, frame after frame, and stroking a vector icon costs far more than
+// copying its pixels. An icon is stroked once into a small surface at its sub-pixel offset
+// (in eighths of a pixel) and copied from then on. Kept per thread (each renderer's thread
+// has its own), started over when full.
+struct IconPixelsKey {
+    uint8_t code;
+    uint8_t fx, fy; // the offset inside the first pixel, in eighths
+    uint32_t side;  // in 64ths of a pixel
+    uint32_t stroke;
+    std::array<uint8_t, 4> rgba;
+    bool operator==(const IconPixelsKey&) const = default;
+};
+struct IconPixelsHash {
+    size_t operator()(const IconPixelsKey& k) const noexcept {
+        size_t h = k.code;
+        for (const uint32_t v : {uint32_t{k.fx}, uint32_t{k.fy}, k.side, k.stroke,
+                                 uint32_t{k.rgba[0]} << 24 | uint32_t{k.rgba[1]} << 16 |
+                                     uint32_t{k.rgba[2]} << 8 | k.rgba[3]}) {
+            h = h * 1000003u ^ v;
+        }
+        return h;
+    }
+};
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+constexpr size_t kIconPixelsLimit = 512;
+// The margin around the icon's square that its strokes may reach.
+constexpr int kIconPixelsMargin = 4;
+
+uint8_t channel8(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// The surface of an icon stroked at the offset given by its key; none when it cannot be made.
+cairo_surface_t* icon_pixels(const IconPixelsKey& key, Color color, double side,
+                             double stroke_width) {
+    thread_local std::unordered_map<IconPixelsKey, SurfacePtr, IconPixelsHash> cache;
+    if (auto it = cache.find(key); it != cache.end()) {
+        return it->second.get();
+    }
+    if (cache.size() >= kIconPixelsLimit) {
+        cache.clear();
+    }
+    const int extent = static_cast<int>(std::ceil(side + 1)) + 2 * kIconPixelsMargin;
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, extent, extent));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface.get());
+    stroke_icon(cr, key.code, kIconPixelsMargin + key.fx / 8.0, kIconPixelsMargin + key.fy / 8.0,
+                side, color, stroke_width);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    return cache.emplace(key, std::move(surface)).first->second.get();
+}
+
+} // namespace
+
+void paint_icon(cairo_t* cr, uint8_t code, const Rect& box, Color color, double stroke_width) {
+    const double side = std::min(box.width(), box.height());
+    if (!(side > 0) || !std::isfinite(side) || !std::isfinite(box.left) ||
+        !std::isfinite(box.top) || side > 1.0e6) {
+        return;
+    }
+    if (!std::isfinite(stroke_width) || stroke_width <= 0) {
+        stroke_width = 1.5;
+    }
+    const double x = box.left + (box.width() - side) / 2;
+    const double y = box.top + (box.height() - side) / 2;
+    // Copied pixels match the stroked ones only where user space is device space moved by
+    // whole pixels; anything else (a scale, a rotation) is stroked directly.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool whole_pixels = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 &&
+                              m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
+    if (!whole_pixels || side > 256 || std::abs(x) > 1.0e6 || std::abs(y) > 1.0e6) {
+        stroke_icon(cr, code, x, y, side, color, stroke_width);
+        return;
+    }
+    const double px = std::floor(x), py = std::floor(y);
+    const auto eighths = [](double frac) {
+        return static_cast<uint8_t>(std::min(std::lround(frac * 8), 7L));
+    };
+    const IconPixelsKey key{
+        code,
+        eighths(x - px),
+        eighths(y - py),
+        static_cast<uint32_t>(std::lround(side * 64)),
+        static_cast<uint32_t>(std::lround(std::min(stroke_width, 64.0) * 64)),
+        {channel8(color.r), channel8(color.g), channel8(color.b), channel8(color.a)}};
+    cairo_surface_t* pixels = icon_pixels(key, color, side, stroke_width);
+    if (pixels == nullptr) {
+        stroke_icon(cr, code, x, y, side, color, stroke_width);
+        return;
+    }
+    cairo_save(cr);
+    cairo_set_source_surface(cr, pixels, px - kIconPixelsMargin, py - kIconPixelsMargin);
+    cairo_paint(cr);
     cairo_restore(cr);
 }
 

@@ -265,3 +265,47 @@ TEST(Renderer, TranslucentFillsOnWholePixelsGiveCairosBytes) {
     const OffscreenRenderer r(64, 48);
     EXPECT_EQ(r.render_resilient(scene(false)).pixels, r.render_resilient(scene(true)).pixels);
 }
+
+namespace {
+
+// The pixels of a square of the frame.
+std::vector<uint32_t> block(const std::vector<uint32_t>& px, int stride, int x0, int y0, int side) {
+    std::vector<uint32_t> out;
+    for (int y = y0; y < y0 + side; ++y) {
+        for (int x = x0; x < x0 + side; ++x) {
+            out.push_back(px[static_cast<size_t>(y) * stride + x]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Render, AnIconDrawnAgainLooksAsItsFirstDrawing) {
+    // Icons are stroked once and then copied: the same icon at a place whole pixels away gives
+    // the same pixels, and another colour, size or sub-pixel offset is never taken for it.
+    const int w = 260, h = 60;
+    Scene scene;
+    const uint8_t folder = icons::icon_by_name("folder").code;
+    const auto at = [&](double x, double side, Color c) {
+        scene.icon({folder}, Rect::from_xywh(x, 10.5, side, side), c, 1.5);
+    };
+    at(10.25, 18, kInk);
+    at(60.25, 18, kInk);
+    at(110.25, 18, kBox);
+    at(160.75, 18, kInk);
+    at(210.25, 24, kInk);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    ASSERT_TRUE(render_scene_argb(scene, reinterpret_cast<uint8_t*>(px.data()), w, h, w * 4, kBg));
+    const auto first = block(px, w, 6, 6, 30);
+    EXPECT_EQ(block(px, w, 56, 6, 30), first);
+    EXPECT_NE(block(px, w, 106, 6, 30), first);
+    EXPECT_NE(block(px, w, 156, 6, 30), first);
+    EXPECT_NE(block(px, w, 206, 6, 30), first);
+    // The copy is the icon: ink inside its box, the background around it.
+    size_t inked = 0;
+    for (const uint32_t p : first) {
+        inked += p != first.front() ? 1 : 0;
+    }
+    EXPECT_GT(inked, 20u);
+}

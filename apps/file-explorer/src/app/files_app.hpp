@@ -320,6 +320,9 @@ public:
     void flip_sort_direction();
     void set_sort_direction(bool descending);
     void show_shortcuts();
+    // Fits the rows of an open panel whose lines wrap to the window's width, with the renderer
+    // that draws them; again only when the width, the renderer or the size changed.
+    void fit_panel_rows(const morv_ui::TextRenderer& text, float size);
     void show_sort_menu();
     // Opens the context menu with these items at `at`, kept inside the window; when it would
     // run past the bottom it ends at `flip_reference` instead.
@@ -835,6 +838,16 @@ private:
     std::unique_ptr<nearby::NearbySession> nearby_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;
+    // What the open sheet's rows were last fitted for: the window's width, the renderer (and
+    // a width it measured, which tells apart two renderers at one address) and the text size.
+    struct PanelFit {
+        double width = -1;
+        const morv_ui::TextRenderer* text = nullptr;
+        double probe = 0;
+        float size = 0;
+        bool operator==(const PanelFit&) const = default;
+    };
+    PanelFit panel_fit_;
 };
 
 } // namespace file_explorer

@@ -78,7 +78,7 @@ std::unique_ptr<morv_ui::Widget> FileExplorerWidget::build_content() {
     std::optional<ThumbnailAccess> thumbnails;
     if (const auto& service = thumbnails_->service()) {
         thumbnails = ThumbnailAccess{*service, thumbnails_->table(), thumbnails_->scaled(),
-                                     thumbnails_->awaited()};
+                                     thumbnails_->awaited(), thumbnails_->keys()};
     }
     std::unique_ptr<FileView> view;
     if (look_.grid) {

@@ -6,6 +6,7 @@
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
 #include "i18n/shown_text.hpp"
+#include "panels/shortcut_sheet.hpp"
 #include "panels/status_line.hpp"
 #include "remote/remote_session.hpp"
 #include "search/search_session.hpp"
@@ -27,7 +28,6 @@ using folder::list_directory;
 using folder::Listing;
 using folder::mime_for_path;
 using folder::SortKey;
-using panels::ModalPanel;
 
 namespace {
 
@@ -226,17 +226,7 @@ std::optional<std::string> FileExplorerWidget::window_title() const {
 }
 
 void FileExplorerWidget::show_shortcuts() {
-    ModalPanel panel;
-    panel.title = i18n::message("files-shortcuts-title");
-    panel.summary = i18n::message("files-shortcuts-summary");
-    for (const char* id :
-         {"files-shortcuts-primary", "files-shortcuts-navigate", "files-shortcuts-grid",
-          "files-shortcuts-open", "files-shortcuts-location", "files-shortcuts-new-folder",
-          "files-shortcuts-edit", "files-shortcuts-hidden", "files-shortcuts-size",
-          "files-shortcuts-context", "files-shortcuts-search", "files-shortcuts-close"}) {
-        panel.lines.push_back(i18n::message(id));
-    }
-    open_panel(std::move(panel));
+    open_panel(panels::shortcut_sheet(i18n::current_language()));
 }
 
 std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesystem::path& path) {

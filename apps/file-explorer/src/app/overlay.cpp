@@ -65,6 +65,9 @@ void FileExplorerWidget::draw_overlay(morv_ui::DrawContext& ctx) {
         search_->draw(bounds_, ctx);
     }
     if (modal_panel_) {
+        // A sheet's rows are fitted by the renderer that draws them; a press finds its parts
+        // where this frame put them.
+        fit_panel_rows(ctx.text, ctx.theme.text_body);
         draw_modal_panel(ctx);
         remote_->draw_name_input(ctx, bounds_);
     }

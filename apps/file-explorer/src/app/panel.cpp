@@ -5,10 +5,12 @@
 #include "history/panel_picture.hpp"
 #include "nearby/nearby_session.hpp"
 #include "panels/panel_geometry.hpp"
+#include "panels/panel_rows.hpp"
 #include "remote/remote_session.hpp"
 #include "views/drag_session.hpp"
 
 #include <morv_base/uuid.hpp>
+#include <morv_ui/text.hpp>
 
 namespace file_explorer {
 using commands::AppCommand;
@@ -37,10 +39,22 @@ void FileExplorerWidget::open_panel(ModalPanel panel) {
     nearby_->panel_leaving();
     jobs_.forget_merge_review();
     modal_panel_ = std::move(panel);
+    panel_fit_ = {};
     panel_focused_ = true;
     close_search(); // the panel takes the keyboard
     // With a panel open the root shows no children, so the layout changes.
     structure_dirty_ = true;
+}
+
+void FileExplorerWidget::fit_panel_rows(const morv_ui::TextRenderer& text, float size) {
+    if (!modal_panel_ || !modal_panel_->wrap_lines) {
+        return;
+    }
+    const PanelFit fit{bounds_.width(), &text, text.measure("Wg", size), size};
+    if (fit != panel_fit_) {
+        panels::fit_panel_rows(*modal_panel_, bounds_, text, size);
+        panel_fit_ = fit;
+    }
 }
 
 void FileExplorerWidget::close_panel() {

@@ -6,6 +6,8 @@
 #include "i18n/i18n.hpp"
 #include "panels/panel_geometry.hpp"
 
+#include <morv_ui/contrast.hpp>
+
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -43,6 +45,12 @@ std::string same_or_different(bool same) {
     return i18n::message(same ? "files-history-same" : "files-history-different");
 }
 
+// `ink` as it is when it reads at 4.5:1 on `under`, else shifted towards the text colour just
+// far enough: a signal colour keeps its hue where its legibility allows.
+morv_ui::Color legible(const morv_ui::Theme& theme, morv_ui::Color ink, morv_ui::Color under) {
+    return morv_ui::readable_on(ink, under, morv_ui::kTextContrast, theme.colors.text_primary);
+}
+
 void draw_diff(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
                const morv_ui::Theme& theme, const std::vector<DiffLine>& diff, double x,
                double width, double y, double limit) {
@@ -52,9 +60,11 @@ void draw_diff(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
             break;
         }
         // Kept lines are shown quietly; only the changed ones carry a signal colour.
-        const morv_ui::Color colour = line.sign == '+'   ? theme.colors.success
-                                      : line.sign == '-' ? theme.colors.danger
-                                                         : theme.colors.text_secondary;
+        const morv_ui::Color colour = legible(theme,
+                                              line.sign == '+'   ? theme.colors.success
+                                              : line.sign == '-' ? theme.colors.danger
+                                                                 : theme.colors.text_secondary,
+                                              theme.colors.surface_raised);
         std::string shown(1, line.sign);
         shown += ' ';
         shown += line.text;
@@ -159,11 +169,14 @@ void draw_history_button(const morv_ui::Theme& theme, const morv_ui::Rect& rect,
                          const std::string& label, bool emphasis, morv_ui::Scene& scene,
                          const morv_ui::TextRenderer& text) {
     const morv_ui::Color colour = emphasis ? theme.colors.accent : theme.colors.text_secondary;
-    scene.fill_rounded_rect(rect, 8, colour.scale_alpha(emphasis ? 0.16f : 0.08f));
+    const morv_ui::Color fill = colour.scale_alpha(emphasis ? 0.16f : 0.08f);
+    scene.fill_rounded_rect(rect, 8, fill);
     scene.stroke_rounded_rect(rect, 8, colour, 1);
     const double width = text.measure(label, theme.text_body);
     text.draw_text(scene, label, {rect.left + (rect.width() - width) / 2, rect.top + 9},
-                   theme.text_body, colour, rect.width() - 16);
+                   theme.text_body,
+                   legible(theme, colour, morv_ui::composite(fill, theme.colors.surface_raised)),
+                   rect.width() - 16);
 }
 
 void draw_history_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
@@ -186,19 +199,24 @@ void draw_history_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
         const morv_ui::Rect& r = *row;
         const HistoryRowTexts& row_texts = texts.rows[i];
         const double radius = std::min(std::min(r.width(), r.height()) / 2, 8.0);
+        // The selected row's tint lies under its texts: they are made to read on it.
+        morv_ui::Color under = colors.surface_raised;
         if (texts.selected == i) {
-            scene.fill_rounded_rect(r, radius, colors.accent.scale_alpha(0.16f));
+            const morv_ui::Color tint = colors.accent.scale_alpha(0.16f);
+            scene.fill_rounded_rect(r, radius, tint);
             scene.stroke_rounded_rect(r, radius, colors.accent, 1.25);
+            under = morv_ui::composite(tint, under);
         }
         const morv_ui::Rect avatar{r.left + 10, r.top + 12, r.left + 34, r.top + 36};
-        scene.fill_rounded_rect(avatar, std::min(avatar.width() / 2, 12.0),
-                                colors.accent.scale_alpha(0.72f));
+        // Half the accent: a white letter reads on the disc over a selected row too.
+        const morv_ui::Color disc = colors.accent.scale_alpha(0.5f);
+        scene.fill_rounded_rect(avatar, std::min(avatar.width() / 2, 12.0), disc);
         text.draw_text(scene, row_texts.initial, {r.left + 18, r.top + 17}, 12,
-                       colors.text_primary);
+                       legible(theme, colors.text_primary, morv_ui::composite(disc, under)));
         text.draw_text(scene, row_texts.action_line, {r.left + 44, r.top + 8}, theme.text_body,
-                       colors.text_primary, r.width() - 52);
+                       legible(theme, colors.text_primary, under), r.width() - 52);
         text.draw_text(scene, row_texts.detail_line, {r.left + 44, r.top + 29}, theme.text_small,
-                       colors.text_secondary, r.width() - 52);
+                       legible(theme, colors.text_secondary, under), r.width() - 52);
     }
 
     const double dx = layout.detail_x;

@@ -80,10 +80,25 @@ struct HistoryPanelState {
     bool operator==(const HistoryPanelState&) const = default;
 };
 
+// One row of a panel whose lines wrap: a line, or the piece of one that fits on a row.
+struct PanelRow {
+    std::string text;
+    // The row goes on with the line of the row above it.
+    bool continues = false;
+    bool operator==(const PanelRow&) const = default;
+};
+
 struct ModalPanel {
     std::string title;
     std::string summary;
     std::vector<std::string> lines;
+    // A sheet to read (the keyboard shortcuts): a line wider than the panel goes on over the
+    // rows below it instead of being shortened, so none loses its end (its keys), and so does
+    // the summary. `rows` and `summary_rows` are the lines and the summary fitted to the
+    // panel's width (see panel_rows.hpp); until they are fitted each line is one row.
+    bool wrap_lines = false;
+    std::vector<PanelRow> rows;
+    std::vector<std::string> summary_rows;
     std::optional<ConfirmKind> confirm;
     // A second action beside the confirmation (left of it), acting on the same ids; and
     // whether the keyboard is on it rather than on the confirmation (Tab and the side arrows

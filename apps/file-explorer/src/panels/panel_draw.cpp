@@ -5,6 +5,7 @@
 #include "i18n/i18n.hpp"
 #include "panels/panel_geometry.hpp"
 
+#include <morv_ui/contrast.hpp>
 #include <morv_ui/icons.hpp>
 
 #include <algorithm>
@@ -37,14 +38,19 @@ void fill_scrim_around(morv_ui::Scene& scene, const morv_ui::Rect& bounds, const
 
 // One action button of the general panel: a tinted fill and an outline in the action's colour
 // (the danger colour for the destructive ones), the label centred; a second outline around it
-// when the keyboard is on it.
+// when the keyboard is on it. The label keeps the action's hue, shifted towards the text colour
+// just enough to read at 4.5:1 on the tinted fill.
 void draw_panel_button(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
                        const morv_ui::Theme& theme, const morv_ui::Rect& b, ConfirmKind kind,
                        bool keyboard_focus) {
     const auto& colors = theme.colors;
     const morv_ui::Color colour = is_destructive(kind) ? colors.danger : colors.accent;
+    const morv_ui::Color fill = colour.scale_alpha(0.14f);
+    const morv_ui::Color ink =
+        morv_ui::readable_on(colour, morv_ui::composite(fill, colors.surface_raised),
+                             morv_ui::kTextContrast, colors.text_primary);
     const double radius = std::min(std::min(b.width(), b.height()) / 2, 8.0);
-    scene.fill_rounded_rect(b, radius, colour.scale_alpha(0.14f));
+    scene.fill_rounded_rect(b, radius, fill);
     scene.stroke_rounded_rect(b, radius, colour, 1.5);
     if (keyboard_focus) {
         const morv_ui::Rect ring{b.left - 3, b.top - 3, b.right + 3, b.bottom + 3};
@@ -52,8 +58,8 @@ void draw_panel_button(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     }
     const std::string label = i18n::message(confirm_message_id(kind));
     const double lw = text.measure(label, theme.text_body);
-    text.draw_text(scene, label, {b.left + (b.width() - lw) / 2, b.top + 9}, theme.text_body,
-                   colour, b.width() - 24);
+    text.draw_text(scene, label, {b.left + (b.width() - lw) / 2, b.top + 9}, theme.text_body, ink,
+                   b.width() - 24);
 }
 
 } // namespace
@@ -74,8 +80,12 @@ morv_ui::Rect draw_panel_frame(morv_ui::Scene& scene, const morv_ui::TextRendere
     scene.stroke_rounded_rect(p, theme.radius_panel, colors.border, 1);
     text.draw_text(scene, panel.title, {p.left + 24, p.top + 23}, theme.text_title,
                    colors.text_primary, w - 80);
-    text.draw_text(scene, panel.summary, {p.left + 24, p.top + 53}, theme.text_body,
-                   colors.text_secondary, w - 48);
+    double y = p.top + kSummaryTop;
+    for (const std::string& row : panel_summary_rows(panel)) {
+        text.draw_text(scene, row, {p.left + 24, y}, theme.text_body, colors.text_secondary,
+                       w - 48);
+        y += kSummaryPitch;
+    }
     return p;
 }
 
@@ -88,24 +98,28 @@ void draw_general_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     const size_t first = panel.remote ? panel.remote->first_row : 0;
     const size_t shown = general_rows_shown(bounds, panel);
     // The picked row of a remote folder panel, else past every row.
-    const size_t picked =
-        panel.remote && panel.remote->selected ? *panel.remote->selected : panel.lines.size();
+    const size_t count = panel_row_count(panel);
+    const size_t picked = panel.remote && panel.remote->selected ? *panel.remote->selected : count;
     for (size_t k = 0; k < shown; ++k) {
         const morv_ui::Rect row = *general_row_rect(bounds, panel, k);
         const double y = row.top + 5;
         if (picked == first + k) {
             scene.fill_rounded_rect(row, 6, colors.accent.scale_alpha(0.18f));
         }
-        scene.fill_rect({p.left + 24, y + 5, p.left + 29, y + 10}, colors.accent);
-        text.draw_text(scene, panel.lines[first + k], {p.left + 38, y}, theme.text_body,
-                       colors.text_primary, w - 62);
+        // A line's first row carries the bullet; the rows it goes on over line up under its
+        // text.
+        if (!panel_row_continues(panel, first + k)) {
+            scene.fill_rect({p.left + 24, y + 5, p.left + 29, y + 10}, colors.accent);
+        }
+        text.draw_text(scene, panel_row_text(panel, first + k), {p.left + 38, y}, theme.text_body,
+                       colors.text_primary, general_row_text_width(bounds));
     }
     // More rows than fit: a scroll bar beside them tells which part is shown.
-    if (shown > 0 && shown < panel.lines.size()) {
+    if (shown > 0 && shown < count) {
         const morv_ui::Rect top_row = *general_row_rect(bounds, panel, 0);
         const morv_ui::Rect last_row = *general_row_rect(bounds, panel, shown - 1);
         const double track = last_row.bottom - top_row.top;
-        const double total = static_cast<double>(panel.lines.size());
+        const double total = static_cast<double>(count);
         const double thumb_top = top_row.top + track * static_cast<double>(first) / total;
         const double thumb_height = std::max(track * static_cast<double>(shown) / total, 12.0);
         const morv_ui::Rect bar{p.right - 14, top_row.top, p.right - 10, last_row.bottom};

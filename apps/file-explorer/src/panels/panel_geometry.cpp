@@ -8,6 +8,11 @@ namespace file_explorer::panels {
 namespace {
 
 constexpr size_t kMaxGeneralRows = 14;
+// A sheet whose lines wrap keeps every line whole: it takes as many rows as the window's
+// height allows.
+constexpr size_t kMaxWrappedRows = 40;
+// Row text starts 38 right of the panel's left edge and stays 24 clear of its right edge.
+constexpr double kRowTextInset = 38 + 24;
 constexpr double kNarrowBelow = 620;
 constexpr double kRowHeight = 52;
 constexpr double kRowPitch = 58;
@@ -20,6 +25,20 @@ constexpr double kQuestionBand = 34;
 constexpr double kNameBand = 66;
 // The general panel's action button takes this much of the panel's foot.
 constexpr double kButtonBand = 58;
+
+size_t max_rows(const ModalPanel& panel) {
+    return panel.wrap_lines ? kMaxWrappedRows : kMaxGeneralRows;
+}
+
+double general_panel_width(double window_width) {
+    return std::clamp(window_width, 320.0, 680.0) - 32;
+}
+
+// How much lower the rows start because the summary goes on over more rows than one.
+double summary_extra(const ModalPanel& panel) {
+    const size_t rows = panel.wrap_lines ? panel.summary_rows.size() : 0;
+    return rows > 1 ? kSummaryPitch * static_cast<double>(rows - 1) : 0.0;
+}
 
 bool has_prompt(const ModalPanel& panel) {
     return panel.remote && panel.remote->prompt;
@@ -56,9 +75,10 @@ morv_ui::Rect modal_panel_rect(const morv_ui::Rect& bounds, const ModalPanel& pa
         width = std::clamp(avail_w - 32, 280.0, 888.0);
         height = std::clamp(avail_h - 32, 360.0, 648.0);
     } else {
-        width = std::clamp(avail_w, 320.0, 680.0) - 32;
-        const size_t rows = std::min(panel.lines.size(), kMaxGeneralRows);
+        width = general_panel_width(avail_w);
+        const size_t rows = std::min(panel_row_count(panel), max_rows(panel));
         height = rows == 0 ? 143.0 : 116.0 + 27.0 * static_cast<double>(rows);
+        height += summary_extra(panel);
         if (panel.confirm) {
             height += kButtonBand;
         }
@@ -95,17 +115,46 @@ std::optional<morv_ui::Rect> panel_second_button_rect(const morv_ui::Rect& bound
     return morv_ui::Rect{band.left, band.top, middle - 6, band.bottom};
 }
 
+size_t panel_row_count(const ModalPanel& panel) {
+    return panel.wrap_lines && !panel.rows.empty() ? panel.rows.size() : panel.lines.size();
+}
+
+const std::string& panel_row_text(const ModalPanel& panel, size_t row) {
+    return panel.wrap_lines && !panel.rows.empty() ? panel.rows[row].text : panel.lines[row];
+}
+
+bool panel_row_continues(const ModalPanel& panel, size_t row) {
+    return panel.wrap_lines && !panel.rows.empty() && panel.rows[row].continues;
+}
+
+double general_row_text_width(const morv_ui::Rect& bounds) {
+    return general_panel_width(bounds.width()) - kRowTextInset;
+}
+
+double panel_summary_width(const morv_ui::Rect& bounds) {
+    return general_panel_width(bounds.width()) - 48;
+}
+
+std::vector<std::string> panel_summary_rows(const ModalPanel& panel) {
+    if (panel.wrap_lines && !panel.summary_rows.empty()) {
+        return panel.summary_rows;
+    }
+    return {panel.summary};
+}
+
 size_t general_rows_shown(const morv_ui::Rect& bounds, const ModalPanel& panel) {
     if (panel.history) {
         return 0;
     }
     const morv_ui::Rect p = modal_panel_rect(bounds, panel);
     const size_t first = panel.remote ? panel.remote->first_row : 0;
-    const size_t left = first < panel.lines.size() ? panel.lines.size() - first : 0;
+    const size_t count = panel_row_count(panel);
+    const size_t left = first < count ? count - first : 0;
     const double last_top = p.bottom - 26 - prompt_band(panel) - (panel.confirm ? kButtonBand : 0);
     size_t shown = 0;
-    while (shown < left && shown < kMaxGeneralRows &&
-           p.top + kGeneralRowsTop + kGeneralRowPitch * static_cast<double>(shown) <= last_top) {
+    const double rows_top = p.top + kGeneralRowsTop + summary_extra(panel);
+    while (shown < left && shown < max_rows(panel) &&
+           rows_top + kGeneralRowPitch * static_cast<double>(shown) <= last_top) {
         ++shown;
     }
     return shown;
@@ -117,7 +166,8 @@ std::optional<morv_ui::Rect> general_row_rect(const morv_ui::Rect& bounds, const
         return std::nullopt;
     }
     const morv_ui::Rect p = modal_panel_rect(bounds, panel);
-    const double y = p.top + kGeneralRowsTop + kGeneralRowPitch * static_cast<double>(shown_index);
+    const double y = p.top + kGeneralRowsTop + summary_extra(panel) +
+                     kGeneralRowPitch * static_cast<double>(shown_index);
     return morv_ui::Rect{p.left + 16, y - 5, p.right - 16, y + 22};
 }
 

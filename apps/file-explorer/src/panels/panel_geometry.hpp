@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace file_explorer::panels {
 
@@ -23,6 +25,22 @@ std::optional<morv_ui::Rect> panel_action_button_rect(const morv_ui::Rect& bound
                                                       const std::optional<ModalPanel>& panel);
 std::optional<morv_ui::Rect> panel_second_button_rect(const morv_ui::Rect& bounds,
                                                       const std::optional<ModalPanel>& panel);
+
+// The rows of a general panel: its fitted rows when its lines wrap and have been fitted, else
+// its lines, one row each.
+size_t panel_row_count(const ModalPanel& panel);
+// The text of row `row` (below panel_row_count), and whether it goes on with the line above.
+const std::string& panel_row_text(const ModalPanel& panel, size_t row);
+bool panel_row_continues(const ModalPanel& panel, size_t row);
+// The width a general panel's row text and its summary may take in a window of `bounds`; they
+// depend on the window's width only, so rows are fitted before the panel's height is known.
+double general_row_text_width(const morv_ui::Rect& bounds);
+double panel_summary_width(const morv_ui::Rect& bounds);
+// The summary's rows: its fitted rows when the panel's lines wrap, else the summary alone, and
+// the top of each, `pitch` apart, from 53 below the panel's top.
+std::vector<std::string> panel_summary_rows(const ModalPanel& panel);
+inline constexpr double kSummaryTop = 53;
+inline constexpr double kSummaryPitch = 20;
 
 // How many rows of a general panel are shown from its first shown row (the remote folder
 // panel's scroll position, else the first line), and where the k-th of them lies: the band a

@@ -1,9 +1,11 @@
 #pragma once
 // The window's thumbnails: the service (none when it could not be opened: the window then
 // draws icons) with the cells every view of the window shares — the pictures wrapped as
-// images, the same scaled to the tiles, and the keys the last frame drew without their
-// picture — and whether a frame is due because one of those has arrived.
+// images, the same scaled to the tiles, the keys the last frame drew without their picture,
+// and the keys of the listing's entries — and whether a frame is due because one of those has
+// arrived.
 #include "thumbnails/awaited_pictures.hpp"
+#include "thumbnails/entry_keys.hpp"
 #include "thumbnails/picture_cache.hpp"
 #include "thumbnails/scaled_pictures.hpp"
 #include "thumbnails/thumbnail_service.hpp"
@@ -23,6 +25,7 @@ public:
     const ThumbnailPictures& table() const { return table_; }
     const ScaledPictures& scaled() const { return scaled_; }
     const AwaitedPictures& awaited() const { return awaited_; }
+    const EntryKeys& keys() const { return keys_; }
 
     // Takes the service's news of finished pictures: a frame is due when one of them is on a
     // tile that the last frame showed without it.
@@ -36,6 +39,7 @@ private:
     ThumbnailPictures table_;
     ScaledPictures scaled_;
     AwaitedPictures awaited_;
+    EntryKeys keys_;
     bool frame_due_ = false;
 };
 

@@ -25,15 +25,22 @@ constexpr float kPadX = 8;
 constexpr float kPadY = 6;
 constexpr float kGap = 6;
 
-// A toolbar button publishing itself as a control whose press pushes `command`.
+// A toolbar button publishing itself as a control whose press pushes `command`. An icon
+// button has a fixed width; a button with a label is at least `width` wide and grows to hold
+// its whole label (a German label is longer than the English one).
 std::unique_ptr<morv_ui::Button> command_button(const char* id, std::string label, uint8_t icon,
                                                 double width, const char* name_message,
                                                 bool enabled, CommandQueue queue,
                                                 AppCommand command) {
+    const bool labelled = !label.empty();
     auto button = morv_ui::Button::create(id, std::move(label));
     const std::string name = i18n::message(name_message);
+    if (labelled) {
+        button->with_min_size(width, kButtonHeight);
+    } else {
+        button->with_size(width, kButtonHeight);
+    }
     button->with_icon(morv_ui::icons::Icon{icon})
-        .with_size(width, kButtonHeight)
         .with_accessible_name(name)
         .with_hint_text(name)
         .with_enabled(enabled)

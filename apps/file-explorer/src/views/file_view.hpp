@@ -7,15 +7,18 @@
 #include "commands/command.hpp"
 #include "folder/listing.hpp"
 #include "thumbnails/awaited_pictures.hpp"
+#include "thumbnails/entry_keys.hpp"
 #include "thumbnails/picture_cache.hpp"
 #include "thumbnails/scaled_pictures.hpp"
 #include "thumbnails/thumbnail_service.hpp"
 #include "views/file_view_state.hpp"
 
+#include <morv_ui/color.hpp>
 #include <morv_ui/image.hpp>
 #include <morv_ui/selection.hpp>
 #include <morv_ui/widget.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +88,7 @@ struct ThumbnailAccess {
     ThumbnailTable table;
     thumbnails::ScaledPictures scaled;
     thumbnails::AwaitedPictures awaited;
+    thumbnails::EntryKeys keys;
 };
 
 // ---- The view -------------------------------------------------------------------------------
@@ -230,6 +234,14 @@ private:
     std::optional<FileViewState> rename_slot_;
     std::optional<DropTargetRows> drop_targets_;
     std::optional<ThumbnailAccess> thumbnails_;
+    // The tiles' caption colours by category, made to read for the theme colours they were
+    // made for: each takes dozens of powers, so they are made once, not for every tile of every
+    // frame.
+    struct CaptionInks {
+        morv_ui::Colors colors;
+        std::array<std::optional<morv_ui::Color>, thumbnail::kCategoryCount> ink;
+    };
+    mutable std::optional<CaptionInks> caption_inks_;
     bool grid_ = false;
     bool descending_ = false;
     bool focused_ = false;

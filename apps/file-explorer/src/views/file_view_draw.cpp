@@ -23,7 +23,6 @@ using folder::is_under_any_root;
 using folder::Roots;
 using folder::workspace_roots;
 using thumbnails::request_entry_thumbnail;
-using thumbnails::thumb_key_for;
 
 using morv_ui::Color;
 using morv_ui::Point;
@@ -65,11 +64,30 @@ struct FileView::Paint {
         ctx.scene.icon(morv_ui::icons::icon_for_path(e.path, e.is_dir), box, color, stroke);
     }
 
+    // The caption colour of a category's unselected tiles (see tile()), made once per theme.
+    Color caption_ink(size_t category, Color c, Color fill) const {
+        auto& cache = view.caption_inks_;
+        if (!cache || cache->colors != colors) {
+            cache = CaptionInks{colors, {}};
+        }
+        std::optional<Color>& ink = cache->ink[category];
+        if (!ink) {
+            Color caption = c;
+            for (const Color under : {colors.window_background, colors.lift(0.72)}) {
+                caption = morv_ui::readable_on(caption, morv_ui::composite(fill, under),
+                                               morv_ui::kTextContrast, colors.text_primary);
+            }
+            ink = caption;
+        }
+        return *ink;
+    }
+
     // Returns where the extension label went, if the tile has one.
     std::optional<Rect> tile(const FileEntry& e, const Rect& b, bool selected) const {
         const double h = b.height();
         const double w = b.width();
-        const Color c = Color::hex(category_color(file_category(e.path)));
+        const auto category = file_category(e.path);
+        const Color c = Color::hex(category_color(category));
         const Color fill = selected ? Color::white(46.0f / 255.0f) : c.with_alpha(0.16f);
         ctx.scene.fill_rounded_rect(b, 8 * z, fill);
         ctx.scene.stroke_rounded_rect(b, 8 * z, selected ? Color::white(0.7f) : c.with_alpha(0.5f),
@@ -84,13 +102,7 @@ struct FileView::Paint {
         // The caption is small text: where the category colour is too pale (or too dark) on
         // its own tint, it is shifted towards the text colour until it reads at 4.5:1, over the
         // window background and under the hover highlight alike.
-        Color caption = ink;
-        if (!selected) {
-            for (const Color under : {colors.window_background, colors.lift(0.72)}) {
-                caption = morv_ui::readable_on(caption, morv_ui::composite(fill, under),
-                                               morv_ui::kTextContrast, colors.text_primary);
-            }
-        }
+        const Color caption = selected ? ink : caption_ink(category, c, fill);
         const auto size = static_cast<float>(std::clamp(0.2 * h, 8.0, 13.0));
         const double tw = ctx.text.measure(label, size);
         const Point at{b.left + (w - tw) / 2, b.bottom - 0.14 * h - size};
@@ -100,14 +112,14 @@ struct FileView::Paint {
 
     // The icon, thumbnail or tile of an entry in a box; returns where a tile's extension label
     // went.
-    std::optional<Rect> visual(const FileEntry& e, const Rect& b, Color color, bool selected,
-                               bool grid) const {
+    std::optional<Rect> visual(size_t row, const FileEntry& e, const Rect& b, Color color,
+                               bool selected, bool grid) const {
         if (e.is_dir) {
             icon(e, b, color);
             return std::nullopt;
         }
         if (view.thumbnails_ && view.thumbnails_->service) {
-            if (auto shown = ready_thumbnail(e, b)) {
+            if (auto shown = ready_thumbnail(row, e, b)) {
                 const double radius = (grid ? 8 : 4) * z;
                 morv_ui::image_store::paint_image_cover(ctx.scene, shown->picture, shown->box,
                                                         radius);
@@ -132,15 +144,24 @@ struct FileView::Paint {
     // for a frame when it arrives) and wrapped once. It is painted scaled to the box's whole
     // pixels, scaled once per size and then copied, so that a scrolled grid does not filter
     // every picture in every frame.
-    std::optional<Shown> ready_thumbnail(const FileEntry& e, const Rect& b) const {
+    std::optional<Shown> ready_thumbnail(size_t row, const FileEntry& e, const Rect& b) const {
         const ThumbnailAccess& access = *view.thumbnails_;
-        const thumbnail::ThumbKey key = thumb_key_for(e, access.service->picture_size());
+        // The key is made once per entry of the listing; none for a file without a picture.
+        const std::optional<thumbnail::ThumbKey> made =
+            access.keys.key(view.snapshot_, row, e, access.service->picture_size());
+        if (!made) {
+            return std::nullopt;
+        }
+        const thumbnail::ThumbKey& key = *made;
         std::optional<morv_ui::ImageRef> wrapped = access.table.find(key);
         if (!wrapped) {
             const bool in_workspace = is_under_any_root(e.path, roots);
             const auto state = request_entry_thumbnail(*access.service, e, key, in_workspace);
             if (state.kind == thumbnail::SlotKind::Pending) {
                 access.awaited.add(key);
+            }
+            if (state.kind == thumbnail::SlotKind::Unavailable) {
+                access.keys.mark_without_picture(row);
             }
             if (state.kind != thumbnail::SlotKind::Ready || !state.picture) {
                 return std::nullopt;
@@ -198,7 +219,7 @@ struct FileView::Paint {
         const double side = 18 * z;
         const Rect box =
             Rect::from_xywh(name_col.left + 4, r.top + (r.height() - side) / 2, side, side);
-        visual(e, box,
+        visual(i, e, box,
                selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_secondary),
                selected, false);
         badge(e, box);
@@ -245,7 +266,7 @@ struct FileView::Paint {
         const Rect box =
             Rect::from_xywh(c.left + (c.width() - side) / 2, c.top + 12 * z, side, side);
         const std::optional<Rect> label = visual(
-            e, box, selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_primary),
+            i, e, box, selected ? Color::white() : (e.is_dir ? colors.accent : colors.text_primary),
             selected, true);
         badge(e, box, true, label);
         const double name_top = box.bottom + 6 * z;

@@ -22,10 +22,12 @@ namespace {
 
 struct Frame {
     morv_ui::Scene scene;
-    std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance();
+    std::shared_ptr<morv_ui::TextRenderer> text;
     morv_ui::Theme theme = morv_ui::Theme::dark().with_reduced_motion(true);
 
-    explicit Frame(FileExplorerWidget& w) {
+    explicit Frame(FileExplorerWidget& w, std::shared_ptr<morv_ui::TextRenderer> renderer =
+                                              morv_ui::TextRenderer::fixed_advance())
+        : text(std::move(renderer)) {
         morv_ui::DrawContext ctx{scene, *text, theme};
         w.draw_overlay(ctx);
     }
@@ -149,7 +151,7 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
     EXPECT_FALSE(
         std::any_of(commands.begin() + surface, commands.begin() + icon,
                     [](const auto& c) { return std::holds_alternative<morv_ui::PopLayer>(c); }));
-    // The destructive button: danger colour, its fill visible but light.
+    // The destructive button: danger colour, its fill visible but light, its label reddish.
     const morv_ui::Rect button = *panel_action_button_rect(bounds, r.w().modal_panel());
     const long fill = f.first<morv_ui::FillRoundedRect>([&](const auto& c) {
         return c.rect == button && c.color == f.theme.colors.danger.scale_alpha(0.14f);
@@ -157,7 +159,8 @@ TEST(Overlay, PanelFrameScrimAndCloseBox) {
     EXPECT_GE(fill, 0);
     const auto* label = f.scene.find_text(i18n::message("files-permanent-delete-confirm"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->color, f.theme.colors.danger);
+    EXPECT_GT(label->color.r, label->color.g);
+    EXPECT_GT(label->color.r, label->color.b);
 }
 
 TEST(Overlay, DragBadgeNamesOneItemOrCountsSeveral) {
@@ -360,5 +363,41 @@ TEST(Overlay, ALongNameIsCutAndTheBadgeStaysInsideTheWindow) {
         EXPECT_LE(rect.bottom, 400);
         // Beside the pointer, not under it.
         EXPECT_FALSE(rect.contains({c.x, c.y}));
+    }
+}
+
+TEST(Overlay, TheShortcutSheetShowsEveryLineWholeAtEachWindowWidth) {
+    // The sheet as the window opens it (in the language of the test's environment): wide and
+    // narrow, no text is shortened and every row fits in the panel; the rows follow the
+    // window's width when it changes under the open sheet.
+    HistoryRoot r;
+    r.layout(1200, 720);
+    r.w().run_command(cmd::ShowShortcuts{});
+    size_t wide_rows = 0;
+    for (const float width : {1200.0f, 600.0f}) {
+        SCOPED_TRACE(width);
+        r.layout(width, 720);
+        // Every character 0.65 x size wide: the longest line needs two rows at either width
+        // in either language.
+        Frame f(r.w(), morv_ui::TextRenderer::fixed_advance(0.65));
+        const ModalPanel& panel = *r.w().modal_panel();
+        const morv_ui::Rect p = modal_panel_rect({0, 0, width, 720}, panel);
+        EXPECT_EQ(panels::general_rows_shown({0, 0, width, 720}, panel), panel.rows.size());
+        size_t runs = 0;
+        for (const morv_ui::TextRun* run : f.scene.text_runs()) {
+            if (!p.contains(run->origin)) {
+                continue; // the status bubble in the corner
+            }
+            EXPECT_EQ(run->text.find("\xE2\x80\xA6"), std::string::npos) << run->text;
+            EXPECT_LE(run->origin.x + run->measured_width, p.right) << run->text;
+            ++runs;
+        }
+        // The title, the summary and every line are drawn.
+        EXPECT_GE(runs, 2 + panel.lines.size());
+        if (width == 1200.0f) {
+            wide_rows = panel.rows.size();
+        } else {
+            EXPECT_GT(panel.rows.size(), wide_rows);
+        }
     }
 }

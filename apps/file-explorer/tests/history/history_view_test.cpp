@@ -136,9 +136,10 @@ TEST(HistoryView, DetailColumnInBothLayouts) {
     EXPECT_EQ(wide.run(by_line).origin, (morv_ui::Point{wl.detail_x, kWide.top + 124 + 24}));
     EXPECT_TRUE(wide.has(id_line));
     EXPECT_TRUE(wide.has(content_line));
-    // Not current: restore is offered, in the accent colour.
-    EXPECT_EQ(wide.run(i18n::message("files-history-restore-selected")).color,
-              wide.theme.colors.accent);
+    // Not current: restore is offered, in the accent's hue (made to read on its tint).
+    const morv_ui::Color restore = wide.run(i18n::message("files-history-restore-selected")).color;
+    EXPECT_GT(restore.b, restore.r);
+    EXPECT_GT(restore.b, restore.g);
 
     // Narrow: the timeline on top and only the first two detail lines below it.
     Drawn narrow(panel, kNarrow);
@@ -165,8 +166,11 @@ TEST(HistoryView, CompareShowsStatesAndTheDiffInColour) {
     const auto& kept = d.run("  # Launch brief");
     EXPECT_LT(removed.origin.y, added.origin.y);
     EXPECT_EQ(added.origin.y - removed.origin.y, 18);
-    EXPECT_EQ(removed.color, d.theme.colors.danger);
-    EXPECT_EQ(added.color, d.theme.colors.success);
+    // Each in its signal's hue, made to read on the panel.
+    EXPECT_GT(removed.color.r, removed.color.g);
+    EXPECT_GT(removed.color.r, removed.color.b);
+    EXPECT_GT(added.color.g, added.color.r);
+    EXPECT_GT(added.color.g, added.color.b);
     // Unchanged lines do not look like removals.
     EXPECT_EQ(kept.color, d.theme.colors.text_secondary);
     EXPECT_TRUE(d.has(i18n::message("files-history-hide-compare")));

@@ -3,6 +3,7 @@
 // wrapped once into the shared cache and scaled once to the box's size, then copied frame
 // after frame; a file with no thumbnail keeps its tile; folders never ask.
 #include "file_view_test_support.hpp"
+#include "thumbnails/entry_thumbnail.hpp"
 #include "thumbnails/thumbnail_service.hpp"
 
 #include <thumbnail/codec.hpp>
@@ -20,6 +21,7 @@ using namespace file_explorer;
 using file_explorer::commands::CommandQueue;
 using file_explorer::folder::FileEntry;
 using file_explorer::thumbnails::AwaitedPictures;
+using file_explorer::thumbnails::EntryKeys;
 using file_explorer::thumbnails::open_thumbnail_service;
 using file_explorer::thumbnails::ScaledPictures;
 using file_explorer::thumbnails::ThumbnailServiceHandle;
@@ -74,6 +76,7 @@ struct Fixture {
     ThumbnailTable table;
     ScaledPictures scaled;
     AwaitedPictures awaited;
+    EntryKeys keys;
     std::vector<FileEntry> entries;
 
     Fixture() {
@@ -94,14 +97,17 @@ struct Fixture {
     }
     ~Fixture() { ::unsetenv("MORV_WORKSPACE_ROOTS"); }
 
-    std::unique_ptr<FileView> view(bool grid, double zoom = 1.0) {
+    std::unique_ptr<FileView> view(bool grid, double zoom = 1.0,
+                                   file_explorer::views::EntrySnapshot listing = nullptr) {
         CommandQueue queue;
-        const ThumbnailAccess access{service, table, scaled, awaited};
-        auto v = grid
-                     ? build_grid_file_view(share_entries(entries), {}, queue, std::nullopt, zoom,
-                                            1.0f, {}, std::nullopt, std::nullopt, access)
-                     : build_list_file_view(share_entries(entries), {}, queue, std::nullopt, zoom,
-                                            1.0f, {}, std::nullopt, std::nullopt, access, 0, false);
+        const ThumbnailAccess access{service, table, scaled, awaited, keys};
+        if (!listing) {
+            listing = share_entries(entries);
+        }
+        auto v = grid ? build_grid_file_view(listing, {}, queue, std::nullopt, zoom, 1.0f, {},
+                                             std::nullopt, std::nullopt, access)
+                      : build_list_file_view(listing, {}, queue, std::nullopt, zoom, 1.0f, {},
+                                             std::nullopt, std::nullopt, access, 0, false);
         v->place(morv_ui::Rect{0, 0, 800, 600});
         return v;
     }
@@ -157,6 +163,34 @@ TEST(FileViewThumbnails, TileUntilReadyThenTheCoveringPicture) {
     EXPECT_GT(larger.image->width, 60u);
     EXPECT_EQ(f.scaled.scaled_count(), 2u);
     EXPECT_EQ(f.scaled.size(), 1u);
+}
+
+TEST(FileViewThumbnails, KeysAreMadeOncePerEntryOfAListing) {
+    // A scrolled grid draws the same tiles frame after frame: each file's key (a SHA-256) is
+    // made on the first frame only, also by the views of later layouts over the same listing;
+    // a folder and an empty file get none. A new listing (the folder changed) makes them anew.
+    Fixture f;
+    std::ofstream(f.dir / "empty.png").flush();
+    f.entries.push_back(on_disk(f.dir / "empty.png"));
+    const auto listing = share_entries(f.entries);
+    fv_test::Frame frame;
+    frame.draw(*f.view(true, 1.0, listing));
+    EXPECT_EQ(f.keys.made(), 2u); // wide.png and notes.txt
+    EXPECT_EQ(f.keys.key(listing, 3, f.entries[3], f.service->picture_size()), std::nullopt);
+    ASSERT_TRUE(wait_for_thumbnails(f.service, 20s));
+    auto view = f.view(true, 1.0, listing);
+    for (int i = 0; i < 3; ++i) {
+        frame.draw(*view);
+    }
+    EXPECT_EQ(images(frame.scene).size(), 1u);
+    EXPECT_EQ(f.keys.made(), 2u);
+    EXPECT_EQ(f.keys.key(listing, 1, f.entries[1], f.service->picture_size()),
+              file_explorer::thumbnails::thumb_key_for(f.entries[1], f.service->picture_size()));
+    // The text file has no picture: after the service said so it has no key to ask with.
+    EXPECT_EQ(f.keys.key(listing, 2, f.entries[2], f.service->picture_size()), std::nullopt);
+
+    frame.draw(*f.view(true, 1.0, share_entries(f.entries)));
+    EXPECT_EQ(f.keys.made(), 4u);
 }
 
 TEST(FileViewThumbnails, ListRowsUseTheSmallerRadius) {

@@ -107,9 +107,50 @@ TEST(FileToolbar, ControlsByWidthAndState) {
     auto* extract_narrow =
         dynamic_cast<morv_ui::Button*>(narrow.toolbar.trailing_controls().back().get());
     ASSERT_TRUE(extract_wide && extract_narrow);
-    EXPECT_EQ(extract_wide->widget_bounds().width(), 104);
+    EXPECT_GE(extract_wide->widget_bounds().width(), 104);
     EXPECT_EQ(extract_narrow->widget_bounds().width(), 36);
     EXPECT_TRUE(extract_narrow->label().empty());
+}
+
+TEST(FileToolbar, ATextButtonHoldsItsWholeLabel) {
+    // Every character 14 wide: the sort and extract labels are wider than the room a button of
+    // the least width (104) leaves them, as the German ones are on screen. While the bar is
+    // wide the buttons grow to hold them, so their labels are drawn whole inside them.
+    const auto text = morv_ui::TextRenderer::fixed_advance(1.0);
+    ToolbarState state;
+    state.current_folder = "/h/a";
+    state.grid = true;
+    state.in_archive = true;
+    CommandQueue queue;
+    FileToolbar toolbar(queue);
+    toolbar.set_state(state);
+    for (int pass = 0; pass < 3; ++pass) {
+        chrome_test::place(toolbar, Rect{0, 0, 1200, 46}, text.get());
+        if (!toolbar.take_structure_dirty()) {
+            break;
+        }
+    }
+    chrome_test::Frame frame;
+    frame.text = text;
+    const morv_ui::Scene& scene = frame.draw(toolbar);
+    size_t checked = 0;
+    for (const auto& control : toolbar.trailing_controls()) {
+        const auto* button = dynamic_cast<const morv_ui::Button*>(control.get());
+        if (button == nullptr || button->label().empty()) {
+            continue;
+        }
+        SCOPED_TRACE(button->label());
+        const Rect bounds = button->widget_bounds();
+        EXPECT_GT(bounds.width(), 104);
+        const morv_ui::TextRun* run = scene.find_text(button->label());
+        ASSERT_NE(run, nullptr);
+        EXPECT_GE(run->origin.x, bounds.left);
+        EXPECT_LE(run->origin.x + run->measured_width, bounds.right);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2u); // the sort and the extract button
+    // The path bar keeps its room beside them.
+    EXPECT_GT(toolbar.path_bar().widget_bounds().width(), 300);
 }
 
 TEST(FileToolbar, StartsCompactAndReportsOnlyCrossings) {

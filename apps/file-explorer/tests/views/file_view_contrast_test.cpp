@@ -2,7 +2,9 @@
 // in each theme: names, sizes and dates on a selected, a hovered and a plain row, the header,
 // and in the grid the names and the type captions on the file-type tiles of every category.
 // What lies under a text is found in the recorded scene: the fills that cover its middle,
-// composited in drawing order over the window background.
+// composited in drawing order over the window background (contrast_readings.hpp, which the
+// panels' and the history panel's contrast tests share).
+#include "contrast_readings.hpp"
 #include "file_view_test_support.hpp"
 
 #include <morv_ui/contrast.hpp>
@@ -20,45 +22,13 @@ namespace {
 
 const char* const kSortMarks[] = {"\xE2\x96\xBE", "\xE2\x96\xB4"}; // a glyph, not text
 
-// The colour under point p once every fill drawn before command `before` is composited.
-Color backdrop(const morv_ui::Scene& scene, size_t before, morv_ui::Point p, Color base) {
-    Color under = base;
-    const auto& commands = scene.commands();
-    for (size_t i = 0; i < before; ++i) {
-        std::optional<std::pair<Rect, Color>> fill;
-        if (const auto* f = std::get_if<morv_ui::FillRect>(&commands[i])) {
-            fill = {f->rect, f->color};
-        } else if (const auto* f = std::get_if<morv_ui::FillRoundedRect>(&commands[i])) {
-            fill = {f->rect, f->color};
-        }
-        if (fill && fill->first.contains(p)) {
-            under = morv_ui::composite(fill->second, under);
-        }
-    }
-    return under;
-}
-
-struct Reading {
-    std::string text;
-    double ratio;
-};
-
 // The contrast of each text run of the scene but the sort mark, against its backdrop.
-std::vector<Reading> readings(const morv_ui::Scene& scene, const morv_ui::Theme& theme) {
-    std::vector<Reading> out;
-    const auto& commands = scene.commands();
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const auto* run = std::get_if<morv_ui::TextRun>(&commands[i]);
-        if (run == nullptr || run->text.empty() || run->text == kSortMarks[0] ||
-            run->text == kSortMarks[1]) {
-            continue;
-        }
-        const morv_ui::Point middle{run->origin.x + run->measured_width / 2,
-                                    run->origin.y + 0.6 * run->size};
-        const Color under = backdrop(scene, i, middle, theme.colors.window_background);
-        out.push_back({run->text, morv_ui::contrast_ratio(morv_ui::composite(run->color, under), under)});
-    }
-    return out;
+std::vector<contrast_test::Reading> readings(const morv_ui::Scene& scene,
+                                             const morv_ui::Theme& theme) {
+    return contrast_test::readings(
+        scene, theme.colors.window_background, [](const morv_ui::TextRun& run) {
+            return run.text != kSortMarks[0] && run.text != kSortMarks[1];
+        });
 }
 
 std::vector<FileEntry> one_of_each_kind() {
@@ -108,7 +78,7 @@ TEST(FileViewContrast, EveryTextReadsAtLeastAtAA) {
                 const auto all = readings(f.scene, f.theme);
                 // Names, the size and date columns or the captions: many texts, all readable.
                 EXPECT_GE(all.size(), entries.size());
-                for (const Reading& r : all) {
+                for (const contrast_test::Reading& r : all) {
                     EXPECT_GE(r.ratio, 4.5) << '"' << r.text << '"';
                 }
             }

@@ -30,6 +30,9 @@ public:
     Button& with_control(ControlCallback callback);
     // A fixed size in logical pixels; without one the button measures its content.
     Button& with_size(double width, double height);
+    // At least this size in logical pixels, wider when the icon and the whole label need more
+    // (a label in a longer language is not shortened). A fixed size takes precedence.
+    Button& with_min_size(double width, double height);
     Button& with_accessible_name(std::string name);
     Button& with_hint_text(std::string text);
     // The interactive flag: a button that is off ignores presses and reads as disabled.
@@ -101,6 +104,7 @@ private:
     std::string label_;
     std::optional<icons::Icon> icon_;
     std::optional<Size> fixed_size_;
+    std::optional<Size> min_size_;
     std::optional<std::string> accessible_name_;
     std::optional<std::string> hint_;
     bool interactive_ = true;
