@@ -137,22 +137,7 @@ void FileExplorerWidget::move_selection_to_trash() {
         open_panel(std::move(panel));
         return;
     }
-    auto trashed = fileops::move_to_trash(paths);
-    if (!trashed) {
-        // Items before the failing one are already in the trash: show what is left.
-        reload();
-        set_status_message(failed("files-delete-failed", trashed.error()));
-        return;
-    }
-    // The trash reports where each item went, so undo restores exactly these items, also
-    // from the trash of another volume, and never an item someone else trashed meanwhile.
-    if (trashed->size() == paths.size()) {
-        undo_record_ = std::move(*trashed);
-    } else {
-        undo_record_.reset();
-    }
-    reload();
-    set_status_message(i18n::message_with_args("files-moved-to-trash", {{"count", paths.size()}}));
+    (void)trash_items(paths);
 }
 
 void FileExplorerWidget::undo_trash() {

@@ -390,6 +390,11 @@ public:
     std::expected<bool, std::string> execute(commands::AppCommand command);
     // The refusal a command meets inside a browsed archive (shown in the status), or none.
     std::optional<std::string> archive_refusal(const commands::AppCommand& command);
+    // How a command that would write into a trash folder, or take a trashed item out of it,
+    // ends instead (app/trash_guard.cpp): refused, or its items trashed properly; none: it
+    // runs as it is.
+    std::optional<std::expected<bool, std::string>>
+    trash_guard(const commands::AppCommand& command);
     // Replaces how control attributes are written (the system call by default).
     void set_control_attribute_writer(availability::ControlAttributeWriter writer) {
         control_writer_ = std::move(writer);
@@ -427,6 +432,9 @@ public:
     void cancel_rename();
     // Trash the selection, or ask before deleting for good inside the trash folder.
     void move_selection_to_trash();
+    // Moves the items to the trash with their records (undo brings back exactly these); the
+    // outcome is the status, a failure's text also the result.
+    std::expected<void, std::string> trash_items(const std::vector<std::filesystem::path>& paths);
     void undo_trash();
     void empty_trash();
     const std::string& rename_text() const;
@@ -758,6 +766,7 @@ private:
     void open_context_menu_at_focus();
     // Drag and drop (drag.cpp).
     void drop_dragged_items();
+    bool run(cmd::DropItems&);
     // A move or the release during an internal drag; whether it consumed the event.
     bool handle_drag_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // The rename input over the rename slot the file view last drew (last drawing step).

@@ -29,7 +29,7 @@ template <typename T, typename V, size_t I = 0> constexpr size_t kind_number() {
 }
 
 // The published numbering: a reordering of the variant would silently renumber the kinds.
-static_assert(std::variant_size_v<AppCommand> == 87);
+static_assert(std::variant_size_v<AppCommand> == 88);
 static_assert(kind_number<cmd::Click, AppCommand>() == 6);
 static_assert(kind_number<cmd::OpenTerminal, AppCommand>() == 19);
 static_assert(kind_number<cmd::Paste, AppCommand>() == 28);
@@ -42,6 +42,7 @@ static_assert(kind_number<cmd::ShowRemoteAccountDetails, AppCommand>() == 77);
 static_assert(kind_number<cmd::ShowNearbyTransfer, AppCommand>() == 78);
 static_assert(kind_number<cmd::MoveCursor, AppCommand>() == 79);
 static_assert(kind_number<cmd::ResetZoom, AppCommand>() == 86);
+static_assert(kind_number<cmd::DropItems, AppCommand>() == 87);
 
 } // namespace
 } // namespace file_explorer::commands

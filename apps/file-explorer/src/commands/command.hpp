@@ -1,5 +1,5 @@
 #pragma once
-// Every user operation of the window as one value. The kinds are numbered 0 to 86 in the
+// Every user operation of the window as one value. The kinds are numbered 0 to 87 in the
 // order of the variant below: the variant index is the kind's number, which the published
 // actions and the archive guard rely on. Kinds 73 to 77 are the window's own way into remote
 // accounts (a menu of the accounts and the remote folder panel); 79 to 86 are what keys do
@@ -418,6 +418,13 @@ struct ToggleSidebar {
 struct ResetZoom {
     bool operator==(const ResetZoom&) const = default;
 }; // 86
+// Moves dragged items into the folder they were dropped on.
+struct DropItems {
+    static constexpr bool kRefusedInsideArchive = true;
+    std::vector<std::filesystem::path> paths;
+    std::filesystem::path target;
+    bool operator==(const DropItems&) const = default;
+}; // 87
 } // namespace cmd
 
 using AppCommand = std::variant<
@@ -440,9 +447,9 @@ using AppCommand = std::variant<
     cmd::ShowRemoteAccounts, cmd::RunRemoteOperation, cmd::BeginRemoteName,
     cmd::ConfirmRemoteDelete, cmd::ShowRemoteAccountDetails, cmd::ShowNearbyTransfer,
     cmd::MoveCursor, cmd::OpenFocused, cmd::ClearSelection, cmd::ShowContextMenu, cmd::OpenSearch,
-    cmd::EditPath, cmd::ToggleSidebar, cmd::ResetZoom>;
+    cmd::EditPath, cmd::ToggleSidebar, cmd::ResetZoom, cmd::DropItems>;
 
-// The kind number of a command (0 to 86).
+// The kind number of a command (0 to 87).
 inline size_t command_kind(const AppCommand& command) {
     return command.index();
 }
