@@ -170,6 +170,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
       jobs_(&morv_ui::wake_event_loop), identities_(std::make_unique<IdentityDirectorySource>()),
       nearby_(std::make_unique<nearby::NearbySession>(startup::kApplicationId, clock_,
                                                       nearby_context())) {
+    trash_work_inline_ = listing.thread == ListingThread::Caller;
     const auto start = start_folder();
     folders_.workspace_roots = workspace_roots();
     folders_.record_roots = record_index_roots();

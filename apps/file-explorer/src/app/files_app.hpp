@@ -143,6 +143,16 @@ struct FileClipboard {
     bool cut = false;
 };
 
+// A trash operation that may hold many items (restore, delete for good, empty, undo) runs off
+// the window's thread; its outcome is how many items it did of how many were asked, or why it
+// failed.
+struct TrashWork {
+    enum class Kind : uint8_t { Restore, Delete, Empty, Undo };
+    Kind kind = Kind::Restore;
+    size_t asked = 0;
+    std::expected<size_t, std::string> done = 0;
+};
+
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
 
@@ -435,8 +445,16 @@ public:
     // Moves the items to the trash with their records (undo brings back exactly these); the
     // outcome is the status, a failure's text also the result.
     std::expected<void, std::string> trash_items(const std::vector<std::filesystem::path>& paths);
-    void undo_trash();
-    void empty_trash();
+    // The trash operations that may hold many items, started as trash work (app/trash_work.cpp).
+    std::expected<bool, std::string> undo_trash();
+    std::expected<bool, std::string> empty_trash();
+    // Starts a trash operation on a worker (on the calling thread where the window lists on
+    // it); refused while another one runs. Its outcome is shown when it is polled.
+    std::expected<bool, std::string>
+    start_trash_work(TrashWork::Kind kind, size_t asked,
+                     std::function<std::expected<size_t, std::string>()> body);
+    void poll_trash_work();
+    bool trash_work_running() const { return trash_work_running_; }
     const std::string& rename_text() const;
     const morv_ui::TextInput& rename_input() const;
     // The rename session: the entry under rename and its editor.
@@ -670,7 +688,7 @@ private:
     std::expected<bool, std::string> run(cmd::CommitRename&);
     bool run(cmd::CancelRename&);
     bool run(cmd::TrashSelection&);
-    bool run(cmd::UndoTrash&);
+    std::expected<bool, std::string> run(cmd::UndoTrash&);
     bool run(cmd::Copy&);
     bool run(cmd::Cut&);
     std::expected<bool, std::string> run(cmd::Paste&);
@@ -679,10 +697,10 @@ private:
     bool run(cmd::Compress&);
     std::expected<bool, std::string> run(cmd::NewFileFromTemplate&);
     bool run(cmd::SetSidebarTarget&);
-    bool run(cmd::RestoreFromTrash&);
+    std::expected<bool, std::string> run(cmd::RestoreFromTrash&);
     bool run(cmd::ConfirmEmptyTrash&);
-    bool run(cmd::DeletePermanently&);
-    bool run(cmd::EmptyTrash&);
+    std::expected<bool, std::string> run(cmd::DeletePermanently&);
+    std::expected<bool, std::string> run(cmd::EmptyTrash&);
     // Availability (app/availability.cpp).
     bool run(cmd::KeepOffline&);
     bool run(cmd::UseAutomaticStorage&);
@@ -827,6 +845,9 @@ private:
         int status = 0;
     };
     jobs::JobSlot<OpenerEnd> opener_ends_;
+    jobs::JobSlot<TrashWork> trash_work_;
+    bool trash_work_running_ = false;
+    bool trash_work_inline_ = true;
     std::unique_ptr<identities::IdentityDirectorySource> identities_;
     std::unique_ptr<search::SearchSession> search_;
     // The remote accounts, their listings and operations, and the remote folder panel.

@@ -42,7 +42,7 @@ TEST(I18nCatalog, BothCatalogsAreEmbeddedAndParseWithoutErrors) {
         ASSERT_FALSE(text.empty()) << folder;
         const FluentResource r = parse_fluent(text);
         EXPECT_TRUE(r.errors.empty()) << folder << ":\n" << parse_errors_text(r);
-        EXPECT_EQ(r.messages.size(), 461u) << folder;
+        EXPECT_EQ(r.messages.size(), 462u) << folder;
         std::set<std::string> ids;
         for (const auto& m : r.messages) {
             EXPECT_TRUE(ids.insert(m.id).second) << folder << " defines " << m.id << " twice";
