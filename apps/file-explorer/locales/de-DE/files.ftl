@@ -506,6 +506,9 @@ files-restore-failed = Wiederherstellen fehlgeschlagen: { $error }
 files-trash-already-empty = Der Papierkorb ist bereits leer
 files-emptied-trash = Papierkorb geleert ({ $count } entfernt)
 files-empty-trash-failed = Papierkorb konnte nicht geleert werden: { $error }
+files-trash-no-new-items = In den Papierkorb kann nur verschoben werden; Kopieren oder Erstellen ist dort nicht möglich
+files-trash-items-stay = Objekte im Papierkorb lassen sich nur mit „Wiederherstellen“ herausholen
+files-trash-busy = Der Papierkorb ist noch mit einem früheren Vorgang beschäftigt
 
 files-copied =
     { $count ->

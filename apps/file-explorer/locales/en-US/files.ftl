@@ -506,6 +506,9 @@ files-restore-failed = Could not restore: { $error }
 files-trash-already-empty = Trash is already empty
 files-emptied-trash = Emptied Trash ({ $count } removed)
 files-empty-trash-failed = Could not empty Trash: { $error }
+files-trash-no-new-items = Items can only be moved to Trash, not copied or created there
+files-trash-items-stay = Items in Trash can only be taken out with Restore
+files-trash-busy = Trash is still busy with an earlier operation
 
 files-copied =
     { $count ->

@@ -34,6 +34,9 @@ std::expected<bool, std::string> FileExplorerWidget::execute(AppCommand command)
     if (auto text = archive_refusal(command)) {
         return std::unexpected(std::move(*text));
     }
+    if (auto instead = trash_guard(command)) {
+        return std::move(*instead);
+    }
     // Most handlers only say whether the window changed; the others may refuse with a text.
     return std::visit([this](auto& kind) -> std::expected<bool, std::string> { return run(kind); },
                       command);

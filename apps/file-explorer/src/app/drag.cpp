@@ -54,39 +54,48 @@ void FileExplorerWidget::drop_dragged_items() {
     const std::vector<std::filesystem::path>& paths = drop.paths;
 
     if (target) {
-        size_t moved = 0;
-        size_t failed = 0;
+        // Already there, the target itself, or a folder dropped into its own subtree stay.
+        std::vector<std::filesystem::path> moving;
         for (const auto& path : paths) {
-            // Already there, the target itself, or a folder dropped into its own subtree.
-            if (morv_base::same_path(morv_base::parent_path(path), *target) ||
-                morv_base::is_same_or_under(*target, path)) {
-                continue;
-            }
-            if (fileops::move_item(path, *target)) {
-                ++moved;
-            } else {
-                ++failed;
+            if (!morv_base::same_path(morv_base::parent_path(path), *target) &&
+                !morv_base::is_same_or_under(*target, path)) {
+                moving.push_back(path);
             }
         }
-        if (moved > 0) {
-            reload();
-        }
-        std::string destination = morv_base::last_component(target->native());
-        destination = destination.empty() ? morv_base::lossy_utf8(target->native())
-                                          : morv_base::lossy_utf8(destination);
-        if (failed > 0) {
-            set_status_message(i18n::message_with_args(
-                "files-moved-with-failures",
-                {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
-        } else if (moved > 0) {
-            set_status_message(i18n::message_with_args(
-                "files-moved-to-folder", {{"count", moved}, {"destination", destination}}));
-        } else {
-            set_status_message(i18n::message("files-nothing-to-move"));
-        }
+        // Through the executor, whose guards keep a drop out of places it must not write.
+        run_command(cmd::DropItems{std::move(moving), *target});
     } else if (over_sidebar && paths.size() == 1 && drop.folder && drop.pressed) {
         run_command(cmd::AddFavourite{*drop.pressed});
     }
+}
+
+bool FileExplorerWidget::run(cmd::DropItems& c) {
+    size_t moved = 0;
+    size_t failed = 0;
+    for (const auto& path : c.paths) {
+        if (fileops::move_item(path, c.target)) {
+            ++moved;
+        } else {
+            ++failed;
+        }
+    }
+    if (moved > 0) {
+        reload();
+    }
+    std::string destination = morv_base::last_component(c.target.native());
+    destination = destination.empty() ? morv_base::lossy_utf8(c.target.native())
+                                      : morv_base::lossy_utf8(destination);
+    if (failed > 0) {
+        set_status_message(i18n::message_with_args(
+            "files-moved-with-failures",
+            {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
+    } else if (moved > 0) {
+        set_status_message(i18n::message_with_args(
+            "files-moved-to-folder", {{"count", moved}, {"destination", destination}}));
+    } else {
+        set_status_message(i18n::message("files-nothing-to-move"));
+    }
+    return true;
 }
 
 } // namespace file_explorer

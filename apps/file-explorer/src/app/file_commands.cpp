@@ -148,51 +148,7 @@ void FileExplorerWidget::move_selection_to_trash() {
         open_panel(std::move(panel));
         return;
     }
-    auto trashed = fileops::move_to_trash(paths);
-    if (!trashed) {
-        // Items before the failing one are already in the trash: show what is left.
-        reload();
-        set_status_message(failed("files-delete-failed", trashed.error()));
-        return;
-    }
-    // The trash reports where each item went, so undo restores exactly these items, also
-    // from the trash of another volume, and never an item someone else trashed meanwhile.
-    if (trashed->size() == paths.size()) {
-        undo_record_ = std::move(*trashed);
-    } else {
-        undo_record_.reset();
-    }
-    reload();
-    set_status_message(i18n::message_with_args("files-moved-to-trash", {{"count", paths.size()}}));
-}
-
-void FileExplorerWidget::undo_trash() {
-    if (!undo_record_) {
-        set_status_message(i18n::message("files-undo-trash-unavailable"));
-        return;
-    }
-    const std::vector<std::filesystem::path> record = *undo_record_;
-    auto present = fileops::select_trash_items(record);
-    if (!present || present->size() != record.size()) {
-        undo_record_.reset();
-        set_status_message(i18n::message("files-undo-trash-unavailable"));
-        return;
-    }
-    auto restored = fileops::restore_from_trash(record);
-    if (!restored) {
-        // Some items may have come back before the failure.
-        reload();
-        set_status_message(failed("files-undo-trash-failed", restored.error()));
-        return;
-    }
-    undo_record_.reset();
-    reload();
-    if (*restored == record.size()) {
-        set_status_message(
-            i18n::message_with_args("files-undo-trash-restored", {{"count", *restored}}));
-    } else {
-        set_status_message(i18n::message("files-undo-trash-unavailable"));
-    }
+    (void)trash_items(paths);
 }
 
 void FileExplorerWidget::confirm_empty_trash() {
@@ -209,19 +165,6 @@ void FileExplorerWidget::confirm_empty_trash() {
     panel.lines.push_back(i18n::message("files-permanent-delete-loss"));
     panel.confirm = ConfirmKind::EmptyTrash;
     open_panel(std::move(panel));
-}
-
-void FileExplorerWidget::empty_trash() {
-    undo_record_.reset();
-    auto removed = fileops::empty_trash();
-    reload();
-    if (!removed) {
-        set_status_message(failed("files-empty-trash-failed", removed.error()));
-    } else if (*removed == 0) {
-        set_status_message(i18n::message("files-trash-already-empty"));
-    } else {
-        set_status_message(i18n::message_with_args("files-emptied-trash", {{"count", *removed}}));
-    }
 }
 
 // ---- Clipboard ------------------------------------------------------------------------------
@@ -359,11 +302,6 @@ bool FileExplorerWidget::run(cmd::TrashSelection&) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::UndoTrash&) {
-    undo_trash();
-    return true;
-}
-
 bool FileExplorerWidget::run(cmd::Copy&) {
     return put_selection_on_clipboard(false);
 }
@@ -425,43 +363,8 @@ bool FileExplorerWidget::run(cmd::SetSidebarTarget& c) {
     return false;
 }
 
-bool FileExplorerWidget::run(cmd::RestoreFromTrash&) {
-    undo_record_.reset();
-    const auto paths = selected_paths();
-    if (paths.empty()) {
-        return true;
-    }
-    auto restored = fileops::restore_from_trash(paths);
-    // Entries before a failing one may be restored already: list what is left.
-    reload();
-    if (restored) {
-        set_status_message(i18n::message_with_args("files-restored", {{"count", *restored}}));
-    } else {
-        set_status_message(failed("files-restore-failed", restored.error()));
-    }
-    return true;
-}
-
 bool FileExplorerWidget::run(cmd::ConfirmEmptyTrash&) {
     confirm_empty_trash();
-    return true;
-}
-
-bool FileExplorerWidget::run(cmd::DeletePermanently& c) {
-    undo_record_.reset();
-    auto removed = fileops::delete_from_trash(c.paths);
-    reload();
-    if (removed) {
-        set_status_message(
-            i18n::message_with_args("files-permanently-deleted", {{"count", *removed}}));
-    } else {
-        set_status_message(failed("files-delete-failed", removed.error()));
-    }
-    return true;
-}
-
-bool FileExplorerWidget::run(cmd::EmptyTrash&) {
-    empty_trash();
     return true;
 }
 

@@ -173,6 +173,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
       jobs_(&morv_ui::wake_event_loop), identities_(std::make_unique<IdentityDirectorySource>()),
       nearby_(std::make_unique<nearby::NearbySession>(startup::kApplicationId, clock_,
                                                       nearby_context())) {
+    trash_work_inline_ = listing.thread == ListingThread::Caller;
     // Nothing asks the nearby host while its socket is not there.
     nearby_->watch_host(runtime_collab::default_host_socket(), &morv_ui::wake_event_loop_to_sync);
     // A folder asked for is the only one listed: the start folder is not listed before it.

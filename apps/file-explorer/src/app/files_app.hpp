@@ -143,6 +143,16 @@ struct FileClipboard {
     bool cut = false;
 };
 
+// A trash operation that may hold many items (restore, delete for good, empty, undo) runs off
+// the window's thread; its outcome is how many items it did of how many were asked, or why it
+// failed.
+struct TrashWork {
+    enum class Kind : uint8_t { Restore, Delete, Empty, Undo };
+    Kind kind = Kind::Restore;
+    size_t asked = 0;
+    std::expected<size_t, std::string> done = 0;
+};
+
 // The files of the user's templates folder, in menu order; none when the folder is missing.
 std::vector<std::filesystem::path> available_templates();
 
@@ -400,6 +410,11 @@ public:
     std::expected<bool, std::string> execute(commands::AppCommand command);
     // The refusal a command meets inside a browsed archive (shown in the status), or none.
     std::optional<std::string> archive_refusal(const commands::AppCommand& command);
+    // How a command that would write into a trash folder, or take a trashed item out of it,
+    // ends instead (app/trash_guard.cpp): refused, or its items trashed properly; none: it
+    // runs as it is.
+    std::optional<std::expected<bool, std::string>>
+    trash_guard(const commands::AppCommand& command);
     // Replaces how control attributes are written (the system call by default).
     void set_control_attribute_writer(availability::ControlAttributeWriter writer) {
         control_writer_ = std::move(writer);
@@ -437,8 +452,19 @@ public:
     void cancel_rename();
     // Trash the selection, or ask before deleting for good inside the trash folder.
     void move_selection_to_trash();
-    void undo_trash();
-    void empty_trash();
+    // Moves the items to the trash with their records (undo brings back exactly these); the
+    // outcome is the status, a failure's text also the result.
+    std::expected<void, std::string> trash_items(const std::vector<std::filesystem::path>& paths);
+    // The trash operations that may hold many items, started as trash work (app/trash_work.cpp).
+    std::expected<bool, std::string> undo_trash();
+    std::expected<bool, std::string> empty_trash();
+    // Starts a trash operation on a worker (on the calling thread where the window lists on
+    // it); refused while another one runs. Its outcome is shown when it is polled.
+    std::expected<bool, std::string>
+    start_trash_work(TrashWork::Kind kind, size_t asked,
+                     std::function<std::expected<size_t, std::string>()> body);
+    void poll_trash_work();
+    bool trash_work_running() const { return trash_work_running_; }
     const std::string& rename_text() const;
     const morv_ui::TextInput& rename_input() const;
     // The rename session: the entry under rename and its editor.
@@ -673,7 +699,7 @@ private:
     std::expected<bool, std::string> run(cmd::CommitRename&);
     bool run(cmd::CancelRename&);
     bool run(cmd::TrashSelection&);
-    bool run(cmd::UndoTrash&);
+    std::expected<bool, std::string> run(cmd::UndoTrash&);
     bool run(cmd::Copy&);
     bool run(cmd::Cut&);
     std::expected<bool, std::string> run(cmd::Paste&);
@@ -682,10 +708,10 @@ private:
     bool run(cmd::Compress&);
     std::expected<bool, std::string> run(cmd::NewFileFromTemplate&);
     bool run(cmd::SetSidebarTarget&);
-    bool run(cmd::RestoreFromTrash&);
+    std::expected<bool, std::string> run(cmd::RestoreFromTrash&);
     bool run(cmd::ConfirmEmptyTrash&);
-    bool run(cmd::DeletePermanently&);
-    bool run(cmd::EmptyTrash&);
+    std::expected<bool, std::string> run(cmd::DeletePermanently&);
+    std::expected<bool, std::string> run(cmd::EmptyTrash&);
     // Availability (app/availability.cpp).
     bool run(cmd::KeepOffline&);
     bool run(cmd::UseAutomaticStorage&);
@@ -769,6 +795,7 @@ private:
     void open_context_menu_at_focus();
     // Drag and drop (drag.cpp).
     void drop_dragged_items();
+    bool run(cmd::DropItems&);
     // A move or the release during an internal drag; whether it consumed the event.
     bool handle_drag_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // The rename input over the rename slot the file view last drew (last drawing step).
@@ -829,6 +856,9 @@ private:
         int status = 0;
     };
     jobs::JobSlot<OpenerEnd> opener_ends_;
+    jobs::JobSlot<TrashWork> trash_work_;
+    bool trash_work_running_ = false;
+    bool trash_work_inline_ = true;
     std::unique_ptr<identities::IdentityDirectorySource> identities_;
     std::unique_ptr<search::SearchSession> search_;
     // The remote accounts, their listings and operations, and the remote folder panel.

@@ -51,6 +51,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
         // On the listing's schedule, which the next call moves.
         search_->records().check_root_generations();
     }
+    poll_trash_work(); // its outcome lists the trash again
     keep_listing_current(now);
     if (search_->sync()) {
         status_->set(kSearchNeedsRefresh); // set without a rebuild
@@ -235,6 +236,7 @@ void FileExplorerWidget::draw_with_presence(morv_ui::DrawContext& ctx) {
     poll_history_jobs();
     poll_remote_operation();
     poll_opener_ends();
+    poll_trash_work();
     draw_frame(ctx, true);
 }
 

@@ -78,6 +78,7 @@ void FileExplorerWidget::poll_jobs() {
     poll_share_jobs();
     poll_history_jobs();
     poll_opener_ends();
+    poll_trash_work();
 }
 
 void FileExplorerWidget::poll_opener_ends() {
@@ -103,6 +104,7 @@ FileExplorerWidget::poll_resource_operation(const morv_ui::OperationId& id) {
     poll_share_jobs();
     poll_history_jobs();
     poll_remote_operation();
+    poll_trash_work();
     (void)jobs_.expire_running_operation(clock_->now());
     auto finished = jobs_.take_finished_operation(id);
     if (!finished)

@@ -1,8 +1,9 @@
-// Long-running actions: a remote file operation, a share link or a nearby send cannot finish
-// while the invoker waits. The invoker starts it with an operation id and collects the outcome
-// later by that id. One such operation runs at a time, whatever its kind; its mark remembers
-// the kind of job it waits for and a deadline, so only that job's outcome ends it and a reply
-// that never comes ends it as a failure instead of blocking every later start.
+// Long-running actions: a remote file operation, a share link, a nearby send or trash work
+// (restore, purge, empty, undo) cannot finish while the invoker waits. The invoker starts it
+// with an operation id and collects the outcome later by that id. One such operation runs at a
+// time, whatever its kind; its mark remembers the kind of job it waits for and a deadline, so
+// only that job's outcome ends it and a reply that never comes ends it as a failure instead of
+// blocking every later start.
 #include "actions/payloads.hpp"
 #include "app/files_app.hpp"
 
@@ -35,6 +36,7 @@ FileExplorerWidget::start_resource_operation(const morv_ui::OperationId& id,
         return refused("another file operation is still running");
     }
     if (inv.action_id != "files.remote-dav") {
+        const bool trash_work_before = trash_work_running();
         auto answer = invoke_action(inv.operation_type, inv.action_id, inv.payload);
         if (!answer) {
             return refused(std::move(answer.error()));
@@ -44,6 +46,11 @@ FileExplorerWidget::start_resource_operation(const morv_ui::OperationId& id,
         }
         if (inv.action_id == "files.share-link") {
             jobs_.mark_operation_running(id, RunningOperationKind::ShareLink, now + kJobDeadline);
+            return started();
+        }
+        if (!trash_work_before && trash_work_running()) {
+            // A restore, purge, empty or undo of many items goes on after this answer.
+            jobs_.mark_operation_running(id, RunningOperationKind::TrashWork, now + kJobDeadline);
             return started();
         }
         if (inv.action_id == "files.nearby-send") {

@@ -417,6 +417,13 @@ struct ToggleSidebar {
 struct ResetZoom {
     bool operator==(const ResetZoom&) const = default;
 };
+// Moves dragged items into the folder they were dropped on.
+struct DropItems {
+    static constexpr bool kRefusedInsideArchive = true;
+    std::vector<std::filesystem::path> paths;
+    std::filesystem::path target;
+    bool operator==(const DropItems&) const = default;
+};
 } // namespace cmd
 
 using AppCommand = std::variant<
@@ -439,7 +446,7 @@ using AppCommand = std::variant<
     cmd::ShowRemoteAccounts, cmd::RunRemoteOperation, cmd::BeginRemoteName,
     cmd::ConfirmRemoteDelete, cmd::ShowRemoteAccountDetails, cmd::ShowNearbyTransfer,
     cmd::MoveCursor, cmd::OpenFocused, cmd::ClearSelection, cmd::ShowContextMenu, cmd::OpenSearch,
-    cmd::EditPath, cmd::ToggleSidebar, cmd::ResetZoom>;
+    cmd::EditPath, cmd::ToggleSidebar, cmd::ResetZoom, cmd::DropItems>;
 
 // True for the kinds that would write inside a browsed archive and are refused there.
 bool is_refused_inside_archive(const AppCommand& command);

@@ -43,7 +43,7 @@ enum class ShareJobKind : uint8_t { OneUseLink, Person, Options, Revoke };
 
 // What a long-running resource operation waits for. Only the outcome of that kind of job ends
 // it: a share outcome never finishes a remote operation, and no history change finishes any.
-enum class RunningOperationKind : uint8_t { ShareLink, NearbySend, RemoteDav };
+enum class RunningOperationKind : uint8_t { ShareLink, NearbySend, RemoteDav, TrashWork };
 
 // What the root does with a taken share outcome.
 struct ShareJobEffect {
