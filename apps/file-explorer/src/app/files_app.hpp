@@ -689,10 +689,10 @@ private:
     bool run(cmd::MoveFavourite&);
     // Sharing (app/sharing.cpp).
     bool run(cmd::ShowSharing&);
-    bool run(cmd::CreateOneUseLink&);
-    bool run(cmd::ShareWithPerson&);
-    bool run(cmd::ShareWithOptions&);
-    bool run(cmd::RevokeShare&);
+    std::expected<bool, std::string> run(cmd::CreateOneUseLink&);
+    std::expected<bool, std::string> run(cmd::ShareWithPerson&);
+    std::expected<bool, std::string> run(cmd::ShareWithOptions&);
+    std::expected<bool, std::string> run(cmd::RevokeShare&);
     // Nearby send (app/nearby.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);

@@ -401,14 +401,24 @@ TEST(Invoke, ExtractAndCompressActOnTheAddressedEntry) {
     EXPECT_FALSE(fs::exists(f.start() / "Archive.zip"));
 }
 
-TEST(Invoke, AShareLinkCountsOnlyWhenThisCallStartedTheJob) {
+// A share link is refused with the reason its command gave, the same on every call: a file
+// without a share service, and a link the user asked for earlier that is still pending.
+TEST(Invoke, AShareLinkRefusalIsTheCommandsReasonOnEveryCall) {
     InvokeFixture f;
-    // A link the user asked for earlier is still pending.
+    const std::string a = json_text(f.address("a.txt"));
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(f.invoke(1, "files.share-link", a),
+                  Answer(std::unexpected(msg("files-sharing-unavailable"))))
+            << "call " << call;
+    }
     ASSERT_TRUE(f.w().jobs().start_share(ShareJobKind::OneUseLink, f.start() / "b.txt", [] {
         return ShareJobOutcome{ShareJobOutcome::Link{"https://example.invalid/x"}};
     }));
-    EXPECT_EQ(f.invoke(1, "files.share-link", json_text(f.address("a.txt"))),
-              Answer(std::unexpected(msg("files-share-link-pending"))));
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(f.invoke(1, "files.share-link", a),
+                  Answer(std::unexpected(msg("files-share-link-pending"))))
+            << "call " << call;
+    }
 }
 
 TEST(Invoke, TheRetryButtonIsPressedThroughItsControl) {
