@@ -456,7 +456,8 @@ public:
 
     // --- Screenshot scenarios (app/shot_scenes.cpp) ------------------------------------------
     // States the screenshot mode shows that input would take several frames to reach.
-    // Clears the selection, selects the first index alone and toggles the others in.
+    // Clears the selection, selects the first listed index alone and toggles the other listed
+    // ones in; an index past the listing is ignored.
     void select_indices(const std::vector<size_t>& indices);
     // Keeps the status bubble showing and pokes it now.
     void poke_status_bubble();
