@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         const std::vector<fs::path> items = {argv[2]};
         auto r = fa::create_zip(items, argv[3]);
         if (!r) {
-            std::fprintf(stderr, "create failed: %s\n", r.error().c_str());
+            std::fprintf(stderr, "create failed: %s\n", r.error().text.c_str());
             return 1;
         }
         return 0;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace morv_base;
 
 TEST(PathComponents, ComparesWholeComponents) {
@@ -77,8 +79,16 @@ TEST(Uuid, ParsesOnlyTheHyphenatedForm) {
 }
 
 TEST(Digest, KnownValues) {
-    EXPECT_EQ(to_hex(sha256("abc")),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    EXPECT_EQ(to_hex(sha256("abc")), abc);
+    // Each thread reuses one hashing context: nothing of a text stays for the next one, and
+    // another thread hashes alongside.
+    EXPECT_EQ(to_hex(sha256("")), empty);
+    EXPECT_EQ(to_hex(sha256("abc")), abc);
+    std::string other;
+    std::thread([&] { other = to_hex(sha256("")); }).join();
+    EXPECT_EQ(other, empty);
     // Accessibility keys hash the id followed by one 0xFF byte.
     EXPECT_EQ(fnv1a64(std::string("abc\xff")), 0xfc182483ee0806dcULL);
     EXPECT_EQ(fnv1a64(std::string("\xff")), 0xaf64724c8602eb6eULL);

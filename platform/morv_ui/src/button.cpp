@@ -132,20 +132,18 @@ Button::resources(const morv_actions::ActionContext& ctx) const {
     return {};
 }
 
-InvokeOutcome Button::invoke_resource_operation_v2(bool descend, const ResourceInvocation& inv) {
+InvokeAnswer Button::invoke_resource_operation(bool descend, const ResourceInvocation& inv) {
     if (inv.action_id == kInvokeActionId) {
         const auto payload = nlohmann::json::parse(inv.payload, nullptr, false);
         if (payload.is_string() && payload.get<std::string>() == id_) {
             if (!is_enabled()) {
-                return {InvokeOutcome::Kind::Handled,
-                        InvokeResult::refuse("the control is disabled"),
-                        {}};
+                return {InvokeResult::refuse("the control is disabled"), true};
             }
             press();
-            return {InvokeOutcome::Kind::Handled, InvokeResult::done(), {}};
+            return {InvokeResult::done(), true};
         }
     }
-    return Widget::invoke_resource_operation_v2(descend, inv);
+    return Widget::invoke_resource_operation(descend, inv);
 }
 
 std::optional<uint32_t> Button::cursor_shape(Point p) const {

@@ -250,29 +250,24 @@ ToggleGroup::resources(const morv_actions::ActionContext& ctx) const {
     return {};
 }
 
-InvokeOutcome ToggleGroup::invoke_resource_operation_v2(bool descend,
-                                                        const ResourceInvocation& inv) {
+InvokeAnswer ToggleGroup::invoke_resource_operation(bool descend, const ResourceInvocation& inv) {
     if (inv.action_id == kSelectActionId && key_) {
         const auto payload = nlohmann::json::parse(inv.payload, nullptr, false);
         if (payload.is_object() && payload.contains("control") && payload["control"].is_string() &&
             payload["control"].get<std::string>() == *key_) {
             if (!available_) {
-                return {InvokeOutcome::Kind::Handled,
-                        InvokeResult::refuse("the control is disabled"),
-                        {}};
+                return {InvokeResult::refuse("the control is disabled"), true};
             }
             const auto& index = payload.contains("index") ? payload["index"] : nlohmann::json();
             if (!index.is_number_integer() || index.get<int64_t>() < 0 ||
                 static_cast<uint64_t>(index.get<int64_t>()) >= segments_.size()) {
-                return {InvokeOutcome::Kind::Handled,
-                        InvokeResult::refuse("the segment index is out of range"),
-                        {}};
+                return {InvokeResult::refuse("the segment index is out of range"), true};
             }
             choose(static_cast<size_t>(index.get<int64_t>()));
-            return {InvokeOutcome::Kind::Handled, InvokeResult::done(), {}};
+            return {InvokeResult::done(), true};
         }
     }
-    return Widget::invoke_resource_operation_v2(descend, inv);
+    return Widget::invoke_resource_operation(descend, inv);
 }
 
 bool ToggleGroup::needs_redraw() const {

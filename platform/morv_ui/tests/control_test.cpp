@@ -1,6 +1,8 @@
 // Controls: a button or a segmented group published as a "morv.control:" resource, the
-// payloads their actions encode, and a second build replacing the first.
+// payloads their actions encode, a second build replacing the first, and presses reaching
+// controls inside containers.
 #include <morv_ui/button.hpp>
+#include <morv_ui/column.hpp>
 #include <morv_ui/toggle_group.hpp>
 
 #include <gtest/gtest.h>
@@ -167,4 +169,56 @@ TEST(Control, SegmentedSelectDescribesItsInputAndItsBindingEncodesTheSegment) {
         EXPECT_EQ(encoded->action_id, "morv.ui.segmented.select");
         EXPECT_EQ(encoded->operation_type, morv_actions::OperationType::ViewOrNavigation);
     }
+}
+
+// Controls inside containers: the walk that a container provides asks each child through the
+// same entry point the controls answer on, so a press reaches a control at any depth.
+TEST(Control, ContainerWalkReachesEveryControl) {
+    std::vector<std::string> pressed;
+    std::vector<int64_t> chosen;
+    auto up = Button::create("files.up", "Up");
+    up->with_control([&](const ControlInvocation& inv) { pressed.push_back(inv.control_id); });
+    auto back = Button::create("files.back", "Back");
+    back->with_control([&](const ControlInvocation& inv) { pressed.push_back(inv.control_id); });
+    back->with_enabled(false);
+    auto group = ToggleGroup::create({"List", "Grid"}, 0);
+    group->with_segmented_control("files.view-mode", [&](const ControlInvocation& inv) {
+        chosen.push_back(inv.segment.value_or(-1));
+    });
+    auto inner = std::make_unique<Column>();
+    inner->push(std::move(up)).push(std::move(group));
+    Column outer;
+    outer.push(std::move(back)).push(std::move(inner));
+
+    struct Case {
+        std::string action_id;
+        std::string payload;
+        InvokeOutcome::Kind kind;
+        std::optional<std::string> refusal;
+    };
+    const Case cases[] = {
+        {"morv.ui.control.invoke", R"("files.up")", InvokeOutcome::Kind::Handled, std::nullopt},
+        {"morv.ui.control.invoke", R"("files.back")", InvokeOutcome::Kind::Handled,
+         "the control is disabled"},
+        {"morv.ui.control.invoke", R"("files.nothing")", InvokeOutcome::Kind::NotHandled,
+         std::nullopt},
+        {"morv.ui.segmented.select", R"({"control":"files.view-mode","index":1})",
+         InvokeOutcome::Kind::Handled, std::nullopt},
+        {"morv.ui.segmented.select", R"({"control":"files.view-mode","index":5})",
+         InvokeOutcome::Kind::Handled, "the segment index is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const ResourceInvocation inv{1, c.action_id, c.payload, {}};
+        const InvokeOutcome outcome = outer.invoke_resource_operation_v2(true, inv);
+        EXPECT_EQ(outcome.kind, c.kind);
+        if (outcome.kind == InvokeOutcome::Kind::Handled) {
+            ASSERT_TRUE(outcome.result);
+            EXPECT_EQ(outcome.result->refused, c.refusal.has_value());
+            EXPECT_EQ(outcome.result->refusal, c.refusal.value_or(""));
+        }
+        run_all(outer);
+    }
+    EXPECT_EQ(pressed, std::vector<std::string>{"files.up"});
+    EXPECT_EQ(chosen, std::vector<int64_t>{1});
 }

@@ -493,7 +493,8 @@ public:
 
     // --- Screenshot scenarios (app/shot_scenes.cpp) ------------------------------------------
     // States the screenshot mode shows that input would take several frames to reach.
-    // Clears the selection, selects the first index alone and toggles the others in.
+    // Clears the selection, selects the first listed index alone and toggles the other listed
+    // ones in; an index past the listing is ignored.
     void select_indices(const std::vector<size_t>& indices);
     // Keeps the status bubble showing and pokes it now.
     void poke_status_bubble();
@@ -726,10 +727,10 @@ private:
     bool run(cmd::MoveFavourite&);
     // Sharing (app/sharing.cpp).
     bool run(cmd::ShowSharing&);
-    bool run(cmd::CreateOneUseLink&);
-    bool run(cmd::ShareWithPerson&);
-    bool run(cmd::ShareWithOptions&);
-    bool run(cmd::RevokeShare&);
+    std::expected<bool, std::string> run(cmd::CreateOneUseLink&);
+    std::expected<bool, std::string> run(cmd::ShareWithPerson&);
+    std::expected<bool, std::string> run(cmd::ShareWithOptions&);
+    std::expected<bool, std::string> run(cmd::RevokeShare&);
     // Nearby send (app/nearby.cpp).
     bool run(cmd::ShowNearbyDevices&);
     bool run(cmd::SendNearby&);

@@ -312,19 +312,16 @@ struct ActionDispatch {
         if (!path || !select_only(*path)) {
             return refuse(kNotVisible);
         }
-        // Only a job this call started may count: a link the user asked for earlier, still
-        // pending, must not finish this invocation's operation.
-        const bool pending_before = w.jobs_.pending_share_target().has_value();
-        const std::optional<std::string> status_before = w.status_message();
-        const bool changed = w.run_command(cmd::CreateOneUseLink{});
-        if (changed && !pending_before && w.jobs_.pending_share_target().has_value()) {
-            return true;
+        // The command answers with its own outcome: handled only when it started this call's
+        // job (a link still pending from earlier refuses it), else the reason it gave.
+        auto ran = w.execute(cmd::CreateOneUseLink{});
+        if (!ran) {
+            return refuse(ran.error());
         }
-        const auto& status = w.status_message();
-        if (status && status != status_before) {
-            return refuse(*status);
+        if (!*ran) {
+            return refuse("sharing is unavailable for this file");
         }
-        return refuse("sharing is unavailable for this file");
+        return true;
     }
 
     Answer remote_account(std::string_view payload) {

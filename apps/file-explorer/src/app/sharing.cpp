@@ -9,11 +9,18 @@ using folder::FileEntry;
 
 namespace {
 
-// Runs the share command's guards and starts its job; the status says what happened.
-bool start_share_command(FileExplorerWidget& w, const sharing::ShareCommand& command) {
+// Runs the share command's guards and starts its job; the status says what happened, and a
+// command that started nothing answers with that same text as its refusal.
+std::expected<bool, std::string> start_share_command(FileExplorerWidget& w,
+                                                     const sharing::ShareCommand& command) {
     const std::optional<FileEntry> focused = w.focused_entry();
-    w.set_status_message(sharing::start_share_command(
-        command, {focused ? &*focused : nullptr, w.roots(), w.identities(), w.jobs()}));
+    auto started = sharing::start_share_command(
+        command, {focused ? &*focused : nullptr, w.roots(), w.identities(), w.jobs()});
+    if (!started) {
+        w.set_status_message(started.error());
+        return std::unexpected(std::move(started.error()));
+    }
+    w.set_status_message(std::move(*started));
     return true;
 }
 
@@ -28,19 +35,19 @@ bool FileExplorerWidget::run(cmd::ShowSharing&) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::CreateOneUseLink&) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::CreateOneUseLink&) {
     return start_share_command(*this, sharing::OneUseLinkCommand{});
 }
 
-bool FileExplorerWidget::run(cmd::ShareWithPerson& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ShareWithPerson& c) {
     return start_share_command(*this, sharing::PersonShareCommand{c.key});
 }
 
-bool FileExplorerWidget::run(cmd::ShareWithOptions& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ShareWithOptions& c) {
     return start_share_command(*this, sharing::OptionsShareCommand{c.keys, c.options});
 }
 
-bool FileExplorerWidget::run(cmd::RevokeShare& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::RevokeShare& c) {
     return start_share_command(*this, sharing::RevokeCommand{c.grant_id});
 }
 

@@ -22,12 +22,18 @@ using views::DropTargetRow;
 
 void FileExplorerWidget::select_indices(const std::vector<size_t>& indices) {
     folder_.selection.clear();
-    for (size_t i = 0; i < indices.size(); ++i) {
-        if (i == 0) {
-            folder_.selection.select_only(indices[i]);
-        } else {
-            folder_.selection.toggle(indices[i]);
+    bool first = true;
+    for (const size_t index : indices) {
+        // A row that is not listed cannot be selected: counted, it would claim more than shows.
+        if (index >= folder_.entries->size()) {
+            continue;
         }
+        if (first) {
+            folder_.selection.select_only(index);
+        } else {
+            folder_.selection.toggle(index);
+        }
+        first = false;
     }
     structure_dirty_ = true;
 }

@@ -34,13 +34,31 @@ inline constexpr uint64_t kMaxEntryNameBytes = 64ULL << 20;
 
 // ---- creation and extraction --------------------------------------------------------------
 
+// Why a ZIP was not created. A target that exists (perhaps taken by someone else since its
+// name was chosen) is told apart from every other failure, so a caller can move on to the
+// next free name; the text is what the user is shown either way. A plain text converts to a
+// failure of the other kind.
+struct CreateZipError {
+    enum class Kind : uint8_t { Failed, DestinationExists };
+    Kind kind = Kind::Failed;
+    std::string text;
+
+    CreateZipError(std::string failure) : text(std::move(failure)) {}
+    CreateZipError(const char* failure) : text(failure) {}
+    static CreateZipError destination_exists() {
+        CreateZipError error("the destination already exists");
+        error.kind = Kind::DestinationExists;
+        return error;
+    }
+};
+
 // Writes a ZIP of `items` (files and folders, in the given order) to `target`. The data goes
 // to a hidden working file beside the target, created exclusively, synced to disk and then
 // renamed onto the target with a rename that never replaces: an existing target is an error.
 // Folders are followed (a link to a folder given as an item included); links, devices and
 // pipes met inside folders, and non-folder items that are not regular files, are skipped.
-std::expected<void, std::string> create_zip(std::span<const std::filesystem::path> items,
-                                            const std::filesystem::path& target);
+std::expected<void, CreateZipError> create_zip(std::span<const std::filesystem::path> items,
+                                               const std::filesystem::path& target);
 
 // The ZIP writer used by create_zip, exposed for zip_add_tree and zip_add_file.
 class ZipWriter;

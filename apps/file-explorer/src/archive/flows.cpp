@@ -139,8 +139,9 @@ FlowStatus compress_here(std::span<const std::filesystem::path> selection,
             std::string name = morv_base::lossy_utf8(morv_base::last_component(target.native()));
             return FlowStatus{"files-archive-created", {{"name", name}}, true};
         }
-        if (created.error() != "the destination already exists" || attempt == 2) {
-            return FlowStatus{"files-archive-create-failed", {{"error", created.error()}}, false};
+        if (created.error().kind != CreateZipError::Kind::DestinationExists || attempt == 2) {
+            return FlowStatus{
+                "files-archive-create-failed", {{"error", created.error().text}}, false};
         }
     }
 }

@@ -429,8 +429,8 @@ struct PartGuard {
 
 } // namespace
 
-std::expected<void, std::string> create_zip(std::span<const std::filesystem::path> items,
-                                            const std::filesystem::path& target) {
+std::expected<void, CreateZipError> create_zip(std::span<const std::filesystem::path> items,
+                                               const std::filesystem::path& target) {
     const std::string target_name = morv_base::last_component(target.native());
     if (target_name.empty() || target_name == "..") {
         return std::unexpected("path has no file name");
@@ -495,7 +495,7 @@ std::expected<void, std::string> create_zip(std::span<const std::filesystem::pat
     const auto renamed = morv_base::rename_noreplace(guard.path, target);
     const int err = renamed ? 0 : renamed.error().value();
     if (err == EEXIST) {
-        return std::unexpected("the destination already exists");
+        return std::unexpected(CreateZipError::destination_exists());
     }
     if (err != 0) {
         return std::unexpected(detail::errno_text(err));

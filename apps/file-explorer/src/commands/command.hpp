@@ -213,7 +213,8 @@ struct SetSidebarTarget {
     bool operator==(const SetSidebarTarget&) const = default;
 };
 struct ArmDrag {
-    static constexpr bool kRefusedInsideArchive = true;
+    // Not refused inside an archive: a press only arms, and its refusal would cover what the
+    // click itself said (a double click's "extract to open"). The drag it may start is refused.
     std::filesystem::path path;
     double x = 0;
     double y = 0;

@@ -26,14 +26,23 @@ uint32_t lead_of(uint64_t word) {
 
 } // namespace
 
-std::array<uint8_t, 32> local_path_digest(std::string_view path_bytes) {
-    std::string input;
-    input.reserve(kLocalResourceTag.size() + 8 + path_bytes.size());
+namespace {
+
+// The digest's input for a path of `length` bytes, up to where the path's bytes go.
+void begin_digest_input(std::string& input, uint64_t length) {
+    input.clear();
+    input.reserve(kLocalResourceTag.size() + 8 + length);
     input.append(kLocalResourceTag);
-    const uint64_t length = path_bytes.size();
     for (int shift = 56; shift >= 0; shift -= 8) {
         input.push_back(static_cast<char>((length >> shift) & 0xFF));
     }
+}
+
+} // namespace
+
+std::array<uint8_t, 32> local_path_digest(std::string_view path_bytes) {
+    std::string input;
+    begin_digest_input(input, path_bytes.size());
     input.append(path_bytes);
     return morv_base::sha256(input);
 }
@@ -45,7 +54,24 @@ EntryKey entry_key(const Listing& listing, size_t row) {
         key.bytes = *id;
         return key;
     }
-    const auto digest = local_path_digest(listing.path(row).native());
+    std::array<uint8_t, 32> digest;
+    if (listing.paths_follow_names() && !listing.folder().empty()) {
+        // The row's path is its folder joined with its name: the digest's input is put
+        // together in place, without making the path (every row of every listing has a key).
+        const std::string& folder = listing.folder().native();
+        const std::string_view name = listing.raw_name(row);
+        const bool separator = folder.back() != '/';
+        thread_local std::string input;
+        begin_digest_input(input, folder.size() + (separator ? 1 : 0) + name.size());
+        input.append(folder);
+        if (separator) {
+            input.push_back('/');
+        }
+        input.append(name);
+        digest = morv_base::sha256(input);
+    } else {
+        digest = local_path_digest(listing.path(row).native());
+    }
     std::copy_n(digest.begin(), key.bytes.size(), key.bytes.begin());
     return key;
 }

@@ -81,21 +81,23 @@ std::optional<std::vector<Key32>> person_devices(const IdentityDirectory& identi
     return keys;
 }
 
-std::string start_share_command(const ShareCommand& command, const ShareCommandContext& context) {
+std::expected<std::string, std::string> start_share_command(const ShareCommand& command,
+                                                            const ShareCommandContext& context) {
     const ShareJobKind kind = kind_of(command);
     const bool revoke = kind == ShareJobKind::Revoke;
     if (context.jobs.pending_share_target()) {
-        return i18n::message(kind == ShareJobKind::OneUseLink ? "files-share-link-pending"
-                                                              : "files-share-change-pending");
+        return std::unexpected(i18n::message(kind == ShareJobKind::OneUseLink
+                                                 ? "files-share-link-pending"
+                                                 : "files-share-change-pending"));
     }
     if (!context.focused) {
-        return i18n::message(revoke ? "files-select-shared-file"
-                                    : "files-select-collaborative-file");
+        return std::unexpected(
+            i18n::message(revoke ? "files-select-shared-file" : "files-select-collaborative-file"));
     }
     const FileEntry& entry = *context.focused;
     auto socket = load_share_control(entry.path, context.roots);
     if (!socket || (!revoke && !entry.record_id)) {
-        return i18n::message("files-sharing-unavailable");
+        return std::unexpected(i18n::message("files-sharing-unavailable"));
     }
     const Uuid record_id = entry.record_id.value_or(Uuid{});
 
@@ -107,7 +109,7 @@ std::string start_share_command(const ShareCommand& command, const ShareCommandC
     } else if (const auto* person = std::get_if<PersonShareCommand>(&command)) {
         auto devices = person_devices(context.identities, person->person);
         if (!devices) {
-            return i18n::message("files-share-recipient-unreachable");
+            return std::unexpected(i18n::message("files-share-recipient-unreachable"));
         }
         body = share_person_job(*socket, record_id, person->person, std::move(*devices),
                                 context.deadlines);
@@ -126,7 +128,7 @@ std::string start_share_command(const ShareCommand& command, const ShareCommandC
         progress = i18n::message("files-revoking-access");
     }
     if (auto started = context.jobs.start_share(kind, entry.path, std::move(body)); !started) {
-        return std::move(started.error());
+        return std::unexpected(std::move(started.error()));
     }
     return progress;
 }

@@ -12,6 +12,7 @@
 #include "panels/modal_panel.hpp"
 #include "sharing/share_client.hpp"
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,8 +62,10 @@ std::function<jobs::ShareJobOutcome()> share_revoke_job(std::filesystem::path so
                                                         ExchangeDeadlines deadlines = {});
 
 // Runs the guards and, when they pass, records the pending share and starts the job. Answers
-// the status message to show: the refusal, or the progress text of the started job.
-std::string start_share_command(const ShareCommand& command, const ShareCommandContext& context);
+// the progress text of the started job, or the refusal of the first guard that stopped it;
+// either is the status message to show.
+std::expected<std::string, std::string> start_share_command(const ShareCommand& command,
+                                                            const ShareCommandContext& context);
 
 // The devices a share with this person goes to, or none when the directory does not know the
 // person or lists no certified device for them.

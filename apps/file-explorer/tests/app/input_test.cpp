@@ -227,6 +227,38 @@ TEST(Shortcuts, FileCommandShortcutsReachTheExecutor) {
     EXPECT_FALSE(f.w().status_message());
 }
 
+// A file inside a browsed archive is not opened: a double click on it and Enter both say to
+// extract the archive first. The press that arms a drag writes nothing, so it says nothing.
+TEST(Shortcuts, AFileInsideABrowsedArchiveAsksForExtractionByDoubleClickAndByEnter) {
+    const std::string extract_first = i18n::message("files-archive-open-after-extract");
+    for (const bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key ? "Enter" : "double click");
+        Fixture f;
+        test_support::write_file(f.start() / "Report.zip",
+                                 archive_test::raw_zip({{"notes.txt", "hello"}}));
+        f.w().navigate_to(f.start() / "Report.zip");
+        f.w().set_multi_click_interval(std::chrono::milliseconds(400));
+        f.layout();
+        ASSERT_EQ(f.w().entries().size(), 1u);
+        f.w().status_line().clear();
+        if (by_key) {
+            f.send(Event::key_press(Key::Down));
+            EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+        } else {
+            const auto row = morv_ui::find_anchor_by_id(f.w(), "file_row:notes.txt");
+            ASSERT_TRUE(row);
+            const double x = row->left + 30;
+            const double y = row->top + 10;
+            for (int click = 0; click < 2; ++click) {
+                f.send(Event::pointer_press(x, y));
+                f.send(Event::pointer_release(x, y));
+            }
+        }
+        EXPECT_EQ(f.w().status_message(), std::optional<std::string>(extract_first));
+        EXPECT_EQ(f.w().current_folder(), f.start() / "Report.zip");
+    }
+}
+
 TEST(Shortcuts, ListKeysMoveTheFocusAndShiftExtends) {
     Fixture f({"a", "b", "c"});
     f.send(Event::key_press(Key::Down));

@@ -8,6 +8,8 @@
 #include "fileops/fileops.hpp"
 #include "panels/status_line.hpp"
 
+#include <morv_ui/context_menu.hpp>
+
 #include <nlohmann/json.hpp>
 
 using namespace root_test;
@@ -403,14 +405,24 @@ TEST(Invoke, ExtractAndCompressActOnTheAddressedEntry) {
     EXPECT_FALSE(fs::exists(f.start() / "Archive.zip"));
 }
 
-TEST(Invoke, AShareLinkCountsOnlyWhenThisCallStartedTheJob) {
+// A share link is refused with the reason its command gave, the same on every call: a file
+// without a share service, and a link the user asked for earlier that is still pending.
+TEST(Invoke, AShareLinkRefusalIsTheCommandsReasonOnEveryCall) {
     InvokeFixture f;
-    // A link the user asked for earlier is still pending.
+    const std::string a = json_text(f.address("a.txt"));
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(f.invoke(1, "files.share-link", a),
+                  Answer(std::unexpected(msg("files-sharing-unavailable"))))
+            << "call " << call;
+    }
     ASSERT_TRUE(f.w().jobs().start_share(ShareJobKind::OneUseLink, f.start() / "b.txt", [] {
         return ShareJobOutcome{ShareJobOutcome::Link{"https://example.invalid/x"}};
     }));
-    EXPECT_EQ(f.invoke(1, "files.share-link", json_text(f.address("a.txt"))),
-              Answer(std::unexpected(msg("files-share-link-pending"))));
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(f.invoke(1, "files.share-link", a),
+                  Answer(std::unexpected(msg("files-share-link-pending"))))
+            << "call " << call;
+    }
 }
 
 TEST(Invoke, TheRetryButtonIsPressedThroughItsControl) {
@@ -419,6 +431,57 @@ TEST(Invoke, TheRetryButtonIsPressedThroughItsControl) {
     EXPECT_EQ(f.invoke(1, "morv.ui.control.invoke", json_text("files.retry")), Answer(true));
     const auto listed = f.names();
     EXPECT_NE(std::ranges::find(listed, "late.txt"), listed.end());
+}
+
+// The toolbar's buttons pressed by another program. The invocation reaches the root as the
+// bus hands it over and goes down the children to the button, whose press runs its command;
+// the window lays itself out again after each handled invocation, as its loop does.
+TEST(Invoke, ToolbarButtonsArePressedThroughTheRootsChildren) {
+    InvokeFixture f;
+    test_support::write_file(f.start() / "box.zip", archive_test::raw_zip({{"inner.txt", "x"}}));
+    f.w().reload();
+    f.w().run_command(cmd::Navigate{f.start() / "dir"});
+    f.lay_out();
+    auto press = [&](std::string_view control) -> Answer {
+        const morv_ui::ResourceInvocation inv{1, "morv.ui.control.invoke", json_text(control), {}};
+        const morv_ui::InvokeOutcome outcome = f.w().invoke_resource_operation_v2(true, inv);
+        f.lay_out();
+        if (outcome.kind != morv_ui::InvokeOutcome::Kind::Handled || !outcome.result) {
+            return false;
+        }
+        if (outcome.result->refused) {
+            return std::unexpected(outcome.result->refusal);
+        }
+        return true;
+    };
+    auto first_menu_label = [&]() -> std::string {
+        const auto& menu = f.w().context_menu();
+        return menu.is_open() && !menu.items().empty() ? menu.items()[0].label : "<closed>";
+    };
+
+    EXPECT_EQ(press("files.up"), Answer(true));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    EXPECT_EQ(press("files.back"), Answer(true));
+    EXPECT_EQ(f.w().current_folder(), f.start() / "dir");
+    EXPECT_EQ(press("files.forward"), Answer(true));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    // Nothing lies ahead now: the disabled button's refusal comes back as it is.
+    EXPECT_EQ(press("files.forward"),
+              Answer(std::unexpected(std::string("the control is disabled"))));
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    EXPECT_EQ(press("files.nothing"), Answer(false));
+
+    EXPECT_EQ(press("files.view_menu"), Answer(true));
+    EXPECT_EQ(first_menu_label(), msg("files-menu-new-folder"));
+    f.w().run_command(cmd::SetViewMode{true});
+    f.lay_out();
+    EXPECT_EQ(press("files.sort_menu"), Answer(true));
+    EXPECT_EQ(first_menu_label(), msg("files-sort-name"));
+
+    f.w().run_command(cmd::Navigate{f.start() / "box.zip"});
+    f.lay_out();
+    EXPECT_EQ(press("files.archive.extract"), Answer(true));
+    EXPECT_EQ(test_support::read_file(f.start() / "box" / "inner.txt"), "x");
 }
 
 // A stand-in nearby client: what it lists and what was queued.

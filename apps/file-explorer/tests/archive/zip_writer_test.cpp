@@ -158,23 +158,30 @@ TEST(ArchiveCreate, FailuresLeaveNoWorkingFile) {
     write_file(dir.path / "a.txt", "a");
     write_file(dir.path / "taken.zip", "keep me");
     const auto before = names_in(dir.path);
+    using Kind = fe::CreateZipError::Kind;
     struct Case {
         std::vector<fs::path> items;
         fs::path target;
         std::string error;
+        Kind kind = Kind::Failed;
     };
     const Case cases[] = {
         {{dir.path / "a.txt", dir.path / "missing.txt"},
          dir.path / "x.zip",
          "No such file or directory"},
         {{dir.path / "a.txt", "/"}, dir.path / "x.zip", "path has no file name"},
-        {{dir.path / "a.txt"}, dir.path / "taken.zip", "the destination already exists"},
+        {{dir.path / "a.txt"},
+         dir.path / "taken.zip",
+         "the destination already exists",
+         Kind::DestinationExists},
         {{dir.path / "a.txt"}, dir.path / "no/such/folder/x.zip", "No such file or directory"},
     };
     for (const auto& c : cases) {
         auto r = fe::create_zip(c.items, c.target);
         ASSERT_FALSE(r.has_value()) << c.target;
-        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(r.error().text, c.error);
+        // Only a taken target lets a caller try the next name.
+        EXPECT_EQ(r.error().kind, c.kind) << c.error;
         EXPECT_EQ(names_in(dir.path), before) << c.error;
     }
     EXPECT_EQ(read_file(dir.path / "taken.zip"), "keep me");

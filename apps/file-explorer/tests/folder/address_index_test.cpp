@@ -49,6 +49,22 @@ TEST(AddressIndex, TheKeyOfAPathIsTheDigestOfTheTaggedPath) {
     EXPECT_TRUE(std::equal(std::begin(kEmpty), std::end(kEmpty), digest.begin()));
 }
 
+// A row's key is the digest of its path as the path is written, in the root folder and in a
+// folder named with or without a final slash alike.
+TEST(AddressIndex, ARowsKeyIsThatOfItsPath) {
+    for (const char* folder : {"/", "/data/docs", "/data/docs/"}) {
+        Listing listing{fs::path(folder)};
+        listing.add_item("report.txt");
+        listing.add_item("bad-\xff-name");
+        for (size_t row = 0; row < listing.size(); ++row) {
+            SCOPED_TRACE(listing.path(row).native());
+            const EntryKey key = entry_key(listing, row);
+            EXPECT_EQ(key.kind, EntryKey::Kind::Path);
+            EXPECT_EQ(key.bytes, path_key(listing.path(row)).bytes);
+        }
+    }
+}
+
 TEST(AddressIndex, FindsEachEntryOfAListingAndAfterChangesNothingStale) {
     TempDir tmp;
     const fs::path dir = tmp / "folder";

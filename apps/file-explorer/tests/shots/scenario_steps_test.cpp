@@ -25,19 +25,32 @@ void draw_frame(FileExplorerWidget& w) {
     w.draw_with_presence(ctx);
 }
 
-TEST(ScenarioSteps, SelectIndicesSelectsTheFirstAloneThenTogglesTheOthers) {
-    RootFixture f({"a", "b", "c", "d"});
-    f.w().navigate_to(f.start());
-    f.select({"a"});
-    f.w().take_structure_dirty();
-    f.w().select_indices({1, 3});
-    EXPECT_TRUE(f.w().take_structure_dirty());
-    const auto& sel = f.w().selection();
-    EXPECT_EQ(sel.count(), 2u);
-    EXPECT_FALSE(sel.is_selected(0));
-    EXPECT_TRUE(sel.is_selected(1));
-    EXPECT_TRUE(sel.is_selected(3));
-    EXPECT_EQ(sel.cursor(), std::optional<size_t>(3));
+// Rows past the listing are not selected (the screenshot's "select" step names row 8 of 8):
+// only listed rows count and take the cursor.
+TEST(ScenarioSteps, SelectIndicesSelectsTheFirstListedAloneThenTogglesTheOthers) {
+    struct Case {
+        std::vector<size_t> indices;
+        std::vector<size_t> selected;
+        std::optional<size_t> cursor;
+    };
+    const Case cases[] = {
+        {{1, 3}, {1, 3}, 3},
+        {{2, 4, 9}, {2}, 2},
+        {{7, 1}, {1}, 1},
+        {{4}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.indices));
+        RootFixture f({"a", "b", "c", "d"});
+        f.w().navigate_to(f.start());
+        f.select({"a"});
+        f.w().take_structure_dirty();
+        f.w().select_indices(c.indices);
+        EXPECT_TRUE(f.w().take_structure_dirty());
+        const auto& sel = f.w().selection();
+        EXPECT_EQ(sel.selected(), c.selected);
+        EXPECT_EQ(sel.cursor(), c.cursor);
+    }
 }
 
 TEST(ScenarioSteps, PlaceholderStatesEmptyTheListing) {

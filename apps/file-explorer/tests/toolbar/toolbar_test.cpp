@@ -47,16 +47,11 @@ struct Bar {
         return out;
     }
     std::vector<AppCommand> invoke(const std::string& action, const std::string& payload) {
-        // Each control answers the invocations addressed to it (the toolkit asks them in turn).
+        // Asked as the root asks it: the toolbar passes the invocation down to its controls.
         morv_ui::ResourceInvocation inv{1, action, payload, {}};
-        last_refused = false;
-        for (auto* control : toolbar.children_mut()) {
-            const auto outcome = control->invoke_resource_operation_v2(false, inv);
-            if (outcome.kind == morv_ui::InvokeOutcome::Kind::Handled) {
-                last_refused = outcome.result && outcome.result->refused;
-                break;
-            }
-        }
+        const auto outcome = toolbar.invoke_resource_operation_v2(true, inv);
+        last_refused = outcome.kind == morv_ui::InvokeOutcome::Kind::Handled && outcome.result &&
+                       outcome.result->refused;
         while (auto pending = toolbar.take_control_invocation()) {
             pending->run();
         }

@@ -85,8 +85,7 @@ public:
     std::optional<PermissionScope> permission_scope() const override { return std::nullopt; }
     std::vector<morv_actions::Resource>
     resources(const morv_actions::ActionContext& ctx) const override;
-    InvokeOutcome invoke_resource_operation_v2(bool descend,
-                                               const ResourceInvocation& inv) override;
+    InvokeAnswer invoke_resource_operation(bool descend, const ResourceInvocation& inv) override;
     bool needs_redraw() const override { return redraw_ || state_changed_; }
     void mark_drawn() override {
         redraw_ = false;

@@ -67,8 +67,7 @@ public:
     void refresh_control_action_availability(const ActionAvailability& available) override;
     std::vector<morv_actions::Resource>
     resources(const morv_actions::ActionContext& ctx) const override;
-    InvokeOutcome invoke_resource_operation_v2(bool descend,
-                                               const ResourceInvocation& inv) override;
+    InvokeAnswer invoke_resource_operation(bool descend, const ResourceInvocation& inv) override;
     bool needs_redraw() const override;
     void mark_drawn() override;
     bool is_layout_dirty() const override { return bounds_.all_zero(); }

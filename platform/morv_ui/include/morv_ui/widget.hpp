@@ -262,9 +262,12 @@ public:
     }
     virtual std::vector<std::shared_ptr<SearchProvider>> search_providers() const { return {}; }
     // Resource dispatch: (none, not matched) when descend is false; else the first child with
-    // a result gives it; a child answering (none, matched) stops with (none, matched).
+    // a result gives it; a child answering (none, matched) stops with (none, matched). This is
+    // the one entry point a widget overrides to answer invocations itself: the container walk
+    // asks each child through it, so a control answering anywhere else would never be reached.
     virtual InvokeAnswer invoke_resource_operation(bool descend, const ResourceInvocation& inv);
-    virtual InvokeOutcome invoke_resource_operation_v2(bool descend, const ResourceInvocation& inv);
+    // The same answer as an outcome; not overridable, so it can never disagree with the walk.
+    InvokeOutcome invoke_resource_operation_v2(bool descend, const ResourceInvocation& inv);
     virtual StartOutcome start_resource_operation(const OperationId& id,
                                                   const ResourceInvocation& inv);
     virtual StartOutcome start_resource_operation_with_document(const OperationId& id,

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Another program presses the toolbar's buttons: in a private session bus and under Xvfb,
+# `busctl --user` invokes "morv.ui.control.invoke" with a button's id and the window acts as if
+# the button were clicked. Up, Back and Forward move between folders, the sort and view-option
+# buttons are pressed, Extract unpacks the archive being browsed, a disabled button's refusal
+# comes back as it is, and an id no control has is unhandled.
+# $1 is the built binary.
+set -euo pipefail
+
+binary=${1:?usage: toolbar_over_the_bus.sh BUILT_BINARY}
+# Everything below runs in a session bus of its own, gone when the script ends.
+if [[ -z ${FE_E2E_IN_BUS:-} ]]; then
+  FE_E2E_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib/e2e.sh"
+e2e_begin files-toolbar-bus.XXXXXX
+fresh_home "$work"
+ws=$work/workspace
+mkdir -p "$ws/inner"
+python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("packed.txt", "from the archive\n")' "$ws/box.zip"
+export MORV_WORKSPACE_ROOTS=$ws
+
+e2e_window_files
+fail() {
+  echo "FAIL: $*" >&2
+  e2e_window_logs
+  exit 1
+}
+
+# The resource key of a path: the first 16 bytes of SHA-256 over the tag (ending in a
+# backslash and a zero), the path's length as 8 big-endian bytes and the path, in hexadecimal.
+local_key() {
+  local path=$1 len
+  len=$(printf '%s' "$path" | LC_ALL=C wc -c)
+  {
+    printf '%s' 'morv.files.local-resource.v1\0'
+    local shift byte
+    for shift in 56 48 40 32 24 16 8 0; do
+      byte=$(((len >> shift) & 255))
+      printf "\\$(printf '%03o' "$byte")"
+    done
+    printf '%s' "$path"
+  } | sha256sum | cut -c1-32
+}
+
+start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
+
+MORV_FILES_FOLDER_TRACE=$trace "$binary" "$ws" 2>"$stderr_log" &
+app_pid=$!
+
+bus=(busctl --user call io.morv.FileExplorer /io/morv/FileExplorer io.morv.FileExplorer.Actions)
+has_bus_name() { busctl --user status io.morv.FileExplorer >/dev/null 2>&1; }
+wait_for has_bus_name || fail "the window took no bus name"
+
+# Calls until the answer is the one wanted (the first call may come before the window is up).
+expect_reply() {
+  local want=$1
+  shift
+  local got=""
+  for _ in $(seq 100); do
+    got=$("${bus[@]}" "$@" 2>&1) || true
+    [[ $got == "$want" ]] && return 0
+    sleep 0.05
+  done
+  fail "$* answered: $got (wanted: $want)"
+}
+
+# press WANT CONTROL: presses the control and expects the answer WANT. The window shows its
+# buttons once it has laid itself out, and their state as of its last layout, so a press that
+# nothing took yet (unhandled, or refused by a button still shown disabled) is tried again;
+# any other answer is final.
+press() {
+  local want=$1 control=$2 got=""
+  for _ in $(seq 100); do
+    got=$("${bus[@]}" Invoke yss 1 morv.ui.control.invoke "\"$control\"" 2>&1) || true
+    [[ $got == "$want" ]] && return 0
+    [[ $got == 'ss "unhandled" ""' || $got == 'ss "refused" "the control is disabled"' ]] ||
+      break
+    sleep 0.05
+  done
+  fail "pressing $control answered: $got (wanted: $want)"
+}
+
+expect_folder "$ws"
+# A fresh window has no history: Back is shown disabled, and pressing it is refused.
+press 'ss "refused" "the control is disabled"' files.back
+expect_reply 'ss "unhandled" ""' Invoke yss 1 morv.ui.control.invoke '"files.no-such-control"'
+
+expect_reply 'ss "handled" ""' Invoke yss 2 files.open "\"files.entry:$(local_key "$ws/inner")\""
+expect_folder "$ws/inner"
+press 'ss "handled" ""' files.up
+expect_folder "$ws"
+press 'ss "handled" ""' files.back
+expect_folder "$ws/inner"
+press 'ss "handled" ""' files.forward
+expect_folder "$ws"
+
+press 'ss "handled" ""' files.view_menu
+expect_reply 'ss "handled" ""' Invoke yss 2 files.folder-command '"grid"'
+press 'ss "handled" ""' files.sort_menu
+
+# Inside the archive the toolbar offers Extract, which unpacks it beside itself.
+expect_reply 'ss "handled" ""' Invoke yss 2 files.open "\"files.entry:$(local_key "$ws/box.zip")\""
+press 'ss "handled" ""' files.archive.extract
+wait_for test -f "$ws/box/packed.txt" || fail "Extract left no box/packed.txt: $(ls "$ws")"
+[[ $(cat "$ws/box/packed.txt") == "from the archive" ]] || fail "the extracted file differs"
+
+close_window
+echo "toolbar over the bus: all checks passed"
