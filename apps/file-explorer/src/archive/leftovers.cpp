@@ -4,7 +4,6 @@
 #include "archive/leftovers_journal.hpp"
 
 #include <morv_base/digest.hpp>
-
 #include <morv_base/named_logger.hpp>
 #include <morv_base/path_components.hpp>
 #include <morv_base/remove_tree.hpp>
