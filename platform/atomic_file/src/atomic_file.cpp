@@ -1,5 +1,7 @@
 #include <atomic_file/atomic_file.hpp>
 
+#include <morv_base/unique_fd.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,27 +96,35 @@ std::expected<void, std::string> write(const std::filesystem::path& path, std::s
                   rnd[4], rnd[5]);
     std::filesystem::path tmp =
         path.parent_path() / ("." + path.filename().native() + ".tmp-" + suffix);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
+    morv_base::UniqueFd fd(
+        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd) {
         return std::unexpected(errno_text(errno));
     }
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             int err = errno;
-            ::close(fd);
+            fd.reset();
             ::unlink(tmp.c_str());
             return std::unexpected(errno_text(err));
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int err = errno;
+    // The descriptor is closed whichever step fails.
+    std::error_code failed;
+    if (::fsync(fd.get()) != 0) {
+        failed = {errno, std::generic_category()};
+        fd.reset();
+    } else {
+        failed = fd.close_checked();
+    }
+    if (failed) {
         ::unlink(tmp.c_str());
-        return std::unexpected(errno_text(err));
+        return std::unexpected(errno_text(failed.value()));
     }
     // Checked again at the last moment: what took the name while the bytes were written is
     // not replaced either.

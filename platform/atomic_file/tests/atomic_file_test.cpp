@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -82,4 +86,45 @@ TEST(AtomicFile, DeviceNodesAreNoPublishTarget) {
     EXPECT_TRUE(atomic_file::check_publish_mode("/x", S_IFREG | 0600));
     test_support::TempDir tmp;
     EXPECT_TRUE(atomic_file::check_publish_target(tmp / "missing"));
+}
+
+// The test program's own fsync, which the writer links against: it fails while asked to, as
+// a disk with an I/O error would.
+namespace {
+std::atomic<bool> g_fsync_fails{false};
+
+size_t open_descriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+} // namespace
+
+extern "C" int fsync(int fd) {
+    if (g_fsync_fails) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+TEST(AtomicFile, AFailedSyncClosesItsFileAndPublishesNothing) {
+    test_support::TempDir tmp;
+    test_support::write_file(tmp / "target", "old");
+    const size_t before = open_descriptors();
+    g_fsync_fails = true;
+    const auto written = atomic_file::write(tmp / "target", "new");
+    g_fsync_fails = false;
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), std::strerror(EIO));
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_EQ(test_support::read_file(tmp / "target"), "old");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tmp.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u); // no temporary file left
 }

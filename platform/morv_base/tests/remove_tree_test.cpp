@@ -1,9 +1,13 @@
 // Tree removal: deeper than the descriptor limit and the path length limit, through folders
-// without permissions when asked, and never through a link to what lies outside.
+// without permissions when asked, never through a link to what lies outside, and never into
+// another file system mounted inside the tree.
 #include <morv_base/remove_tree.hpp>
+
+#include "private_mounts.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -87,4 +91,62 @@ TEST(RemoveTree, OwnReadOnlyFoldersAndLinksToOutside) {
     fs::create_symlink(outside, scratch.path / "lone-link");
     EXPECT_FALSE(morv_base::remove_tree(scratch.path / "lone-link", false));
     EXPECT_TRUE(fs::exists(outside / "keep"));
+}
+
+TEST(RemoveTree, NeverEntersAnotherFileSystem) {
+    Scratch scratch;
+    const fs::path data = scratch.path / "Data";
+    fs::create_directories(data / "deep");
+    std::ofstream(data / "deep" / "precious") << "precious";
+    std::ofstream(data / "note") << "note";
+    const fs::path top = scratch.path / "top";
+    // A bind mount of a folder of the same file system (same device number), a tmpfs (another
+    // device, its root read-only as removal would have to change it), a file bound over a file.
+    for (const char* folder : {"plain/sub", "bound/mnt", "device/mnt", "file"}) {
+        fs::create_directories(top / folder);
+    }
+    std::ofstream(top / "plain" / "sub" / "f") << "f";
+    std::ofstream(top / "bound" / "beside") << "b";
+    std::ofstream(top / "file" / "over") << "o";
+    RUN_WITH_PRIVATE_MOUNTS([&]() -> std::string {
+        for (const std::string& failed :
+             {private_mounts::bind(data, top / "bound" / "mnt"),
+              private_mounts::tmpfs(top / "device" / "mnt"),
+              private_mounts::bind(data / "note", top / "file" / "over")}) {
+            if (!failed.empty()) {
+                return failed;
+            }
+        }
+        std::ofstream(top / "device" / "mnt" / "t") << "t";
+        ::chmod((top / "device" / "mnt").c_str(), 0500);
+        std::vector<std::string> left;
+        const std::error_code code = morv_base::remove_tree(top, true, &left);
+        std::string failures;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) {
+                failures += what + "; ";
+            }
+        };
+        check(code == std::errc::device_or_resource_busy, "answer: " + code.message());
+        std::sort(left.begin(), left.end());
+        check(left == std::vector<std::string>{"top/bound/mnt", "top/device/mnt", "top/file/over"},
+              "left in place: " + (left.empty() ? std::string("none") : left.front()));
+        check(fs::exists(data / "deep" / "precious") && fs::exists(data / "note"),
+              "the bound folder was emptied");
+        check(fs::exists(top / "device" / "mnt" / "t"), "the tmpfs was emptied");
+        struct stat st {};
+        check(::stat((top / "device" / "mnt").c_str(), &st) == 0 && (st.st_mode & 07777) == 0500,
+              "the tmpfs root was made writable");
+        check(!fs::exists(top / "plain") && !fs::exists(top / "bound" / "beside"),
+              "the rest was not removed");
+        // A tree that is itself another mount is left whole.
+        left.clear();
+        check(morv_base::remove_tree(top / "device" / "mnt", true, &left) ==
+                      std::errc::device_or_resource_busy &&
+                  left == std::vector<std::string>{"mnt"} &&
+                  fs::exists(top / "device" / "mnt" / "t"),
+              "a mount given as the tree was entered");
+        return failures;
+    });
+    EXPECT_TRUE(fs::exists(data / "deep" / "precious"));
 }

@@ -3,6 +3,7 @@
 #include "archive/archive.hpp"
 #include "archive/internal.hpp"
 #include "archive/leftovers.hpp"
+#include "archive/leftovers_journal.hpp"
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/remove_tree.hpp>
@@ -20,16 +21,18 @@ namespace {
 
 constexpr size_t kCopyBuffer = 256 * 1024;
 
-// Removes the temporary folder with everything in it unless it became the destination. The
-// removal walks without recursion and keeps one folder open at a time, so even a tree as deep
-// as the system allows goes away.
+// Removes the temporary folder with everything in it unless it became the destination, then
+// drops its record. The removal walks without recursion and keeps one folder open at a time,
+// so even a tree as deep as the system allows goes away.
 struct TempFolderGuard {
     std::filesystem::path path;
+    journal::RecordedItem record;
     bool kept = false;
     ~TempFolderGuard() {
         if (!kept && !path.empty()) {
             (void)morv_base::remove_tree(path, true);
         }
+        record.drop();
     }
 };
 
@@ -179,10 +182,12 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
     // Temporary folders that a process which died left here go first.
     (void)remove_dead_archive_leftovers(parent);
     TempFolderGuard guard;
-    const std::string prefix =
-        "." + morv_base::lossy_utf8(name) + ".extracting-" + std::to_string(::getpid()) + "-";
-    for (int n = 0; n < 1000; ++n) {
-        std::filesystem::path candidate = parent / (prefix + std::to_string(n));
+    const std::string target = morv_base::lossy_utf8(name);
+    const size_t name_max = max_name_bytes(parent);
+    std::string working;
+    for (unsigned n = 0; n < 1000; ++n) {
+        working = working_name(LeftoverKind::Extraction, target, ::getpid(), n, name_max);
+        std::filesystem::path candidate = parent / working;
         if (!detail::exists_following(candidate)) {
             if (::mkdir(candidate.c_str(), 0777) != 0) {
                 return std::unexpected(detail::errno_text(errno));
@@ -201,6 +206,11 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
         return std::unexpected(detail::errno_text(errno));
     }
     (void)::flock(root.get(), LOCK_EX | LOCK_NB);
+    // Recorded as our own, so that only this folder is taken for a leftover if we die.
+    if (struct stat st{}; ::fstat(root.get(), &st) == 0) {
+        guard.record =
+            journal::RecordedItem(LeftoverKind::Extraction, st.st_dev, st.st_ino, working);
+    }
 
     const detail::ArchiveKind kind = detail::archive_kind(archive);
     detail::ScopedUtf8Locale utf8_names;

@@ -1,14 +1,18 @@
 // Removing the working items of archive operations whose process died.
 #include "archive/leftovers.hpp"
 #include "archive/internal.hpp"
+#include "archive/leftovers_journal.hpp"
 
+#include <morv_base/digest.hpp>
 #include <morv_base/named_logger.hpp>
 #include <morv_base/path_components.hpp>
 #include <morv_base/remove_tree.hpp>
 #include <morv_base/utf8.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -63,10 +67,6 @@ std::optional<pid_t> take_pid_and_number(std::string_view& text, std::string_vie
     return static_cast<pid_t>(*pid);
 }
 
-bool process_gone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 std::shared_ptr<spdlog::logger> archive_logger() {
     return morv_base::named_logger("file_explorer::archive");
 }
@@ -85,13 +85,18 @@ struct DirCloser {
 };
 
 // Removes one working item of a dead process when every check holds; true when removed.
-bool remove_if_dead(int dir, const std::filesystem::path& folder, const std::string& name,
-                    const LeftoverName& leftover) {
+bool remove_if_dead(int dir, int journal, const std::filesystem::path& folder,
+                    const std::string& name, const LeftoverName& leftover) {
     const std::filesystem::path path = folder / name;
     struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid() ||
-        !process_gone(leftover.pid)) {
-        return false; // gone, another user's, or its process still runs
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) {
+        return false; // gone, or another user's
+    }
+    // Only an item this program recorded when it made it, and still that very item.
+    const auto record = journal::find(journal, st.st_dev, st.st_ino);
+    if (!record || record->name != name || record->kind != leftover.kind ||
+        !journal::creator_gone(*record)) {
+        return false; // not our working item, or its process still runs
     }
     const bool folder_kind = leftover.kind == LeftoverKind::Extraction;
     if (folder_kind ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
@@ -119,9 +124,10 @@ bool remove_if_dead(int dir, const std::filesystem::path& folder, const std::str
                  code.message());
         return false;
     }
+    journal::forget(journal, st.st_dev, st.st_ino);
     log_line(folder_kind ? "temporary extraction folder of a process that no longer runs removed"
                          : "partial ZIP file of a process that no longer runs removed",
-             path, "process " + std::to_string(leftover.pid) + " no longer runs");
+             path, "process " + std::to_string(record->pid) + " no longer runs");
     return true;
 }
 
@@ -147,12 +153,45 @@ std::optional<LeftoverName> parse_leftover_name(std::string_view name) {
     return std::nullopt;
 }
 
+std::string working_name(LeftoverKind kind, std::string_view target, pid_t pid, unsigned number,
+                         size_t name_max) {
+    const std::string suffix =
+        std::string(kind == LeftoverKind::ZipPart ? std::string_view(".") : kExtracting) +
+        std::to_string(pid) + "-" + std::to_string(number) +
+        (kind == LeftoverKind::ZipPart ? std::string(kPartSuffix) : std::string());
+    if (1 + target.size() + suffix.size() <= name_max) {
+        return "." + std::string(target) + suffix;
+    }
+    const uint64_t digest = morv_base::fnv1a64(target);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    const std::string tail = "~" + std::string(hex);
+    const size_t fixed = 1 + tail.size() + suffix.size();
+    size_t keep = name_max > fixed ? std::min(name_max - fixed, target.size()) : 0;
+    // Cut before a character, never inside one.
+    while (keep > 0 && keep < target.size() &&
+           (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return "." + std::string(target.substr(0, keep)) + tail + suffix;
+}
+
+size_t max_name_bytes(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
 size_t remove_dead_archive_leftovers(const std::filesystem::path& folder) {
     if (folder.empty() || morv_base::has_nul(folder.native())) {
         return 0;
     }
     detail::Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) {
+        return 0;
+    }
+    // Without a journal nothing was recorded, so nothing here is known to be ours.
+    const detail::Fd journal = journal::open_existing();
+    if (!journal) {
         return 0;
     }
     // The names first: removing while reading the folder could skip or repeat entries.
@@ -175,7 +214,7 @@ size_t remove_dead_archive_leftovers(const std::filesystem::path& folder) {
     }
     size_t removed = 0;
     for (const auto& [name, leftover] : found) {
-        removed += remove_if_dead(dir.get(), folder, name, leftover) ? 1 : 0;
+        removed += remove_if_dead(dir.get(), journal.get(), folder, name, leftover) ? 1 : 0;
     }
     return removed;
 }

@@ -3,6 +3,7 @@
 #include "archive/internal.hpp"
 
 #include "archive/leftovers.hpp"
+#include "archive/leftovers_journal.hpp"
 #include "archive/zip_writer.hpp"
 
 #include <morv_base/path_components.hpp>
@@ -416,14 +417,16 @@ std::expected<void, std::string> zip_add_tree(ZipWriter& writer, std::string_vie
 
 namespace {
 
-// Removes the working file unless the ZIP made it to its target.
+// Removes the working file unless the ZIP made it to its target, then drops its record.
 struct PartGuard {
     std::filesystem::path path;
+    journal::RecordedItem record;
     bool kept = false;
     ~PartGuard() {
         if (!kept && !path.empty()) {
             ::unlink(path.c_str());
         }
+        record.drop();
     }
 };
 
@@ -446,16 +449,22 @@ std::expected<void, CreateZipError> create_zip(std::span<const std::filesystem::
     // written, so no one takes it for the leftover of a process that died.
     PartGuard guard;
     detail::Fd out;
-    const std::string pid = std::to_string(::getpid());
-    for (int n = 0; n < 1000 && !out; ++n) {
-        std::filesystem::path candidate =
-            folder / ("." + target_name + "." + pid + "-" + std::to_string(n) + ".part");
+    // Recorded as our own, so that only this file is taken for a leftover if we die.
+    const size_t name_max = max_name_bytes(folder);
+    for (unsigned n = 0; n < 1000 && !out; ++n) {
+        const std::string name =
+            working_name(LeftoverKind::ZipPart, target_name, ::getpid(), n, name_max);
+        std::filesystem::path candidate = folder / name;
         int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             out.reset(fd);
             guard.path = candidate;
             (void)::flock(fd, LOCK_EX | LOCK_NB);
+            if (struct stat st{}; ::fstat(fd, &st) == 0) {
+                guard.record =
+                    journal::RecordedItem(LeftoverKind::ZipPart, st.st_dev, st.st_ino, name);
+            }
         } else if (errno != EEXIST) {
             return std::unexpected(detail::errno_text(errno));
         }

@@ -232,7 +232,9 @@ void recover_staging(int dest_dir, const Path& dest, const Tag& tag, bool only_c
             if (Fd top(::openat(dest_dir, placed->c_str(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 top) {
-                (void)::fchmod(top.get(), record->mode);
+                // Permission bits only: a record could be planted, and no record may make
+                // a folder setuid, setgid or sticky.
+                (void)::fchmod(top.get(), record->mode & 0777);
             }
         }
         warn("interrupted Files transfer finished: its copy was placed", dest / *placed, gone(tag));

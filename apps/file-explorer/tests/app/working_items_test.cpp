@@ -2,9 +2,10 @@
 // way they can (written there, inside an extracted ZIP, as a downloaded file, in a workspace
 // root the window starts in) never make the recovery that a copy into the folder or a
 // listing of it runs remove anything but working items; and archive leftovers of a process
-// that died are gone once their folder is listed.
+// that died are gone once their folder is listed, while a user's items of the same shape stay.
 #include "archive_fixtures.hpp"
 #include "forged_transfer_items.hpp"
+#include "killed_archive_work.hpp"
 #include "root_fixture.hpp"
 
 #include "fileops/fileops.hpp"
@@ -115,18 +116,42 @@ TEST(WorkingItems, AForgedRecordRemovesNothingOutsideWorkingItemsWhicheverWayItC
     }
 }
 
-TEST(WorkingItems, ListingAFolderRemovesArchiveLeftoversOfADeadProcess) {
+TEST(WorkingItems, ListingAFolderRemovesOnlyRecordedArchiveLeftoversOfADeadProcess) {
+    // Writers killed elsewhere (each operation sweeps its own folder first), their working
+    // items then moved into the shown folder as themselves.
+    test_support::TempDir scratch;
+    test_support::ScopedEnv state("XDG_STATE_HOME", (scratch / "state").c_str());
+    test_support::write_file(scratch / "in.txt", std::string(1 << 16, 'z'));
+    test_support::write_file(scratch / "in.zip", archive_test::raw_zip({{"half/file", "half"}}));
+    using killed_archive_work::Operation;
+    const std::string part = killed_archive_work::killed_mid_way(
+        Operation::CreateZip, scratch / "in.txt", scratch / "p" / "Big.zip");
+    const std::string extraction = killed_archive_work::killed_mid_way(
+        Operation::Extract, scratch / "in.zip", scratch / "x" / "Big");
+    ASSERT_FALSE(part.empty());
+    ASSERT_FALSE(extraction.empty());
     RootFixture f({"keep.txt"});
+    fs::rename(scratch / "p" / part, f.start() / part);
+    fs::rename(scratch / "x" / extraction, f.start() / extraction);
+    // A user's own items with such names, of processes that run or not: never recorded.
     const pid_t dead = forged_test::dead_pid();
-    const std::string part = ".Big.zip." + std::to_string(dead) + "-0.part";
-    const std::string extraction = ".Big.extracting-" + std::to_string(dead) + "-0";
-    const std::string live = ".Live.zip." + std::to_string(::getpid()) + "-0.part";
-    test_support::write_file(f.start() / part, std::string(1 << 16, 'z'));
-    test_support::write_file(f.start() / extraction / "half" / "file", "half");
-    test_support::write_file(f.start() / live, "live");
+    const std::vector<std::string> users = {
+        ".thesis.2023-1.part",
+        ".photos.extracting-2023-0",
+        ".Old.zip." + std::to_string(dead) + "-0.part",
+        ".Old.extracting-" + std::to_string(dead) + "-0",
+        ".Live.zip." + std::to_string(::getpid()) + "-0.part",
+    };
+    for (const auto& name : users) {
+        const bool file = name.ends_with(".part");
+        test_support::write_file(file ? f.start() / name : f.start() / name / "inside",
+                                 "the user's");
+    }
     f.w().run_command(file_explorer::cmd::Refresh{});
     EXPECT_FALSE(fs::exists(f.start() / part));
     EXPECT_FALSE(fs::exists(f.start() / extraction));
-    EXPECT_TRUE(fs::exists(f.start() / live));
+    for (const auto& name : users) {
+        EXPECT_TRUE(fs::exists(f.start() / name)) << name;
+    }
     EXPECT_EQ(f.names(), std::vector<std::string>{"keep.txt"});
 }

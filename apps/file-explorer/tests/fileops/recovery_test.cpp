@@ -516,3 +516,27 @@ TEST(FileopsRecovery, ProcessLiveness) {
     ::waitpid(child, nullptr, 0);
     EXPECT_FALSE(journal::process_alive(journal::Tag{child, 0, ""}));
 }
+
+TEST(FileopsRecovery, APlantedRecordSetsPermissionBitsOnly) {
+    // A complete-looking copy (as an extracted ZIP can hold) whose record asks for a folder
+    // that is setuid, setgid and sticky as well as open to all.
+    TempDir dir;
+    const Path drop = dir / "drop";
+    const journal::Tag tag = forged_test::tag_of(forged_test::dead_pid(), 1);
+    const Path staging = drop / journal::working_name(journal::WorkingKind::Staging, tag);
+    journal::Record record;
+    record.source = dir / "elsewhere" / "Pics";
+    record.staging = staging;
+    record.dev = 1;
+    record.ino = 1;
+    record.mode = 07777;
+    record.folder = true;
+    fs::create_directories(staging / "payload");
+    write_file(staging / "payload" / "a.jpg", "a");
+    write_file(staging / "ready", journal::encode_record(record));
+    const auto report = fo::recover_interrupted_transfers(drop);
+    EXPECT_EQ(report.placed, 1u);
+    struct stat st {};
+    ASSERT_EQ(::lstat((drop / "Pics").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+}
