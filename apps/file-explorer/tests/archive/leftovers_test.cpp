@@ -365,7 +365,7 @@ TEST(ArchiveLeftovers, ATargetNameOfAnyAcceptedLengthIsCreatedAndExtracted) {
     write_file(dir.path / "in.txt", "payload");
     const fs::path item = dir.path / "in.txt";
     const auto created = fe::create_zip(std::span(&item, 1), dir.path / long_name);
-    ASSERT_TRUE(created) << created.error();
+    ASSERT_TRUE(created) << created.error().text;
     const fs::path into = dir.path / std::string(250, 'e');
     const auto extracted = fe::extract_archive(dir.path / long_name, into);
     ASSERT_TRUE(extracted) << extracted.error();
