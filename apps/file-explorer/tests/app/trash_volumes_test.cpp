@@ -45,6 +45,12 @@ TEST(TrashVolumes, TheTrashIsListedCountedAndEmptiedWhileAVolumeDoesNotAnswer) {
     ASSERT_TRUE(w.modal_panel());
     EXPECT_EQ(w.modal_panel()->summary, msg("files-empty-trash-summary", {{"count", 1}}));
     w.run_command(cmd::EmptyTrash{});
+    // The window empties the trash off its thread; the outcome arrives at a later sync.
+    for (int i = 0; i < 500 && w.trash_work_running(); ++i) {
+        w.sync(state);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(w.trash_work_running());
     EXPECT_EQ(w.status_message().value_or(""), msg("files-emptied-trash", {{"count", 1}}));
     EXPECT_TRUE(disk_names(trash).empty());
 }
