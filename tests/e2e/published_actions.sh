@@ -54,43 +54,12 @@ fail() {
   exit 1
 }
 
-# The resource key of a path: the first 16 bytes of SHA-256 over the tag (ending in a
-# backslash and a zero), the path's length as 8 big-endian bytes and the path, in hexadecimal.
-local_key() {
-  local path=$1 len
-  len=$(printf '%s' "$path" | LC_ALL=C wc -c)
-  {
-    printf '%s' 'morv.files.local-resource.v1\0'
-    local shift byte
-    for shift in 56 48 40 32 24 16 8 0; do
-      byte=$(((len >> shift) & 255))
-      printf "\\$(printf '%03o' "$byte")"
-    done
-    printf '%s' "$path"
-  } | sha256sum | cut -c1-32
-}
-
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 
 MORV_FILES_FOLDER_TRACE=$trace "$binary" "$ws" 2>"$stderr_log" &
 app_pid=$!
 
-bus=(busctl --user call io.morv.FileExplorer /io/morv/FileExplorer io.morv.FileExplorer.Actions)
-has_bus_name() { busctl --user status io.morv.FileExplorer >/dev/null 2>&1; }
 wait_for has_bus_name || fail "the window took no bus name"
-
-# Calls until the window has listed the workspace (the first call may come before it).
-expect_reply() {
-  local want=$1
-  shift
-  local got=""
-  for _ in $(seq 100); do
-    got=$("${bus[@]}" "$@" 2>&1) || true
-    [[ $got == "$want" ]] && return 0
-    sleep 0.05
-  done
-  fail "$* answered: $got (wanted: $want)"
-}
 
 report="files.entry:$(local_key "$ws/report.txt")"
 target="files.entry:$(local_key "$ws/target")"
