@@ -6,6 +6,7 @@
 #include <morv_base/hex.hpp>
 #include <morv_base/named_logger.hpp>
 #include <morv_base/path_components.hpp>
+#include <morv_base/process_start.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <atomic>
@@ -165,19 +166,6 @@ void run_hook() {
     }
 }
 
-uint64_t own_start_time() {
-    // Cached per pid: a forked child has its own.
-    static std::mutex mutex;
-    static pid_t cached_pid = 0;
-    static uint64_t cached_start = 0;
-    std::lock_guard lock(mutex);
-    if (cached_pid != ::getpid()) {
-        cached_pid = ::getpid();
-        cached_start = process_start_time(cached_pid).value_or(0);
-    }
-    return cached_start;
-}
-
 } // namespace
 
 std::string encode(const WorkingRecord& record) {
@@ -230,48 +218,8 @@ std::optional<WorkingRecord> decode(std::string_view bytes) {
     return record;
 }
 
-std::optional<uint64_t> process_start_time(pid_t pid) {
-    if (pid <= 0) {
-        return std::nullopt;
-    }
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    detail::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        return std::nullopt;
-    }
-    char buffer[1024];
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n <= 0) {
-        return std::nullopt;
-    }
-    std::string_view text(buffer, static_cast<size_t>(n));
-    // The command name in parentheses may hold spaces and parentheses: fields resume after
-    // the last ')', with field 3.
-    const size_t close = text.rfind(')');
-    if (close == std::string_view::npos) {
-        return std::nullopt;
-    }
-    text.remove_prefix(close + 1);
-    for (int field = 3; field <= 22; ++field) {
-        const size_t begin = text.find_first_not_of(' ');
-        if (begin == std::string_view::npos) {
-            return std::nullopt;
-        }
-        text.remove_prefix(begin);
-        const size_t end = text.find(' ');
-        if (field == 22) {
-            return parse_number<uint64_t>(text.substr(0, end));
-        }
-        if (end == std::string_view::npos) {
-            return std::nullopt;
-        }
-        text.remove_prefix(end);
-    }
-    return std::nullopt;
-}
-
 bool creator_gone(const WorkingRecord& record) {
-    if (const auto start = process_start_time(record.pid)) {
+    if (const auto start = morv_base::process_start_time(record.pid)) {
         return *start != record.start; // its pid now belongs to another process
     }
     // No start time: gone only when the system says there is no such process.
@@ -300,7 +248,7 @@ void forget(int journal, dev_t dev, ino_t ino) {
 
 RecordedItem::RecordedItem(LeftoverKind kind, dev_t dev, ino_t ino, std::string_view name)
     : dev_(dev), ino_(ino) {
-    const uint64_t start = own_start_time();
+    const uint64_t start = morv_base::own_start_time();
     detail::Fd dir = open_journal(true);
     if (!dir || start == 0) {
         return;

@@ -38,10 +38,6 @@ struct WorkingRecord {
 std::string encode(const WorkingRecord& record);
 std::optional<WorkingRecord> decode(std::string_view bytes);
 
-// The start time of a process (field 22 of /proc/<pid>/stat); none when it does not run or
-// the field cannot be read.
-std::optional<uint64_t> process_start_time(pid_t pid);
-
 // Whether the process that made a record is gone: no process with its pid, or one with that
 // pid that started at another time. When that cannot be known, it is taken as running.
 bool creator_gone(const WorkingRecord& record);

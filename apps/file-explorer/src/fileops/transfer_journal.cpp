@@ -3,6 +3,7 @@
 #include "fileops/transfer_journal.hpp"
 
 #include <morv_base/path_components.hpp>
+#include <morv_base/process_start.hpp>
 #include <morv_base/uuid.hpp>
 
 #include <charconv>
@@ -31,46 +32,6 @@ template <typename T> std::optional<T> parse_number(std::string_view text) {
     return value;
 }
 
-// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks after boot.
-std::optional<uint64_t> start_time_of(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        return std::nullopt;
-    }
-    char buffer[1024];
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return std::nullopt;
-    }
-    std::string_view text(buffer, static_cast<size_t>(n));
-    // The command name in parentheses may hold spaces and parentheses: fields resume after
-    // the last ')'.
-    size_t close = text.rfind(')');
-    if (close == std::string_view::npos) {
-        return std::nullopt;
-    }
-    text.remove_prefix(close + 1);
-    // Fields 3 onwards; the start time is the 20th of them.
-    for (int field = 3; field <= 22; ++field) {
-        size_t begin = text.find_first_not_of(' ');
-        if (begin == std::string_view::npos) {
-            return std::nullopt;
-        }
-        text.remove_prefix(begin);
-        size_t end = text.find(' ');
-        std::string_view value = text.substr(0, end);
-        if (field == 22) {
-            return parse_number<uint64_t>(value);
-        }
-        if (end == std::string_view::npos) {
-            return std::nullopt;
-        }
-        text.remove_prefix(end);
-    }
-    return std::nullopt;
-}
-
 bool is_lower_uuid(std::string_view text) {
     if (text.size() != 36 || !morv_base::parse_uuid(text)) {
         return false;
@@ -93,21 +54,8 @@ std::string Tag::text() const {
 }
 
 Tag fresh_tag() {
-    // Cached per pid: a forked child gets its own.
-    static std::mutex mutex;
-    static pid_t cached_pid = 0;
-    static uint64_t cached_start = 0;
-    const pid_t pid = ::getpid();
-    uint64_t start = 0;
-    {
-        std::lock_guard lock(mutex);
-        if (cached_pid != pid) {
-            cached_pid = pid;
-            cached_start = start_time_of(pid).value_or(0);
-        }
-        start = cached_start;
-    }
-    return Tag{pid, start, morv_base::uuid_text(morv_base::random_uuid())};
+    return Tag{::getpid(), morv_base::own_start_time(),
+               morv_base::uuid_text(morv_base::random_uuid())};
 }
 
 std::optional<Tag> parse_tag(std::string_view text) {
@@ -129,7 +77,7 @@ std::optional<Tag> parse_tag(std::string_view text) {
 }
 
 bool process_alive(const Tag& tag) {
-    if (auto start = start_time_of(tag.pid)) {
+    if (auto start = morv_base::process_start_time(tag.pid)) {
         return tag.start == 0 || *start == tag.start;
     }
     if (::kill(tag.pid, 0) == 0 || errno == EPERM) {

@@ -11,6 +11,7 @@
 #include "child_process.hpp"
 #include "killed_archive_work.hpp"
 
+#include <morv_base/process_start.hpp>
 #include <morv_base/scoped_env.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -268,7 +269,7 @@ TEST(ArchiveLeftovers, AnItemHeldLockedStays) {
 }
 
 TEST(ArchiveLeftovers, ACreatorIsGoneWhenItsPidRunsNoMoreOrRunsAnotherProcess) {
-    const auto own_start = journal::process_start_time(::getpid());
+    const auto own_start = morv_base::process_start_time(::getpid());
     ASSERT_TRUE(own_start);
     struct Case {
         const char* what;
