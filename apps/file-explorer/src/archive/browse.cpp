@@ -252,6 +252,12 @@ std::optional<ArchiveLocation> find_containing_archive(const std::filesystem::pa
     const std::vector<std::string> parts = morv_base::path_components(path.native());
     // Prefixes of the path by components; the nearest (longest) is tried first.
     for (size_t len = parts.size(); len > 0; --len) {
+        // Every load asks, and most paths hold no archive: only a name with an archive's
+        // extension is worth building its prefix and looking at it on disk.
+        const std::string& name = parts[len - 1];
+        if (name.find('.') == std::string::npos || !is_supported_archive(name)) {
+            continue;
+        }
         std::string prefix;
         for (size_t i = 0; i < len; ++i) {
             if (parts[i] == "/") {
@@ -262,9 +268,6 @@ std::optional<ArchiveLocation> find_containing_archive(const std::filesystem::pa
                 prefix.push_back('/');
             }
             prefix += parts[i];
-        }
-        if (!is_supported_archive(prefix)) {
-            continue;
         }
         struct stat st {};
         if (::stat(prefix.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

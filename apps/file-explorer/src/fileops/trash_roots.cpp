@@ -187,6 +187,11 @@ std::optional<Path> ensure_trash_dir() {
 }
 
 bool is_trash_folder(const Path& path) {
+    // Asked on every load and many times a frame: a path whose last name is not the trash
+    // folder's is answered without building and comparing the trash folder's path.
+    if (morv_base::last_component(path.native()) != "files") {
+        return false;
+    }
     auto files = trash_files_dir();
     return files && morv_base::same_path(*files, path);
 }

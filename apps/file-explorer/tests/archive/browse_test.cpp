@@ -125,6 +125,7 @@ TEST(ArchiveBrowse, FindsTheContainingArchive) {
     fs::create_directories(root / "x.zip/sub");      // a real folder with an archive's name
     write_file(root / "x.zip/y.tar.gz", "anything"); // an archive inside it
     write_file(root / "plain.txt", "text");
+    write_file(root / "UPPER.ZIP", raw_zip({{"docs/x", "1"}}));
     fs::create_symlink(root / "a.zip", root / "alias.zip");
 
     using Loc = std::optional<fe::ArchiveLocation>;
@@ -140,6 +141,10 @@ TEST(ArchiveBrowse, FindsTheContainingArchive) {
         {root / "alias.zip/docs", fe::ArchiveLocation{root / "alias.zip", "docs"}},
         {root / "plain.txt", std::nullopt},
         {root / "missing.zip/a", std::nullopt},
+        {root / "a.zip/./docs/", fe::ArchiveLocation{root / "a.zip", "docs"}},
+        {root / "UPPER.ZIP/docs", fe::ArchiveLocation{root / "UPPER.ZIP", "docs"}},
+        {root, std::nullopt},
+        {"/", std::nullopt},
     };
     for (const auto& [path, expected] : cases) {
         EXPECT_EQ(fe::find_containing_archive(path), expected) << path;

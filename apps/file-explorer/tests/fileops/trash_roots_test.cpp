@@ -15,7 +15,9 @@ TEST(FileopsTrash, TrashFolderFollowsTheDataFolder) {
     EXPECT_EQ(*fo::trash_files_dir(), home.files());
     EXPECT_TRUE(fo::is_trash_folder(home.files()));
     EXPECT_TRUE(fo::is_trash_folder(home.files().string() + "/"));
+    EXPECT_TRUE(fo::is_trash_folder(home.files() / "."));
     EXPECT_FALSE(fo::is_trash_folder(home.files() / "x"));
+    EXPECT_FALSE(fo::is_trash_folder(home.files().parent_path().parent_path() / "files"));
     EXPECT_FALSE(fo::list_trash_items());
     ASSERT_TRUE(fo::ensure_trash_dir());
     EXPECT_TRUE(fs::is_directory(home.info()));
