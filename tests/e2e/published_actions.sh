@@ -56,7 +56,8 @@ fail() {
 
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 
-MORV_FILES_FOLDER_TRACE=$trace "$binary" "$ws" 2>"$stderr_log" &
+listings=$work/listings.txt
+MORV_FILES_FOLDER_TRACE=$trace MORV_FILES_LISTING_TRACE=$listings "$binary" "$ws" 2>"$stderr_log" &
 app_pid=$!
 
 wait_for has_bus_name || fail "the window took no bus name"
@@ -67,6 +68,13 @@ target="files.entry:$(local_key "$ws/target")"
 # The resource tree names the current folder.
 listing=$("${bus[@]}" ListResources) || fail "ListResources failed"
 [[ $listing == *"files.folder:$(local_key "$ws")"* ]] || fail "no folder resource: $listing"
+
+# A refresh is answered, and the folder is listed again before the next call is answered.
+listed_here() { grep -c " $ws\$" "$listings" || true; }
+before=$(listed_here)
+expect_reply 'ss "handled" ""' Invoke yss 1 files.refresh '""'
+"${bus[@]}" ListResources >/dev/null || fail "ListResources failed after a refresh"
+(($(listed_here) > before)) || fail "the refresh listed nothing: $(cat "$listings")"
 
 expect_reply 'ss "handled" ""' Invoke yss 1 files.entry-command "[\"copy\",\"$report\"]"
 expect_reply 'ss "unhandled" ""' Invoke yss 1 files.open "\"$target\""

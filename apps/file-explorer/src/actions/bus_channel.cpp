@@ -3,6 +3,7 @@
 // widget) and sends the replies itself. See bus_channel.hpp for the interface.
 #include "actions/bus_channel.hpp"
 
+#include "actions/after_answer.hpp"
 #include "actions/bus_answers.hpp"
 
 #include <morv_base/utf8.hpp>
@@ -653,7 +654,14 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
         }
         std::deque<ReadyReply> made;
         for (auto& waiting_call : calls) {
+            AnswerScope scope;
             made.push_back({waiting_call.message, answer_bus_call(root, waiting_call.call)});
+            if (scope.holds_work()) {
+                // The caller has its answer first; the next call is answered after the work.
+                st.send(made);
+                made.clear();
+                scope.run_held_work();
+            }
         }
         st.send(made);
         served += calls.size();

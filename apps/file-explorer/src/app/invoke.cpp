@@ -8,6 +8,7 @@
 // archive and brings back a handler's refusal text. An action whose command reports that it did
 // not run is refused, never answered as handled.
 #include "actions/addresses.hpp"
+#include "actions/after_answer.hpp"
 #include "actions/entry_resources.hpp"
 #include "actions/folder_resource.hpp"
 #include "actions/payloads.hpp"
@@ -463,7 +464,8 @@ struct ActionDispatch {
 
     Answer dispatch(uint8_t type, std::string_view id, std::string_view payload) {
         if (type == 1 && id == "files.refresh") {
-            w.reload();
+            // Nothing in the answer depends on the new listing.
+            actions::after_answer([&window = w] { window.reload(); });
             return true;
         }
         if (id == morv_actions::kControlInvokeAction) {

@@ -28,7 +28,7 @@ ListingWorker::~ListingWorker() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    cv_.notify_all();
+    request_cv_.notify_all();
     thread_.join();
 }
 
@@ -46,7 +46,7 @@ void ListingWorker::request(ListingRequest request) {
         finish(run(request));
         return;
     }
-    cv_.notify_all();
+    request_cv_.notify_all();
 }
 
 std::optional<ListingOutcome> ListingWorker::take() {
@@ -56,7 +56,7 @@ std::optional<ListingOutcome> ListingWorker::take() {
 bool ListingWorker::wait_for(uint64_t ticket, std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     waiting_for_ = ticket;
-    const bool stored = cv_.wait_for(lock, limit, [&] { return stored_ticket_ >= ticket; });
+    const bool stored = stored_cv_.wait_for(lock, limit, [&] { return stored_ticket_ >= ticket; });
     waiting_for_ = 0;
     return stored;
 }
@@ -113,7 +113,7 @@ bool ListingWorker::finish(ListingOutcome outcome) {
         busy_ = false; // only after the store: an idle thread has nothing left to store
         awaited = waiting_for_ != 0 && stored_ticket_ >= waiting_for_;
     }
-    cv_.notify_all();
+    stored_cv_.notify_all();
     return awaited;
 }
 
@@ -122,7 +122,7 @@ void ListingWorker::loop() {
         ListingRequest request;
         {
             std::unique_lock lock(mutex_);
-            cv_.wait(lock, [&] { return stopping_ || next_.has_value(); });
+            request_cv_.wait(lock, [&] { return stopping_ || next_.has_value(); });
             if (stopping_) {
                 return;
             }

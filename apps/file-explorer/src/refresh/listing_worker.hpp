@@ -82,7 +82,9 @@ private:
     jobs::WakeCallback wake_;
     jobs::JobSlot<ListingOutcome> slot_;
     std::mutex mutex_;
-    std::condition_variable cv_;
+    // Apart, so that storing an outcome never wakes the idle thread, nor a request a waiter.
+    std::condition_variable request_cv_; // the thread waits here for a request or the stop
+    std::condition_variable stored_cv_;  // wait_for waits here for an outcome
     std::optional<ListingRequest> next_;
     uint64_t stored_ticket_ = 0;
     uint64_t waiting_for_ = 0; // the ticket a caller blocks on in wait_for, or 0

@@ -3,6 +3,8 @@
 // on the serving thread, and each answer must come back in the shape the interface promises.
 #include "actions/bus_channel.hpp"
 
+#include "actions/after_answer.hpp"
+
 #include "search/search_entries.hpp"
 #include "search/search_providers.hpp"
 
@@ -145,6 +147,7 @@ public:
         return {catalog};
     }
     std::vector<std::string> payloads;
+    std::shared_future<void> answered; // set by a caller once it has its answer
     morv_ui::InvokeAnswer
     invoke_resource_operation(bool, const morv_ui::ResourceInvocation& inv) override {
         note();
@@ -154,6 +157,16 @@ public:
         }
         if (inv.action_id == "test.refuse") {
             return {morv_ui::InvokeResult::refuse("not now"), true};
+        }
+        if (inv.action_id == "test.later") {
+            // Work the answer need not wait for: it waits for the caller to have the answer.
+            after_answer([this] {
+                const bool after =
+                    answered.valid() &&
+                    answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+                payloads.push_back(after ? "work after the answer" : "work before the answer");
+            });
+            return {morv_ui::InvokeResult::done(), true};
         }
         return {std::nullopt, false};
     }
@@ -312,6 +325,39 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
     EXPECT_EQ(out[12].first, (Strings{"1", "0", "it failed"}));
     EXPECT_EQ(root.off_thread_calls.load(), 0);
     EXPECT_GT(wakes.load(), 0);
+}
+
+// A caller has its answer before the work the answer need not wait for, and its next call is
+// answered only after that work; outside an answer the work runs at once.
+TEST(BusChannel, WorkAfterAnAnswerRunsOnceItIsSentAndBeforeTheNextCall) {
+    int ran = 0;
+    after_answer([&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    auto channel = BusChannel::open({kBusName, [] {}, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    std::promise<void> answered;
+    root.answered = answered.get_future().share();
+    auto calls = std::async(std::launch::async, [&] {
+        Client c(daemon.address());
+        auto first = c.call("Invoke", "yss", uint8_t{1}, "test.later", "");
+        answered.set_value();
+        auto next = c.call("Invoke", "yss", uint8_t{1}, "test.echo", "\"next\"");
+        return std::pair(first, next);
+    });
+    while (calls.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        (*channel)->serve(root);
+    }
+    const auto [first, next] = calls.get();
+    using Strings = std::vector<std::string>;
+    EXPECT_EQ(first.first, (Strings{"handled", ""}));
+    EXPECT_EQ(next.first, (Strings{"handled", ""}));
+    EXPECT_EQ(root.payloads, (Strings{"work after the answer", "\"next\""}));
 }
 
 TEST(BusChannel, ClosingAnswersCallsThatWereNeverServed) {
