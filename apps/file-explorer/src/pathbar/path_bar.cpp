@@ -65,11 +65,12 @@ void PathBar::begin_edit() {
     editing_ = true;
     edit_base_ = location_;
     edit_home_ = home_;
-    input_->set_suggestion_source(
-        [completer = completer_, base = edit_base_, home = edit_home_](std::string_view text) {
-            auto ready = completer->suggestions({std::string(text), home, base}, kCompletionWait);
-            return ready ? std::move(*ready) : std::vector<morv_ui::Suggestion>{};
-        });
+    input_->set_suggestion_source([completer = completer_, base = edit_base_, home = edit_home_,
+                                   names = listed_names_](std::string_view text) {
+        auto ready =
+            completer->suggestions({std::string(text), home, base, names}, kCompletionWait);
+        return ready ? std::move(*ready) : std::vector<morv_ui::Suggestion>{};
+    });
     input_->set_text(display_path(location_, home_));
     input_->begin_edit();
 }

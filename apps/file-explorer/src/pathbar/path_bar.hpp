@@ -31,6 +31,9 @@ public:
 
     void set_location(std::filesystem::path location, std::optional<std::filesystem::path> home,
                       folder::Roots roots);
+    // How many entries the location was listed with: completing in a folder that large is not
+    // waited for until its names are read.
+    void set_listed_names(size_t names) { listed_names_ = names; }
     void begin_edit();
     void end_edit();
     bool is_editing() const { return editing_; }
@@ -90,6 +93,7 @@ private:
     std::shared_ptr<PathCompleter> completer_;
     std::filesystem::path location_;
     std::filesystem::path edit_base_;
+    size_t listed_names_ = 0;
     std::optional<std::filesystem::path> home_;
     std::optional<std::filesystem::path> edit_home_;
     folder::Roots roots_;

@@ -9,6 +9,9 @@ namespace file_explorer::pathbar {
 
 namespace {
 
+// Reading a folder for completions costs about a microsecond per name.
+constexpr size_t kNamesReadPerMillisecond = 1000;
+
 // Nothing may escape a thread: a completion that fails in any way suggests nothing.
 std::vector<morv_ui::Suggestion> complete(const CompletionRequest& request,
                                           const CompletionCancel& cancel,
@@ -83,6 +86,14 @@ PathCompleter::suggestions(const CompletionRequest& request, std::chrono::millis
         (reading && std::chrono::steady_clock::now() - *reading > wait)) {
         return std::nullopt;
     }
+    // Nor while the names of the shown folder are still to be read, when it was listed with
+    // more of them than are read within the wait.
+    if (request.base_names > kNamesReadPerMillisecond * static_cast<size_t>(wait.count())) {
+        const auto folder = folder_of(request);
+        if (folder && *folder == request.base / "" && read_folder_ != folder) {
+            return std::nullopt;
+        }
+    }
     waiting_ = true;
     const bool finished =
         cv_.wait_for(lock, wait, [&] { return done_ && done_->request == request; });
@@ -129,6 +140,7 @@ void PathCompleter::loop() {
             std::lock_guard lock(mutex_);
             running_.reset();
             if (latest_.load() == ticket) {
+                read_folder_ = folder;
                 done_ = Done{std::move(request), std::move(suggestions)};
                 arrived_ = true;
                 wake = !waiting_;

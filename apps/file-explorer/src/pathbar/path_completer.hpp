@@ -2,7 +2,8 @@
 // Completion of the path bar off the UI thread. Reading a folder costs about a microsecond per
 // name, so a folder of hundreds of thousands of names would hold a key press for a large part
 // of a second. One thread per path bar completes the latest text; the UI thread waits for it a
-// few milliseconds, which a folder of ordinary size needs, and otherwise goes on: the
+// few milliseconds, which a folder of ordinary size needs, and otherwise goes on (at once for a
+// folder listed with more names than that reads, whose names are not read yet): the
 // suggestions are shown when they arrive (the wake callback asks the window loop to look).
 // A text typed meanwhile supersedes the one under way, which stops reading when it names
 // another folder. The names of the folder being typed are read once (CompletionFolderCache):
@@ -30,6 +31,8 @@ struct CompletionRequest {
     std::string text;
     std::optional<std::filesystem::path> home;
     std::filesystem::path base;
+    // How many entries `base` was listed with (0: not known).
+    size_t base_names = 0;
     bool operator==(const CompletionRequest&) const = default;
 };
 
@@ -66,6 +69,8 @@ private:
     std::optional<CompletionRequest> running_; // being completed by the thread
     std::optional<Done> done_;                 // finished, not yet handed out
     bool waiting_ = false;                     // the UI thread waits in suggestions()
+    // The folder whose names the thread holds, from the last completion handed over.
+    std::optional<std::filesystem::path> read_folder_;
     bool arrived_ = false;
     bool stopping_ = false;
     // Raised with every new request: a completion under way stops when it is no longer the

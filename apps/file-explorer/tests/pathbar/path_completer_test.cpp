@@ -96,6 +96,26 @@ TEST(PathCompleter, AFolderIsReadOnceWhileTypedInAndAgainWhenItChanged) {
     EXPECT_EQ(completer.folder_reads(), 3u);
 }
 
+// The shown folder, listed with more names than are read within the wait, is not waited for
+// until its names are read; then its keys are, as is any other folder.
+TEST(PathCompleter, ALargeShownFolderIsNotWaitedForUntilItsNamesAreRead) {
+    Folder f;
+    PathCompleter completer(nullptr, true);
+    const size_t many = 1'000'000'000; // more than a minute's reading
+    const CompletionRequest first{"d", std::nullopt, f.tmp.path(), many};
+    EXPECT_EQ(completer.suggestions(first, std::chrono::minutes(1)), std::nullopt);
+    ASSERT_TRUE(arrives([&] { return completer.take_arrival(); }));
+    EXPECT_EQ(completer.suggestions(first, std::chrono::minutes(1)),
+              complete_path("d", std::nullopt, f.tmp.path()));
+    const CompletionRequest next{"n", std::nullopt, f.tmp.path(), many};
+    EXPECT_EQ(completer.suggestions(next, std::chrono::minutes(1)),
+              complete_path("n", std::nullopt, f.tmp.path()));
+    // A folder other than the shown one has no known size: it is waited for.
+    const CompletionRequest inside{"Docs/", std::nullopt, f.tmp.path(), many};
+    EXPECT_EQ(completer.suggestions(inside, std::chrono::minutes(1)),
+              complete_path("Docs/", std::nullopt, f.tmp.path()));
+}
+
 TEST(PathCompleter, WithoutAThreadEveryCompletionRunsWhereItIsAsked) {
     Folder f;
     PathCompleter completer(nullptr, false);
