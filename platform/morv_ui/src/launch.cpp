@@ -218,6 +218,12 @@ public:
     // surface is larger (a scaled display) the frame is drawn at logical size and stretched.
     void present(const Scene& scene, Size logical,
                  std::chrono::steady_clock::time_point turn_started) {
+        // The window keeps its pixels until the window system says they were lost: a frame
+        // that would draw the picture on screen once more (a folder listed again unchanged)
+        // is not drawn.
+        if (shown_ && shown_->size == logical && shown_->commands == scene.commands()) {
+            return;
+        }
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) {
             diag::write_line(std::string("morv_ui: no window surface: ") + SDL_GetError());
@@ -246,9 +252,13 @@ public:
             SDL_BlitScaled(frame.get(), nullptr, surface, nullptr);
         }
         SDL_UpdateWindowSurface(window_);
+        shown_ = Shown{logical, scene.commands()};
         trace_.frame_shown(turn_started);
         dump_frame_if_asked(scene, logical);
     }
+
+    // The window's pixels were lost or resized (exposed, shown again): the next frame is drawn.
+    void forget_shown() { shown_.reset(); }
 
 private:
     // MORV_UI_FRAME_PNG names a file that receives every shown frame as PNG: the way to look
@@ -277,10 +287,17 @@ private:
         }
     }
 
+    // The picture on screen: the scene last drawn and the size it was drawn at.
+    struct Shown {
+        Size size;
+        std::vector<SceneCommand> commands;
+    };
+
     SDL_Window* window_;
     const Theme& theme_;
     FrameTrace trace_;
     mutable std::string frame_error_;
+    std::optional<Shown> shown_;
 };
 
 } // namespace
@@ -430,6 +447,7 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:
+                window.forget_shown();
                 loop.wake();
                 break;
             case SDL_WINDOWEVENT_CLOSE:
