@@ -704,6 +704,11 @@ files-reason-opener-failed = Der Dokumentöffner ist fehlgeschlagen
 files-reason-archive-unopened = Das Archiv konnte nicht geöffnet werden
 files-reason-archive-unread = Das Archiv konnte nicht gelesen werden
 files-reason-opener-status = Das Öffnen endete mit dem Status { $status }
+files-reason-into-itself = Ein Ordner kann nicht in sich selbst kopiert oder verschoben werden
+files-reason-already-in-folder = Das Element ist bereits in diesem Ordner
+files-reason-no-staging = Kein privater Zwischenbereich für die Übertragung verfügbar
+files-reason-no-quarantine = Kein privater Zwischenbereich für die Quelle verfügbar
+files-reason-no-parent = Die Quelle hat keinen übergeordneten Ordner
 
 ## Remote file accounts
 

@@ -704,6 +704,11 @@ files-reason-opener-failed = the document opener failed
 files-reason-archive-unopened = could not open the archive
 files-reason-archive-unread = could not read the archive
 files-reason-opener-status = the opener ended with status { $status }
+files-reason-into-itself = cannot copy or move a folder into itself
+files-reason-already-in-folder = the item is already in this folder
+files-reason-no-staging = could not allocate private transfer staging
+files-reason-no-quarantine = could not allocate private source quarantine
+files-reason-no-parent = source has no parent directory
 
 ## Remote file accounts
 

@@ -223,16 +223,18 @@ std::expected<bool, std::string> FileExplorerWidget::paste(AskedBy asked_by) {
         // A folder pasted into itself (or one of its subfolders): that is all there is to say.
         set_failure_message(i18n::message_with_args("files-paste-into-itself", {{"name", name}}));
     } else if (pasted > 0) {
-        set_failure_message(i18n::message_with_args(
-            "files-pasted-with-failures",
-            {{"count", pasted}, {"failed", failures}, {"name", name}, {"error", error.text}}));
+        set_failure_message(i18n::message_with_args("files-pasted-with-failures",
+                                                    {{"count", pasted},
+                                                     {"failed", failures},
+                                                     {"name", name},
+                                                     {"error", i18n::shown_text(error.text)}}));
     } else if (failures == 1) {
-        set_failure_message(
-            i18n::message_with_args("files-paste-failed", {{"name", name}, {"error", error.text}}));
+        set_failure_message(i18n::message_with_args(
+            "files-paste-failed", {{"name", name}, {"error", i18n::shown_text(error.text)}}));
     } else {
         set_failure_message(i18n::message_with_args(
             "files-paste-failed-more",
-            {{"name", name}, {"error", error.text}, {"more", failures - 1}}));
+            {{"name", name}, {"error", i18n::shown_text(error.text)}, {"more", failures - 1}}));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "app/trash_writes.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 
 #include <morv_base/path_components.hpp>
 
@@ -119,8 +120,8 @@ FileExplorerWidget::trash_items(const std::vector<std::filesystem::path>& paths)
     if (!trashed) {
         // Items before the failing one are already in the trash: show what is left.
         reload();
-        set_status_message(
-            i18n::message_with_args("files-delete-failed", {{"error", trashed.error().text}}));
+        set_status_message(i18n::message_with_args(
+            "files-delete-failed", {{"error", i18n::shown_text(trashed.error().text)}}));
         return std::unexpected(trashed.error().text);
     }
     // The trash reports where each item went, so undo restores exactly these items, also

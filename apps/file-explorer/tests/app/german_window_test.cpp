@@ -210,3 +210,19 @@ TEST(GermanWindow, SystemErrorTextsInsideMessagesAreTheCLibrarysGermanOnes) {
     EXPECT_EQ(i18n::shown_text("/tmp/Belege: No such file or directory"),
               "/tmp/Belege: " + no_such_file);
 }
+
+// The reasons a copy or move gives in English (a folder pasted into itself) read in German.
+TEST(GermanWindow, AFolderPastedIntoItselfIsToldInGerman) {
+    if (!german_process::in_german_window()) {
+        return;
+    }
+    RootFixture f({"a.txt"});
+    std::filesystem::create_directory(f.start() / "Alpha");
+    f.w().run_command(cmd::Refresh{});
+    f.select({"Alpha", "a.txt"});
+    f.w().run_command(cmd::Copy{});
+    f.w().run_command(cmd::Navigate{f.start() / "Alpha"});
+    f.w().run_command(cmd::Paste{});
+    EXPECT_EQ(f.status(), "1 eingefügt, 1 fehlgeschlagen: „Alpha“: Ein Ordner kann nicht in "
+                          "sich selbst kopiert oder verschoben werden");
+}
