@@ -5,14 +5,6 @@ bus_window_lib=$(dirname "${BASH_SOURCE[0]}")
 source "$bus_window_lib/common.sh"
 source "$bus_window_lib/../../tests/e2e/lib/e2e.sh"
 
-# in_own_session_bus "$0" "$@": first thing in a bus benchmark; runs the script again inside a
-# session bus of its own (FE_BENCH_IN_BUS marks that run, which goes on past this call).
-in_own_session_bus() {
-  if [[ -z ${FE_BENCH_IN_BUS:-} ]]; then
-    FE_BENCH_IN_BUS=1 exec dbus-run-session -- bash "$@"
-  fi
-}
-
 # start_bus_window FOLDER: starts it; sets app_pid. The listing trace goes to $work/listings.
 start_bus_window() {
   fresh_home "$work"

@@ -8,13 +8,10 @@
 set -euo pipefail
 
 binary=${1:?usage: unchanged_frames.sh BUILT_BINARY}
-# Everything below runs in a session bus of its own, gone when the script ends.
-if [[ -z ${FE_E2E_IN_BUS:-} ]]; then
-  FE_E2E_IN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
-
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/e2e.sh"
+# Everything below runs in a session bus of its own.
+in_own_session_bus "$0" "$@"
 e2e_begin files-frames.XXXXXX
 fresh_home "$work"
 ws=$work/workspace

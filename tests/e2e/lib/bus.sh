@@ -2,6 +2,14 @@
 # bus. `bus` is the call prefix; the caller defines `fail MESSAGE`.
 bus=(busctl --user call io.morv.FileExplorer /io/morv/FileExplorer io.morv.FileExplorer.Actions)
 
+# in_own_session_bus "$0" "$@": runs the calling script again inside a session bus of its own,
+# gone when the script ends (FE_IN_OWN_BUS marks that run, which goes on past this call).
+in_own_session_bus() {
+  if [[ -z ${FE_IN_OWN_BUS:-} ]]; then
+    FE_IN_OWN_BUS=1 exec dbus-run-session -- bash "$@"
+  fi
+}
+
 has_bus_name() { busctl --user status io.morv.FileExplorer >/dev/null 2>&1; }
 
 # The resource key of a path: the first 16 bytes of SHA-256 over the tag (ending in a

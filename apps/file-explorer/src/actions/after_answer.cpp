@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
+#include <utility>
 
 namespace file_explorer::actions {
 
@@ -39,9 +40,7 @@ void AnswerScope::run_held_work() {
         t_held = nullptr;
         active_ = false;
     }
-    auto work = std::move(held_);
-    held_.clear();
-    for (auto& piece : work) {
+    for (auto& piece : std::exchange(held_, {})) {
         try {
             piece();
         } catch (const std::exception& error) {
