@@ -9,16 +9,26 @@ namespace file_explorer::actions {
 
 namespace {
 
-thread_local std::vector<std::function<void()>>* t_held = nullptr;
+thread_local HeldWork* t_held = nullptr;
 
 } // namespace
 
 void after_answer(std::function<void()> work) {
     if (t_held != nullptr) {
-        t_held->push_back(std::move(work));
+        t_held->add(std::move(work));
         return;
     }
     work();
+}
+
+void HeldWork::run() {
+    for (auto& piece : std::exchange(pieces_, {})) {
+        try {
+            piece();
+        } catch (const std::exception& error) {
+            spdlog::warn("work after an answer failed: {}", error.what());
+        }
+    }
 }
 
 AnswerScope::AnswerScope() {
@@ -32,21 +42,14 @@ AnswerScope::~AnswerScope() {
     if (active_) {
         t_held = nullptr;
     }
-    // Work never run (the answer was never sent) is dropped with the scope.
 }
 
-void AnswerScope::run_held_work() {
+HeldWork AnswerScope::take_held_work() {
     if (active_) {
         t_held = nullptr;
         active_ = false;
     }
-    for (auto& piece : std::exchange(held_, {})) {
-        try {
-            piece();
-        } catch (const std::exception& error) {
-            spdlog::warn("work after an answer failed: {}", error.what());
-        }
-    }
+    return std::exchange(held_, {});
 }
 
 } // namespace file_explorer::actions

@@ -41,6 +41,12 @@ struct WaitingCall {
     BusCall call;
 };
 
+// Whether two calls invoke the same action with the same payload.
+bool same_invoke(const BusCall& a, const BusCall& b) {
+    return a.method == BusMethod::Invoke && b.method == BusMethod::Invoke && a.type == b.type &&
+           a.first == b.first && a.second == b.second;
+}
+
 // An answer on its way back to the call's sender.
 struct ReadyReply {
     sd_bus_message* message = nullptr;
@@ -632,6 +638,9 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
             st.set_ui_reading(false);
         }
     } hand_back{st};
+    // The work the last answer held (see after_answer.hpp), and the call that made it.
+    HeldWork held;
+    BusCall held_by{BusMethod::List};
     for (;;) {
         if (served > 0 && linger.count() > 0 && st.waiting.load() == 0 &&
             std::chrono::steady_clock::now() - started < budget) {
@@ -650,17 +659,24 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
             }
         }
         if (calls.empty()) {
+            held.run();
             return served;
         }
         std::deque<ReadyReply> made;
         for (auto& waiting_call : calls) {
-            AnswerScope scope;
-            made.push_back({waiting_call.message, answer_bus_call(root, waiting_call.call)});
-            if (scope.holds_work()) {
-                // The caller has its answer first; the next call is answered after the work.
+            if (!held.empty() && !same_invoke(held_by, waiting_call.call)) {
                 st.send(made);
                 made.clear();
-                scope.run_held_work();
+                held.run();
+            }
+            AnswerScope scope;
+            made.push_back({waiting_call.message, answer_bus_call(root, waiting_call.call)});
+            HeldWork work = scope.take_held_work();
+            if (!work.empty()) {
+                // The same call made again would do this work again: it waits for the next
+                // call, which takes it over when it is that call.
+                held = std::move(work);
+                held_by = std::move(waiting_call.call);
             }
         }
         st.send(made);

@@ -58,7 +58,8 @@ public:
     // With a linger, a caller that sends its next call right after an answer is served in the
     // same turn: after each answer the thread waits up to `linger` for another call, for at
     // most `budget` in all, so a burst of calls costs one layout and one frame instead of one
-    // each. Without waiting calls it returns at once.
+    // each. Without waiting calls it returns at once. Work an answer held (after_answer.hpp)
+    // runs before any other call is answered, and before serve returns.
     size_t serve(morv_ui::Widget& root, std::chrono::microseconds linger = {},
                  std::chrono::microseconds budget = {});
 

@@ -168,8 +168,13 @@ public:
             });
             return {morv_ui::InvokeResult::done(), true};
         }
+        if (inv.action_id == "test.count") {
+            after_answer([this] { payloads.push_back("counted " + std::to_string(++counted)); });
+            return {morv_ui::InvokeResult::done(), true};
+        }
         return {std::nullopt, false};
     }
+    int counted = 0;
     morv_ui::StartOutcome
     start_resource_operation(const morv_ui::OperationId& id,
                              const morv_ui::ResourceInvocation& inv) override {
@@ -358,6 +363,35 @@ TEST(BusChannel, WorkAfterAnAnswerRunsOnceItIsSentAndBeforeTheNextCall) {
     EXPECT_EQ(first.first, (Strings{"handled", ""}));
     EXPECT_EQ(next.first, (Strings{"handled", ""}));
     EXPECT_EQ(root.payloads, (Strings{"work after the answer", "\"next\""}));
+}
+
+// A caller that repeats one call in a burst has its work done once before its next other call,
+// and once after its last call.
+TEST(BusChannel, TheSameCallMadeAgainTakesOverTheWorkHeldAfterItsAnswer) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    auto channel = BusChannel::open({kBusName, [] {}, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    auto calls = std::async(std::launch::async, [&] {
+        Client c(daemon.address());
+        std::vector<std::string> outcomes;
+        for (const char* id :
+             {"test.count", "test.count", "test.count", "test.echo", "test.count"}) {
+            auto [texts, error] = c.call("Invoke", "yss", uint8_t{1}, id, "\"next\"");
+            outcomes.push_back(texts.empty() ? error : texts.front());
+        }
+        return outcomes;
+    });
+    // The linger keeps the burst in one serve, as the window's loop does.
+    while (calls.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        (*channel)->serve(root, std::chrono::milliseconds(300), std::chrono::seconds(5));
+    }
+    using Strings = std::vector<std::string>;
+    EXPECT_EQ(calls.get(), Strings(5, "handled"));
+    EXPECT_EQ(root.payloads, (Strings{"counted 1", "\"next\"", "counted 2"}));
 }
 
 TEST(BusChannel, ClosingAnswersCallsThatWereNeverServed) {
