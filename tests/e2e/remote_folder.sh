@@ -67,6 +67,10 @@ start_xvfb "$work" 1200x800x24 || fail "Xvfb reported no display"
 MORV_UI_FRAME_PNG=$frame "$binary" 2>"$stderr_log" &
 app_pid=$!
 await_window
+# The screen is narrower than the window's default size: the window opens within it.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+((X >= 0 && X + WIDTH <= 1200 && Y >= 0 && Y + HEIGHT <= 800)) ||
+  fail "the window ($WIDTH x $HEIGHT at $X,$Y) does not fit the 1200 x 800 screen"
 xdotool mousemove --window "$win" 600 400
 sleep 0.3
 

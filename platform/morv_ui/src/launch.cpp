@@ -356,6 +356,13 @@ std::expected<void, LaunchError> run(LaunchConfig config) {
         std::clamp<uint32_t>(size.width == 0 ? kFallbackSize.width : size.width, 1, kMaxFrameSide);
     size.height = std::clamp<uint32_t>(size.height == 0 ? kFallbackSize.height : size.height, 1,
                                        kMaxFrameSide);
+    // The window opens no larger than the screen leaves room for (a small screen, or one
+    // where panels take their share), so none of it starts out of sight.
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        size.width = std::min(size.width, static_cast<uint32_t>(usable.w));
+        size.height = std::min(size.height, static_cast<uint32_t>(usable.h));
+    }
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (config.resizable) {
         flags |= SDL_WINDOW_RESIZABLE;
