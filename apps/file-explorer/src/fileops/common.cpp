@@ -130,12 +130,19 @@ std::expected<void, std::error_code> remove_own_tree(const Path& path) {
     return remove_any(path, true);
 }
 
-std::expected<void, std::error_code> rename_noreplace_own(const Path& from, const Path& to) {
-    auto renamed = renameat2_noreplace(from, to);
+std::expected<void, std::error_code> rename_noreplace_own_at(int from_dir, const char* from_name,
+                                                             int to_dir, const char* to_name) {
+    auto rename = [&]() -> std::expected<void, std::error_code> {
+        if (::renameat2(from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) != 0) {
+            return std::unexpected(errno_code());
+        }
+        return {};
+    };
+    auto renamed = rename();
     if (renamed || renamed.error() != std::errc::permission_denied) {
         return renamed;
     }
-    Fd dir(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd dir(::openat(from_dir, from_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid() ||
         (st.st_mode & S_IWUSR) != 0) {
@@ -144,10 +151,17 @@ std::expected<void, std::error_code> rename_noreplace_own(const Path& from, cons
     if (::fchmod(dir.get(), (st.st_mode & 07777) | S_IWUSR) != 0) {
         return renamed;
     }
-    renamed = renameat2_noreplace(from, to);
+    renamed = rename();
     // The descriptor follows the folder wherever it went.
     ::fchmod(dir.get(), st.st_mode & 07777);
     return renamed;
+}
+
+std::expected<void, std::error_code> rename_noreplace_own(const Path& from, const Path& to) {
+    if (morv_base::has_nul(from.native()) || morv_base::has_nul(to.native())) {
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    }
+    return rename_noreplace_own_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 std::string working_name(std::string_view prefix) {

@@ -42,6 +42,9 @@ std::expected<void, std::error_code> remove_own_tree(const Path& path);
 // another folder (the kernel wants write permission on a folder to re-parent it): the
 // permission is added for the rename and taken away again afterwards.
 std::expected<void, std::error_code> rename_noreplace_own(const Path& from, const Path& to);
+// The same between names in open folders (AT_FDCWD for the working folder).
+std::expected<void, std::error_code> rename_noreplace_own_at(int from_dir, const char* from_name,
+                                                             int to_dir, const char* to_name);
 
 // A fresh hidden working name with a random UUID.
 std::string working_name(std::string_view prefix);

@@ -106,31 +106,4 @@ std::optional<TrashFolder> TrashFolder::open(const TrashRoot& root, bool create)
     return opened;
 }
 
-std::expected<void, std::error_code> rename_noreplace_own_at(int from_dir, const char* from_name,
-                                                             int to_dir, const char* to_name) {
-    auto rename = [&]() -> std::expected<void, std::error_code> {
-        if (::renameat2(from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) != 0) {
-            return std::unexpected(errno_code());
-        }
-        return {};
-    };
-    auto renamed = rename();
-    if (renamed || renamed.error() != std::errc::permission_denied) {
-        return renamed;
-    }
-    Fd dir(::openat(from_dir, from_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid() ||
-        (st.st_mode & S_IWUSR) != 0) {
-        return renamed;
-    }
-    if (::fchmod(dir.get(), (st.st_mode & 07777) | S_IWUSR) != 0) {
-        return renamed;
-    }
-    renamed = rename();
-    // The descriptor follows the folder wherever it went.
-    ::fchmod(dir.get(), st.st_mode & 07777);
-    return renamed;
-}
-
 } // namespace file_explorer::fileops::detail

@@ -46,9 +46,4 @@ inline std::string info_name(const std::string& trash_name) {
 // sticky bit, so nobody but root and the user can rename the user's folder inside it.
 bool shared_trash_acceptable(int top_fd);
 
-// renameat2 with RENAME_NOREPLACE that also moves a folder of ours without write permission
-// (the kernel wants it to re-parent a folder): the permission is added for the rename only.
-std::expected<void, std::error_code> rename_noreplace_own_at(int from_dir, const char* from_name,
-                                                             int to_dir, const char* to_name);
-
 } // namespace file_explorer::fileops::detail
