@@ -25,12 +25,6 @@ printf '[Trash Info]\nPath=%s\nDeletionDate=2024-05-01T10:00:00\n' "$HOME/old-re
 export MORV_WORKSPACE_ROOTS=$ws
 e2e_window_files
 
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
-
 keep_frame() {
   sleep 0.4
   keep_frame_in "${E2E_KEEP_FRAME:-}" "chrome-$1"

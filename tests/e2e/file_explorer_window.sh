@@ -19,12 +19,6 @@ echo hello >"$ws/notes.txt"
 export MORV_WORKSPACE_ROOTS=$ws
 e2e_window_files
 
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
-
 # Without a display the launch fails at once with a message and status 1.
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$binary" 2>"$work/nodisplay.err" || status=$?

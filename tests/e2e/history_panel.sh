@@ -53,12 +53,6 @@ e2e_window_files
 python=$(command -v /usr/bin/python3 || command -v python3)
 pixel() { "$python" "$here/lib/png_pixel.py" "$@"; }
 
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
-
 start_xvfb "$work" 1600x1000x24 || fail "Xvfb reported no display"
 
 MORV_FILES_FOLDER_TRACE=$trace MORV_UI_FRAME_PNG=$frame "$binary" "$ws" 2>"$stderr_log" &

@@ -45,11 +45,6 @@ cat >"$XDG_CONFIG_HOME/morv/accounts.json" <<'JSON'
 JSON
 
 e2e_window_files
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
 
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 

@@ -18,12 +18,6 @@ mkdir -p "$ws/shared/inside"
 export MORV_WORKSPACE_ROOTS=$ws
 e2e_window_files
 
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
-
 # The portal's file service: reads one framed request, keeps its body, answers Admitted with
 # the location given, and ends.
 cat >"$work/portal.py" <<'PY'

@@ -19,12 +19,6 @@ export MORV_WORKSPACE_ROOTS=$ws
 e2e_window_files
 pixel="python3 $here/lib/png_pixel.py"
 
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
-
 # A progressive JPEG of 16 x 16 pixels (libjpeg's standard progression, ten scans): its last
 # scan is repeated up to a thousand and its declared size raised to 8000 x 8000, so that every
 # scan is a pass over 64 million pixels.

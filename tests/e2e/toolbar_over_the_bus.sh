@@ -22,11 +22,6 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 export MORV_WORKSPACE_ROOTS=$ws
 
 e2e_window_files
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
 
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 

@@ -20,11 +20,6 @@ for i in $(seq 20); do echo "$i" >"$ws/file-$i.txt"; done
 export MORV_WORKSPACE_ROOTS=$ws
 
 e2e_window_files
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
 
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 

@@ -38,12 +38,6 @@ setfattr -n "user.morv.record-index.v3.$revision.$cursor" -v \
 
 e2e_window_files
 
-fail() {
-  echo "FAIL: $*" >&2
-  e2e_window_logs
-  exit 1
-}
-
 keep() { # name: the last drawn frame, kept when asked to
   sleep 0.6
   keep_frame_in "${E2E_SHOTS_DIR:-}" "$1"

@@ -1,14 +1,20 @@
 # Sourced by the end-to-end tests that drive a real window. They name its files with
 # e2e_window_files, start it with those (MORV_UI_FRAME_PNG=$frame, MORV_FILES_FOLDER_TRACE=$trace,
-# standard error to $stderr_log) and define `fail MESSAGE`, which these functions call when a
-# wait runs out; e2e_window_logs prints what the window left, for that `fail`.
+# standard error to $stderr_log), and these functions call `fail MESSAGE` when a wait runs out.
+# e2e_window_files defines a `fail` that prints what the window left (e2e_window_logs); a test
+# that has more to show defines its own after it.
 source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
-# Sets frame, trace and stderr_log to files in $work.
+# Sets frame, trace and stderr_log to files in $work, and defines the default `fail`.
 e2e_window_files() {
   frame=$work/frame.png
   trace=$work/trace.txt
   stderr_log=$work/app.err
+  fail() {
+    echo "FAIL: $*" >&2
+    e2e_window_logs
+    exit 1
+  }
 }
 
 e2e_window_logs() {
