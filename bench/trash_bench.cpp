@@ -95,51 +95,40 @@ int main(int argc, char** argv) {
     touch((tmp / "mountinfo").native()); // no other volume's trash takes part
     fileops::set_mount_table(tmp / "mountinfo");
 
-    const auto report = [](const char* name, double held, double total, double longest) {
-        std::printf("%s held=%.3f total=%.3f longest-sync=%.3f\n", name, held, total, longest);
-        std::fflush(stdout);
-    };
-    {
+    // One round: a full trash shown, the action (which names the round), then the syncs until
+    // the trash and the view are empty.
+    const auto round = [&](auto act) {
         fill_trash(trash, origin, count);
         Window w;
         w.show(trash / "files", count);
         w.longest_sync = 0;
         const auto start = Clock::now();
+        const char* name = act(w);
+        const double held = seconds_since(start);
+        w.sync_until([&] { return fs::is_empty(trash / "files") && w.root->entries().empty(); });
+        std::printf("%s held=%.3f total=%.3f longest-sync=%.3f\n", name, held, seconds_since(start),
+                    w.longest_sync);
+        std::fflush(stdout);
+    };
+    round([](Window& w) {
         w.root->run_command(cmd::SelectAll{});
         w.root->run_command(cmd::TrashSelection{});
         if (auto confirm = w.root->confirm_command()) {
             w.root->close_panel();
             w.root->run_command(std::move(*confirm));
         }
-        const double held = seconds_since(start);
-        w.sync_until([&] { return fs::is_empty(trash / "files") && w.root->entries().empty(); });
-        report("select-delete", held, seconds_since(start), w.longest_sync);
-    }
-    {
-        fill_trash(trash, origin, count);
-        Window w;
-        w.show(trash / "files", count);
-        w.longest_sync = 0;
-        const auto start = Clock::now();
+        return "select-delete";
+    });
+    round([](Window& w) {
         w.root->run_command(cmd::SelectAll{});
         w.root->run_command(cmd::RestoreFromTrash{});
-        const double held = seconds_since(start);
-        w.sync_until([&] { return fs::is_empty(trash / "files") && w.root->entries().empty(); });
-        report("restore", held, seconds_since(start), w.longest_sync);
-        fs::remove_all(origin);
-    }
-    {
-        fill_trash(trash, origin, count);
-        Window w;
-        w.show(trash / "files", count);
-        w.longest_sync = 0;
-        const auto start = Clock::now();
+        return "restore";
+    });
+    fs::remove_all(origin);
+    round([](Window& w) {
         auto answer = w.root->invoke_action(1, "files.folder-command", "\"empty-trash\"");
-        const double held = seconds_since(start);
-        w.sync_until([&] { return fs::is_empty(trash / "files") && w.root->entries().empty(); });
-        report(answer && *answer ? "bus-empty" : "bus-empty-refused", held, seconds_since(start),
-               w.longest_sync);
-    }
+        return answer && *answer ? "bus-empty" : "bus-empty-refused";
+    });
     std::error_code ignored;
     fs::remove_all(tmp, ignored);
     return 0;
