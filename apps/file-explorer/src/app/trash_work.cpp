@@ -5,6 +5,7 @@
 #include "app/files_app.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 
 #include <morv_ui/desktop.hpp>
 
@@ -24,7 +25,7 @@ std::expected<size_t, std::string> counted(const fileops::Result<size_t>& result
 }
 
 std::string failed(std::string_view id, const std::string& error) {
-    return i18n::message_with_args(id, {{"error", error}});
+    return i18n::message_with_args(id, {{"error", i18n::shown_text(error)}});
 }
 
 } // namespace

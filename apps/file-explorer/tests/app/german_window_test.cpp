@@ -3,6 +3,7 @@
 // account details, and system error texts inside messages. Each case runs in a process started
 // as a German window (german_process.hpp); the answers to other programs stay English there.
 #include "app/placeholders.hpp"
+#include "fileops/fileops.hpp"
 #include "german_process.hpp"
 #include "i18n/shown_text.hpp"
 #include "i18n/system_error.hpp"
@@ -225,4 +226,23 @@ TEST(GermanWindow, AFolderPastedIntoItselfIsToldInGerman) {
     f.w().run_command(cmd::Paste{});
     EXPECT_EQ(f.status(), "1 eingefügt, 1 fehlgeschlagen: „Alpha“: Ein Ordner kann nicht in "
                           "sich selbst kopiert oder verschoben werden");
+}
+
+// The trash work's failures (here a restore whose folder became a file) read in German too.
+TEST(GermanWindow, AFailedRestoreIsToldInGerman) {
+    if (!german_process::in_german_window()) {
+        return;
+    }
+    RootFixture f;
+    const fs::path folder = f.start() / "Belege";
+    write_file(folder / "a.txt", "a");
+    ASSERT_TRUE(fileops::move_to_trash({folder / "a.txt"}));
+    fs::remove(folder);
+    write_file(folder, "now a file");
+    const auto trash = fileops::trash_files_dir();
+    ASSERT_TRUE(trash);
+    f.w().navigate_to(*trash);
+    f.select({"a.txt"});
+    f.w().run_command(cmd::RestoreFromTrash{});
+    EXPECT_EQ(f.status(), "Wiederherstellen fehlgeschlagen: " + i18n::system_error_text(ENOTDIR));
 }
