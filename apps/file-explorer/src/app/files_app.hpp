@@ -151,6 +151,8 @@ struct TrashWork {
     Kind kind = Kind::Restore;
     size_t asked = 0;
     std::expected<size_t, std::string> done = 0;
+    // Undo: the record it brings back (a newer one may have replaced it meanwhile).
+    std::vector<std::filesystem::path> record;
 };
 
 // The files of the user's templates folder, in menu order; none when the folder is missing.
@@ -462,7 +464,8 @@ public:
     // it); refused while another one runs. Its outcome is shown when it is polled.
     std::expected<bool, std::string>
     start_trash_work(TrashWork::Kind kind, size_t asked,
-                     std::function<std::expected<size_t, std::string>()> body);
+                     std::function<std::expected<size_t, std::string>()> body,
+                     std::vector<std::filesystem::path> record = {});
     void poll_trash_work();
     bool trash_work_running() const { return trash_work_running_; }
     const std::string& rename_text() const;

@@ -32,17 +32,19 @@ std::string failed(std::string_view id, const std::string& error) {
 
 std::expected<bool, std::string>
 FileExplorerWidget::start_trash_work(TrashWork::Kind kind, size_t asked,
-                                     std::function<std::expected<size_t, std::string>()> body) {
+                                     std::function<std::expected<size_t, std::string>()> body,
+                                     std::vector<std::filesystem::path> record) {
     if (trash_work_running_) {
         set_status_message(i18n::message("files-trash-busy"));
         return std::unexpected(std::string(kTrashBusy));
     }
     trash_work_running_ = true;
-    std::function<TrashWork()> work = [kind, asked, body = std::move(body)] {
-        return TrashWork{kind, asked, body()};
+    std::function<TrashWork()> work = [kind, asked, body = std::move(body), record] {
+        return TrashWork{kind, asked, body(), record};
     };
-    std::function<TrashWork(std::string_view)> failure = [kind, asked](std::string_view text) {
-        return TrashWork{kind, asked, std::unexpected(std::string(text))};
+    std::function<TrashWork(std::string_view)> failure = [kind, asked,
+                                                          record](std::string_view text) {
+        return TrashWork{kind, asked, std::unexpected(std::string(text)), record};
     };
     if (trash_work_inline_) {
         // Where the window lists on the calling thread, the work runs there too.
@@ -97,7 +99,10 @@ void FileExplorerWidget::poll_trash_work() {
             set_status_message(failed("files-undo-trash-failed", done.error()));
             break;
         }
-        undo_record_.reset();
+        // Items trashed while the undo ran have a record of their own, which stays.
+        if (undo_record_ == outcome->record) {
+            undo_record_.reset();
+        }
         if (*done == outcome->asked) {
             set_status_message(
                 i18n::message_with_args("files-undo-trash-restored", {{"count", *done}}));
@@ -115,14 +120,16 @@ std::expected<bool, std::string> FileExplorerWidget::undo_trash() {
         return true;
     }
     // Only when every item of the record is still in the trash does undo bring them back.
-    return start_trash_work(TrashWork::Kind::Undo, undo_record_->size(),
-                            [record = *undo_record_]() -> std::expected<size_t, std::string> {
-                                auto present = fileops::select_trash_items(record);
-                                if (!present || present->size() != record.size()) {
-                                    return 0;
-                                }
-                                return counted(fileops::restore_from_trash(record));
-                            });
+    return start_trash_work(
+        TrashWork::Kind::Undo, undo_record_->size(),
+        [record = *undo_record_]() -> std::expected<size_t, std::string> {
+            auto present = fileops::select_trash_items(record);
+            if (!present || present->size() != record.size()) {
+                return 0;
+            }
+            return counted(fileops::restore_from_trash(record));
+        },
+        *undo_record_);
 }
 
 std::expected<bool, std::string> FileExplorerWidget::empty_trash() {

@@ -99,4 +99,21 @@ TEST(TrashWork, AProgramStartsItAndCollectsTheOutcomeLater) {
     }
 }
 
+// Items trashed while an undo runs keep their own undo: the undo, when it ends, forgets only
+// the record it brought back.
+TEST(TrashWork, ItemsTrashedDuringAnUndoCanBeUndoneAfterIt) {
+    WorkerRoot r;
+    write_file(r.tmp / "start" / "d.txt", "d");
+    write_file(r.tmp / "start" / "e.txt", "e");
+    ASSERT_TRUE(r.widget->trash_items({r.tmp / "start" / "d.txt"}));
+    ASSERT_TRUE(r.widget->undo_trash());
+    ASSERT_TRUE(r.widget->trash_work_running());
+    ASSERT_TRUE(r.widget->trash_items({r.tmp / "start" / "e.txt"}));
+    const auto newer = r.widget->undo_record();
+    EXPECT_TRUE(r.sync_until([&] { return !r.widget->trash_work_running(); }));
+    EXPECT_EQ(disk_names(r.tmp / "start"), (std::set<std::string>{"d.txt"}));
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(r.widget->undo_record(), newer);
+}
+
 } // namespace
