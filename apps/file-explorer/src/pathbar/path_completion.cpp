@@ -46,105 +46,12 @@ size_t ascii_head(std::string_view name) {
     return n;
 }
 
-bool equals_ascii_lowered(std::string_view ascii, std::string_view lowered) {
-    if (ascii.size() != lowered.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < ascii.size(); ++i) {
-        if (ascii_lower(ascii[i]) != lowered[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void assign_ascii_lowered(std::string_view ascii, std::string& out) {
     out.resize(ascii.size());
     for (size_t i = 0; i < ascii.size(); ++i) {
         out[i] = ascii_lower(ascii[i]);
     }
 }
-
-struct Candidate {
-    bool is_dir = false;
-    std::string lower_name;
-    uint64_t order = 0; // reading order: equal keys keep it, as a stable sort would
-    PathMatch match;
-};
-
-// Folders first, then by lower-cased name (bytes), then in reading order.
-bool comes_before(const Candidate& a, const Candidate& b) {
-    if (a.is_dir != b.is_dir) {
-        return a.is_dir;
-    }
-    if (a.lower_name != b.lower_name) {
-        return a.lower_name < b.lower_name;
-    }
-    return a.order < b.order;
-}
-
-// The first `limit` matches in completion order, kept while the folder is read: a heap whose
-// top is the last one kept. Every later name comes after the kept ones in reading order, so a
-// name equal to the last one in folder flag and lower-cased name never displaces it.
-class BestMatches {
-public:
-    explicit BestMatches(size_t limit) : limit_(limit) {}
-
-    bool full() const { return heap_.size() >= limit_; }
-
-    // Whether a name whose lower-cased form begins with `head` may come before the last one
-    // kept; false only when the head already places it after.
-    bool may_precede_last(bool is_dir, std::string_view head) const {
-        if (!full()) {
-            return true;
-        }
-        const Candidate& last = heap_.front();
-        if (is_dir != last.is_dir) {
-            return is_dir;
-        }
-        const std::string_view kept = last.lower_name;
-        const size_t n = std::min(head.size(), kept.size());
-        if (const int c = head.substr(0, n).compare(kept.substr(0, n)); c != 0) {
-            return c < 0;
-        }
-        return head.size() < kept.size(); // a head that holds the whole kept name sorts after it
-    }
-
-    bool precedes_last(bool is_dir, std::string_view lowered) const {
-        if (!full()) {
-            return true;
-        }
-        const Candidate& last = heap_.front();
-        if (is_dir != last.is_dir) {
-            return is_dir;
-        }
-        return lowered < std::string_view(last.lower_name);
-    }
-
-    void add(Candidate candidate) {
-        heap_.push_back(std::move(candidate));
-        std::push_heap(heap_.begin(), heap_.end(), comes_before);
-        if (heap_.size() > limit_) {
-            std::pop_heap(heap_.begin(), heap_.end(), comes_before);
-            heap_.pop_back();
-        }
-    }
-
-    std::vector<PathMatch> take_sorted() {
-        std::sort_heap(heap_.begin(), heap_.end(), comes_before);
-        std::vector<PathMatch> matches;
-        matches.reserve(heap_.size());
-        for (auto& candidate : heap_) {
-            matches.push_back(std::move(candidate.match));
-        }
-        heap_.clear();
-        return matches;
-    }
-
-private:
-    size_t limit_;
-    std::vector<Candidate> heap_;
-};
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -220,72 +127,7 @@ constexpr int64_t kUnsettledNs = 50'000'000;
 std::vector<PathMatch> path_matches(std::string_view text,
                                     const std::optional<std::filesystem::path>& home, size_t limit,
                                     const CompletionCancel& cancel) {
-    const auto [folder, prefix] = split_typed(text, home);
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-    if (!dir || limit == 0) {
-        return {};
-    }
-    const bool show_hidden = prefix.starts_with('.');
-    const std::string lower_prefix = lower_case(prefix);
-    BestMatches best(limit);
-    std::string lowered;
-    uint64_t seq = 0;
-    size_t read = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (cancel && ++read % 1024 == 0 && cancel()) {
-            return {};
-        }
-        const std::string_view raw(entry->d_name);
-        if (raw == "." || raw == "..") {
-            continue;
-        }
-        if (raw.starts_with('.') && !show_hidden) {
-            continue;
-        }
-        const uint64_t order = seq++;
-        // Only a name that is not plain ASCII needs the full lower-casing, and only once its
-        // ASCII head cannot settle the question.
-        const size_t head = ascii_head(raw);
-        const bool ascii = head == raw.size();
-        bool lowered_whole = false;
-        if (!lower_prefix.empty()) {
-            const size_t settled = std::min(head, lower_prefix.size());
-            if (!equals_ascii_lowered(raw.substr(0, settled),
-                                      std::string_view(lower_prefix).substr(0, settled))) {
-                continue;
-            }
-            if (lower_prefix.size() > head) {
-                if (ascii) {
-                    continue; // shorter than the prefix
-                }
-                lowered = lower_case(morv_base::lossy_utf8(raw));
-                lowered_whole = true;
-                if (!lowered.starts_with(lower_prefix)) {
-                    continue;
-                }
-            }
-        }
-        const bool is_dir = entry_is_dir(dir.get(), *entry);
-        if (!lowered_whole) {
-            if (ascii) {
-                assign_ascii_lowered(raw, lowered);
-            } else {
-                assign_ascii_lowered(raw.substr(0, head), lowered);
-                if (!best.may_precede_last(is_dir, lowered)) {
-                    continue;
-                }
-                lowered = lower_case(morv_base::lossy_utf8(raw));
-            }
-        }
-        if (!best.precedes_last(is_dir, lowered)) {
-            continue;
-        }
-        best.add(
-            Candidate{is_dir, std::move(lowered), order,
-                      PathMatch{morv_base::lossy_utf8(raw), is_dir, folder / std::string(raw)}});
-        lowered = std::string();
-    }
-    return best.take_sorted();
+    return CompletionFolderCache().matches(text, home, limit, cancel);
 }
 
 bool CompletionFolderCache::current(const std::filesystem::path& folder) const {

@@ -39,15 +39,14 @@ std::filesystem::path resolve_typed_path(std::string_view text,
                                          const std::filesystem::path& base);
 // The entries of the folder named by `text` (up to its last "/") whose names begin with what
 // follows, folders first, then by lower-cased name (equal names in reading order); hidden names
-// only when the typed name begins with "."; none when the folder cannot be listed. Only the first
-// `limit` are kept, chosen while the folder is read: a huge folder costs one pass over its names,
-// and only names that are not plain ASCII and may be among the first are lower-cased with ICU.
+// only when the typed name begins with "."; none when the folder cannot be listed; at most
+// `limit`. The folder is read for this call alone: the path bar keeps a CompletionFolderCache.
 std::vector<PathMatch> path_matches(std::string_view text,
                                     const std::optional<std::filesystem::path>& home,
                                     size_t limit = SIZE_MAX, const CompletionCancel& cancel = {});
 
 // The names of the folder whose path is being typed, read once: each key typed in that folder
-// matches against them (as path_matches would), and the folder is read again only when another
+// matches against them, and the folder is read again only when another
 // folder is typed or this one changed since (its identity or its change times moved). A folder
 // read within moments of its last change is read again at the next key: a change in the same
 // tick of the file system's clock would not move its times.
