@@ -19,6 +19,8 @@ std::string SmallFileError::text() const {
         return "not a regular file";
     case Kind::TooLarge:
         return "larger than " + std::to_string(cap) + " bytes";
+    case Kind::Foreign:
+        return "owned by another user";
     case Kind::Unreadable:
         break;
     }
@@ -27,15 +29,20 @@ std::string SmallFileError::text() const {
 
 std::expected<std::string, SmallFileError> read_small_file(const std::filesystem::path& path,
                                                            size_t cap, FinalLink link) {
+    if (has_nul(path.native())) {
+        return std::unexpected(SmallFileError{SmallFileError::Kind::Unreadable, EINVAL, cap});
+    }
+    return read_small_file_at(AT_FDCWD, path.c_str(), cap, link);
+}
+
+std::expected<std::string, SmallFileError> read_small_file_at(int dir, const char* name, size_t cap,
+                                                              FinalLink link, FileOwner owner) {
     auto failure = [&](SmallFileError::Kind kind, int error = 0) {
         return std::unexpected(SmallFileError{kind, error, cap});
     };
-    if (has_nul(path.native())) {
-        return failure(SmallFileError::Kind::Unreadable, EINVAL);
-    }
     const int flags =
         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (link == FinalLink::Refuse ? O_NOFOLLOW : 0);
-    UniqueFd fd(::open(path.c_str(), flags));
+    UniqueFd fd(::openat(dir, name, flags));
     if (!fd) {
         const int error = errno;
         return failure(error == ENOENT ? SmallFileError::Kind::Missing
@@ -48,6 +55,9 @@ std::expected<std::string, SmallFileError> read_small_file(const std::filesystem
     }
     if (!S_ISREG(st.st_mode)) {
         return failure(SmallFileError::Kind::NotRegular);
+    }
+    if (owner == FileOwner::Us && st.st_uid != ::geteuid()) {
+        return failure(SmallFileError::Kind::Foreign);
     }
     // Read in pieces: the size fstat gives is a claim (zero for the kernel's tables, and a
     // file may grow meanwhile), never the amount allocated.

@@ -1,13 +1,16 @@
 // The bounded reader of small files: regular files only (a link followed only when asked),
 // never blocking on a pipe, never reading past the cap.
 #include <morv_base/small_file.hpp>
+#include <morv_base/unique_fd.hpp>
 
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using morv_base::FinalLink;
 using morv_base::read_small_file;
@@ -66,4 +69,28 @@ TEST(SmallFile, ReadsTheKernelsTablesThatClaimSizeZero) {
     auto table = read_small_file("/proc/self/mountinfo", 8 << 20, FinalLink::Follow);
     ASSERT_TRUE(table) << table.error().text();
     EXPECT_NE(table->find(" / "), std::string::npos);
+}
+
+// In an open folder: the same rules, and where only our own file is taken, another user's is
+// refused (the check needs root to give a file away).
+TEST(SmallFile, ReadsAtAFolderAndTakesOnlyOurOwnWhenAsked) {
+    using morv_base::FileOwner;
+    using morv_base::read_small_file_at;
+    test_support::TempDir tmp;
+    test_support::write_file(tmp / "ours", "ours");
+    test_support::write_file(tmp / "theirs", "theirs");
+    std::filesystem::create_symlink(tmp / "ours", tmp / "link");
+    const morv_base::UniqueFd folder(
+        ::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const int dir = folder.get();
+    EXPECT_EQ(read_small_file_at(dir, "ours", 64, FinalLink::Refuse, FileOwner::Us), "ours");
+    EXPECT_EQ(read_small_file_at(dir, "link", 64, FinalLink::Refuse).error().error, ELOOP);
+    if (::geteuid() == 0 && ::chown((tmp / "theirs").c_str(), 65534, 65534) == 0) {
+        EXPECT_EQ(read_small_file_at(dir, "theirs", 64, FinalLink::Refuse), "theirs");
+        const auto refused =
+            read_small_file_at(dir, "theirs", 64, FinalLink::Refuse, FileOwner::Us);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind, Kind::Foreign);
+    }
 }

@@ -7,6 +7,7 @@
 #include <morv_base/named_logger.hpp>
 #include <morv_base/path_components.hpp>
 #include <morv_base/process_start.hpp>
+#include <morv_base/small_file.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <atomic>
@@ -103,31 +104,12 @@ std::string record_name(dev_t dev, ino_t ino) {
 }
 
 std::optional<std::string> read_capped(int dir, const std::string& name) {
-    detail::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    auto bytes = morv_base::read_small_file_at(
+        dir, name.c_str(), kMaxRecordBytes, morv_base::FinalLink::Refuse, morv_base::FileOwner::Us);
+    if (!bytes) {
         return std::nullopt;
     }
-    std::string bytes(kMaxRecordBytes + 1, '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    if (got > kMaxRecordBytes) {
-        return std::nullopt;
-    }
-    bytes.resize(got);
-    return bytes;
+    return std::move(*bytes);
 }
 
 // Writes `bytes` as the file `name` of `dir`: to a fresh name first, then renamed into place,

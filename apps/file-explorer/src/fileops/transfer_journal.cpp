@@ -4,6 +4,7 @@
 
 #include <morv_base/path_components.hpp>
 #include <morv_base/process_start.hpp>
+#include <morv_base/small_file.hpp>
 #include <morv_base/uuid.hpp>
 
 #include <charconv>
@@ -202,25 +203,12 @@ std::error_code write_record(int dir, const char* name, const Record& record) {
 }
 
 std::optional<Record> read_record(int dir, const char* name) {
-    Fd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > kMaxRecordBytes) {
+    auto bytes = morv_base::read_small_file_at(
+        dir, name, kMaxRecordBytes, morv_base::FinalLink::Refuse, morv_base::FileOwner::Us);
+    if (!bytes || bytes->empty()) {
         return std::nullopt;
     }
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return std::nullopt;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return decode_record(bytes);
+    return decode_record(*bytes);
 }
 
 Path source_folder(const Record& record) {

@@ -4,6 +4,7 @@
 
 #include <morv_base/hex.hpp>
 #include <morv_base/path_components.hpp>
+#include <morv_base/small_file.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <cctype>
@@ -60,27 +61,12 @@ std::optional<std::string> read_info(const TrashFolder& trash, const std::string
     if (trash.info() < 0) {
         return std::nullopt;
     }
-    Fd fd(::openat(trash.info(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    auto data = morv_base::read_small_file_at(trash.info(), name.c_str(), kMaxInfoSize,
+                                              morv_base::FinalLink::Refuse);
+    if (!data) {
         return std::nullopt;
     }
-    std::string data;
-    char buffer[8192];
-    while (data.size() <= kMaxInfoSize) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return data;
-        }
-        data.append(buffer, static_cast<size_t>(got));
-    }
-    return std::nullopt; // larger than any record we write
+    return std::move(*data);
 }
 
 // Where an entry goes back to: an absolute path, confined to the volume of a per-volume
