@@ -4,7 +4,9 @@
 #include "morv_base/unique_fd.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -65,6 +67,13 @@ uint64_t own_start_time() {
         cached_start = process_start_time(cached_pid).value_or(0);
     }
     return cached_start;
+}
+
+bool process_running(pid_t pid, uint64_t start) {
+    if (const auto now = process_start_time(pid)) {
+        return start == 0 || *now == start;
+    }
+    return !(::kill(pid, 0) != 0 && errno == ESRCH);
 }
 
 } // namespace morv_base

@@ -201,11 +201,7 @@ std::optional<WorkingRecord> decode(std::string_view bytes) {
 }
 
 bool creator_gone(const WorkingRecord& record) {
-    if (const auto start = morv_base::process_start_time(record.pid)) {
-        return *start != record.start; // its pid now belongs to another process
-    }
-    // No start time: gone only when the system says there is no such process.
-    return ::kill(record.pid, 0) != 0 && errno == ESRCH;
+    return !morv_base::process_running(record.pid, record.start);
 }
 
 morv_base::UniqueFd open_existing() {

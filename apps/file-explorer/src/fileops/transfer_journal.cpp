@@ -78,13 +78,7 @@ std::optional<Tag> parse_tag(std::string_view text) {
 }
 
 bool process_alive(const Tag& tag) {
-    if (auto start = morv_base::process_start_time(tag.pid)) {
-        return tag.start == 0 || *start == tag.start;
-    }
-    if (::kill(tag.pid, 0) == 0 || errno == EPERM) {
-        return true; // it runs, though its start time can't be read
-    }
-    return errno != ESRCH;
+    return morv_base::process_running(tag.pid, tag.start);
 }
 
 std::string working_name(WorkingKind kind, const Tag& tag) {

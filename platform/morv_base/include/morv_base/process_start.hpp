@@ -15,4 +15,9 @@ std::optional<uint64_t> process_start_time(pid_t pid);
 // cannot be read.
 uint64_t own_start_time();
 
+// Whether the process that was given `pid` at `start` (0: not known) still runs. A later process
+// holding the same pid does not count; where no start time can be read, only the system's "no
+// such process" says it is gone.
+bool process_running(pid_t pid, uint64_t start);
+
 } // namespace morv_base
