@@ -13,10 +13,6 @@ namespace file_explorer {
 using sidebar::Favourite;
 using sidebar::publish_places;
 
-namespace {
-
-} // namespace
-
 // A favourites file that cannot be written (or read) keeps the change for this session only;
 // the reason goes to the log too, as file operations report theirs.
 void warn_favourites_not_saved(const std::filesystem::path& config, const std::string& error) {
