@@ -55,16 +55,16 @@ void draw_diff(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
                const morv_ui::Theme& theme, const std::vector<DiffLine>& diff, double x,
                double width, double y, double limit) {
     const float size = std::max(theme.text_body - 1.0f, 10.0f);
+    // Kept lines are shown quietly; only the changed ones carry a signal colour.
+    const morv_ui::Color added = legible(theme, theme.colors.success, theme.colors.surface_raised);
+    const morv_ui::Color removed = legible(theme, theme.colors.danger, theme.colors.surface_raised);
+    const morv_ui::Color kept =
+        legible(theme, theme.colors.text_secondary, theme.colors.surface_raised);
     for (const DiffLine& line : diff) {
         if (y + 18 > limit) {
             break;
         }
-        // Kept lines are shown quietly; only the changed ones carry a signal colour.
-        const morv_ui::Color colour = legible(theme,
-                                              line.sign == '+'   ? theme.colors.success
-                                              : line.sign == '-' ? theme.colors.danger
-                                                                 : theme.colors.text_secondary,
-                                              theme.colors.surface_raised);
+        const morv_ui::Color colour = line.sign == '+' ? added : line.sign == '-' ? removed : kept;
         std::string shown(1, line.sign);
         shown += ' ';
         shown += line.text;
