@@ -261,6 +261,10 @@ void Listing::set_metadata(size_t row, bool is_dir, uint64_t size,
     }
 }
 
+void Listing::set_link(size_t row) {
+    rows_[row].flags |= kLink;
+}
+
 void Listing::set_sync(size_t row, std::optional<SyncState> sync) {
     rows_[row].sync = sync ? static_cast<uint8_t>(*sync) : kNoSync;
 }
@@ -516,6 +520,10 @@ std::string_view Listing::mime(size_t row) const {
 
 bool Listing::is_dir(size_t row) const {
     return (rows_[row].flags & kDir) != 0;
+}
+
+bool Listing::is_link(size_t row) const {
+    return (rows_[row].flags & kLink) != 0;
 }
 
 uint64_t Listing::size_of(size_t row) const {

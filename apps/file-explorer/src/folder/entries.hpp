@@ -124,6 +124,8 @@ public:
     std::optional<i18n::LocalDateTime> modified(size_t row) const;
     std::string_view mime(size_t row) const;
     bool is_dir(size_t row) const;
+    // Whether the item itself is a symbolic link (as listed; what it points to is not read).
+    bool is_link(size_t row) const;
     uint64_t size_of(size_t row) const;
     std::filesystem::path path(size_t row) const;
     // Whether the row's path is `path` (component-wise, as path equality).
@@ -154,6 +156,8 @@ public:
     // The item's own metadata (the file type, size and modification time, as read).
     void set_metadata(size_t row, bool is_dir, uint64_t size,
                       std::optional<std::pair<int64_t, uint32_t>> modified);
+    // Notes that the row's item is a symbolic link (set_metadata forgets it).
+    void set_link(size_t row);
     void set_records(size_t row, ItemRecords records);
     // Only the sync word of the row: like set_metadata it touches that row alone, so threads
     // filling distinct rows may call it at once (set_records may add to the shared extras).
@@ -203,7 +207,7 @@ private:
         bool operator==(const Extra&) const = default;
     };
     static constexpr uint32_t kNoExtra = UINT32_MAX;
-    static constexpr uint8_t kDir = 1, kHasTime = 2, kNameIsText = 4;
+    static constexpr uint8_t kDir = 1, kHasTime = 2, kNameIsText = 4, kLink = 8;
     static constexpr uint8_t kNoSync = 0xFF;
     struct Row {
         uint64_t size = 0;

@@ -82,6 +82,9 @@ void read_item(int dir_fd, Listing& listing, size_t row, bool read_attributes,
         }
         listing.set_metadata(row, is_dir, (st.stx_mask & STATX_SIZE) != 0 ? st.stx_size : 0,
                              modified);
+        if ((st.stx_mask & STATX_TYPE) != 0 && S_ISLNK(st.stx_mode)) {
+            listing.set_link(row);
+        }
     }
     if (read_attributes) {
         // One name-list call per item; only the attributes present are read.
