@@ -198,10 +198,11 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     // Without a home folder there are no favourites: the sidebar shows the system places.
     favorites::Loaded favourites;
     if (folders_.home) {
-        favourites = folders_.config
-                         ? favorites::load(*folders_.config, *folders_.home, folders_.dirs)
-                         : favorites::Loaded{favorites::default_places(*folders_.home, folders_.dirs),
-                                             std::nullopt};
+        favourites =
+            folders_.config
+                ? favorites::load(*folders_.config, *folders_.home, folders_.dirs)
+                : favorites::Loaded{favorites::default_places(*folders_.home, folders_.dirs),
+                                    std::nullopt};
     }
     places_.catalog = build_places_catalog(favourites.list);
     search_->records().set_places_provider(places_search_provider(places_.catalog));
@@ -223,6 +224,15 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     shell_->set_overlay_width(200);
     shell_->set_layout_flag();
     toolbar_ = std::make_unique<FileToolbar>(queue_);
+    // A path typed in the folder shown is completed from the listing on screen, which the live
+    // listing keeps current, rather than by reading a folder of perhaps 300,000 names again.
+    toolbar_->path_bar().complete_from([this]() -> std::optional<pathbar::ShownListing> {
+        if (load_.loading || load_.error || containing_archive() ||
+            !folder_.entries->paths_follow_names()) {
+            return std::nullopt;
+        }
+        return pathbar::ShownListing{folder_.location, folder_.entries, folder_.order()};
+    });
     if (listing.thread == ListingThread::Worker) {
         // Typing a path over a huge folder must not hold the window (see PathCompleter).
         toolbar_->path_bar().complete_in_background(&morv_ui::wake_event_loop_to_sync);

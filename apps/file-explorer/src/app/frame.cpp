@@ -105,7 +105,6 @@ morv_ui::NodeId FileExplorerWidget::build_layout(morv_ui::LayoutTree& tree,
     look_.text_scale = ctx.text_scale;
     ToolbarState toolbar_state;
     toolbar_state.current_folder = folder_.location;
-    toolbar_state.current_folder_entries = folder_.entries->size();
     toolbar_state.home = folders_.home;
     toolbar_state.roots = folders_.workspace_roots;
     toolbar_state.can_go_back = !folder_.back.empty();

@@ -48,4 +48,15 @@ void trace_listing(const std::filesystem::path& folder, size_t count) {
                 fmt::format("{}.{:09} {} {}\n", now.tv_sec, now.tv_nsec, count, folder.native()));
 }
 
+void trace_completion(std::chrono::steady_clock::duration waited, size_t count) {
+    static const int fd = trace_fd("MORV_FILES_COMPLETION_TRACE");
+    if (fd < 0) {
+        return;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    append_line(fd, fmt::format("{}.{:09} {:.6f} {}\n", now.tv_sec, now.tv_nsec,
+                                std::chrono::duration<double>(waited).count(), count));
+}
+
 } // namespace file_explorer::folder

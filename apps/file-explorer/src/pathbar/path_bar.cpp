@@ -66,9 +66,13 @@ void PathBar::begin_edit() {
     edit_base_ = location_;
     edit_home_ = home_;
     input_->set_suggestion_source([completer = completer_, base = edit_base_, home = edit_home_,
-                                   names = listed_names_](std::string_view text) {
-        auto ready =
-            completer->suggestions({std::string(text), home, base, names}, kCompletionWait);
+                                   shown = shown_](std::string_view text) {
+        // The listing shown now: a name the window listed since editing began is offered.
+        std::optional<ShownListing> listing = shown ? shown() : std::nullopt;
+        const size_t names =
+            listing && folder::same_path(listing->folder, base) ? listing->entries->size() : 0;
+        auto ready = completer->suggestions({std::string(text), home, base, names, listing},
+                                            kCompletionWait);
         return ready ? std::move(*ready) : std::vector<morv_ui::Suggestion>{};
     });
     input_->set_text(display_path(location_, home_));

@@ -31,9 +31,12 @@ public:
 
     void set_location(std::filesystem::path location, std::optional<std::filesystem::path> home,
                       folder::Roots roots);
-    // How many entries the location was listed with: completing in a folder that large is not
-    // waited for until its names are read.
-    void set_listed_names(size_t names) { listed_names_ = names; }
+    // Where the listing the window shows comes from (asked at each key): a path typed in its
+    // folder is completed from it, and completing in a folder that large is not waited for
+    // until its names are taken.
+    void complete_from(std::function<std::optional<ShownListing>()> shown) {
+        shown_ = std::move(shown);
+    }
     void begin_edit();
     void end_edit();
     bool is_editing() const { return editing_; }
@@ -93,7 +96,7 @@ private:
     std::shared_ptr<PathCompleter> completer_;
     std::filesystem::path location_;
     std::filesystem::path edit_base_;
-    size_t listed_names_ = 0;
+    std::function<std::optional<ShownListing>()> shown_;
     std::optional<std::filesystem::path> home_;
     std::optional<std::filesystem::path> edit_home_;
     folder::Roots roots_;

@@ -1,6 +1,7 @@
 // The path bar's completion thread and the hand-over of its suggestions.
 #include "pathbar/path_completer.hpp"
 
+#include "folder/trace.hpp"
 #include "pathbar/path_completion.hpp"
 
 #include <morv_base/start_thread.hpp>
@@ -9,15 +10,26 @@ namespace file_explorer::pathbar {
 
 namespace {
 
-// Reading a folder for completions costs about a microsecond per name.
-constexpr size_t kNamesReadPerMillisecond = 1000;
+// How long gathering the names of the shown folder takes, roughly: reading the folder costs
+// about a microsecond per name, taking the names of the window's listing a tenth of that, and a
+// listing sorted by name is matched where it is.
+std::chrono::microseconds gathering_time(const CompletionRequest& request) {
+    if (!request.shown) {
+        return std::chrono::microseconds(request.base_names);
+    }
+    if (request.shown->order.key == folder::SortKey::Name) {
+        return std::chrono::microseconds(0);
+    }
+    return std::chrono::microseconds(request.base_names / 10);
+}
 
 // Nothing may escape a thread: a completion that fails in any way suggests nothing.
 std::vector<morv_ui::Suggestion> complete(const CompletionRequest& request,
                                           const CompletionCancel& cancel,
                                           CompletionFolderCache& cache) {
     try {
-        return complete_path(request.text, request.home, request.base, cancel, &cache);
+        return complete_path(request.text, request.home, request.base, cancel, &cache,
+                             request.shown ? &*request.shown : nullptr);
     } catch (...) {
         return {};
     }
@@ -30,6 +42,13 @@ std::optional<std::filesystem::path> folder_of(const CompletionRequest& request)
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// Whether the names held were taken from this very listing (not one made since at the same
+// address: the weak pointer keeps its owner block).
+bool same_listing(const std::weak_ptr<const folder::Listing>& held,
+                  const folder::ListingSnapshot& listing) {
+    return listing && !held.owner_before(listing) && !listing.owner_before(held);
 }
 
 } // namespace
@@ -57,7 +76,10 @@ PathCompleter::~PathCompleter() {
 std::optional<std::vector<morv_ui::Suggestion>>
 PathCompleter::suggestions(const CompletionRequest& request, std::chrono::milliseconds wait) {
     if (!thread_.joinable()) {
-        return complete(request, {}, cache_);
+        const auto asked = std::chrono::steady_clock::now();
+        auto out = complete(request, {}, cache_);
+        folder::trace_completion(std::chrono::steady_clock::now() - asked, out.size());
+        return out;
     }
     std::unique_lock lock(mutex_);
     // Suggestions are handed out once: asked again, they are completed again.
@@ -65,6 +87,7 @@ PathCompleter::suggestions(const CompletionRequest& request, std::chrono::millis
         std::vector<morv_ui::Suggestion> out = std::move(done_->suggestions);
         done_.reset();
         arrived_ = false;
+        folder::trace_completion(std::chrono::steady_clock::now() - asked_at_, out.size());
         return out;
     };
     if (done_ && done_->request == request) {
@@ -72,7 +95,8 @@ PathCompleter::suggestions(const CompletionRequest& request, std::chrono::millis
     }
     if (running_ != request && next_ != request) {
         next_ = request; // one asked for earlier and not started is no longer wanted
-        done_.reset();   // nor are the suggestions of an earlier text
+        asked_at_ = std::chrono::steady_clock::now();
+        done_.reset(); // nor are the suggestions of an earlier text
         arrived_ = false;
         latest_.fetch_add(1);
         cv_.notify_all();
@@ -86,11 +110,13 @@ PathCompleter::suggestions(const CompletionRequest& request, std::chrono::millis
         (reading && std::chrono::steady_clock::now() - *reading > wait)) {
         return std::nullopt;
     }
-    // Nor while the names of the shown folder are still to be read, when it was listed with
-    // more of them than are read within the wait.
-    if (request.base_names > kNamesReadPerMillisecond * static_cast<size_t>(wait.count())) {
+    // Nor while the names of the shown folder are still to be gathered, when it was listed with
+    // more of them than are gathered within the wait.
+    if (gathering_time(request) > wait) {
         const auto folder = folder_of(request);
-        if (folder && *folder == request.base / "" && read_folder_ != folder) {
+        const bool held = request.shown ? same_listing(held_listing_, request.shown->entries)
+                                        : read_folder_ == folder;
+        if (folder && *folder == request.base / "" && !held) {
             return std::nullopt;
         }
     }
@@ -141,6 +167,10 @@ void PathCompleter::loop() {
             running_.reset();
             if (latest_.load() == ticket) {
                 read_folder_ = folder;
+                held_listing_.reset();
+                if (request.shown && cache_.holds(*request.shown)) {
+                    held_listing_ = request.shown->entries;
+                }
                 done_ = Done{std::move(request), std::move(suggestions)};
                 arrived_ = true;
                 wake = !waiting_;

@@ -6,8 +6,9 @@
 // folder listed with more names than that reads, whose names are not read yet): the
 // suggestions are shown when they arrive (the wake callback asks the window loop to look).
 // A text typed meanwhile supersedes the one under way, which stops reading when it names
-// another folder. The names of the folder being typed are read once (CompletionFolderCache):
-// the next keys in it are matched against them.
+// another folder. The names of the folder being typed are gathered once (CompletionFolderCache:
+// from the window's listing for the folder shown, else read): the next keys in it are matched
+// against them.
 //
 // Without a thread (tests, screenshots) every completion runs at once where it is asked for.
 #include "pathbar/path_completion.hpp"
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@ struct CompletionRequest {
     std::filesystem::path base;
     // How many entries `base` was listed with (0: not known).
     size_t base_names = 0;
+    // The listing the window shows, when it shows one.
+    std::optional<ShownListing> shown = std::nullopt;
     bool operator==(const CompletionRequest&) const = default;
 };
 
@@ -69,8 +73,12 @@ private:
     std::optional<CompletionRequest> running_; // being completed by the thread
     std::optional<Done> done_;                 // finished, not yet handed out
     bool waiting_ = false;                     // the UI thread waits in suggestions()
-    // The folder whose names the thread holds, from the last completion handed over.
+    // When the request awaited now was first asked for (the key that typed its text).
+    std::chrono::steady_clock::time_point asked_at_;
+    // The folder whose names the thread holds, from the last completion handed over, and the
+    // window's listing they were taken from (none: read from the folder).
     std::optional<std::filesystem::path> read_folder_;
+    std::weak_ptr<const folder::Listing> held_listing_;
     bool arrived_ = false;
     bool stopping_ = false;
     // Raised with every new request: a completion under way stops when it is no longer the

@@ -2,18 +2,19 @@
 #include "pathbar/path_completion.hpp"
 
 #include "folder/listing.hpp"
+#include "pathbar/completion_key.hpp"
 
-#include <morv_base/ascii.hpp>
+#include <morv_base/path_components.hpp>
 #include <morv_base/utf8.hpp>
 #include <morv_ui/icons.hpp>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -22,36 +23,6 @@ namespace file_explorer::pathbar {
 using folder::display_path;
 
 namespace {
-
-std::string lower_case(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
-// ICU's lower-casing leaves every ASCII character but A-Z as it is, whatever surrounds it, and
-// the lower-cased form of a name is the lower-cased forms of its characters one after another.
-// So a name that is plain ASCII is lower-cased byte by byte, and the lower-cased form of any name
-// begins with its ASCII head lower-cased that way.
-using morv_base::ascii_lower;
-
-// How many bytes at the start of the name are ASCII.
-size_t ascii_head(std::string_view name) {
-    size_t n = 0;
-    while (n < name.size() && static_cast<unsigned char>(name[n]) < 0x80) {
-        ++n;
-    }
-    return n;
-}
-
-void assign_ascii_lowered(std::string_view ascii, std::string& out) {
-    out.resize(ascii.size());
-    for (size_t i = 0; i < ascii.size(); ++i) {
-        out[i] = ascii_lower(ascii[i]);
-    }
-}
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -131,7 +102,7 @@ std::vector<PathMatch> path_matches(std::string_view text,
 }
 
 bool CompletionFolderCache::current(const std::filesystem::path& folder) const {
-    if (!kept_ || !trusted_ || folder != folder_) {
+    if (!kept_ || from_listing_ || !trusted_ || folder != folder_) {
         return false;
     }
     struct stat st {};
@@ -140,18 +111,112 @@ bool CompletionFolderCache::current(const std::filesystem::path& folder) const {
            nanoseconds(st.st_ctim) == ctime_ns_;
 }
 
-bool CompletionFolderCache::read(const std::filesystem::path& folder,
-                                 const CompletionCancel& cancel) {
+bool CompletionFolderCache::holds(const ShownListing& shown) const {
+    if (shown.order.key == folder::SortKey::Name) {
+        return sorted_.holds(shown.entries);
+    }
+    // The same listing, not only an equal address: a weak pointer keeps its owner block.
+    return kept_ && from_listing_ && morv_base::same_path(folder_, shown.folder) &&
+           !listing_.owner_before(shown.entries) && !shown.entries.owner_before(listing_);
+}
+
+void CompletionFolderCache::begin(const std::filesystem::path& folder) {
     kept_ = false;
+    from_listing_ = false;
+    listing_.reset();
     bytes_.clear();
     names_.clear();
+    order_.clear();
     folder_ = folder;
+}
+
+void CompletionFolderCache::add(std::string_view raw, bool is_dir, std::string& lowered) {
+    // A name of plain ASCII with no capital in it is its own lower-cased form: kept once.
+    unsigned high = 0;
+    unsigned capitals = 0;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        high |= b & 0x80u;
+        capitals |= static_cast<unsigned>(static_cast<unsigned char>(b - 'A') < 26);
+    }
+    const bool ascii = high == 0;
+    const bool capital = capitals != 0;
+    Name name;
+    name.is_dir = is_dir;
+    name.raw_at = static_cast<uint32_t>(bytes_.size());
+    name.raw_size = static_cast<uint32_t>(raw.size());
+    bytes_.append(raw);
+    if (ascii && !capital) {
+        name.lower_at = name.raw_at;
+        name.lower_size = name.raw_size;
+    } else {
+        completion_key(raw, lowered);
+        name.lower_at = static_cast<uint32_t>(bytes_.size());
+        name.lower_size = static_cast<uint32_t>(lowered.size());
+        bytes_.append(lowered);
+    }
+    // The first eight bytes, big-endian, zero-padded.
+    uint64_t head = 0;
+    std::memcpy(&head, bytes_.data() + name.lower_at, std::min<size_t>(name.lower_size, 8));
+    name.lower_head = std::endian::native == std::endian::little ? std::byteswap(head) : head;
+    names_.push_back(name);
+}
+
+std::string_view CompletionFolderCache::raw_of(uint32_t i) const {
+    return std::string_view(bytes_).substr(names_[i].raw_at, names_[i].raw_size);
+}
+
+std::string_view CompletionFolderCache::lowered_of(uint32_t i) const {
+    return std::string_view(bytes_).substr(names_[i].lower_at, names_[i].lower_size);
+}
+
+int CompletionFolderCache::compare_lowered(uint32_t a, uint32_t b) const {
+    // No lower-cased name holds a NUL byte, so the zero-padded heads order as the names do.
+    if (names_[a].lower_head != names_[b].lower_head) {
+        return names_[a].lower_head < names_[b].lower_head ? -1 : 1;
+    }
+    return lowered_of(a).compare(lowered_of(b));
+}
+
+bool CompletionFolderCache::before(uint32_t a, uint32_t b) const {
+    const int c = compare_lowered(a, b);
+    return c != 0 ? c < 0 : raw_of(a) < raw_of(b);
+}
+
+void CompletionFolderCache::order_names() {
+    order_.resize(names_.size());
+    std::iota(order_.begin(), order_.end(), 0u);
+    std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+        if (names_[a].is_dir != names_[b].is_dir) {
+            return names_[a].is_dir;
+        }
+        return before(a, b);
+    });
+    bytes_.shrink_to_fit();
+    names_.shrink_to_fit();
+    kept_ = true;
+}
+
+namespace {
+
+// Marks the gathering of names under way for those who ask from another thread.
+struct GatheringNames {
+    explicit GatheringNames(std::atomic<int64_t>& since) : since(since) {
+        since.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    ~GatheringNames() { since.store(0); }
+    GatheringNames(const GatheringNames&) = delete;
+    GatheringNames& operator=(const GatheringNames&) = delete;
+    std::atomic<int64_t>& since;
+};
+
+} // namespace
+
+bool CompletionFolderCache::read(const std::filesystem::path& folder,
+                                 const CompletionCancel& cancel) {
+    begin(folder);
     reads_.fetch_add(1);
-    reading_since_.store(std::chrono::steady_clock::now().time_since_epoch().count());
-    struct ReadEnds {
-        std::atomic<int64_t>& since;
-        ~ReadEnds() { since.store(0); }
-    } ends{reading_since_};
+    const GatheringNames gathering(reading_since_);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -176,47 +241,48 @@ bool CompletionFolderCache::read(const std::filesystem::path& folder,
     size_t read = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (cancel && ++read % 1024 == 0 && cancel()) {
-            bytes_.clear();
-            names_.clear();
+            begin(folder);
             return false;
         }
         const std::string_view raw(entry->d_name);
         if (raw == "." || raw == "..") {
             continue;
         }
-        if (ascii_head(raw) == raw.size()) {
-            assign_ascii_lowered(raw, lowered);
-        } else {
-            lowered = lower_case(morv_base::lossy_utf8(raw));
-        }
-        Name name;
-        name.is_dir = entry_is_dir(dir.get(), *entry);
-        name.raw_at = static_cast<uint32_t>(bytes_.size());
-        name.raw_size = static_cast<uint32_t>(raw.size());
-        bytes_.append(raw);
-        name.lower_at = static_cast<uint32_t>(bytes_.size());
-        name.lower_size = static_cast<uint32_t>(lowered.size());
-        bytes_.append(lowered);
-        names_.push_back(name);
+        add(raw, entry_is_dir(dir.get(), *entry), lowered);
     }
-    bytes_.shrink_to_fit();
-    names_.shrink_to_fit();
-    order_.resize(names_.size());
-    for (size_t i = 0; i < order_.size(); ++i) {
-        order_[i] = static_cast<uint32_t>(i);
+    order_names();
+    return true;
+}
+
+bool CompletionFolderCache::take(const ShownListing& shown, const CompletionCancel& cancel) {
+    begin(shown.folder);
+    const GatheringNames gathering(reading_since_);
+    const folder::Listing& listing = *shown.entries;
+    names_.reserve(listing.size());
+    size_t name_bytes = 0;
+    for (size_t row = 0; row < listing.size(); ++row) {
+        name_bytes += listing.raw_name(row).size();
     }
-    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-        const Name& x = names_[a];
-        const Name& y = names_[b];
-        if (x.is_dir != y.is_dir) {
-            return x.is_dir;
+    bytes_.reserve(name_bytes + name_bytes / 4); // and the lower-cased forms of a few
+    std::string lowered;
+    for (size_t row = 0; row < listing.size(); ++row) {
+        if (cancel && (row + 1) % 1024 == 0 && cancel()) {
+            begin(shown.folder);
+            return false;
         }
-        const std::string_view bytes(bytes_);
-        const int c =
-            bytes.substr(x.lower_at, x.lower_size).compare(bytes.substr(y.lower_at, y.lower_size));
-        return c != 0 ? c < 0 : a < b;
-    });
-    kept_ = true;
+        const std::string_view raw = listing.raw_name(row);
+        bool is_dir = listing.is_dir(row);
+        if (listing.is_link(row)) {
+            // The listing tells the link's own type; completion goes on into what it points to.
+            struct stat st {};
+            is_dir =
+                ::stat((shown.folder / std::string(raw)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        add(raw, is_dir, lowered);
+    }
+    order_names();
+    from_listing_ = true;
+    listing_ = shown.entries;
     return true;
 }
 
@@ -231,20 +297,33 @@ std::optional<std::chrono::steady_clock::time_point> CompletionFolderCache::read
 std::vector<PathMatch>
 CompletionFolderCache::matches(std::string_view text,
                                const std::optional<std::filesystem::path>& home, size_t limit,
-                               const CompletionCancel& cancel) {
+                               const CompletionCancel& cancel, const ShownListing* shown) {
     const auto [folder, prefix] = split_typed(text, home);
-    if (!current(folder) && !read(folder, cancel)) {
+    const bool hidden_typed = prefix.starts_with('.');
+    const bool from_shown = shown != nullptr && shown->entries &&
+                            morv_base::same_path(folder, shown->folder) &&
+                            (shown->order.show_hidden || !hidden_typed);
+    if (from_shown && shown->order.key == folder::SortKey::Name) {
+        if (!sorted_.take(shown->folder, shown->entries, cancel) || limit == 0) {
+            return {};
+        }
+        std::vector<PathMatch> matches;
+        for (const auto& [row, is_dir] : sorted_.matches(*shown->entries, shown->order.descending,
+                                                         lower_case(prefix), hidden_typed, limit)) {
+            const std::string_view raw = shown->entries->raw_name(row);
+            matches.push_back(
+                PathMatch{morv_base::lossy_utf8(raw), is_dir, folder / std::string(raw)});
+        }
+        return matches;
+    }
+    if (from_shown ? !holds(*shown) && !take(*shown, cancel)
+                   : !current(folder) && !read(folder, cancel)) {
         return {};
     }
     if (limit == 0) {
         return {};
     }
-    const bool show_hidden = prefix.starts_with('.');
     const std::string lower_prefix = lower_case(prefix);
-    const std::string_view bytes(bytes_);
-    auto lowered_of = [&](uint32_t i) {
-        return bytes.substr(names_[i].lower_at, names_[i].lower_size);
-    };
     // The matches are the names from the first that sorts at or after the prefix on, while
     // they begin with it: among the folders, then among the other items.
     std::vector<PathMatch> matches;
@@ -261,8 +340,8 @@ CompletionFolderCache::matches(std::string_view text,
             if (name.is_dir != dirs || !lowered_of(*at).starts_with(lower_prefix)) {
                 break;
             }
-            const std::string_view raw = bytes.substr(name.raw_at, name.raw_size);
-            if (raw.starts_with('.') && !show_hidden) {
+            const std::string_view raw = raw_of(*at);
+            if (raw.starts_with('.') && !hidden_typed) {
                 continue;
             }
             matches.push_back(
@@ -281,10 +360,11 @@ std::filesystem::path completion_folder(std::string_view text,
 std::vector<morv_ui::Suggestion> path_completions(std::string_view text,
                                                   const std::optional<std::filesystem::path>& home,
                                                   const CompletionCancel& cancel,
-                                                  CompletionFolderCache* cache) {
-    std::vector<PathMatch> matches = cache != nullptr
-                                         ? cache->matches(text, home, kMaxPathCompletions, cancel)
-                                         : path_matches(text, home, kMaxPathCompletions, cancel);
+                                                  CompletionFolderCache* cache,
+                                                  const ShownListing* shown) {
+    CompletionFolderCache once;
+    std::vector<PathMatch> matches =
+        (cache != nullptr ? *cache : once).matches(text, home, kMaxPathCompletions, cancel, shown);
     std::vector<morv_ui::Suggestion> suggestions;
     suggestions.reserve(matches.size());
     for (auto& match : matches) {
@@ -298,12 +378,11 @@ std::vector<morv_ui::Suggestion> path_completions(std::string_view text,
     return suggestions;
 }
 
-std::vector<morv_ui::Suggestion> complete_path(std::string_view text,
-                                               const std::optional<std::filesystem::path>& home,
-                                               const std::filesystem::path& base,
-                                               const CompletionCancel& cancel,
-                                               CompletionFolderCache* cache) {
-    return path_completions(resolved_text(text, home, base), home, cancel, cache);
+std::vector<morv_ui::Suggestion>
+complete_path(std::string_view text, const std::optional<std::filesystem::path>& home,
+              const std::filesystem::path& base, const CompletionCancel& cancel,
+              CompletionFolderCache* cache, const ShownListing* shown) {
+    return path_completions(resolved_text(text, home, base), home, cancel, cache, shown);
 }
 
 } // namespace file_explorer::pathbar

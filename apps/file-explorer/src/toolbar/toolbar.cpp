@@ -60,7 +60,6 @@ FileToolbar::FileToolbar(CommandQueue queue) : path_bar_(queue), queue_(std::mov
 void FileToolbar::set_state(ToolbarState state) {
     state_ = std::move(state);
     path_bar_.set_location(state_.current_folder, state_.home, state_.roots);
-    path_bar_.set_listed_names(state_.current_folder_entries);
 }
 
 bool FileToolbar::begin_path_editing() {

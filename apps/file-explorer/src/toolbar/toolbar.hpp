@@ -19,7 +19,6 @@ namespace file_explorer::toolbar {
 
 struct ToolbarState {
     std::filesystem::path current_folder;
-    size_t current_folder_entries = 0;
     std::optional<std::filesystem::path> home;
     folder::Roots roots;
     bool can_go_back = false;

@@ -5,6 +5,7 @@
 #include "desktop/opener.hpp"
 #include "menus/open_menus.hpp"
 #include "root_fixture.hpp"
+#include "toolbar/toolbar.hpp"
 
 #include <morv_ui/context.hpp>
 
@@ -169,6 +170,40 @@ TEST(RootListing, RevealOpensAFilesFolderAndSelectsIt) {
 
 namespace root_test {
 namespace {
+
+// A path typed in the folder shown is completed from the listing on screen, not by reading the
+// folder again: a file removed from disk since is offered and one made since is not, until the
+// window lists the folder again. Another folder typed is read.
+TEST(RootPathBar, TheFolderShownIsCompletedFromItsListing) {
+    RootFixture f({"alpha.txt", "alps.txt", "beta.txt"});
+    fs::create_directories(f.start() / "inner");
+    write_file(f.start() / "inner" / "alpine.txt");
+    f.w().run_command(cmd::Refresh{});
+    f.lay_out();
+    // Primary+L, then the path typed over the location it selects.
+    auto offers = [&](const fs::path& typed) {
+        f.w().run_command(cmd::EditPath{});
+        morv_ui::EventContext ctx;
+        f.w().handle_event(morv_ui::Event::text_press(typed.native()), ctx);
+        std::vector<std::string> out;
+        for (const auto& s : f.w().toolbar().path_bar().autocomplete().suggestions()) {
+            out.push_back(s.value);
+        }
+        return out;
+    };
+    fs::remove(f.start() / "alps.txt");
+    write_file(f.start() / "alpaca.txt");
+    const std::vector<std::string> listed = {(f.start() / "alpha.txt").native(),
+                                             (f.start() / "alps.txt").native()};
+    EXPECT_EQ(offers(f.start() / "al"), listed);
+    EXPECT_EQ(offers(f.start() / "inner" / "al"),
+              std::vector<std::string>{(f.start() / "inner" / "alpine.txt").native()});
+
+    f.w().run_command(cmd::Refresh{});
+    const std::vector<std::string> relisted = {(f.start() / "alpaca.txt").native(),
+                                               (f.start() / "alpha.txt").native()};
+    EXPECT_EQ(offers(f.start() / "alp"), relisted);
+}
 
 TEST(RootTitle, TheWindowIsTitledWithTheFolderShownAndFollowsNavigation) {
     RootFixture f;

@@ -1,6 +1,7 @@
 // Completion on the path bar's own thread: the suggestions are those of completing where the
 // key was typed, handed over at once when they come within the wait, else later with one wake;
 // and the path bar shows such late suggestions for the text still in the field.
+#include "folder/folder_state.hpp"
 #include "pathbar/path_bar.hpp"
 #include "pathbar/path_completer.hpp"
 #include "pathbar/path_completion.hpp"
@@ -114,6 +115,43 @@ TEST(PathCompleter, ALargeShownFolderIsNotWaitedForUntilItsNamesAreRead) {
     const CompletionRequest inside{"Docs/", std::nullopt, f.tmp.path(), many};
     EXPECT_EQ(completer.suggestions(inside, std::chrono::minutes(1)),
               complete_path("Docs/", std::nullopt, f.tmp.path()));
+}
+
+// Completed from the window's listing, the shown folder is matched in a listing sorted by name
+// at once, so a key waits for it; in a listing sorted otherwise its names are taken first, which
+// a key does not wait for, nor after the window listed the folder anew. It is never read.
+TEST(PathCompleter, AShownListingIsWaitedForUnlessItsNamesAreStillToBeTaken) {
+    Folder f;
+    PathCompleter completer(nullptr, true);
+    const size_t many = 1'000'000'000; // more than a minute's taking
+    auto listed = [&](folder::SortKey key) {
+        const folder::ListingOrder order{key, false, false};
+        auto listing = folder::list_for_view(nullptr, f.tmp.path(), order);
+        EXPECT_TRUE(listing.has_value());
+        return pathbar::ShownListing{
+            f.tmp.path(),
+            std::make_shared<const folder::Listing>(std::move(listing).value_or(folder::Listing())),
+            order};
+    };
+    const CompletionRequest by_name{"d", std::nullopt, f.tmp.path(), many,
+                                    listed(folder::SortKey::Name)};
+    EXPECT_EQ(completer.suggestions(by_name, std::chrono::minutes(1)),
+              complete_path("d", std::nullopt, f.tmp.path()));
+
+    const auto by_size = listed(folder::SortKey::Size);
+    const CompletionRequest first{"d", std::nullopt, f.tmp.path(), many, by_size};
+    EXPECT_EQ(completer.suggestions(first, std::chrono::minutes(1)), std::nullopt);
+    ASSERT_TRUE(arrives([&] { return completer.take_arrival(); }));
+    EXPECT_EQ(completer.suggestions(first, std::chrono::minutes(1)),
+              complete_path("d", std::nullopt, f.tmp.path()));
+    const CompletionRequest next{"n", std::nullopt, f.tmp.path(), many, by_size};
+    EXPECT_EQ(completer.suggestions(next, std::chrono::minutes(1)),
+              complete_path("n", std::nullopt, f.tmp.path()));
+    const CompletionRequest relisted{"n", std::nullopt, f.tmp.path(), many,
+                                     listed(folder::SortKey::Size)};
+    EXPECT_EQ(completer.suggestions(relisted, std::chrono::minutes(1)), std::nullopt);
+    ASSERT_TRUE(arrives([&] { return completer.take_arrival(); }));
+    EXPECT_EQ(completer.folder_reads(), 0u);
 }
 
 TEST(PathCompleter, WithoutAThreadEveryCompletionRunsWhereItIsAsked) {
