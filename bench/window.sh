@@ -16,13 +16,17 @@
 #   complete-300k       the longest frame (as above) while 20 keys are typed into the path bar's
 #                       field over a folder of 300,000 files (each key completes the name typed
 #                       there), against 16 ms;
+#   complete-300k-first-key  how long the first of those keys (the "/" after the folder shown,
+#                       which completes all its names) waits for its suggestions, from the key to
+#                       their hand-over to the field, against a budget of 50 ms;
 #   growing-file-10k    CPU (fraction of a core) of the open window over 10 s while a file in the
 #                       folder of 10,000 files grows by a line 100 times a second (a log, a
 #                       download), against a budget of 5 %; the file's last size must be read
 #                       after its last write (a listing shown after it);
 #   growing-file-100k   the same in the folder of 100,000 files.
-# Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
-# MORV_FILES_LISTING_TRACE); CPU and memory from /proc of the window's process.
+# Frames, listings and completions are read from the window's own traces (MORV_UI_FRAME_TRACE,
+# MORV_FILES_LISTING_TRACE, MORV_FILES_COMPLETION_TRACE); CPU and memory from /proc of the
+# window's process.
 # FE_BENCH_ONLY (see lib/common.sh) runs only some of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -78,10 +82,10 @@ largest_frames_since() {
 # start_window FOLDER: starts the window on the folder with fresh traces; sets app_pid and
 # started (the wall clock just before the start).
 start_window() {
-  : >"$work/frames" && : >"$work/listings"
+  : >"$work/frames" && : >"$work/listings" && : >"$work/completions"
   started=$(now)
   MORV_UI_FRAME_TRACE=$work/frames MORV_FILES_LISTING_TRACE=$work/listings \
-    "$bin" "$1" >/dev/null 2>"$work/app.err" &
+    MORV_FILES_COMPLETION_TRACE=$work/completions "$bin" "$1" >/dev/null 2>"$work/app.err" &
   app_pid=$!
 }
 
@@ -247,7 +251,7 @@ report scroll-relisting-100k "$longest" 0.016
 stop_window
 fi
 
-# --- complete-300k ------------------------------------------------------------------------
+# --- complete-300k, complete-300k-first-key ------------------------------------------------
 if wanted complete-300k; then
 mkdir "$work/huge"
 "$lister" prepare "$work/huge" 300000
@@ -258,14 +262,27 @@ window_under_pointer "type into"
 xdotool key ctrl+l End >/dev/null 2>&1
 sleep 1
 frames_before=$(wc -l <"$work/frames")
-# 20 keys, each completing in the huge folder: all of it after "/", then ever fewer names.
+completions_before=$(wc -l <"$work/completions")
+# 20 keys, each completing in the huge folder: all of it after "/", then ever fewer names. The
+# first stands alone for a moment, so that its own suggestions are the next ones handed over.
 keys=(slash f i l e minus 1 2 BackSpace 3 4 5 BackSpace BackSpace period BackSpace 9 9 period t)
-xdotool key --delay 150 "${keys[@]}" >/dev/null 2>&1
+xdotool key slash >/dev/null 2>&1
+sleep 1
+xdotool key --delay 150 "${keys[@]:1}" >/dev/null 2>&1
 sleep 3 # suggestions that come after their key are shown too
 longest=$(longest_frame_since "$frames_before")
+first_key=$(tail -n +"$((completions_before + 1))" "$work/completions" |
+  awk 'NR == 1 { printf "%.4f", $2 }')
 echo "complete-300k: ${#keys[@]} keys, $(($(wc -l <"$work/frames") - frames_before)) frames," \
-  "frame times (ms, largest): $(largest_frames_since "$frames_before")" >&2
+  "frame times (ms, largest): $(largest_frames_since "$frames_before");" \
+  "the first key's $(tail -n +"$((completions_before + 1))" "$work/completions" |
+    awk 'NR == 1 { print $3 }') suggestions" >&2
 report complete-300k "$longest" 0.016
+[[ -n $first_key ]] || {
+  echo "window benchmarks: the first key in the path bar got no suggestions" >&2
+  exit 1
+}
+report complete-300k-first-key "$first_key" 0.05
 stop_window
 fi
 
