@@ -76,8 +76,12 @@ morv_ui::Rect draw_panel_frame(morv_ui::Scene& scene, const morv_ui::TextRendere
     const auto& colors = theme.colors;
     const morv_ui::Rect p = modal_panel_rect(bounds, panel);
     const double w = p.width();
-    scene.fill_rounded_rect(p, theme.radius_panel, colors.surface_raised);
-    scene.stroke_rounded_rect(p, theme.radius_panel, colors.border, 1);
+    // The border is the panel's outermost pixel: the panel filled in the border colour, then
+    // its inside in its own. Fills are drawn only where they show, around the middle that the
+    // renderer keeps from frame to frame; an outline stroked around it would be drawn whole at
+    // every frame.
+    scene.fill_rounded_rect(p, theme.radius_panel, colors.border);
+    scene.fill_rounded_rect(p.inset(1, 1), theme.radius_panel - 1, colors.surface_raised);
     text.draw_text(scene, panel.title, {p.left + 24, p.top + 23}, theme.text_title,
                    colors.text_primary, w - 80);
     double y = p.top + kSummaryTop;
