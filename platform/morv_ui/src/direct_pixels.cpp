@@ -1,6 +1,7 @@
 // Direct pixel access. The translucent colour uses the arithmetic of cairo's image backend
 // (pixman's "over" of a solid premultiplied colour s with alpha a on a pixel d, per channel:
-// s + round(d (255 - a) / 255), saturated), eight pixels at a time with AVX2.
+// s + round(d (255 - a) / 255), saturated), eight pixels at a time with AVX2. A kept image is
+// copied byte for byte, its plain runs written without being read.
 #include "direct_pixels.hpp"
 
 #include <immintrin.h>
@@ -16,6 +17,11 @@ namespace {
 
 // Lays the pixel over `count` pixels of the row.
 __attribute__((target("avx2"))) void blend_row(uint32_t* row, size_t count, uint32_t pixel);
+
+bool has_avx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
 
 bool whole(double v) {
     return std::isfinite(v) && v == std::floor(v);
@@ -115,8 +121,7 @@ __attribute__((target("avx2"))) void blend_row(uint32_t* row, size_t count, uint
 } // namespace
 
 bool blend_solid_rect(cairo_t* cr, const Rect& rect, Color colour) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (!avx2 || !(colour.a > 0.0f && colour.a < 1.0f) || !std::isfinite(colour.r) ||
+    if (!has_avx2() || !(colour.a > 0.0f && colour.a < 1.0f) || !std::isfinite(colour.r) ||
         !std::isfinite(colour.g) || !std::isfinite(colour.b) ||
         cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || !whole(rect.left) || !whole(rect.top) ||
         !whole(rect.right) || !whole(rect.bottom)) {
@@ -141,6 +146,93 @@ bool blend_solid_rect(cairo_t* cr, const Rect& rect, Color colour) {
         blend_row(px->row(y) + x0, static_cast<size_t>(x1 - x0), pixel);
     }
     changed(*px, x0, y0, x1 - x0, y1 - y0);
+    return true;
+}
+
+namespace {
+
+// Runs shorter than this are copied with what surrounds them: a run costs a step of its own.
+constexpr int kShortestRun = 16;
+
+// Sets `count` pixels of a row to the pixel, eight at a time.
+__attribute__((target("avx2"))) void fill_row_avx2(uint32_t* row, size_t count, uint32_t pixel) {
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(pixel));
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), eight);
+    }
+    std::fill(row + i, row + count, pixel);
+}
+
+void fill_row(uint32_t* row, size_t count, uint32_t pixel) {
+    if (has_avx2()) {
+        fill_row_avx2(row, count, pixel);
+    } else {
+        std::fill(row, row + count, pixel);
+    }
+}
+
+} // namespace
+
+PlainRuns::PlainRuns(cairo_surface_t* image) {
+    if (cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_data(image) == nullptr) {
+        return;
+    }
+    width_ = cairo_image_surface_get_width(image);
+    height_ = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    row_start_.reserve(static_cast<size_t>(height_) + 1);
+    for (int y = 0; y < height_; ++y) {
+        row_start_.push_back(runs_.size());
+        const auto* row = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
+        for (int x = 0; x < width_;) {
+            int end = x + 1;
+            while (end < width_ && row[end] == row[x]) {
+                ++end;
+            }
+            if (end - x >= kShortestRun) {
+                runs_.push_back({x, end, row[x]});
+            }
+            x = end;
+        }
+    }
+    row_start_.push_back(runs_.size());
+}
+
+bool PlainRuns::copy_into(cairo_t* cr, cairo_surface_t* image, int x, int y) const {
+    if (width_ <= 0 || height_ <= 0 || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_width(image) != width_ ||
+        cairo_image_surface_get_height(image) != height_ ||
+        cairo_image_surface_get_data(image) == nullptr) {
+        return false;
+    }
+    const std::optional<DirectPixels> px = direct_pixels(cr);
+    if (!px) {
+        return false;
+    }
+    const int x0 = x + px->dx;
+    const int y0 = y + px->dy;
+    if (x0 < 0 || y0 < 0 || x0 > px->width - width_ || y0 > px->height - height_) {
+        return false;
+    }
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int row = 0; row < height_; ++row) {
+        const auto* from = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(row) * stride);
+        uint32_t* to = px->row(y0 + row) + x0;
+        int at = 0;
+        for (size_t r = row_start_[row]; r < row_start_[row + 1]; ++r) {
+            const Run& run = runs_[r];
+            std::memcpy(to + at, from + at, sizeof(uint32_t) * static_cast<size_t>(run.x0 - at));
+            fill_row(to + run.x0, static_cast<size_t>(run.x1 - run.x0), run.pixel);
+            at = run.x1;
+        }
+        std::memcpy(to + at, from + at, sizeof(uint32_t) * static_cast<size_t>(width_ - at));
+    }
+    changed(*px, x0, y0, width_, height_);
     return true;
 }
 

@@ -8,8 +8,10 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace morv_ui::detail {
 
@@ -34,5 +36,29 @@ uint32_t cairo_pixel(Color colour);
 // lacks AVX2, the colour is not translucent, the rectangle is not on whole pixels, or the
 // context does not draw straight into an image. The context must have no clip inside `rect`.
 bool blend_solid_rect(cairo_t* cr, const Rect& rect, Color colour);
+
+// An ARGB32 image copied into many frames (a retained layer's kept pixels), with its runs of one
+// plain colour found once: copying writes them as that colour without reading them, so a panel
+// that is mostly its own background costs little more than filling it.
+class PlainRuns {
+public:
+    // Finds the runs of the image (flushed, not changed afterwards).
+    explicit PlainRuns(cairo_surface_t* image);
+    // Copies the whole image into the context's pixels with its top left corner at the user
+    // pixel (x, y), as painting it there with CAIRO_OPERATOR_SOURCE would. Answers false, having
+    // drawn nothing, when the context does not draw straight into an image, the image lies
+    // partly outside it, or the image is not the one the runs were found in (by its size).
+    bool copy_into(cairo_t* cr, cairo_surface_t* image, int x, int y) const;
+
+private:
+    struct Run {
+        int x0 = 0, x1 = 0;
+        uint32_t pixel = 0;
+    };
+    int width_ = 0, height_ = 0;
+    // The runs of every row, row after row; row y's are [row_start_[y], row_start_[y + 1]).
+    std::vector<Run> runs_;
+    std::vector<size_t> row_start_;
+};
 
 } // namespace morv_ui::detail

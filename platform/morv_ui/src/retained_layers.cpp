@@ -7,12 +7,14 @@
 // exactly as when every command is played in order.
 #include "render_play.hpp"
 
+#include "direct_pixels.hpp"
 #include "text_engine.hpp"
 
 #include <cmath>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace morv_ui::detail {
@@ -131,6 +133,8 @@ struct KeptLayer {
     std::vector<Coverage> coverage;
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> pixels{
         nullptr, cairo_surface_destroy};
+    // The runs of one colour among those pixels, written without being read at each copy.
+    std::optional<PlainRuns> runs;
 };
 
 // The kept layers, shared by every renderer of the process.
@@ -164,6 +168,7 @@ public:
             return nullptr;
         }
         cairo_surface_flush(layer->pixels.get());
+        layer->runs.emplace(layer->pixels.get());
         layer->w = fr.w;
         layer->h = fr.h;
         layer->box = box;
@@ -203,6 +208,9 @@ void play_retained(cairo_t* cr, std::span<const SceneCommand> commands, const Fr
     const Rect copied = box.rect();
     play_commands(cr, commands, fr, &copied, kept->coverage.data());
     cairo_restore(cr);
+    if (kept->runs && kept->runs->copy_into(cr, kept->pixels.get(), box.x0, box.y0)) {
+        return;
+    }
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, kept->pixels.get(), box.x0, box.y0);
