@@ -11,7 +11,7 @@ if [[ -z ${E2E_PRIVATE_MOUNTS:-} ]]; then
   if [[ $(id -u) -ne 0 ]] || ! command -v unshare >/dev/null ||
     ! unshare -m --propagation private true 2>/dev/null; then
     echo "skipped: needs root and unshare for a private tmpfs mount"
-    exit 0
+    exit 77
   fi
   E2E_PRIVATE_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
 fi
@@ -24,7 +24,7 @@ volume=$work/volume
 mkdir -p "$volume"
 if ! mount -t tmpfs -o size=16m files-e2e-volume "$volume"; then
   echo "skipped: cannot mount a tmpfs here"
-  exit 0
+  exit 77
 fi
 # Lazily: the window may still hold the volume when the run ends.
 trap 'umount -l "$volume" 2>/dev/null || true; e2e_end' EXIT
