@@ -166,9 +166,10 @@ void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::
             shell_->apply_layout(tree, kids[1], root_origin); // at the new offset
         }
     }
-    // The templates submenu was placed before its labels were measured: beside its item again
-    // now that its width is known (and after the window changed size).
-    menus_->place_templates(bounds_);
+    // The menus stay inside the window when it changed size (scrolling where they no longer
+    // fit), and the templates submenu, placed before its labels were measured, goes beside its
+    // item again now that its width is known.
+    menus_->fit_to(bounds_);
 }
 
 bool FileExplorerWidget::scroll_to_cursor() {
