@@ -165,9 +165,10 @@ bool TrashLayout::is_shared_trash(const Path& folder) {
 }
 
 std::optional<TrashFolder> recognise_trash_files(const Path& files) {
-    if (files.empty() || morv_base::last_component(files.native()) != "files") {
+    if (files.empty() || morv_base::has_nul(files.native())) {
         return std::nullopt;
     }
+    // The folder may be reached through a link: its own name is the one that counts.
     std::error_code code;
     Path canonical_files = std::filesystem::canonical(files, code);
     if (code || morv_base::last_component(canonical_files.native()) != "files") {
