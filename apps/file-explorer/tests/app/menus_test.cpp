@@ -203,9 +203,54 @@ TEST(Menus, AppMenuFollowsTheLocation) {
     f.w().run_command(cmd::Navigate{f.trash()});
     f.w().run_command(cmd::ShowAppMenu{});
     EXPECT_EQ(labels(f.w().context_menu()),
-              msgs({"files-menu-new-folder", "-", "files-undo-move-trash", "-",
+              msgs({"files-menu-new-folder-not-in-trash!", "-", "files-undo-move-trash", "-",
                     "files-menu-show-hidden", "-", "files-menu-empty-trash", "-",
                     "files-menu-open-terminal", "-", "files-shortcuts-title"}));
+}
+
+// Nothing new can be made in a trash folder: in the Trash, in the trash folder's own folders
+// and inside a trashed folder, New Folder and New File show unavailable with the reason, in
+// the application menu and the background menu, and the templates submenu does not open.
+TEST(Menus, NewItemsShowUnavailableWithTheReasonInATrashFolder) {
+    MenuFixture f({"gone.txt"});
+    test_support::write_file(f.tmp / "templates" / "Note.txt", "");
+    fs::create_directories(f.start() / "box");
+    f.w().run_command(cmd::Refresh{});
+    f.select({"gone.txt", "box"});
+    f.w().run_command(cmd::TrashSelection{});
+    f.lay_out(1000);
+    const std::vector<std::string> unavailable =
+        msgs({"files-menu-new-folder-not-in-trash!", "files-menu-new-file-not-in-trash!"});
+    const auto first_two = [](const std::vector<std::string>& items) {
+        return std::vector<std::string>(items.begin(),
+                                        items.begin() + std::min<size_t>(2, items.size()));
+    };
+    const fs::path trash_root = f.trash().parent_path();
+    for (const fs::path& folder : {f.trash(), trash_root, trash_root / "info", f.trash() / "box"}) {
+        SCOPED_TRACE(folder.native());
+        f.w().run_command(cmd::Navigate{folder});
+        f.w().run_command(cmd::ShowAppMenu{});
+        EXPECT_EQ(first_two(labels(f.w().context_menu())), unavailable);
+        // The unavailable New File opens no templates.
+        const morv_ui::Rect r = f.w().context_menu().item_rect(1);
+        morv_ui::EventContext ctx;
+        f.w().handle_event(morv_ui::Event::pointer_press((r.left + r.right) / 2,
+                                                         (r.top + r.bottom) / 2,
+                                                         morv_ui::PointerButton::Primary),
+                           ctx);
+        EXPECT_FALSE(f.w().submenu().is_open());
+        if (folder != f.trash()) {
+            EXPECT_EQ(first_two(open_context(f.w())), unavailable);
+        }
+        f.w().run_command(cmd::ShowNewFileMenu{});
+        EXPECT_FALSE(f.w().submenu().is_open());
+        EXPECT_EQ(f.status(), msg("files-trash-no-new-items"));
+    }
+    // Back in a plain folder they are offered again.
+    f.w().run_command(cmd::Navigate{f.start()});
+    f.w().run_command(cmd::ShowAppMenu{});
+    EXPECT_EQ(first_two(labels(f.w().context_menu())),
+              msgs({"files-menu-new-folder", "files-menu-new-file"}));
 }
 
 TEST(Menus, CommandMenusFitAtTheRightAndBottomEdges) {
