@@ -46,7 +46,25 @@ std::string flow_text(const archive::FlowStatus& status) {
             },
             arg.value);
     }
+    if (!status.failures.empty()) {
+        std::vector<std::string> failures;
+        for (const auto& failure : status.failures) {
+            failures.push_back(i18n::message_with_args(
+                "files-archive-extract-failure",
+                {{"name", failure.name}, {"error", i18n::shown_text(failure.error)}}));
+        }
+        args.emplace_back("failures", fmt::format("{}", fmt::join(failures, "; ")));
+    }
     return i18n::message_with_args(status.message_id, args);
+}
+
+// A flow's outcome on the status line; what was not done stays as long as a failure.
+void show_flow_status(FileExplorerWidget& w, const archive::FlowStatus& status) {
+    if (status.failed) {
+        w.set_failure_message(flow_text(status));
+    } else {
+        w.set_status_message(flow_text(status));
+    }
 }
 
 // How a write that a program asked for ends: the folder listed again, or the file system's
@@ -258,8 +276,10 @@ bool FileExplorerWidget::extract_browsed_archive() {
         set_status_message(
             i18n::message_with_args("files-archive-extracted", {{"count", extracted->size()}}));
     } else {
-        set_status_message(i18n::message_with_args(
-            "files-archive-extract-failed", {{"error", i18n::shown_text(extracted.error())}}));
+        set_failure_message(i18n::message_with_args(
+            "files-archive-extract-failed-named",
+            {{"name", morv_base::lossy_utf8(morv_base::last_component(location->archive.native()))},
+             {"error", i18n::shown_text(extracted.error())}}));
     }
     return true;
 }
@@ -329,7 +349,7 @@ bool FileExplorerWidget::run(cmd::ExtractSelected&) {
     if (status.reload) {
         reload();
     }
-    set_status_message(flow_text(status));
+    show_flow_status(*this, status);
     return true;
 }
 
@@ -342,7 +362,7 @@ bool FileExplorerWidget::run(cmd::Compress&) {
     if (status.reload) {
         reload();
     }
-    set_status_message(flow_text(status));
+    show_flow_status(*this, status);
     return true;
 }
 
