@@ -115,7 +115,7 @@ bool FileExplorerWidget::commit_rename() {
     auto renamed = fileops::rename_item(entry.path, new_name);
     if (!renamed) {
         // Rename mode stays on so the name can be corrected.
-        set_status_message(failed("files-rename-failed", renamed.error()));
+        set_failure_message(failed("files-rename-failed", renamed.error()));
         return true;
     }
     cancel_rename();
@@ -293,7 +293,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFolder& c) {
     auto created =
         fileops::create_folder(folder_.location, i18n::message("files-new-folder-default-name"));
     if (!created) {
-        set_status_message(failed("files-new-folder-failed", created.error()));
+        set_failure_message(failed("files-new-folder-failed", created.error()));
         return true;
     }
     select_and_rename(*created);
@@ -372,7 +372,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFileFromTemplat
         return program_answer(*this, created);
     }
     if (!created) {
-        set_status_message(failed("files-new-file-failed", created.error()));
+        set_failure_message(failed("files-new-file-failed", created.error()));
         return true;
     }
     select_and_rename(*created);

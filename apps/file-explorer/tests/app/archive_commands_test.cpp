@@ -169,7 +169,7 @@ TEST(ArchiveCommands, WritingKindsAreRefusedInsideABrowsedArchive) {
 
         const fs::path inside = f.start() / "a.zip" / "docs";
         f.w().run_command(cmd::Navigate{inside});
-        ASSERT_EQ(f.status(), msg("files-archive-read-only"));
+        ASSERT_EQ(f.status(), "<none>"); // browsing is no attempt to write
         f.select({"report.txt"});
         const auto selection = f.w().selection();
         f.w().status_line().set("marker");
@@ -179,6 +179,7 @@ TEST(ArchiveCommands, WritingKindsAreRefusedInsideABrowsedArchive) {
         if (c.refused) {
             EXPECT_TRUE(changed);
             EXPECT_EQ(f.status(), msg("files-archive-read-only"));
+            EXPECT_TRUE(f.w().status_line().shows_failure());
             EXPECT_EQ(f.w().current_folder(), inside);
             EXPECT_EQ(f.w().selection(), selection);
             EXPECT_EQ(f.w().clipboard().paths, clipboard.paths);
