@@ -61,7 +61,7 @@ build_root_widget(const launch::LaunchRequest& request) {
 
     if (admission) {
         if (auto* failure = std::get_if<received_shares::Failure>(&*admission)) {
-            widget->set_status_message(failure->text);
+            widget->set_failure_message(failure->text);
         } else {
             const auto& admitted = std::get<received_shares::Admitted>(*admission);
             if (!admitted.path) {

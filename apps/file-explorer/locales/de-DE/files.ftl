@@ -609,8 +609,15 @@ files-archive-extracted =
        *[other] { $count } Dateien entpackt
     }
 
-files-archive-extracted-partial = { $count } Dateien entpackt; { $failures }
-files-archive-extract-failed = Archiv konnte nicht entpackt werden: { $error }
+files-archive-extracted-partial =
+    { $count ->
+        [one] { $count } Datei entpackt; nicht entpackt: { $failures }
+       *[other] { $count } Dateien entpackt; nicht entpackt: { $failures }
+    }
+
+files-archive-extract-failed-named = „{ $name }“ konnte nicht entpackt werden: { $error }
+files-archive-extract-failed-several = { $count } Archive konnten nicht entpackt werden: { $failures }
+files-archive-extract-failure = „{ $name }“ ({ $error })
 files-archive-created = { $name } erstellt
 files-archive-create-failed = Archiv konnte nicht erstellt werden: { $error }
 
@@ -707,6 +714,12 @@ files-reason-opener-busy = Der Dokumentöffner öffnet bereits einen Pfad
 files-reason-opener-failed = Der Dokumentöffner ist fehlgeschlagen
 files-reason-archive-unopened = Das Archiv konnte nicht geöffnet werden
 files-reason-archive-unread = Das Archiv konnte nicht gelesen werden
+files-reason-archive-not-archive = Die Datei ist kein Archiv
+files-reason-archive-incomplete = Das Archiv ist unvollständig
+files-reason-archive-damaged = Das Archiv ist beschädigt
+files-reason-archive-compression = Die Komprimierung des Archivs wird nicht unterstützt
+files-reason-archive-format = Das Archivformat wird nicht unterstützt
+files-reason-archive-encrypted = Verschlüsselte Archive werden nicht unterstützt
 files-reason-opener-status = Das Öffnen endete mit dem Status { $status }
 files-reason-into-itself = Ein Ordner kann nicht in sich selbst kopiert oder verschoben werden
 files-reason-already-in-folder = Das Element ist bereits in diesem Ordner

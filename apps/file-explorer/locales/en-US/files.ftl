@@ -609,8 +609,15 @@ files-archive-extracted =
        *[other] Extracted { $count } files
     }
 
-files-archive-extracted-partial = Extracted { $count } files; { $failures }
-files-archive-extract-failed = Could not extract archive: { $error }
+files-archive-extracted-partial =
+    { $count ->
+        [one] Extracted { $count } file; could not extract { $failures }
+       *[other] Extracted { $count } files; could not extract { $failures }
+    }
+
+files-archive-extract-failed-named = Could not extract “{ $name }”: { $error }
+files-archive-extract-failed-several = Could not extract { $count } archives: { $failures }
+files-archive-extract-failure = “{ $name }” ({ $error })
 files-archive-created = Created { $name }
 files-archive-create-failed = Could not create archive: { $error }
 
@@ -707,6 +714,12 @@ files-reason-opener-busy = the document opener is already opening a path
 files-reason-opener-failed = the document opener failed
 files-reason-archive-unopened = could not open the archive
 files-reason-archive-unread = could not read the archive
+files-reason-archive-not-archive = the file is not an archive
+files-reason-archive-incomplete = the archive is incomplete
+files-reason-archive-damaged = the archive is damaged
+files-reason-archive-compression = the archive’s compression is not supported
+files-reason-archive-format = the archive format is not supported
+files-reason-archive-encrypted = encrypted archives are not supported
 files-reason-opener-status = the opener ended with status { $status }
 files-reason-into-itself = cannot copy or move a folder into itself
 files-reason-already-in-folder = the item is already in this folder

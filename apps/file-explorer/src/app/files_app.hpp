@@ -417,8 +417,11 @@ public:
     bool run_command(commands::AppCommand command);
     // Runs a command as `run_command` does and says why it was refused: the one place that
     // keeps writes out of a browsed archive (that refusal shows its text in the status), and
-    // the way a handler's failure text reaches whoever asked.
+    // the way a handler's failure text reaches whoever asked. The text a refused command
+    // left on the status line stays there as long as a failure's.
     std::expected<bool, std::string> execute(commands::AppCommand command);
+    // execute's guards and dispatch.
+    std::expected<bool, std::string> guard_and_run(commands::AppCommand& command);
     // The refusal a command meets inside a browsed archive (shown in the status), or none.
     std::optional<std::string> archive_refusal(const commands::AppCommand& command);
     // How a command that would write into a trash folder, or take a trashed item out of it,

@@ -54,7 +54,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     poll_trash_work(); // its outcome lists the trash again
     keep_listing_current(now);
     if (search_->sync()) {
-        status_->set(kSearchNeedsRefresh); // set without a rebuild
+        status_->set_standing(kSearchNeedsRefresh); // set without a rebuild
     }
     if (toolbar_->path_bar().take_completions()) {
         structure_dirty_ = true; // suggestions that came after their key

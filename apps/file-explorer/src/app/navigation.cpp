@@ -241,7 +241,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
     };
     auto outcome = open_path_or_document(path, {std::move(on_exit), clock_});
     if (!outcome) {
-        set_status_message(i18n::message_with_args(
+        set_failure_message(i18n::message_with_args(
             "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},
                                   {"error", i18n::shown_text(outcome.error())}}));
         return std::unexpected(outcome.error());
@@ -255,7 +255,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
         break;
     case OpenOutcome::Kind::InsideArchive:
         // Nothing inside an archive is extracted behind the user's back.
-        set_status_message(i18n::message("files-archive-open-after-extract"));
+        set_failure_message(i18n::message("files-archive-open-after-extract"));
         break;
     case OpenOutcome::Kind::Opened:
         break;
@@ -266,8 +266,8 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
 std::expected<void, std::string> FileExplorerWidget::open_terminal() {
     auto started = open_terminal_in(folder_.location);
     if (!started) {
-        set_status_message(i18n::message_with_args("files-terminal-failed",
-                                                   {{"error", i18n::shown_text(started.error())}}));
+        set_failure_message(i18n::message_with_args(
+            "files-terminal-failed", {{"error", i18n::shown_text(started.error())}}));
     }
     return started;
 }

@@ -127,7 +127,7 @@ FileExplorerWidget::trash_items(const std::vector<std::filesystem::path>& paths)
     if (!trashed) {
         // Items before the failing one are already in the trash: show what is left.
         reload();
-        set_status_message(i18n::message_with_args(
+        set_failure_message(i18n::message_with_args(
             "files-delete-failed", {{"error", i18n::shown_text(trashed.error().text)}}));
         return std::unexpected(trashed.error().text);
     }
