@@ -695,6 +695,8 @@ TEST(BusChannel, CallsOfACallerThatLeftAreNotServed) {
                                sd_bus_wait(staying.bus, 1000);
                            }));
     staying.invoke("test.echo", "still here");
+    // Queued behind the word that the other caller left, so that word has been read.
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= before + 6; }));
     ASSERT_TRUE(wait_until([&] { return staying.answered == 1; },
                            [&] {
                                (*channel)->serve(root);
