@@ -340,24 +340,13 @@ struct BusChannel::State {
     void send(std::deque<ReadyReply>& ready) {
         auto lock = lock_bus_for_ui();
         for (auto& [message, r] : ready) {
-            const std::string first = morv_base::lossy_utf8(r.first);
-            const std::string second = morv_base::lossy_utf8(r.second);
             int sent = 0;
-            switch (r.shape) {
-            case BusReply::Shape::Text:
-                sent = sd_bus_reply_method_return(message, "s", first.c_str());
-                break;
-            case BusReply::Shape::Pair:
-                sent = sd_bus_reply_method_return(message, "ss", first.c_str(), second.c_str());
-                break;
-            case BusReply::Shape::Poll:
-                sent = sd_bus_reply_method_return(message, "bbs", int(r.finished), int(r.succeeded),
-                                                  first.c_str());
-                break;
-            case BusReply::Shape::Error:
+            if (r.shape == BusReply::Shape::Error) {
+                const std::string text = morv_base::lossy_utf8(r.first);
                 sent =
-                    sd_bus_reply_method_errorf(message, r.error_name.c_str(), "%s", first.c_str());
-                break;
+                    sd_bus_reply_method_errorf(message, r.error_name.c_str(), "%s", text.c_str());
+            } else {
+                sent = send_return(message, r);
             }
             if (sent < 0) {
                 spdlog::warn("bus reply not sent: {}", std::strerror(-sent));
@@ -367,6 +356,49 @@ struct BusChannel::State {
         if ((sd_bus_get_events(bus) & POLLOUT) != 0) {
             signal_bus_thread();
         }
+    }
+
+    // A method return in the reply's shape. Its texts are made valid UTF-8 here and written into
+    // the message as they are: the bus library would check them again, one character at a
+    // time, which cost as much as making a large answer.
+    static int send_return(sd_bus_message* call, const BusReply& r) {
+        if (sd_bus_message_get_expect_reply(call) == 0) {
+            return 0; // the caller asked for no answer
+        }
+        sd_bus_message* reply = nullptr;
+        int result = sd_bus_message_new_method_return(call, &reply);
+        if (result >= 0 && r.shape == BusReply::Shape::Poll) {
+            result = sd_bus_message_append(reply, "bb", int(r.finished), int(r.succeeded));
+        }
+        if (result >= 0) {
+            result = append_text(reply, r.first);
+        }
+        if (result >= 0 && r.shape == BusReply::Shape::Pair) {
+            result = append_text(reply, r.second);
+        }
+        if (result >= 0) {
+            result = sd_bus_send(nullptr, reply, nullptr);
+        }
+        sd_bus_message_unref(reply);
+        return result;
+    }
+
+    // Appends a text as a D-Bus string: valid UTF-8 (U+FFFD for what does not decode), ending
+    // at its first NUL byte as a C string would.
+    static int append_text(sd_bus_message* m, std::string_view text) {
+        text = text.substr(0, text.find('\0'));
+        std::string replaced;
+        if (!morv_base::is_valid_utf8(text)) {
+            replaced = morv_base::lossy_utf8(text);
+            text = replaced;
+        }
+        char* space = nullptr;
+        if (int r = sd_bus_message_append_string_space(m, text.size(), &space); r < 0) {
+            return r;
+        }
+        std::memcpy(space, text.data(), text.size());
+        space[text.size()] = '\0';
+        return 0;
     }
 
     // UI thread, between calls of a burst: a caller that waits for each answer sends its next

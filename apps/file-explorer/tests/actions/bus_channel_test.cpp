@@ -165,6 +165,10 @@ public:
         if (inv.action_id == "test.refuse") {
             return {morv_ui::InvokeResult::refuse("not now"), true};
         }
+        if (inv.action_id == "test.refuse-bytes") {
+            // A refusal that names a file whose name is not UTF-8, with a NUL byte in it.
+            return {morv_ui::InvokeResult::refuse(std::string("no \xff.txt\0 here", 14)), true};
+        }
         if (inv.action_id == "test.later") {
             // Work the answer need not wait for: it waits for the caller to have the answer.
             after_answer([this] {
@@ -377,13 +381,15 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
             out.push_back({{std::to_string(finished), std::to_string(succeeded), text}, ""});
         }
         sd_bus_message_unref(polled);
+        // Answers are valid UTF-8 and end at a NUL byte.
+        out.push_back(c.call("Invoke", "yss", uint8_t{1}, "test.refuse-bytes", ""));
         return out;
     });
     while (calls.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
         (*channel)->serve(root);
     }
     const auto out = calls.get();
-    ASSERT_EQ(out.size(), 13u);
+    ASSERT_EQ(out.size(), 14u);
     using Strings = std::vector<std::string>;
     EXPECT_EQ(out[0].first, (Strings{"handled", ""}));
     EXPECT_EQ(out[1].first, (Strings{"refused", "not now"}));
@@ -405,6 +411,7 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
     EXPECT_EQ(out[10].first, (Strings{"started", ""}));
     EXPECT_EQ(out[11].second, "org.freedesktop.DBus.Error.InvalidArgs"); // not 16 bytes
     EXPECT_EQ(out[12].first, (Strings{"1", "0", "it failed"}));
+    EXPECT_EQ(out[13].first, (Strings{"refused", "no \xEF\xBF\xBD.txt"}));
     EXPECT_EQ(root.off_thread_calls.load(), 0);
     EXPECT_GT(wakes.load(), 0);
 }
