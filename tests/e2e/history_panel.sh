@@ -12,6 +12,7 @@ set -euo pipefail
 binary=${1:?usage: history_panel.sh BUILT_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/e2e.sh"
+source "$here/lib/history.sh"
 e2e_begin files-e2e-history.XXXXXX
 fresh_home "$work"
 export MORV_TRUSTED_IDENTITIES=$work/no-identities.json
@@ -26,27 +27,10 @@ record=0b4c7e1a-3f5d-4e2a-9c1b-7d8e9f0a1b2c
 older=11111111-1111-4111-8111-111111111111
 newer=22222222-2222-4222-8222-222222222222
 conflict=33333333-3333-4333-8333-333333333333
-key() { # 32 copies of one number, as a JSON array
-  local out="" i
-  for ((i = 0; i < 32; i++)); do out+="${out:+,}$1"; done
-  printf '[%s]' "$out"
-}
-version() { # id parents provenance timestamp person content
-  printf '{"id":"%s","record_id":"%s","parents":%s,"actor":{"person":%s,"device":%s},' \
-    "$1" "$record" "$2" "$(key "$5")" "$(key 2)"
-  printf '"timestamp_ms":%s,"content_hash":%s,"metadata_hash":%s,"provenance":"%s"}' \
-    "$4" "$(key "$6")" "$(key 4)" "$3"
-}
-history=$(printf '{"schema_version":1,"record_id":"%s","total_versions":2,' "$record"
-  printf '"versions_truncated":false,"heads":["%s"],"versions":[%s,%s],' "$newer" \
-    "$(version "$older" '[]' Create 1700000000000 1 3)" \
-    "$(version "$newer" "[\"$older\"]" Edit 1700086400000 5 7)"
-  printf '"conflicts_truncated":false,"conflicts":[{"id":"%s","record_id":"%s",' "$conflict" \
-    "$record"
-  printf '"versions":["%s","%s"],"status":"Open","resolution":null}]}' "$older" "$newer")
+history=$(conflicted_history "$record" "$older" "$newer" "$conflict")
 if ! setfattr -n user.morv.history -v "$history" "$file" 2>"$work/setfattr.err"; then
   echo "SKIP: user attributes are not available here: $(cat "$work/setfattr.err")"
-  exit 0
+  exit 77
 fi
 
 e2e_window_files
