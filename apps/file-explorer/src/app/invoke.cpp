@@ -6,7 +6,7 @@
 //
 // Actions run their commands through the root's executor, which keeps writes out of a browsed
 // archive and brings back a handler's refusal text. An action whose command reports that it did
-// not run is refused, never answered as handled.
+// not run is refused, never answered as handled; so is a control press whose command refuses.
 #include "actions/addresses.hpp"
 #include "actions/after_answer.hpp"
 #include "actions/entry_resources.hpp"
@@ -430,6 +430,21 @@ struct ActionDispatch {
         return true;
     }
 
+    // Runs the commands a control's press pushed, as the window loop would; the first that
+    // refuses (or fails) gives the answer.
+    Answer run_pushed_commands() {
+        std::optional<std::string> refusal;
+        for (AppCommand& command : w.queue_.take_all()) {
+            if (auto ran = w.execute(std::move(command)); !ran && !refusal) {
+                refusal = std::move(ran.error());
+            }
+        }
+        if (refusal) {
+            return refuse(*refusal);
+        }
+        return true;
+    }
+
     // A control press: the retry button first, then the root's children in order.
     Answer control_invoke(uint8_t type, std::string_view id, std::string_view payload) {
         morv_ui::ResourceInvocation inv{type, std::string(id), std::string(payload), {}};
@@ -456,8 +471,7 @@ struct ActionDispatch {
                 }
                 press->run();
             }
-            (void)w.drain_commands();
-            return true;
+            return run_pushed_commands();
         }
         return false;
     }
