@@ -78,7 +78,7 @@ std::expected<bool, std::string> tell(FileExplorerWidget& w, bool done, std::str
 std::expected<bool, std::string> tell_failed(FileExplorerWidget& w, std::string_view id,
                                              const WriteReport& report,
                                              const std::optional<std::filesystem::path>& home) {
-    w.set_status_message(
+    w.set_failure_message(
         i18n::message_with_args(id, {{"errors", report.error_list(home, Reader::Window)}}));
     return std::unexpected(
         i18n::answer_text(id, {{"errors", report.error_list(home, Reader::Program)}}));

@@ -90,7 +90,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::DropItems& c) {
     if (failed > 0) {
         const i18n::MessageArgs args{
             {"moved", moved}, {"destination", destination}, {"failed", failed}};
-        set_status_message(i18n::message_with_args("files-moved-with-failures", args));
+        set_failure_message(i18n::message_with_args("files-moved-with-failures", args));
         return std::unexpected(i18n::answer_text("files-moved-with-failures", args));
     }
     if (moved == 0) {

@@ -50,22 +50,37 @@ std::string flow_text(const archive::FlowStatus& status, Reader reader = Reader:
             },
             arg.value);
     }
+    if (!status.failures.empty()) {
+        std::vector<std::string> failures;
+        for (const auto& failure : status.failures) {
+            const i18n::MessageArgs failure_args{{"name", failure.name},
+                                                 {"error", reader == Reader::Window
+                                                               ? i18n::shown_text(failure.error)
+                                                               : failure.error}};
+            failures.push_back(
+                reader == Reader::Window
+                    ? i18n::message_with_args("files-archive-extract-failure", failure_args)
+                    : i18n::answer_text("files-archive-extract-failure", failure_args));
+        }
+        args.emplace_back("failures", fmt::format("{}", fmt::join(failures, "; ")));
+    }
     return reader == Reader::Window ? i18n::message_with_args(status.message_id, args)
                                     : i18n::answer_text(status.message_id, args);
 }
 
-// How an archive flow ends: done when it says its one success message; anything else (nothing
-// to act on, a failure, some archives failing beside others) is refused with its text.
-std::expected<bool, std::string>
-flow_answer(FileExplorerWidget& w, const archive::FlowStatus& status, std::string_view success_id) {
+// How an archive flow ends: what was not done (nothing to act on, a failure, some archives
+// failing beside others) stays on the status line as long as a failure and is the refusal.
+std::expected<bool, std::string> flow_answer(FileExplorerWidget& w,
+                                             const archive::FlowStatus& status) {
     if (status.reload) {
         w.reload();
     }
-    w.set_status_message(flow_text(status));
-    if (status.message_id != success_id) {
-        return std::unexpected(flow_text(status, Reader::Program));
+    if (!status.failed) {
+        w.set_status_message(flow_text(status));
+        return true;
     }
-    return true;
+    w.set_failure_message(flow_text(status));
+    return std::unexpected(flow_text(status, Reader::Program));
 }
 
 // How a write that a program asked for ends: the folder listed again, or the file system's
@@ -116,7 +131,7 @@ std::expected<bool, std::string> FileExplorerWidget::commit_rename() {
     auto renamed = fileops::rename_item(entry.path, new_name);
     if (!renamed) {
         // Rename mode stays on so the name can be corrected.
-        set_status_message(failed("files-rename-failed", renamed.error()));
+        set_failure_message(failed("files-rename-failed", renamed.error()));
         return std::unexpected(std::move(renamed.error().text));
     }
     cancel_rename();
@@ -277,10 +292,13 @@ std::expected<bool, std::string> FileExplorerWidget::extract_browsed_archive() {
         set_status_message(
             i18n::message_with_args("files-archive-extracted", {{"count", extracted->size()}}));
     } else {
-        set_status_message(i18n::message_with_args(
-            "files-archive-extract-failed", {{"error", i18n::shown_text(extracted.error())}}));
-        return std::unexpected(
-            i18n::answer_text("files-archive-extract-failed", {{"error", extracted.error()}}));
+        const std::string name =
+            morv_base::lossy_utf8(morv_base::last_component(location->archive.native()));
+        set_failure_message(i18n::message_with_args(
+            "files-archive-extract-failed-named",
+            {{"name", name}, {"error", i18n::shown_text(extracted.error())}}));
+        return std::unexpected(i18n::answer_text("files-archive-extract-failed-named",
+                                                 {{"name", name}, {"error", extracted.error()}}));
     }
     return true;
 }
@@ -294,7 +312,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFolder& c) {
     auto created =
         fileops::create_folder(folder_.location, i18n::message("files-new-folder-default-name"));
     if (!created) {
-        set_status_message(failed("files-new-folder-failed", created.error()));
+        set_failure_message(failed("files-new-folder-failed", created.error()));
         return std::unexpected(std::move(created.error().text));
     }
     select_and_rename(*created);
@@ -350,8 +368,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::Paste& c) {
 }
 
 std::expected<bool, std::string> FileExplorerWidget::run(cmd::ExtractSelected&) {
-    return flow_answer(*this, archive::extract_archives_here(selected_paths(), folder_.location),
-                       "files-archive-extracted");
+    return flow_answer(*this, archive::extract_archives_here(selected_paths(), folder_.location));
 }
 
 std::expected<bool, std::string> FileExplorerWidget::run(cmd::ExtractBrowsedArchive&) {
@@ -359,8 +376,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::ExtractBrowsedArch
 }
 
 std::expected<bool, std::string> FileExplorerWidget::run(cmd::Compress&) {
-    return flow_answer(*this, archive::compress_here(selected_paths(), folder_.location),
-                       "files-archive-created");
+    return flow_answer(*this, archive::compress_here(selected_paths(), folder_.location));
 }
 
 std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFileFromTemplate& c) {
@@ -369,7 +385,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFileFromTemplat
         return program_answer(*this, created);
     }
     if (!created) {
-        set_status_message(failed("files-new-file-failed", created.error()));
+        set_failure_message(failed("files-new-file-failed", created.error()));
         return std::unexpected(std::move(created.error().text));
     }
     select_and_rename(*created);
