@@ -3,14 +3,15 @@
 # `busctl --user` invokes actions that the window refuses (a trash folder's own records sent to
 # the trash, a favourite it can't keep, a text file or a broken archive extracted, a restore
 # whose place is taken or whose record is gone, nothing to undo, a file opened inside a browsed
-# archive, Extract pressed in a broken one...). Each answer must be "refused" with the reason,
-# never "handled", and nothing on disk may change.
+# archive, Extract pressed in a broken one, the retry button pressed with no error card...).
+# Each answer must be "refused" with the reason, never "handled", and nothing on disk may change.
 # $1 is the built binary.
 set -euo pipefail
 
 binary=${1:?usage: refusals_over_the_bus.sh BUILT_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/e2e.sh"
+skip_without dbus-run-session busctl Xvfb python3
 # Everything below runs in a session bus of its own.
 in_own_session_bus "$0" "$@"
 e2e_begin files-refusals-bus.XXXXXX
@@ -82,19 +83,19 @@ decoded() { printf '%b' "${1//\\/\\0}"; }
 
 snapshot() { (cd "$ws" && find . -printf '%p %s\n' | LC_ALL=C sort); }
 
-# folder | operation type | action id | payload | the answer wanted (a pattern where the reason
-# is the archive library's own text)
+# folder | operation type | action id | payload | the answer wanted, with its reason
 cases=(
   "data/Trash|1|files.entry-command|[\"trash\",\"@data/Trash/info@\"]|ss \"refused\" \"“$trash/info” is part of a trash folder and cannot be moved to the trash\""
   "Ablage |1|files.folder-command|\"add-favorite\"|ss \"refused\" \"This folder can’t be a favourite: its path holds a line break, spaces at its end or bytes that are not text\""
   "|1|files.entry-command|[\"extract\",\"@notes.txt@\"]|ss \"refused\" \"Select a ZIP, TAR, or TAR.GZ archive to extract\""
-  "|1|files.entry-command|[\"extract\",\"@broken.tar.gz@\"]|ss \"refused\" \"*$ws/broken.tar.gz*\""
+  "|1|files.entry-command|[\"extract\",\"@broken.tar.gz@\"]|ss \"refused\" \"Could not extract “broken.tar.gz”: the file is not an archive\""
   "|1|files.folder-command|\"undo-trash\"|ss \"refused\" \"Nothing to undo\""
   "|1|files.entry-command|[\"retry-transfer\",\"@notes.txt@\"]|ss \"refused\" \"No selected item has a transfer to retry\""
   "data/Trash/files|1|files.entry-command|[\"restore\",\"@data/Trash/files/taken.txt@\"]|ss \"refused\" \"“$ws/taken.txt” already exists\""
   "data/Trash/files|1|files.entry-command|[\"restore\",\"@data/Trash/files/norecord.txt@\"]|ss \"refused\" \"The trash record of “norecord.txt” cannot be read\""
   "box.zip|2|files.open|\"@box.zip/inner.txt@\"|ss \"refused\" \"Extract the archive to open this file\""
-  "broken.zip|1|morv.ui.control.invoke|\"files.archive.extract\"|ss \"refused\" \"Could not extract*\""
+  "broken.zip|1|morv.ui.control.invoke|\"files.archive.extract\"|ss \"refused\" \"Could not extract “broken.zip”: the file is not an archive\""
+  "|1|morv.ui.control.invoke|\"files.retry\"|ss \"refused\" \"the control is disabled\""
 )
 
 before=$(snapshot)
@@ -110,8 +111,7 @@ for row in "${cases[@]}"; do
       break
     sleep 0.05
   done
-  # shellcheck disable=SC2053 # the wanted answer may be a pattern
-  [[ $got == $want && $got != *'"refused" ""' ]] ||
+  [[ $got == "$want" ]] ||
     fail "$id $payload in ${folder:-the workspace} answered: $got (wanted: $want)"
 done
 [[ $(snapshot) == "$before" ]] || fail "a refused action changed the workspace:

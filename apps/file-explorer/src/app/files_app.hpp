@@ -277,6 +277,8 @@ public:
     const std::optional<std::string>& status_message() const;
     const std::optional<std::string>& load_error() const { return load_.error; }
     bool is_loading() const { return load_.loading; }
+    // Whether the folder's error card, with its retry button, is what the content shows.
+    bool error_card_shown() const { return load_.error && !load_.loading; }
     bool grid() const { return look_.grid; }
     bool show_hidden() const { return folder_.show_hidden; }
     uint8_t sort_column() const { return folder_.sort_column; }

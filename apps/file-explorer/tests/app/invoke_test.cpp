@@ -623,12 +623,65 @@ TEST(Invoke, AShareLinkRefusalIsTheCommandsReasonOnEveryCall) {
     }
 }
 
-TEST(Invoke, TheRetryButtonIsPressedThroughItsControl) {
+// The retry button answers only while the error card shows it: pressed then, it lists the
+// folder again; hidden, it is refused as a disabled control and nothing is listed.
+TEST(Invoke, TheRetryButtonIsPressedOnlyWhileTheErrorCardShowsIt) {
     InvokeFixture f;
-    test_support::write_file(f.start() / "late.txt");
-    EXPECT_EQ(f.invoke(1, "morv.ui.control.invoke", json_text("files.retry")), Answer(true));
-    const auto listed = f.names();
-    EXPECT_NE(std::ranges::find(listed, "late.txt"), listed.end());
+    const std::string retry = json_text("files.retry");
+    const uint64_t listings = f.w().listing_count();
+    EXPECT_EQ(f.invoke(1, "morv.ui.control.invoke", retry),
+              Answer(std::unexpected(std::string("the control is disabled"))));
+    EXPECT_EQ(f.w().listing_count(), listings);
+
+    f.w().run_command(cmd::Navigate{f.start() / "later"});
+    ASSERT_TRUE(f.w().error_card_shown());
+    test_support::write_file(f.start() / "later" / "late.txt");
+    EXPECT_EQ(f.invoke(1, "morv.ui.control.invoke", retry), Answer(true));
+    EXPECT_FALSE(f.w().error_card_shown());
+    EXPECT_EQ(f.names(), std::vector<std::string>{"late.txt"});
+}
+
+// The list/grid switch chosen by another program through the root, as its toolbar holds it:
+// a segment index out of range or missing, a choice sent as an effect and a control no one has
+// are refused or unhandled, and change nothing.
+TEST(Invoke, TheViewSwitchIsChosenThroughTheRootsChildren) {
+    InvokeFixture f;
+    f.lay_out();
+    const std::string_view select = "morv.ui.segmented.select";
+    auto choose = [&](uint8_t type, std::string payload) {
+        Answer answer = f.invoke(type, select, payload);
+        f.lay_out();
+        return answer;
+    };
+    ASSERT_FALSE(f.w().grid());
+    EXPECT_EQ(choose(2, R"({"control":"files.view-mode","index":1})"), Answer(true));
+    EXPECT_TRUE(f.w().grid());
+    EXPECT_EQ(choose(2, R"({"control":"files.view-mode","index":0})"), Answer(true));
+    EXPECT_FALSE(f.w().grid());
+
+    struct Case {
+        uint8_t type;
+        std::string payload;
+        Answer answer;
+    };
+    const Case refused[] = {
+        {2, R"({"control":"files.view-mode","index":2})",
+         std::unexpected(std::string("the segment index is out of range"))},
+        {2, R"({"control":"files.view-mode","index":"grid"})",
+         std::unexpected(std::string("the segment index is out of range"))},
+        {2, R"({"control":"files.view-mode"})",
+         std::unexpected(std::string("the segment index is out of range"))},
+        {2, R"({"control":"files.no-such-switch","index":1})", false},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(choose(c.type, c.payload), c.answer);
+        EXPECT_FALSE(f.w().grid());
+    }
+    EXPECT_EQ(
+        choose(1, R"({"control":"files.view-mode","index":1})"),
+        Answer(std::unexpected(std::string("a segment choice changes the view and is no effect"))));
+    EXPECT_FALSE(f.w().grid());
 }
 
 // The toolbar's buttons pressed by another program. The invocation reaches the root as the
