@@ -2,14 +2,16 @@
 # Another program presses the toolbar's buttons: in a private session bus and under Xvfb,
 # `busctl --user` invokes "morv.ui.control.invoke" with a button's id and the window acts as if
 # the button were clicked. Up, Back and Forward move between folders, the sort and view-option
-# buttons are pressed, Extract unpacks the archive being browsed, a disabled button's refusal
-# comes back as it is, and an id no control has is unhandled.
+# buttons are pressed, the list/grid switch is chosen by its segment, Extract unpacks the
+# archive being browsed, a disabled button's refusal comes back as it is, and an id no control
+# has is unhandled.
 # $1 is the built binary.
 set -euo pipefail
 
 binary=${1:?usage: toolbar_over_the_bus.sh BUILT_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib/e2e.sh"
+skip_without dbus-run-session busctl Xvfb python3
 # Everything below runs in a session bus of its own.
 in_own_session_bus "$0" "$@"
 e2e_begin files-toolbar-bus.XXXXXX
@@ -59,6 +61,31 @@ press 'ss "handled" ""' files.back
 expect_folder "$ws/inner"
 press 'ss "handled" ""' files.forward
 expect_folder "$ws"
+
+# The list/grid switch is chosen as a segmented control: the grid brings the sort button, the
+# list takes it away. A segment beyond the two and a choice sent as an effect are refused.
+select_view() {
+  local want=$1 type=$2 index=$3 got=""
+  for _ in $(seq 100); do
+    got=$("${bus[@]}" Invoke yss "$type" morv.ui.segmented.select \
+      "{\"control\":\"files.view-mode\",\"index\":$index}" 2>&1) || true
+    [[ $got == "$want" ]] && return 0
+    [[ $got == 'ss "unhandled" ""' ]] || break
+    sleep 0.05
+  done
+  fail "choosing segment $index of the view switch answered: $got (wanted: $want)"
+}
+select_view 'ss "handled" ""' 2 1
+press 'ss "handled" ""' files.sort_menu
+select_view 'ss "handled" ""' 2 0
+sort_button_gone() {
+  [[ $("${bus[@]}" Invoke yss 1 morv.ui.control.invoke '"files.sort_menu"' 2>&1) == \
+    'ss "unhandled" ""' ]]
+}
+wait_for sort_button_gone || fail "the list view still shows the grid's sort button"
+select_view 'ss "refused" "the segment index is out of range"' 2 2
+select_view 'ss "refused" "a segment choice changes the view and is no effect"' 1 1
+sort_button_gone || fail "a refused segment choice turned on the grid"
 
 press 'ss "handled" ""' files.view_menu
 expect_reply 'ss "handled" ""' Invoke yss 2 files.folder-command '"grid"'

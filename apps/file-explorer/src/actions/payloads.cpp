@@ -44,6 +44,10 @@ AppCommand purge(const std::filesystem::path& entry) {
     return cmd::DeletePermanently{{entry}};
 }
 
+AppCommand restore(const std::filesystem::path&) {
+    return cmd::RestoreFromTrash{commands::AskedBy::Program};
+}
+
 constexpr EntryWordRow kEntryWords[] = {
     {"properties", kView, on_selection<cmd::ShowProperties>},
     {"sharing", kView, on_selection<cmd::ShowSharing>},
@@ -53,7 +57,7 @@ constexpr EntryWordRow kEntryWords[] = {
     {"copy", kEffect, on_selection<cmd::Copy>},
     {"cut", kEffect, on_selection<cmd::Cut>},
     {"trash", kEffect, on_selection<cmd::TrashSelection>, TrashPlace::OutsideTrash},
-    {"restore", kEffect, on_selection<cmd::RestoreFromTrash>, TrashPlace::InTrash},
+    {"restore", kEffect, restore, TrashPlace::InTrash},
     {"purge", kEffect, purge, TrashPlace::InTrash},
     {"keep-offline", kEffect, on_selection<cmd::KeepOffline>},
     {"automatic-storage", kEffect, on_selection<cmd::UseAutomaticStorage>},

@@ -66,10 +66,13 @@ bool FileExplorerWidget::run(cmd::Navigate& c) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::OpenPath& c) {
+// A file that no application could open is a failure; the status says why.
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::OpenPath& c) {
     struct stat st {};
     if (::stat(c.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        open_path(c.path);
+        if (auto opened = open_path(c.path); !opened) {
+            return std::unexpected(std::move(opened.error()));
+        }
     } else {
         navigate_to(c.path);
     }
@@ -99,7 +102,7 @@ bool FileExplorerWidget::run(cmd::Refresh&) {
 // Row commands name their entry: when the listing changed since the command was made (a
 // navigation or re-listing queued before it), the entry is found again by its path, and a
 // command whose entry is gone does nothing.
-bool FileExplorerWidget::run(cmd::Click& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::Click& c) {
     const auto row = folder_.resolve_row(c.index, c.path);
     if (!row) {
         return false;
@@ -115,7 +118,9 @@ bool FileExplorerWidget::run(cmd::Click& c) {
         drag_->set_candidates({});
     }
     if (auto path = click_entry(*row)) {
-        open_path(*path);
+        if (auto opened = open_path(*path); !opened) {
+            return std::unexpected(std::move(opened.error()));
+        }
     }
     return true;
 }
@@ -135,9 +140,11 @@ bool FileExplorerWidget::run(cmd::ContextSelect& c) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::OpenEntry& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::OpenEntry& c) {
     if (const auto row = folder_.resolve_row(c.index, c.path)) {
-        open_path((*folder_.entries)[*row].path);
+        if (auto opened = open_path((*folder_.entries)[*row].path); !opened) {
+            return std::unexpected(std::move(opened.error()));
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "app/files_app.hpp"
 #include "fileops/fileops.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "toolbar/toolbar.hpp"
 #include "views/drag_session.hpp"
 
@@ -69,7 +70,8 @@ void FileExplorerWidget::drop_dragged_items() {
     }
 }
 
-bool FileExplorerWidget::run(cmd::DropItems& c) {
+// A drop with any item that did not move is a failure, also where others moved, as a paste's.
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::DropItems& c) {
     size_t moved = 0;
     size_t failed = 0;
     for (const auto& path : c.paths) {
@@ -86,15 +88,17 @@ bool FileExplorerWidget::run(cmd::DropItems& c) {
     destination = destination.empty() ? morv_base::lossy_utf8(c.target.native())
                                       : morv_base::lossy_utf8(destination);
     if (failed > 0) {
-        set_failure_message(i18n::message_with_args(
-            "files-moved-with-failures",
-            {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
-    } else if (moved > 0) {
-        set_status_message(i18n::message_with_args(
-            "files-moved-to-folder", {{"count", moved}, {"destination", destination}}));
-    } else {
-        set_status_message(i18n::message("files-nothing-to-move"));
+        const i18n::MessageArgs args{
+            {"moved", moved}, {"destination", destination}, {"failed", failed}};
+        set_failure_message(i18n::message_with_args("files-moved-with-failures", args));
+        return std::unexpected(i18n::answer_text("files-moved-with-failures", args));
     }
+    if (moved == 0) {
+        set_status_message(i18n::message("files-nothing-to-move"));
+        return std::unexpected(i18n::answer_text("files-nothing-to-move"));
+    }
+    set_status_message(i18n::message_with_args("files-moved-to-folder",
+                                               {{"count", moved}, {"destination", destination}}));
     return true;
 }
 

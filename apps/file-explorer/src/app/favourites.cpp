@@ -2,6 +2,7 @@
 // saved to the configuration folder and published again as searchable places.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 
 #include <morv_base/named_logger.hpp>
 #include <morv_base/path_components.hpp>
@@ -25,19 +26,32 @@ void warn_favourites_not_saved(const std::filesystem::path& config, const std::s
     }
 }
 
-std::optional<std::string> FileExplorerWidget::save_favourites() {
+std::optional<std::pair<std::string_view, std::string>> FileExplorerWidget::save_favourites() {
     if (!folders_.config) {
         return std::nullopt;
     }
     if (const auto& unreadable = places_.sidebar->unreadable_file) {
-        return i18n::message_with_args("files-favourites-file-kept", {{"reason", *unreadable}});
+        return std::pair{"files-favourites-file-kept", *unreadable};
     }
     if (auto saved = favorites::save(*folders_.config, places_.sidebar->favourites); !saved) {
         warn_favourites_not_saved(*folders_.config, saved.error());
-        return i18n::message_with_args("files-favourites-not-saved", {{"reason", saved.error()}});
+        return std::pair{"files-favourites-not-saved", std::move(saved.error())};
     }
     return std::nullopt;
 }
+
+namespace {
+
+// A change that lasts only until the window closes did not do all that was asked: the window
+// says so, and a program is refused with the same sentence (which says the change holds).
+std::expected<bool, std::string>
+kept_for_now(FileExplorerWidget& w, const std::pair<std::string_view, std::string>& not_saved) {
+    const auto& [id, reason] = not_saved;
+    w.set_status_message(i18n::message_with_args(id, {{"reason", reason}}));
+    return std::unexpected(i18n::answer_text(id, {{"reason", reason}}));
+}
+
+} // namespace
 
 void FileExplorerWidget::republish_places() {
     ++places_.generation;
@@ -50,24 +64,28 @@ bool FileExplorerWidget::is_favourite_place(const std::filesystem::path& path) c
                        [&](const Favourite& f) { return morv_base::same_path(f.path, path); });
 }
 
-bool FileExplorerWidget::run(cmd::AddFavourite& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::AddFavourite& c) {
     auto added = favorites::add(places_.sidebar->favourites, c.path, folders_.home, folders_.dirs);
     if (!added) {
-        set_status_message(i18n::message(added.error() == sidebar::FavouriteRefusal::ListFull
-                                             ? "files-favourites-full"
-                                             : "files-favourite-path-unsupported"));
-        return true;
+        const char* id = added.error() == sidebar::FavouriteRefusal::ListFull
+                             ? "files-favourites-full"
+                             : "files-favourite-path-unsupported";
+        set_status_message(i18n::message(id));
+        return std::unexpected(i18n::answer_text(id));
     }
     if (!*added) {
         return false; // already a favourite: nothing changes, nothing to say
     }
     auto not_saved = save_favourites();
     republish_places();
-    set_status_message(not_saved ? std::move(*not_saved) : i18n::message("files-added-favourite"));
+    if (not_saved) {
+        return kept_for_now(*this, *not_saved);
+    }
+    set_status_message(i18n::message("files-added-favourite"));
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::RemoveFavourite& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::RemoveFavourite& c) {
     if (!favorites::remove(places_.sidebar->favourites, c.path)) {
         return false;
     }
@@ -75,20 +93,23 @@ bool FileExplorerWidget::run(cmd::RemoveFavourite& c) {
     places_.sidebar->current_row.reset();
     auto not_saved = save_favourites();
     republish_places();
-    set_status_message(not_saved ? std::move(*not_saved)
-                                 : i18n::message("files-removed-favourite"));
+    if (not_saved) {
+        return kept_for_now(*this, *not_saved);
+    }
+    set_status_message(i18n::message("files-removed-favourite"));
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::MoveFavourite& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::MoveFavourite& c) {
     favorites::move_item(places_.sidebar->favourites, c.from, c.to);
     if (c.from < places_.sidebar->favourites.size() && c.to < places_.sidebar->favourites.size()) {
         places_.sidebar->current_row = c.to; // the keyboard stays on the moved place
     }
-    if (auto not_saved = save_favourites()) {
-        set_status_message(std::move(*not_saved));
-    }
+    auto not_saved = save_favourites();
     republish_places();
+    if (not_saved) {
+        return kept_for_now(*this, *not_saved);
+    }
     return true;
 }
 

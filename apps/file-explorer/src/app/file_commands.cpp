@@ -31,15 +31,19 @@ std::string failed(std::string_view id, const fileops::Error& error) {
     return i18n::message_with_args(id, {{"error", i18n::shown_text(error.text)}});
 }
 
-std::string flow_text(const archive::FlowStatus& status) {
+// The status of an archive flow as the window shows it, or in English as another program is
+// answered with it.
+enum class Reader { Window, Program };
+std::string flow_text(const archive::FlowStatus& status, Reader reader = Reader::Window) {
     i18n::MessageArgs args;
     for (const auto& arg : status.args) {
         std::visit(
             [&](const auto& value) {
                 // A system's error text reads in the window's language.
                 if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
-                    args.emplace_back(arg.name,
-                                      arg.name == "error" ? i18n::shown_text(value) : value);
+                    args.emplace_back(arg.name, arg.name == "error" && reader == Reader::Window
+                                                    ? i18n::shown_text(value)
+                                                    : value);
                 } else {
                     args.emplace_back(arg.name, value);
                 }
@@ -49,22 +53,34 @@ std::string flow_text(const archive::FlowStatus& status) {
     if (!status.failures.empty()) {
         std::vector<std::string> failures;
         for (const auto& failure : status.failures) {
-            failures.push_back(i18n::message_with_args(
-                "files-archive-extract-failure",
-                {{"name", failure.name}, {"error", i18n::shown_text(failure.error)}}));
+            const i18n::MessageArgs failure_args{{"name", failure.name},
+                                                 {"error", reader == Reader::Window
+                                                               ? i18n::shown_text(failure.error)
+                                                               : failure.error}};
+            failures.push_back(
+                reader == Reader::Window
+                    ? i18n::message_with_args("files-archive-extract-failure", failure_args)
+                    : i18n::answer_text("files-archive-extract-failure", failure_args));
         }
         args.emplace_back("failures", fmt::format("{}", fmt::join(failures, "; ")));
     }
-    return i18n::message_with_args(status.message_id, args);
+    return reader == Reader::Window ? i18n::message_with_args(status.message_id, args)
+                                    : i18n::answer_text(status.message_id, args);
 }
 
-// A flow's outcome on the status line; what was not done stays as long as a failure.
-void show_flow_status(FileExplorerWidget& w, const archive::FlowStatus& status) {
-    if (status.failed) {
-        w.set_failure_message(flow_text(status));
-    } else {
-        w.set_status_message(flow_text(status));
+// How an archive flow ends: what was not done (nothing to act on, a failure, some archives
+// failing beside others) stays on the status line as long as a failure and is the refusal.
+std::expected<bool, std::string> flow_answer(FileExplorerWidget& w,
+                                             const archive::FlowStatus& status) {
+    if (status.reload) {
+        w.reload();
     }
+    if (!status.failed) {
+        w.set_status_message(flow_text(status));
+        return true;
+    }
+    w.set_failure_message(flow_text(status));
+    return std::unexpected(flow_text(status, Reader::Program));
 }
 
 // How a write that a program asked for ends: the folder listed again, or the file system's
@@ -92,7 +108,7 @@ void FileExplorerWidget::begin_rename() {
     structure_dirty_ = true;
 }
 
-bool FileExplorerWidget::commit_rename() {
+std::expected<bool, std::string> FileExplorerWidget::commit_rename() {
     if (!rename_->active()) {
         return false;
     }
@@ -116,7 +132,7 @@ bool FileExplorerWidget::commit_rename() {
     if (!renamed) {
         // Rename mode stays on so the name can be corrected.
         set_failure_message(failed("files-rename-failed", renamed.error()));
-        return true;
+        return std::unexpected(std::move(renamed.error().text));
     }
     cancel_rename();
     reload();
@@ -147,10 +163,10 @@ void FileExplorerWidget::draw_rename_editor(morv_ui::DrawContext& ctx) {
 
 // ---- Trash ----------------------------------------------------------------------------------
 
-void FileExplorerWidget::move_selection_to_trash() {
+std::expected<void, std::string> FileExplorerWidget::move_selection_to_trash() {
     auto paths = selected_paths();
     if (paths.empty()) {
-        return;
+        return {};
     }
     if (in_trash_folder()) {
         ModalPanel panel;
@@ -164,9 +180,9 @@ void FileExplorerWidget::move_selection_to_trash() {
             panel.confirm_paths.push_back(path.native());
         }
         open_panel(std::move(panel));
-        return;
+        return {};
     }
-    (void)trash_items(paths);
+    return trash_items(paths);
 }
 
 void FileExplorerWidget::confirm_empty_trash() {
@@ -213,24 +229,24 @@ std::expected<bool, std::string> FileExplorerWidget::paste(AskedBy asked_by) {
         clipboard_.paths = std::move(remaining);
     }
     reload();
-    if (asked_by == AskedBy::Program) {
-        // The program hears of each failed item by its path.
-        if (failures == 0) {
-            return true;
-        }
-        std::vector<std::string> texts;
-        for (const auto& outcome : outcomes) {
-            if (!outcome.result) {
-                texts.push_back(fmt::format("{}: {}",
-                                            morv_base::lossy_utf8(outcome.source.native()),
-                                            outcome.result.error().text));
-            }
-        }
-        return std::unexpected(fmt::format("paste failed: {}", fmt::join(texts, "; ")));
-    }
     if (failures == 0) {
-        set_status_message(i18n::message_with_args("files-pasted", {{"count", items.size()}}));
+        if (asked_by == AskedBy::Window) {
+            set_status_message(i18n::message_with_args("files-pasted", {{"count", items.size()}}));
+        }
         return true;
+    }
+    // A paste with any failed item is refused, also where others were pasted: the caller hears
+    // of each failed item by its path.
+    std::vector<std::string> texts;
+    for (const auto& outcome : outcomes) {
+        if (!outcome.result) {
+            texts.push_back(fmt::format("{}: {}", morv_base::lossy_utf8(outcome.source.native()),
+                                        outcome.result.error().text));
+        }
+    }
+    auto refusal = std::unexpected(fmt::format("paste failed: {}", fmt::join(texts, "; ")));
+    if (asked_by == AskedBy::Program) {
+        return refusal;
     }
     const std::string base = morv_base::last_component(first_failure->source.native());
     const std::string name =
@@ -254,12 +270,12 @@ std::expected<bool, std::string> FileExplorerWidget::paste(AskedBy asked_by) {
             "files-paste-failed-more",
             {{"name", name}, {"error", i18n::shown_text(error.text)}, {"more", failures - 1}}));
     }
-    return true;
+    return refusal;
 }
 
 // ---- Archives -------------------------------------------------------------------------------
 
-bool FileExplorerWidget::extract_browsed_archive() {
+std::expected<bool, std::string> FileExplorerWidget::extract_browsed_archive() {
     auto location = archive::find_containing_archive(folder_.location);
     if (!location) {
         return false;
@@ -276,10 +292,13 @@ bool FileExplorerWidget::extract_browsed_archive() {
         set_status_message(
             i18n::message_with_args("files-archive-extracted", {{"count", extracted->size()}}));
     } else {
+        const std::string name =
+            morv_base::lossy_utf8(morv_base::last_component(location->archive.native()));
         set_failure_message(i18n::message_with_args(
             "files-archive-extract-failed-named",
-            {{"name", morv_base::lossy_utf8(morv_base::last_component(location->archive.native()))},
-             {"error", i18n::shown_text(extracted.error())}}));
+            {{"name", name}, {"error", i18n::shown_text(extracted.error())}}));
+        return std::unexpected(i18n::answer_text("files-archive-extract-failed-named",
+                                                 {{"name", name}, {"error", extracted.error()}}));
     }
     return true;
 }
@@ -294,7 +313,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFolder& c) {
         fileops::create_folder(folder_.location, i18n::message("files-new-folder-default-name"));
     if (!created) {
         set_failure_message(failed("files-new-folder-failed", created.error()));
-        return true;
+        return std::unexpected(std::move(created.error().text));
     }
     select_and_rename(*created);
     set_status_message(i18n::message("files-created-folder"));
@@ -310,7 +329,9 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::CommitRename& c) {
     if (c.asked_by == AskedBy::Program) {
         return program_answer(*this, fileops::rename_item(c.path, c.name));
     }
-    commit_rename();
+    if (auto renamed = commit_rename(); !renamed) {
+        return renamed;
+    }
     return true;
 }
 
@@ -319,8 +340,10 @@ bool FileExplorerWidget::run(cmd::CancelRename&) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::TrashSelection&) {
-    move_selection_to_trash();
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::TrashSelection&) {
+    if (auto trashed = move_selection_to_trash(); !trashed) {
+        return std::unexpected(std::move(trashed.error()));
+    }
     return true;
 }
 
@@ -344,26 +367,16 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::Paste& c) {
     return paste(c.asked_by);
 }
 
-bool FileExplorerWidget::run(cmd::ExtractSelected&) {
-    const auto status = archive::extract_archives_here(selected_paths(), folder_.location);
-    if (status.reload) {
-        reload();
-    }
-    show_flow_status(*this, status);
-    return true;
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ExtractSelected&) {
+    return flow_answer(*this, archive::extract_archives_here(selected_paths(), folder_.location));
 }
 
-bool FileExplorerWidget::run(cmd::ExtractBrowsedArchive&) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ExtractBrowsedArchive&) {
     return extract_browsed_archive();
 }
 
-bool FileExplorerWidget::run(cmd::Compress&) {
-    const auto status = archive::compress_here(selected_paths(), folder_.location);
-    if (status.reload) {
-        reload();
-    }
-    show_flow_status(*this, status);
-    return true;
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::Compress&) {
+    return flow_answer(*this, archive::compress_here(selected_paths(), folder_.location));
 }
 
 std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFileFromTemplate& c) {
@@ -373,7 +386,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFileFromTemplat
     }
     if (!created) {
         set_failure_message(failed("files-new-file-failed", created.error()));
-        return true;
+        return std::unexpected(std::move(created.error().text));
     }
     select_and_rename(*created);
     set_status_message(i18n::message("files-created-file"));

@@ -277,6 +277,8 @@ public:
     const std::optional<std::string>& status_message() const;
     const std::optional<std::string>& load_error() const { return load_.error; }
     bool is_loading() const { return load_.loading; }
+    // Whether the folder's error card, with its retry button, is what the content shows.
+    bool error_card_shown() const { return load_.error && !load_.loading; }
     bool grid() const { return look_.grid; }
     bool show_hidden() const { return folder_.show_hidden; }
     uint8_t sort_column() const { return folder_.sort_column; }
@@ -359,7 +361,8 @@ public:
     std::vector<CommandMenuItem> context_menu_items() const;
     const morv_ui::ContextMenu& context_menu() const;
     const morv_ui::ContextMenu& submenu() const;
-    // Opens an item as a double-click does; a failure also becomes the status message.
+    // Opens an item as a double-click does; a failure, or a file inside a browsed archive
+    // (opened only once extracted), also becomes the status message.
     std::expected<void, std::string> open_path(const std::filesystem::path& path);
     // Starts a terminal in the current folder; a failure also becomes the status message.
     std::expected<void, std::string> open_terminal();
@@ -460,12 +463,14 @@ public:
     // --- File commands -------------------------------------------------------------------
     // Starts renaming the focused entry (nothing without a focus on a listed entry).
     void begin_rename();
-    // Renames the rename target to the trimmed rename text; whether a rename was attempted.
-    bool commit_rename();
+    // Renames the rename target to the trimmed rename text; whether a rename was attempted, or
+    // why the attempt failed (rename mode then stays on).
+    std::expected<bool, std::string> commit_rename();
     // Leaves rename mode: the editor is no longer drawn and its pending edit is dropped.
     void cancel_rename();
-    // Trash the selection, or ask before deleting for good inside the trash folder.
-    void move_selection_to_trash();
+    // Trash the selection, or ask before deleting for good inside the trash folder; a failure's
+    // text also comes back.
+    std::expected<void, std::string> move_selection_to_trash();
     // Moves the items to the trash with their records (undo brings back exactly these); the
     // outcome is the status, a failure's text also the result.
     std::expected<void, std::string> trash_items(const std::vector<std::filesystem::path>& paths);
@@ -494,9 +499,9 @@ public:
     const sidebar::SharedSidebarState& sidebar_state() const { return places_.sidebar; }
     const sidebar::PlacesSearchProvider& places() const { return places_.catalog; }
     uint64_t places_generation() const { return places_.generation; }
-    // Writes the favourites into the configuration folder (nothing without one); the message
-    // to show when they could not be saved.
-    std::optional<std::string> save_favourites();
+    // Writes the favourites into the configuration folder (nothing without one); when they
+    // could not be saved, the message that says so: its id and the reason.
+    std::optional<std::pair<std::string_view, std::string>> save_favourites();
     // Publishes the favourites again under a new generation.
     void republish_places();
     bool is_favourite_place(const std::filesystem::path& path) const;
@@ -672,18 +677,20 @@ private:
     bool scroll_to_cursor();
     // Each runs the kinds of its group and sets `handled`; the result is "changed".
     // One handler per command kind, chosen by overload: a kind without a handler does not
-    // compile. Each answers whether the window changed; a handler whose failure has a text for
-    // the asker returns it as its refusal.
+    // compile. Each answers whether the window changed; a command that did not do what was
+    // asked (refused, failed, or failed for some of its items) returns its reason as its
+    // refusal, also where the status line already shows it, so that a caller is never told
+    // it was handled.
     // Navigation, selection and view (app/commands.cpp).
     bool run(cmd::Navigate&);
-    bool run(cmd::OpenPath&);
+    std::expected<bool, std::string> run(cmd::OpenPath&);
     bool run(cmd::GoUp&);
     bool run(cmd::GoBack&);
     bool run(cmd::GoForward&);
     bool run(cmd::Refresh&);
-    bool run(cmd::Click&);
+    std::expected<bool, std::string> run(cmd::Click&);
     bool run(cmd::ContextSelect&);
-    bool run(cmd::OpenEntry&);
+    std::expected<bool, std::string> run(cmd::OpenEntry&);
     bool run(cmd::MoveSelection&);
     bool run(cmd::SortByColumn&);
     bool run(cmd::SetViewMode&);
@@ -703,7 +710,7 @@ private:
     bool run(cmd::DragOut&);
     // What only keys do (app/input.cpp, beside the shortcuts).
     bool run(cmd::MoveCursor&);
-    bool run(cmd::OpenFocused&);
+    std::expected<bool, std::string> run(cmd::OpenFocused&);
     bool run(cmd::ClearSelection&);
     bool run(cmd::ShowContextMenu&);
     bool run(cmd::OpenSearch&);
@@ -715,14 +722,14 @@ private:
     bool run(cmd::BeginRename&);
     std::expected<bool, std::string> run(cmd::CommitRename&);
     bool run(cmd::CancelRename&);
-    bool run(cmd::TrashSelection&);
+    std::expected<bool, std::string> run(cmd::TrashSelection&);
     std::expected<bool, std::string> run(cmd::UndoTrash&);
     bool run(cmd::Copy&);
     bool run(cmd::Cut&);
     std::expected<bool, std::string> run(cmd::Paste&);
-    bool run(cmd::ExtractSelected&);
-    bool run(cmd::ExtractBrowsedArchive&);
-    bool run(cmd::Compress&);
+    std::expected<bool, std::string> run(cmd::ExtractSelected&);
+    std::expected<bool, std::string> run(cmd::ExtractBrowsedArchive&);
+    std::expected<bool, std::string> run(cmd::Compress&);
     std::expected<bool, std::string> run(cmd::NewFileFromTemplate&);
     bool run(cmd::SetSidebarTarget&);
     std::expected<bool, std::string> run(cmd::RestoreFromTrash&);
@@ -730,17 +737,17 @@ private:
     std::expected<bool, std::string> run(cmd::DeletePermanently&);
     std::expected<bool, std::string> run(cmd::EmptyTrash&);
     // Availability (app/availability.cpp).
-    bool run(cmd::KeepOffline&);
-    bool run(cmd::UseAutomaticStorage&);
-    bool run(cmd::FreeLocalSpace&);
-    bool run(cmd::EvictDestructive&);
-    bool run(cmd::RetryTransfers&);
+    std::expected<bool, std::string> run(cmd::KeepOffline&);
+    std::expected<bool, std::string> run(cmd::UseAutomaticStorage&);
+    std::expected<bool, std::string> run(cmd::FreeLocalSpace&);
+    std::expected<bool, std::string> run(cmd::EvictDestructive&);
+    std::expected<bool, std::string> run(cmd::RetryTransfers&);
     bool run(cmd::ShowProperties&);
     bool run(cmd::ShowAvailability&);
     // Favourites (app/favourites.cpp).
-    bool run(cmd::AddFavourite&);
-    bool run(cmd::RemoveFavourite&);
-    bool run(cmd::MoveFavourite&);
+    std::expected<bool, std::string> run(cmd::AddFavourite&);
+    std::expected<bool, std::string> run(cmd::RemoveFavourite&);
+    std::expected<bool, std::string> run(cmd::MoveFavourite&);
     // Sharing (app/sharing.cpp).
     bool run(cmd::ShowSharing&);
     std::expected<bool, std::string> run(cmd::CreateOneUseLink&);
@@ -748,9 +755,9 @@ private:
     std::expected<bool, std::string> run(cmd::ShareWithOptions&);
     std::expected<bool, std::string> run(cmd::RevokeShare&);
     // Nearby send (app/nearby.cpp).
-    bool run(cmd::ShowNearbyDevices&);
-    bool run(cmd::SendNearby&);
-    bool run(cmd::ShowNearbyDestinations&);
+    std::expected<bool, std::string> run(cmd::ShowNearbyDevices&);
+    std::expected<bool, std::string> run(cmd::SendNearby&);
+    std::expected<bool, std::string> run(cmd::ShowNearbyDestinations&);
     bool run(cmd::AcceptNearby&);
     bool run(cmd::RetryNearby&);
     bool run(cmd::CancelNearby&);
@@ -765,22 +772,22 @@ private:
     bool run(cmd::PreviewVersion&);
     bool run(cmd::ToggleCompare&);
     bool run(cmd::ShowActivity&);
-    bool run(cmd::RestoreVersion&);
-    bool run(cmd::ResolveConflict&);
-    bool run(cmd::ReviewMerge&);
+    std::expected<bool, std::string> run(cmd::RestoreVersion&);
+    std::expected<bool, std::string> run(cmd::ResolveConflict&);
+    std::expected<bool, std::string> run(cmd::ReviewMerge&);
     // Brings the search's remote accounts catalog in step with the published section
     // (app/search.cpp).
     void mirror_remote_accounts();
     // Remote accounts and the remote folder panel (app/remote_panel.cpp).
     bool run(cmd::ShowRemoteAccounts&);
-    bool run(cmd::RunRemoteOperation&);
+    std::expected<bool, std::string> run(cmd::RunRemoteOperation&);
     bool run(cmd::BeginRemoteName&);
     bool run(cmd::ConfirmRemoteDelete&);
-    bool run(cmd::ShowRemoteAccountDetails&);
+    std::expected<bool, std::string> run(cmd::ShowRemoteAccountDetails&);
     // The remote session's view of the window.
     remote::RemoteSessionContext remote_context();
     bool put_selection_on_clipboard(bool cut);
-    bool set_offline_policy(bool pin);
+    std::expected<bool, std::string> set_offline_policy(bool pin);
     // The accounts as the published resources see them: the services' when they are set, else
     // the rows the window published last.
     std::vector<actions::PublishedAccount> published_accounts() const;
@@ -812,7 +819,7 @@ private:
     void open_context_menu_at_focus();
     // Drag and drop (drag.cpp).
     void drop_dragged_items();
-    bool run(cmd::DropItems&);
+    std::expected<bool, std::string> run(cmd::DropItems&);
     // A move or the release during an internal drag; whether it consumed the event.
     bool handle_drag_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     // The rename input over the rename slot the file view last drew (last drawing step).
@@ -822,7 +829,7 @@ private:
     // Pastes the clipboard here; how it ends depends on who asked.
     std::expected<bool, std::string> paste(commands::AskedBy asked_by);
     void confirm_empty_trash();
-    bool extract_browsed_archive();
+    std::expected<bool, std::string> extract_browsed_archive();
     void replace_entries(folder::Listing entries) { folder_.replace_entries(std::move(entries)); }
 
     std::shared_ptr<morv_base::Clock> clock_;

@@ -7,6 +7,7 @@
 #include "history/history_labels.hpp"
 #include "history/history_panel.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "identities/identities.hpp"
 
 #include <morv_base/uuid.hpp>
@@ -53,6 +54,12 @@ const char* history_change_refusal(const BackgroundJobs& jobs,
         return "files-select-file-with-history";
     }
     return nullptr;
+}
+
+// A refusal: the window shows it, and whoever asked hears it in English.
+std::unexpected<std::string> refuse(FileExplorerWidget& w, std::string_view id) {
+    w.set_status_message(i18n::message(id));
+    return std::unexpected(i18n::answer_text(id));
 }
 
 } // namespace
@@ -130,11 +137,10 @@ bool FileExplorerWidget::run(cmd::ShowActivity& c) {
     return false;
 }
 
-bool FileExplorerWidget::run(cmd::RestoreVersion& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::RestoreVersion& c) {
     const std::optional<FileEntry> entry = focused_entry();
     if (const char* refusal = history_change_refusal(jobs_, entry)) {
-        set_status_message(i18n::message(refusal));
-        return true;
+        return refuse(*this, refusal);
     }
     set_status_message(i18n::message("files-restoring-version"));
     (void)jobs_.start_history_change(
@@ -144,15 +150,13 @@ bool FileExplorerWidget::run(cmd::RestoreVersion& c) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::ResolveConflict& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ResolveConflict& c) {
     const std::optional<FileEntry> entry = focused_entry();
     if (const char* refusal = history_change_refusal(jobs_, entry)) {
-        set_status_message(i18n::message(refusal));
-        return true;
+        return refuse(*this, refusal);
     }
     if (c.strategy > static_cast<uint8_t>(collab_types::ConflictStrategy::Merge)) {
-        set_status_message(i18n::message("files-conflict-strategy-unsupported"));
-        return true;
+        return refuse(*this, "files-conflict-strategy-unsupported");
     }
     const auto strategy = static_cast<collab_types::ConflictStrategy>(c.strategy);
     switch (strategy) {
@@ -178,11 +182,10 @@ bool FileExplorerWidget::run(cmd::ResolveConflict& c) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::ReviewMerge& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ReviewMerge& c) {
     const std::optional<FileEntry> entry = focused_entry();
     if (!entry || !entry->history) {
-        set_status_message(i18n::message("files-select-file-with-history"));
-        return true;
+        return refuse(*this, "files-select-file-with-history");
     }
     open_panel(merge_review_panel(entry->name, c.other_device_key));
     // After opening: opening a panel forgets any review in flight.

@@ -312,9 +312,11 @@ bool FileExplorerWidget::run(cmd::MoveCursor& c) {
     return run(move);
 }
 
-bool FileExplorerWidget::run(cmd::OpenFocused&) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::OpenFocused&) {
     if (auto focus = folder_.selection.cursor(); focus && *focus < folder_.entries->size()) {
-        open_path((*folder_.entries)[*focus].path);
+        if (auto opened = open_path((*folder_.entries)[*focus].path); !opened) {
+            return std::unexpected(std::move(opened.error()));
+        }
     }
     return true;
 }

@@ -6,7 +6,7 @@
 //
 // Actions run their commands through the root's executor, which keeps writes out of a browsed
 // archive and brings back a handler's refusal text. An action whose command reports that it did
-// not run is refused, never answered as handled.
+// not run is refused, never answered as handled; so is a control press whose command refuses.
 #include "actions/addresses.hpp"
 #include "actions/after_answer.hpp"
 #include "actions/entry_resources.hpp"
@@ -19,6 +19,8 @@
 #include <morv_actions/operation_type.hpp>
 #include <morv_base/uuid.hpp>
 #include <morv_ui/button.hpp>
+
+#include <nlohmann/json.hpp>
 
 namespace file_explorer {
 using commands::AppCommand;
@@ -35,6 +37,7 @@ namespace {
 
 constexpr std::string_view kInvalidKind = "file command has an invalid operation kind";
 constexpr std::string_view kNotVisible = "file entry is no longer visible";
+constexpr std::string_view kControlDisabled = "the control is disabled";
 
 std::unexpected<std::string> refuse(std::string_view text) {
     return std::unexpected(std::string(text));
@@ -44,6 +47,34 @@ std::unexpected<std::string> refuse(std::string_view text) {
 // branch.
 OperationType declared_type(uint8_t type) {
     return type == 1 ? OperationType::Effect : OperationType::ViewOrNavigation;
+}
+
+// The control a press or a segment choice names: a press's payload is the control's id, a
+// choice's an object with it as "control". None when the payload names none; the control then
+// decides on its own.
+std::optional<std::string> named_control(std::string_view action_id, std::string_view payload) {
+    const auto json = nlohmann::json::parse(payload, nullptr, false);
+    if (action_id == morv_actions::kControlInvokeAction && json.is_string()) {
+        return json.get<std::string>();
+    }
+    if (action_id == morv_actions::kSegmentedSelectAction && json.is_object() &&
+        json.contains("control") && json["control"].is_string()) {
+        return json["control"].get<std::string>();
+    }
+    return std::nullopt;
+}
+
+// The widget keyed `control` in the tree of `widget` (itself included), or none.
+const morv_ui::Widget* find_control(const morv_ui::Widget& widget, std::string_view control) {
+    if (widget.widget_key() == control) {
+        return &widget;
+    }
+    for (const morv_ui::Widget* child : widget.children()) {
+        if (const morv_ui::Widget* found = find_control(*child, control)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 // The command of a folder word; the favourite words name the current folder.
@@ -430,18 +461,46 @@ struct ActionDispatch {
         return true;
     }
 
-    // A control press: the retry button first, then the root's children in order.
+    // Runs the commands a control's press pushed, as the window loop would; the first that
+    // refuses (or fails) gives the answer.
+    Answer run_pushed_commands() {
+        std::optional<std::string> refusal;
+        for (AppCommand& command : w.queue_.take_all()) {
+            if (auto ran = w.execute(std::move(command)); !ran && !refusal) {
+                refusal = std::move(ran.error());
+            }
+        }
+        if (refusal) {
+            return refuse(*refusal);
+        }
+        return true;
+    }
+
+    // A control press or a segment choice: the retry button first, then the root's children in
+    // order. A control that is hidden (the retry button without an error card) or disabled is
+    // refused before anything runs, as a disabled button refuses its own press.
     Answer control_invoke(uint8_t type, std::string_view id, std::string_view payload) {
         morv_ui::ResourceInvocation inv{type, std::string(id), std::string(payload), {}};
-        std::vector<morv_ui::Widget*> candidates{w.retry_button_.get()};
+        struct Candidate {
+            morv_ui::Widget* widget;
+            bool shown;
+        };
+        std::vector<Candidate> candidates{{w.retry_button_.get(), w.error_card_shown()}};
         for (morv_ui::Widget* child : w.children_mut()) {
-            candidates.push_back(child);
+            candidates.push_back({child, true});
         }
-        for (morv_ui::Widget* candidate : candidates) {
-            if (candidate == nullptr) {
+        const std::optional<std::string> control = named_control(id, payload);
+        for (const Candidate& candidate : candidates) {
+            if (candidate.widget == nullptr) {
                 continue;
             }
-            auto outcome = candidate->invoke_resource_operation_v2(true, inv);
+            if (control) {
+                if (const morv_ui::Widget* found = find_control(*candidate.widget, *control);
+                    found && (!candidate.shown || !found->is_enabled())) {
+                    return refuse(kControlDisabled);
+                }
+            }
+            auto outcome = candidate.widget->invoke_resource_operation_v2(true, inv);
             if (outcome.kind != morv_ui::InvokeOutcome::Kind::Handled || !outcome.result) {
                 continue;
             }
@@ -456,8 +515,7 @@ struct ActionDispatch {
                 }
                 press->run();
             }
-            (void)w.drain_commands();
-            return true;
+            return run_pushed_commands();
         }
         return false;
     }
@@ -469,6 +527,13 @@ struct ActionDispatch {
             return true;
         }
         if (id == morv_actions::kControlInvokeAction) {
+            return control_invoke(type, id, payload);
+        }
+        if (id == morv_actions::kSegmentedSelectAction) {
+            // A segment choice changes the view only; one sent as an effect is refused.
+            if (declared_type(type) != OperationType::ViewOrNavigation) {
+                return refuse("a segment choice changes the view and is no effect");
+            }
             return control_invoke(type, id, payload);
         }
         if (type == 0) {

@@ -256,7 +256,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
     case OpenOutcome::Kind::InsideArchive:
         // Nothing inside an archive is extracted behind the user's back.
         set_failure_message(i18n::message("files-archive-open-after-extract"));
-        break;
+        return std::unexpected(i18n::answer_text("files-archive-open-after-extract"));
     case OpenOutcome::Kind::Opened:
         break;
     }

@@ -4,6 +4,7 @@
 // published actions, served by the session's client unless a service stands in.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "menus/open_menus.hpp"
 #include "nearby/nearby_panels.hpp"
 #include "nearby/nearby_session.hpp"
@@ -69,21 +70,25 @@ void FileExplorerWidget::show_nearby_devices(const std::vector<nearby::NearbyDev
     set_status_message(i18n::message("files-nearby-choose-device"));
 }
 
-bool FileExplorerWidget::run(cmd::ShowNearbyDevices&) {
-    nearby_->choose_device_for(selected_paths());
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ShowNearbyDevices&) {
+    if (auto asked = nearby_->choose_device_for(selected_paths()); !asked) {
+        return std::unexpected(std::move(asked.error()));
+    }
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::SendNearby& c) {
-    nearby_->send_to(c.device_id, selected_paths());
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::SendNearby& c) {
+    if (auto queued = nearby_->send_to(c.device_id, selected_paths()); !queued) {
+        return std::unexpected(std::move(queued.error()));
+    }
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::ShowNearbyDestinations& c) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ShowNearbyDestinations& c) {
     const auto& destinations = nearby_->client().snapshot().destinations;
     if (destinations.empty()) {
         set_failure_message(i18n::message("files-nearby-no-destinations"));
-        return true;
+        return std::unexpected(i18n::answer_text("files-nearby-no-destinations"));
     }
     std::vector<CommandMenuItem> items;
     for (const auto& destination : destinations) {

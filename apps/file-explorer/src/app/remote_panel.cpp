@@ -1,6 +1,7 @@
 // The root widget's side of the remote accounts: the remote session's view of the window, and
 // the handlers of the remote command kinds, each a call into the session.
 #include "app/files_app.hpp"
+#include "i18n/shown_text.hpp"
 #include "menus/open_menus.hpp"
 #include "remote/remote_session.hpp"
 
@@ -64,8 +65,10 @@ bool FileExplorerWidget::run(cmd::ShowRemoteAccounts&) {
     return true;
 }
 
-bool FileExplorerWidget::run(cmd::RunRemoteOperation& c) {
-    remote_->run_operation(c.arguments);
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::RunRemoteOperation& c) {
+    if (auto started = remote_->run_operation(c.arguments); !started) {
+        return std::unexpected(std::move(started.error()));
+    }
     return true;
 }
 
@@ -77,8 +80,10 @@ bool FileExplorerWidget::run(cmd::ConfirmRemoteDelete& c) {
     return remote_->ask_delete(std::move(c));
 }
 
-bool FileExplorerWidget::run(cmd::ShowRemoteAccountDetails& c) {
-    remote_->show_account_details(c.account_id, c.sign_in_hint);
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::ShowRemoteAccountDetails& c) {
+    if (!remote_->show_account_details(c.account_id, c.sign_in_hint)) {
+        return std::unexpected(i18n::answer_text("files-remote-account-gone"));
+    }
     return true;
 }
 

@@ -123,7 +123,7 @@ void FileExplorerWidget::poll_trash_work() {
 std::expected<bool, std::string> FileExplorerWidget::undo_trash() {
     if (!undo_record_) {
         set_status_message(i18n::message("files-undo-trash-unavailable"));
-        return true;
+        return std::unexpected(i18n::answer_text("files-undo-trash-unavailable"));
     }
     // Only when every item of the record is still in the trash does undo bring them back.
     return start_trash_work(
@@ -148,10 +148,18 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::UndoTrash&) {
     return undo_trash();
 }
 
-std::expected<bool, std::string> FileExplorerWidget::run(cmd::RestoreFromTrash&) {
+std::expected<bool, std::string> FileExplorerWidget::run(cmd::RestoreFromTrash& c) {
     auto paths = selected_paths();
     if (paths.empty()) {
         return true;
+    }
+    if (c.asked_by == commands::AskedBy::Program) {
+        // What only the work can find (a folder that can't be made, a full disk) is told when
+        // the work ends.
+        if (auto restorable = fileops::check_restore(paths); !restorable) {
+            set_status_message(failed("files-restore-failed", restorable.error().text));
+            return std::unexpected(std::move(restorable.error().text));
+        }
     }
     undo_record_.reset();
     const size_t asked = paths.size();

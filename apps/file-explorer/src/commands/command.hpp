@@ -250,6 +250,9 @@ struct ToggleHidden {
     bool operator==(const ToggleHidden&) const = default;
 };
 struct RestoreFromTrash {
+    // A program hears at once what already stops the restore; the window's selection, which
+    // may be the whole trash, is checked by the work alone.
+    AskedBy asked_by = AskedBy::Window;
     bool operator==(const RestoreFromTrash&) const = default;
 };
 struct ConfirmEmptyTrash {

@@ -188,6 +188,11 @@ Result<std::vector<TrashEntry>> list_trash_entries();
 // item and never outside the volume of a per-volume trash. The result is the number of
 // restored entries; when any selected entry fails the result is the joined error texts.
 Result<size_t> restore_from_trash(const std::vector<Path>& paths);
+// What already stops restoring the chosen entries before anything moves: the first entry whose
+// record can't be read or whose original name is taken, with the error the restore would give.
+// Entries no longer in the trash are passed over, as the restore does. The restore checks
+// again as it goes; this lets whoever asked hear at once what is known now.
+Result<void> check_restore(const std::vector<Path>& paths);
 // Removes the chosen entries for good; the result counts them.
 Result<size_t> delete_from_trash(const std::vector<Path>& paths);
 // Removes everything in every trash folder of the user (hidden items and stray records

@@ -324,6 +324,16 @@ Result<void> restore_by_copy(const TrashFolder& trash, const TrashEntry& entry,
     return {};
 }
 
+// An item already has the entry's original name: a restore never replaces it.
+Result<void> original_name_free(const TrashEntry& entry) {
+    struct stat st {};
+    if (::lstat(entry.original_path.c_str(), &st) == 0) {
+        return std::unexpected(message_error(ErrorKind::Exists, "files-name-exists",
+                                             {{"name", display(entry.original_path)}}));
+    }
+    return {};
+}
+
 Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry,
                            const TrashIdentities& trashes) {
     if (!entry_exists(trash.files(), entry.trash_name)) {
@@ -360,9 +370,8 @@ Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry,
     return {};
 }
 
-// Puts one chosen entry back, as its record says.
-Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_name,
-                            const TrashIdentities& trashes) {
+// The record of one chosen entry, or why it can't be read.
+Result<TrashEntry> chosen_record(const TrashFolder& trash, const std::string& trash_name) {
     std::optional<Error> why;
     auto entry = read_trash_entry(trash, trash_name, &why);
     if (!entry) {
@@ -370,6 +379,16 @@ Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_n
                                    : message_error(ErrorKind::BadTrashEntry,
                                                    "files-trash-record-unreadable",
                                                    {{"name", morv_base::lossy_utf8(trash_name)}}));
+    }
+    return std::move(*entry);
+}
+
+// Puts one chosen entry back, as its record says.
+Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_name,
+                            const TrashIdentities& trashes) {
+    auto entry = chosen_record(trash, trash_name);
+    if (!entry) {
+        return std::unexpected(std::move(entry.error()));
     }
     return restore_entry(trash, *entry, trashes);
 }
@@ -668,6 +687,24 @@ Result<size_t> restore_from_trash(const std::vector<Path>& paths) {
         tally.add(restore_chosen(trash, chosen.trash_name, trashes));
     }
     return tally.result();
+}
+
+Result<void> check_restore(const std::vector<Path>& paths) {
+    const Choice choice = choose(paths);
+    for (const auto& chosen : choice.chosen) {
+        const TrashFolder& trash = choice.folders[chosen.folder];
+        if (!entry_exists(trash.files(), chosen.trash_name)) {
+            continue;
+        }
+        auto entry = chosen_record(trash, chosen.trash_name);
+        if (!entry) {
+            return std::unexpected(std::move(entry.error()));
+        }
+        if (auto free = original_name_free(*entry); !free) {
+            return free;
+        }
+    }
+    return {};
 }
 
 Result<size_t> delete_from_trash(const std::vector<Path>& paths) {

@@ -67,4 +67,8 @@ std::string shown_text(std::string_view text) {
     return shown_text(text, current_language());
 }
 
+std::string answer_text(std::string_view id, const MessageArgs& args) {
+    return format_message(default_language(), id, &args);
+}
+
 } // namespace file_explorer::i18n

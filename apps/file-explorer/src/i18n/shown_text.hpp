@@ -17,4 +17,8 @@ namespace file_explorer::i18n {
 std::string shown_text(std::string_view text);
 std::string shown_text(std::string_view text, const LanguageId& language);
 
+// A message as another program is answered with it: its English text, whatever the window's
+// language (the window shows the same message in its own).
+std::string answer_text(std::string_view id, const MessageArgs& args = {});
+
 } // namespace file_explorer::i18n

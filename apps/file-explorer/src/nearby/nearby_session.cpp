@@ -1,6 +1,7 @@
 #include "nearby/nearby_session.hpp"
 
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "nearby/nearby_panels.hpp"
 
 #include <utility>
@@ -87,33 +88,36 @@ void NearbySession::apply(std::vector<NearbyEvent> events) {
     context_.changed();
 }
 
-void NearbySession::choose_device_for(const std::vector<std::filesystem::path>& selected) {
+std::expected<void, std::string>
+NearbySession::choose_device_for(const std::vector<std::filesystem::path>& selected) {
     if (selected.size() != 1) {
         context_.failure(i18n::message("files-nearby-select-one"));
-        return;
+        return std::unexpected(i18n::answer_text("files-nearby-select-one"));
     }
     send_source_ = selected.front();
     client_.clear_devices();
     context_.status(i18n::message("files-nearby-loading-devices"));
     client_.request_devices();
+    return {};
 }
 
-void NearbySession::send_to(const NearbyId& device,
-                            const std::vector<std::filesystem::path>& selected) {
+std::expected<void, std::string>
+NearbySession::send_to(const NearbyId& device, const std::vector<std::filesystem::path>& selected) {
     std::optional<std::filesystem::path> path = send_source_;
     if (!path && selected.size() == 1) {
         path = selected.front();
     }
     if (!path) {
         context_.failure(i18n::message("files-nearby-select-one"));
-        return;
+        return std::unexpected(i18n::answer_text("files-nearby-select-one"));
     }
     client_.clear_devices();
     if (auto queued = client_.send_to_device(*path, device); !queued) {
-        context_.failure(std::move(queued.error()));
-    } else {
-        context_.status(i18n::message("files-nearby-queueing"));
+        context_.failure(queued.error());
+        return std::unexpected(std::move(queued.error()));
     }
+    context_.status(i18n::message("files-nearby-queueing"));
+    return {};
 }
 
 void NearbySession::accept(const NearbyId& transfer, std::optional<NearbyId> destination,

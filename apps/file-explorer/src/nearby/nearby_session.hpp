@@ -73,10 +73,14 @@ public:
     void panel_leaving();
 
     // --- The user's decisions ------------------------------------------------------------
-    // Asks for the devices to send the one selected file to (none or several: a status).
-    void choose_device_for(const std::vector<std::filesystem::path>& selected);
-    // Sends the file the chooser was opened for, else the one selected file.
-    void send_to(const NearbyId& device, const std::vector<std::filesystem::path>& selected);
+    // Asks for the devices to send the one selected file to (none or several: a status, and
+    // the same in English as the refusal).
+    std::expected<void, std::string>
+    choose_device_for(const std::vector<std::filesystem::path>& selected);
+    // Sends the file the chooser was opened for, else the one selected file; a refusal is
+    // also the status.
+    std::expected<void, std::string> send_to(const NearbyId& device,
+                                             const std::vector<std::filesystem::path>& selected);
     // Accepts into a destination (none declines) and closes the panel.
     void accept(const NearbyId& transfer, std::optional<NearbyId> destination, bool remember);
     // A decision another program sent: the offer's dialog, if it is open, closes; nothing else

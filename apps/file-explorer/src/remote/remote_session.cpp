@@ -77,13 +77,14 @@ void RemoteSession::show_account_details(const RemoteAccountRow& row, bool sign_
     ctx_.open_panel(remote_account_details_panel(row, sign_in_hint));
 }
 
-void RemoteSession::show_account_details(std::string_view account_id, bool sign_in_hint) {
+bool RemoteSession::show_account_details(std::string_view account_id, bool sign_in_hint) {
     const auto row = find_remote_account(account_id);
     if (!row) {
         ctx_.set_failure(i18n::message("files-remote-account-gone"));
-        return;
+        return false;
     }
     show_account_details(*row, sign_in_hint);
+    return true;
 }
 
 std::expected<void, std::string>
@@ -139,10 +140,12 @@ RemoteSession::start_operation(std::vector<std::string> arguments) {
     return {};
 }
 
-void RemoteSession::run_operation(std::vector<std::string> arguments) {
-    if (auto started = start_operation(std::move(arguments)); !started) {
+std::expected<void, std::string> RemoteSession::run_operation(std::vector<std::string> arguments) {
+    auto started = start_operation(std::move(arguments));
+    if (!started) {
         ctx_.set_failure(i18n::shown_text(started.error()));
     }
+    return started;
 }
 
 RemoteWorker RemoteSession::effective_worker() const {

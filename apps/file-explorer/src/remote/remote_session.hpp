@@ -88,8 +88,8 @@ public:
     // attempt); without one the status says so.
     void open_accounts_menu(morv_ui::Point at);
     void show_account_details(const RemoteAccountRow& row, bool sign_in_hint);
-    // The same for an account id; the status says when it is gone.
-    void show_account_details(std::string_view account_id, bool sign_in_hint);
+    // The same for an account id; false, and the status says so, when it is gone.
+    bool show_account_details(std::string_view account_id, bool sign_in_hint);
 
     // --- Operations --------------------------------------------------------------------
     // Where operations take their accounts, credentials and trust from (none: the system's).
@@ -100,8 +100,8 @@ public:
     // changes nothing. It is an English text, except for a download into a browsed archive,
     // refused with the archive's read-only message as every write there is.
     std::expected<void, std::string> start_operation(std::vector<std::string> arguments);
-    // Starts it; a refusal becomes the status message.
-    void run_operation(std::vector<std::string> arguments);
+    // Starts it; a refusal becomes the status message and is also the result.
+    std::expected<void, std::string> run_operation(std::vector<std::string> arguments);
     // Applies the outcome of the operation when it has finished.
     void poll();
     // The status message, the listings, the remote folder panel, a refresh after a download.

@@ -110,7 +110,7 @@ TEST(FileCommands, CancelAndFocuslessRename) {
     EXPECT_FALSE(f.w().rename_target());
     EXPECT_FALSE(f.w().file_view_state().rename_rect());
     // A commit after the cancel does nothing.
-    EXPECT_FALSE(f.w().commit_rename());
+    EXPECT_EQ(f.w().commit_rename(), false);
     EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
     EXPECT_FALSE(fs::exists(f.start() / "z.txt"));
 }
@@ -125,7 +125,7 @@ TEST(FileCommands, CommitNeverRenamesAnotherEntryThatMovedToTheTargetIndex) {
     write_file(f.start() / "a0.txt", "a0");
     f.w().refresh_keeping_selection();
     ASSERT_EQ(f.names()[1], "a0.txt");
-    EXPECT_FALSE(f.w().commit_rename());
+    EXPECT_EQ(f.w().commit_rename(), false);
     EXPECT_FALSE(f.w().rename_target());
     EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt", "a0.txt", "b.txt"}));
 }

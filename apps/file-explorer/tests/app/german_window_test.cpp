@@ -2,6 +2,7 @@
 // get in English (and that the status line repeats), the remote folder panel, its menu and the
 // account details, and system error texts inside messages. Each case runs in a process started
 // as a German window (german_process.hpp); the answers to other programs stay English there.
+#include "actions/addresses.hpp"
 #include "app/placeholders.hpp"
 #include "fileops/fileops.hpp"
 #include "german_process.hpp"
@@ -11,6 +12,8 @@
 #include "root_fixture.hpp"
 
 #include <morv_ui/context_menu.hpp>
+
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <chrono>
@@ -245,6 +248,42 @@ TEST(GermanWindow, AFailedRestoreIsToldInGerman) {
     f.select({"a.txt"});
     f.w().run_command(cmd::RestoreFromTrash{});
     EXPECT_EQ(f.status(), "Wiederherstellen fehlgeschlagen: " + i18n::system_error_text(ENOTDIR));
+}
+
+// A command that did not run is refused in English, whatever the window's language, while the
+// German window shows the same reason in German.
+TEST(GermanWindow, ACommandThatDidNotRunIsRefusedInEnglishAndShownInGerman) {
+    if (!german_process::in_german_window()) {
+        return;
+    }
+    RootFixture f({"notes.txt"});
+    fs::create_directories(f.start() / "Ablage ");
+    const std::string notes = actions::entry_address(f.start() / "notes.txt");
+    struct Case {
+        std::string id, payload;
+        const char* answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"files.entry-command", nlohmann::json(std::vector<std::string>{"extract", notes}).dump(),
+         "Select a ZIP, TAR, or TAR.GZ archive to extract",
+         "Wählen Sie ein ZIP-, TAR- oder TAR.GZ-Archiv zum Entpacken aus"},
+        {"files.folder-command", "\"undo-trash\"", "Nothing to undo",
+         "Nichts rückgängig zu machen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(f.w().invoke_action(1, c.id, c.payload),
+                  (std::expected<bool, std::string>(std::unexpected(c.answer))));
+        EXPECT_EQ(f.status(), c.shown);
+    }
+    f.w().navigate_to(f.start() / "Ablage ");
+    EXPECT_EQ(f.w().invoke_action(1, "files.folder-command", "\"add-favorite\""),
+              (std::expected<bool, std::string>(std::unexpected(
+                  "This folder can’t be a favourite: its path holds a line break, spaces at its "
+                  "end or bytes that are not text"))));
+    EXPECT_EQ(f.status(), "Dieser Ordner kann kein Favorit sein: Sein Pfad enthält einen "
+                          "Zeilenumbruch, Leerzeichen am Ende oder Bytes, die kein Text sind");
 }
 
 // A broken archive reads in German: the extraction that failed, the reason in our words, and

@@ -372,6 +372,204 @@ TEST(Invoke, AFailedOpenIsAFailure) {
                                {"error", msg("files-reason-program-not-found") + ": xdg-open"}}));
 }
 
+// A command that did not do what was asked is refused with its reason, never answered as
+// handled, while the window shows the same reason in its own words. `reason` and `shown` are
+// read after the call; where the reason is a message of the window's (the test window is
+// English), the two are the same text.
+TEST(Invoke, ACommandThatDidNotRunIsRefusedWithItsReason) {
+    using Text = std::function<std::string(InvokeFixture&)>;
+    const Text shown_text = [](InvokeFixture& f) {
+        return f.status();
+    };
+    const auto message_with = [](std::string id, i18n::MessageArgs args) -> Text {
+        return [id, args](InvokeFixture&) {
+            return msg(id, args);
+        };
+    };
+    const auto message = [&](std::string id) {
+        return message_with(std::move(id), {});
+    };
+    const auto entry = [](std::string word, std::string name) -> Text {
+        return [word, name](InvokeFixture& f) {
+            return list({word, f.address(name)});
+        };
+    };
+    const auto in_trash = [](std::string word, std::string name) -> Text {
+        return [word, name](InvokeFixture& f) {
+            return list({word, actions::entry_address(f.trash() / name)});
+        };
+    };
+    // Trashes a.txt, makes another a.txt where it was, and shows the trash.
+    const auto trashed_a_taken = [](InvokeFixture& f) {
+        ASSERT_TRUE(f.w().trash_items({f.start() / "a.txt"}));
+        test_support::write_file(f.start() / "a.txt", "new");
+        f.w().run_command(cmd::Navigate{f.trash()});
+    };
+    const Text a_taken = [](InvokeFixture& f) {
+        return msg("files-name-exists", {{"name", (f.start() / "a.txt").string()}});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(InvokeFixture&)> setup;
+        uint8_t type;
+        std::string id;
+        Text payload;
+        Text reason;
+        Text shown;
+        // What must still hold afterwards: nothing was done.
+        std::function<void(InvokeFixture&)> unchanged = [](InvokeFixture&) {
+        };
+    };
+    const std::vector<Case> cases = {
+        {"trash the trash's own record folder",
+         [](InvokeFixture& f) {
+             ASSERT_TRUE(fileops::ensure_trash_dir());
+             f.w().run_command(cmd::Navigate{f.trash().parent_path()});
+         },
+         1, "files.entry-command",
+         [](InvokeFixture& f) {
+             return list({"trash", actions::entry_address(f.trash().parent_path() / "info")});
+         },
+         [](InvokeFixture& f) {
+             return fileops::move_to_trash({f.trash().parent_path() / "info"}).error().text;
+         },
+         [](InvokeFixture& f) {
+             const auto why =
+                 fileops::move_to_trash({f.trash().parent_path() / "info"}).error().text;
+             return msg("files-delete-failed", {{"error", why}});
+         },
+         [](InvokeFixture& f) {
+             EXPECT_TRUE(fs::is_directory(f.trash().parent_path() / "info"));
+         }},
+        {"a favourite of a folder whose name ends in a space",
+         [](InvokeFixture& f) {
+             fs::create_directories(f.start() / "dir ");
+             f.w().run_command(cmd::Navigate{f.start() / "dir "});
+         },
+         1, "files.folder-command", [](InvokeFixture&) { return json_text("add-favorite"); },
+         message("files-favourite-path-unsupported"), message("files-favourite-path-unsupported"),
+         [](InvokeFixture& f) {
+             EXPECT_FALSE(f.w().is_favourite_place(f.start() / "dir "));
+         }},
+        {"a favourite that can't be saved lasts only until the window closes",
+         [](InvokeFixture& f) {
+             fs::remove_all(f.tmp / "config");
+             test_support::write_file(f.tmp / "config", "a file where the folder was");
+             f.w().run_command(cmd::Navigate{f.start() / "dir"});
+         },
+         1, "files.folder-command", [](InvokeFixture&) { return json_text("add-favorite"); },
+         shown_text, shown_text},
+        {"extract a text file",
+         {},
+         1,
+         "files.entry-command",
+         entry("extract", "a.txt"),
+         message("files-archive-select"),
+         message("files-archive-select"),
+         [](InvokeFixture& f) {
+             EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt", "b.txt", "dir"}));
+         }},
+        {"extract a broken archive",
+         [](InvokeFixture& f) {
+             test_support::write_file(f.start() / "broken.tar.gz", "not gzip at all");
+             f.w().reload();
+         },
+         1, "files.entry-command", entry("extract", "broken.tar.gz"), shown_text, shown_text,
+         [](InvokeFixture& f) {
+             EXPECT_FALSE(fs::exists(f.start() / "broken"));
+         }},
+        {"press Extract in a broken archive",
+         [](InvokeFixture& f) {
+             test_support::write_file(f.start() / "broken.zip", "PK not really");
+             f.w().run_command(cmd::Navigate{f.start() / "broken.zip"});
+             f.lay_out();
+         },
+         1, "morv.ui.control.invoke",
+         [](InvokeFixture&) { return json_text("files.archive.extract"); }, shown_text, shown_text,
+         [](InvokeFixture& f) {
+             EXPECT_FALSE(fs::exists(f.start() / "broken"));
+         }},
+        {"restore where another item took the name", trashed_a_taken, 1, "files.entry-command",
+         in_trash("restore", "a.txt"), a_taken,
+         [&](InvokeFixture& f) {
+             return msg("files-restore-failed", {{"error", a_taken(f)}});
+         },
+         [](InvokeFixture& f) {
+             EXPECT_FALSE(f.w().trash_work_running());
+             EXPECT_TRUE(fs::exists(f.trash() / "a.txt"));
+             EXPECT_EQ(test_support::read_file(f.start() / "a.txt"), "new");
+             EXPECT_TRUE(f.w().undo_record()); // the trashing can still be undone
+         }},
+        {"restore an item whose record is gone",
+         [](InvokeFixture& f) {
+             ASSERT_TRUE(f.w().trash_items({f.start() / "a.txt"}));
+             fs::remove(f.trash().parent_path() / "info" / "a.txt.trashinfo");
+             f.w().run_command(cmd::Navigate{f.trash()});
+         },
+         1, "files.entry-command", in_trash("restore", "a.txt"),
+         message_with("files-trash-record-unreadable", {{"name", "a.txt"}}),
+         message_with("files-restore-failed",
+                      {{"error", msg("files-trash-record-unreadable", {{"name", "a.txt"}})}}),
+         [](InvokeFixture& f) {
+             EXPECT_FALSE(f.w().trash_work_running());
+             EXPECT_TRUE(fs::exists(f.trash() / "a.txt"));
+         }},
+        {"undo with nothing to undo",
+         {},
+         1,
+         "files.folder-command",
+         [](InvokeFixture&) { return json_text("undo-trash"); },
+         message("files-undo-trash-unavailable"),
+         message("files-undo-trash-unavailable")},
+        {"keep offline what is no synchronised item",
+         {},
+         1,
+         "files.entry-command",
+         entry("keep-offline", "a.txt"),
+         message("files-no-pin-needed"),
+         message("files-no-pin-needed")},
+        {"free the local space of a plain file",
+         {},
+         1,
+         "files.entry-command",
+         entry("free-local-space", "a.txt"),
+         message("files-no-local-space-releasable"),
+         message("files-no-local-space-releasable")},
+        {"retry the transfer of a plain file",
+         {},
+         1,
+         "files.entry-command",
+         entry("retry-transfer", "a.txt"),
+         message("files-no-retryable-transfer"),
+         message("files-no-retryable-transfer")},
+        {"open a file inside a browsed archive",
+         [](InvokeFixture& f) {
+             test_support::write_file(f.start() / "box.zip",
+                                      archive_test::raw_zip({{"inner.txt", "x"}}));
+             f.w().run_command(cmd::Navigate{f.start() / "box.zip"});
+         },
+         2, "files.open",
+         [](InvokeFixture& f) {
+             return json_text(actions::entry_address(f.start() / "box.zip" / "inner.txt"));
+         },
+         message("files-archive-open-after-extract"), message("files-archive-open-after-extract")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvokeFixture f;
+        if (c.setup) {
+            c.setup(f);
+        }
+        f.w().status_line().set("marker");
+        const Answer answer = f.invoke(c.type, c.id, c.payload(f));
+        EXPECT_NE(f.status(), "marker");
+        EXPECT_EQ(answer, Answer(std::unexpected(c.reason(f))))
+            << "answered " << (answer ? (*answer ? "handled" : "unhandled") : answer.error());
+        EXPECT_EQ(f.status(), c.shown(f));
+        c.unchanged(f);
+    }
+}
+
 TEST(Invoke, TrashAndPurgeInsideAndOutsideTheTrash) {
     InvokeFixture f;
     EXPECT_TRUE(f.invoke(1, "files.entry-command", list({"trash", f.address("a.txt")})).value());
@@ -425,12 +623,65 @@ TEST(Invoke, AShareLinkRefusalIsTheCommandsReasonOnEveryCall) {
     }
 }
 
-TEST(Invoke, TheRetryButtonIsPressedThroughItsControl) {
+// The retry button answers only while the error card shows it: pressed then, it lists the
+// folder again; hidden, it is refused as a disabled control and nothing is listed.
+TEST(Invoke, TheRetryButtonIsPressedOnlyWhileTheErrorCardShowsIt) {
     InvokeFixture f;
-    test_support::write_file(f.start() / "late.txt");
-    EXPECT_EQ(f.invoke(1, "morv.ui.control.invoke", json_text("files.retry")), Answer(true));
-    const auto listed = f.names();
-    EXPECT_NE(std::ranges::find(listed, "late.txt"), listed.end());
+    const std::string retry = json_text("files.retry");
+    const uint64_t listings = f.w().listing_count();
+    EXPECT_EQ(f.invoke(1, "morv.ui.control.invoke", retry),
+              Answer(std::unexpected(std::string("the control is disabled"))));
+    EXPECT_EQ(f.w().listing_count(), listings);
+
+    f.w().run_command(cmd::Navigate{f.start() / "later"});
+    ASSERT_TRUE(f.w().error_card_shown());
+    test_support::write_file(f.start() / "later" / "late.txt");
+    EXPECT_EQ(f.invoke(1, "morv.ui.control.invoke", retry), Answer(true));
+    EXPECT_FALSE(f.w().error_card_shown());
+    EXPECT_EQ(f.names(), std::vector<std::string>{"late.txt"});
+}
+
+// The list/grid switch chosen by another program through the root, as its toolbar holds it:
+// a segment index out of range or missing, a choice sent as an effect and a control no one has
+// are refused or unhandled, and change nothing.
+TEST(Invoke, TheViewSwitchIsChosenThroughTheRootsChildren) {
+    InvokeFixture f;
+    f.lay_out();
+    const std::string_view select = "morv.ui.segmented.select";
+    auto choose = [&](uint8_t type, std::string payload) {
+        Answer answer = f.invoke(type, select, payload);
+        f.lay_out();
+        return answer;
+    };
+    ASSERT_FALSE(f.w().grid());
+    EXPECT_EQ(choose(2, R"({"control":"files.view-mode","index":1})"), Answer(true));
+    EXPECT_TRUE(f.w().grid());
+    EXPECT_EQ(choose(2, R"({"control":"files.view-mode","index":0})"), Answer(true));
+    EXPECT_FALSE(f.w().grid());
+
+    struct Case {
+        uint8_t type;
+        std::string payload;
+        Answer answer;
+    };
+    const Case refused[] = {
+        {2, R"({"control":"files.view-mode","index":2})",
+         std::unexpected(std::string("the segment index is out of range"))},
+        {2, R"({"control":"files.view-mode","index":"grid"})",
+         std::unexpected(std::string("the segment index is out of range"))},
+        {2, R"({"control":"files.view-mode"})",
+         std::unexpected(std::string("the segment index is out of range"))},
+        {2, R"({"control":"files.no-such-switch","index":1})", false},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(choose(c.type, c.payload), c.answer);
+        EXPECT_FALSE(f.w().grid());
+    }
+    EXPECT_EQ(
+        choose(1, R"({"control":"files.view-mode","index":1})"),
+        Answer(std::unexpected(std::string("a segment choice changes the view and is no effect"))));
+    EXPECT_FALSE(f.w().grid());
 }
 
 // The toolbar's buttons pressed by another program. The invocation reaches the root as the

@@ -356,11 +356,14 @@ TEST(Opener, ArchivesAreBrowsedAndTheirFilesNeedExtracting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
         f.w().navigate_to(f.start());
-        ASSERT_TRUE(f.w().open_path(c.path));
+        const auto opened = f.w().open_path(c.path);
         if (c.folder) {
+            ASSERT_TRUE(opened) << opened.error();
             EXPECT_EQ(f.w().current_folder(), *c.folder);
             EXPECT_FALSE(f.w().load_error());
         } else {
+            // Nothing was opened: whoever asked is refused with what the window says.
+            EXPECT_EQ(opened, (std::expected<void, std::string>(std::unexpected(extract_first))));
             EXPECT_EQ(f.w().current_folder(), f.start());
             EXPECT_EQ(f.w().status_message(), std::optional<std::string>(extract_first));
         }
