@@ -27,7 +27,7 @@ Rules& rules() {
 } // namespace
 
 std::string_view operation_type_word(OperationType type) {
-    return type == OperationType::Effect ? "effect" : "view";
+    return type == OperationType::Effect ? "an effect" : "a view";
 }
 
 std::expected<void, std::string> declare_operation_type(std::string_view action_id,
@@ -36,7 +36,7 @@ std::expected<void, std::string> declare_operation_type(std::string_view action_
     std::unique_lock lock(r.mutex);
     auto [it, inserted] = r.fixed.try_emplace(std::string(action_id), type);
     if (!inserted && it->second != type) {
-        return std::unexpected(fmt::format("the action {} is already declared an {}", action_id,
+        return std::unexpected(fmt::format("the action {} is already declared {}", action_id,
                                            operation_type_word(it->second)));
     }
     return {};
@@ -63,7 +63,7 @@ std::expected<EncodedAction, std::string> enforce_operation_type(EncodedAction e
             fmt::format("the invocation of {} has no valid operation type", action_id));
     }
     if (auto fixed = fixed_operation_type(action_id); fixed && *fixed != encoded.operation_type) {
-        return std::unexpected(fmt::format("{} is an {} action, not an {}", action_id,
+        return std::unexpected(fmt::format("{} is {} action, not {}", action_id,
                                            operation_type_word(*fixed),
                                            operation_type_word(encoded.operation_type)));
     }

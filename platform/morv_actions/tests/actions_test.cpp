@@ -20,12 +20,19 @@ TEST(EnforceOperationType, RefusesMismatchesInsteadOfCoercing) {
         EncodedAction encoded;
         std::string_view for_id;
         bool accepted;
+        std::string_view refusal = {}; // checked where given
     };
     const Case cases[] = {
         {{kView, "morv.ui.segmented.select", "{}"}, "morv.ui.segmented.select", true},
-        {{kEffect, "morv.ui.segmented.select", "{}"}, "morv.ui.segmented.select", false},
+        {{kEffect, "morv.ui.segmented.select", "{}"},
+         "morv.ui.segmented.select",
+         false,
+         "morv.ui.segmented.select is a view action, not an effect"},
         {{kEffect, "morv.ui.control.invoke", "\"x\""}, "morv.ui.control.invoke", true},
-        {{kView, "morv.ui.control.invoke", "\"x\""}, "morv.ui.control.invoke", false},
+        {{kView, "morv.ui.control.invoke", "\"x\""},
+         "morv.ui.control.invoke",
+         false,
+         "morv.ui.control.invoke is an effect action, not a view"},
         {{kView, "test.fixed-view", "1"}, "test.fixed-view", true},
         {{kEffect, "test.fixed-view", "1"}, "test.fixed-view", false},
         // Undeclared identifiers accept either type.
@@ -44,6 +51,8 @@ TEST(EnforceOperationType, RefusesMismatchesInsteadOfCoercing) {
         EXPECT_EQ(out.has_value(), c.accepted);
         if (out) {
             EXPECT_EQ(*out, c.encoded); // unchanged, never re-typed
+        } else if (!c.refusal.empty()) {
+            EXPECT_EQ(out.error(), c.refusal);
         }
     }
 }

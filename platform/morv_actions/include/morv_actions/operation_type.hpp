@@ -33,7 +33,7 @@ std::optional<OperationType> fixed_operation_type(std::string_view action_id);
 std::expected<EncodedAction, std::string> enforce_operation_type(EncodedAction encoded,
                                                                  std::string_view action_id);
 
-// "effect" or "view".
+// "an effect" or "a view": the type's name with its article, as refusals read it.
 std::string_view operation_type_word(OperationType type);
 
 } // namespace morv_actions
