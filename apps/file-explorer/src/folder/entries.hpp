@@ -2,11 +2,13 @@
 // The entries of a folder: FileEntry, the plain value of one item that the rest of the program
 // reads and passes around, and Listing, the list of a whole folder as the window keeps it.
 //
-// A listing of 100,000 items must stay small and cheap to compare: it keeps the folder's path
-// once, every name as raw bytes in one shared block, and per item a fixed record of a few
-// dozen bytes (size, time as an instant, kind, MIME type as a table index, sync word); the
-// rarer per-item records of a workspace sit apart, only for items that have them. A FileEntry
-// is made from it on demand, and reading one of its fields by position costs no such copy.
+// A listing of 100,000 items must stay small and cheap to compare and to patch: it keeps the
+// folder's path once, every name as raw bytes, and per item a fixed record of a few dozen bytes
+// (size, time as an instant, kind, MIME type as a table index, sync word); the rarer per-item
+// records of a workspace sit apart, only for items that have them. The rows sit in chunks of
+// about a thousand, each with its rows' names and records, shared by copies of the listing: a
+// patch makes anew only the chunks whose rows it changes. A FileEntry is made from it on
+// demand, and reading one of its fields by position costs no such copy.
 #include "folder/address_index.hpp"
 #include "folder/records.hpp"
 #include "folder/row_shift.hpp"
@@ -100,15 +102,15 @@ public:
     Listing(std::initializer_list<FileEntry> entries);
 
     // ---- Like a list of FileEntry values ----
-    size_t size() const { return rows_.size(); }
-    bool empty() const { return rows_.empty(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     // The entry at a row, made from the listing (a copy: the listing is not changed here).
     const FileEntry operator[](size_t row) const;
     const FileEntry at(size_t row) const;
     const FileEntry front() const { return (*this)[0]; }
-    const FileEntry back() const { return (*this)[rows_.size() - 1]; }
+    const FileEntry back() const { return (*this)[size_ - 1]; }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, rows_.size()}; }
+    const_iterator end() const { return {this, size_}; }
     void push_back(const FileEntry& entry);
     std::vector<FileEntry> to_vector() const;
     // Equal when every entry is equal, as for a list of FileEntry values.
@@ -163,23 +165,19 @@ public:
     void set_history(size_t row, std::optional<HistoryProjection> history);
     // Keeps the rows for which `keep` answers true, in their order.
     template <typename Keep> void keep_rows(Keep keep) {
-        addresses_.reset();
-        std::vector<Row> kept;
-        kept.reserve(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            if (keep(i)) {
-                kept.push_back(rows_[i]);
-            }
+        std::vector<bool> kept(size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            kept[i] = keep(i);
         }
-        rows_ = std::move(kept);
+        keep_marked(kept);
     }
     // Puts the rows in this order (a permutation of the row numbers).
     void reorder(const std::vector<uint32_t>& order);
     // This listing with the rows `removed` (ascending) taken out and the rows of `added` (a
     // listing of the same folder) put in, row k of it just before row `before[k]` of this
-    // one (non-decreasing; size() puts it at the end), made in one pass: each fixed record is
-    // copied once, the names block once (compacted instead when rows taken out left most of
-    // it unused). The address index follows the rows by the shift, with no row hashed again.
+    // one (non-decreasing; size() puts it at the end). Only the chunks of rows taken out or
+    // put in are made anew (their names and records compacted); the others are shared with
+    // this listing. The address index follows the rows by the shift, with no row hashed again.
     SplicedListing spliced(std::span<const uint32_t> removed, const Listing& added,
                            std::span<const uint32_t> before) const;
     // Bytes the listing holds, for the benchmarks and tests.
@@ -209,7 +207,7 @@ private:
         uint64_t size = 0;
         int64_t seconds = 0; // modification instant
         uint32_t nanos = 0;
-        uint32_t name_at = 0; // raw name: bytes [name_at, name_at + name_len) of names_
+        uint32_t name_at = 0; // raw name: bytes [name_at, name_at + name_len) of its chunk's names
         uint32_t extra = kNoExtra;
         uint16_t name_len = 0;
         uint8_t flags = 0;
@@ -217,14 +215,47 @@ private:
         uint8_t sync = kNoSync;
     };
 
+    // A chunk of consecutive rows with their names (a row's name_at counts from the chunk's
+    // names) and records (a row's extra indexes the chunk's). Shared by copies of a listing: a
+    // chunk shared is copied before it is changed.
+    struct Chunk {
+        std::vector<Row> rows;
+        std::string names;
+        std::vector<Extra> extras;
+
+        std::string_view name_of(const Row& r) const {
+            return std::string_view(names).substr(r.name_at, r.name_len);
+        }
+        const Extra* extra_of(const Row& r) const {
+            return r.extra == kNoExtra ? nullptr : &extras[r.extra];
+        }
+    };
+    // Rows per chunk as a listing is made; a patch splits a chunk it grows past twice this.
+    static constexpr size_t kChunkRows = 1024;
+    // Writes rows one after the other into new chunks.
+    class ChunkWriter;
+    struct Place {
+        size_t chunk = 0;
+        size_t row = 0; // within the chunk
+    };
+
+    Place locate(size_t row) const;
+    const Chunk& chunk_of(const Place& at) const { return *chunks_[at.chunk]; }
+    const Row& row_at(size_t row) const;
+    // The chunk, to be changed: copied first when another listing shares it.
+    Chunk& own(size_t chunk);
+    Row& own_row(size_t row);
     Extra& extra_of(size_t row);
     const Extra* find_extra(size_t row) const;
-    bool same_row(const Row& a, const Row& b, const Listing& other) const;
+    static bool same_row(const Chunk& ca, const Row& a, const Chunk& cb, const Row& b);
+    void keep_marked(const std::vector<bool>& keep);
+    // The first row of each chunk and the count of rows, after the chunks changed.
+    void count_rows();
 
     std::filesystem::path folder_;
-    std::string names_;
-    std::vector<Row> rows_;
-    std::vector<Extra> extras_;
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    std::vector<uint32_t> starts_; // the first row of each chunk
+    size_t size_ = 0;
     size_t path_overrides_ = 0;
     // Shared by copies: it is never changed, only replaced.
     std::shared_ptr<const AddressIndex> addresses_;

@@ -324,5 +324,64 @@ TEST(Listing, ASpliceThatTakesOutMostRowsGivesTheirBytesBack) {
     EXPECT_LT(got.memory_bytes(), shown.memory_bytes() / 10);
 }
 
+// Copies share their rows until one of them changes: every kind of change of a copy of a
+// listing of several thousand rows leaves the listing it was copied from as it was.
+TEST(Listing, AChangedCopyLeavesTheListingItWasCopiedFromAsItWas) {
+    std::vector<Item> items;
+    for (int i = 0; i < 3000; ++i) {
+        items.push_back({"item-" + std::to_string(10000 + i), static_cast<uint64_t>(i),
+                         static_cast<char>(i % 3 == 0 ? 'a' + i % 26 : 0)});
+    }
+    const Listing original = made(items);
+    const std::vector<FileEntry> as_made = original.to_vector();
+    struct Case {
+        const char* what;
+        std::function<void(Listing&)> change;
+    };
+    const Case cases[] = {
+        {"metadata",
+         [](Listing& l) {
+             l.set_metadata(1500, true, 77, std::nullopt);
+         }},
+        {"sync word",
+         [](Listing& l) {
+             l.set_sync(10, SyncState::Downloading);
+         }},
+        {"share record",
+         [](Listing& l) {
+             l.set_share(2400, ShareProjection{});
+         }},
+        {"history record of a row with records",
+         [](Listing& l) {
+             l.set_history(2997, HistoryProjection{});
+         }},
+        {"item added",
+         [](Listing& l) {
+             l.add_item("late");
+         }},
+        {"entry added",
+         [](Listing& l) {
+             l.push_back(file("pushed", 5));
+         }},
+        {"rows dropped",
+         [](Listing& l) {
+             l.keep_rows([](size_t row) { return row % 7 != 0; });
+         }},
+        {"rows reordered",
+         [](Listing& l) {
+             std::vector<uint32_t> order(l.size());
+             std::iota(order.rbegin(), order.rend(), 0u);
+             l.reorder(order);
+         }},
+    };
+    for (const Case& c : cases) {
+        Listing copy = original;
+        c.change(copy);
+        EXPECT_FALSE(copy == original) << c.what;
+        EXPECT_EQ(original.to_vector(), as_made) << c.what;
+        EXPECT_TRUE(original == made(items)) << c.what;
+    }
+}
+
 } // namespace
 } // namespace file_explorer::folder
