@@ -60,7 +60,8 @@ void LiveListing::gather_modified(bool until_due, size_t entry_count) {
         modified_due_ = std::chrono::steady_clock::now() + modified_pace(entry_count);
     }
     if (watch_) {
-        watch_->hold_modified(until_due);
+        // The watch reads the writes at the same pace: meanwhile they wake nothing.
+        watch_->hold_modified(until_due, modified_pace(entry_count));
     }
 }
 
