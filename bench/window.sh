@@ -227,8 +227,10 @@ for ((k = 1; k <= files; k++)); do
     exit 1
   }
 done
-# Whatever the last file still set going (pictures asked for, a late frame) is counted too.
+# Whatever the last file still set going (pictures asked for, the count's bubble fading out a
+# few seconds later) is counted too.
 wait_settled "$work/big" $((100000 + files)) >/dev/null
+sleep 3
 cpu_after=$(cpu_ns "$app_pid")
 report new-file-cpu-100k \
   "$(printf '%.4f' "$(echo "($cpu_after - $cpu_before) / 1000000000 / $files" | bc -l)")" 0.0165
