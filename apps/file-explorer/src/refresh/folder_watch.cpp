@@ -260,7 +260,20 @@ void FolderWatch::unwatch() {
 }
 
 void FolderWatch::hold_modified(bool hold, std::chrono::milliseconds pace) {
-    hold_modified_.store(hold);
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        // Writes noted while held woke nothing: the caller, who no longer comes for them at a
+        // time of its own, is woken for them now (else the next ones would not wake it either).
+        wake = hold_modified_.exchange(hold) && !hold && pending_.any();
+    }
+    if (wake && wake_) {
+        try {
+            wake_();
+        } catch (...) {
+            // The notice stays pending: the next turn of the loop sees it.
+        }
+    }
     const int64_t ms = hold ? std::max<int64_t>(pace.count(), 0) : 0;
     if (pace_ms_.exchange(ms) != ms) {
         // The thread waits on the queue of writes or not: it sees the new pace now.

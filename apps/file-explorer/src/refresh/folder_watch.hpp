@@ -114,8 +114,9 @@ public:
     // (hold_modified), a notice of content changes alone wakes nothing: the caller comes for
     // them at a time of its own.
     void note(WatchNotice notice);
-    // Holds content changes (or stops holding them). While they are held with a `pace`, the
-    // queue of writes is read once per pace only: its notices come then, the others at once.
+    // Holds content changes (or stops holding them: notices held meanwhile wake the loop now).
+    // While they are held with a `pace`, the queue of writes is read once per pace only: its
+    // notices come then, the others at once.
     void hold_modified(bool hold, std::chrono::milliseconds pace = std::chrono::milliseconds(0));
     // How many times the watch thread woke up (tests, diagnostics).
     uint64_t thread_wakeups() const { return wakeups_.load(); }

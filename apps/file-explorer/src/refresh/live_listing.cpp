@@ -15,12 +15,13 @@ constexpr std::chrono::milliseconds kQuickListing{15};
 // How long a caller that needs the listing under way (a rename of a just-made item) waits.
 constexpr std::chrono::milliseconds kListingForRename{5000};
 // How long content changes of items (a download, a log written to) are gathered before they
-// are read and shown: a file written a hundred times a second is shown a few times a second,
-// its last size at the latest this long after its last write. Reading them again patches a
-// copy of the listing and draws the window anew, which a folder of many thousands of items
-// can afford about once a second.
+// are read and shown: a file written a hundred times a second is shown about once a second, its
+// last size at the latest this long after its last write. Each read costs a patch of the
+// listing (a few of its chunks, whatever the folder's size) and a frame of the window, the
+// frame the most of it: about a second between reads keeps such a file under a percent of a
+// core, and the file in a smaller folder shows its growth a little more often.
 std::chrono::milliseconds modified_pace(size_t entry_count) {
-    return std::chrono::milliseconds(entry_count < 20000 ? 300 : 1000);
+    return std::chrono::milliseconds(entry_count < 20000 ? 750 : 1000);
 }
 
 } // namespace

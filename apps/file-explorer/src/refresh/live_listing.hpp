@@ -6,9 +6,9 @@
 // the notices were lost (the queue overflowed), the timed schedule lists as before. When the
 // notices named a few items, only those are read and the listing shown is patched with them
 // (on the worker, as any listing): a file made in a folder of 100,000 shows at once. Items
-// only written to (their size and time change) are gathered and read a few times a second: a
-// download or a log written a hundred times a second costs a few patches a second, and its last
-// size shows within that pace.
+// only written to (their size and time change) are gathered and read about once a second: a
+// download or a log written a hundred times a second costs about one patch a second (the watch
+// thread reads their notices at that pace too), and its last size shows within that pace.
 //
 // Listings are made by the ListingWorker, off the UI thread in the window: the UI thread asks
 // for one with a ticket, and takes the outcome in a later turn (woken by the worker) only when

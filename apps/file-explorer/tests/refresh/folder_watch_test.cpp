@@ -308,6 +308,22 @@ TEST(FolderWatch, WritesAreNamedApartAndWakeNothingWhileHeld) {
     watch.hold_modified(false);
     watch.note(written());
     EXPECT_EQ(wakes, 3);
+
+    // Writes noted while held, and not taken before the hold ends, wake the loop as it ends:
+    // else no later write would wake it either, as they wait behind these.
+    (void)watch.take();
+    watch.hold_modified(true);
+    watch.note(written());
+    EXPECT_EQ(wakes, 3);
+    watch.hold_modified(false);
+    EXPECT_EQ(wakes, 4);
+    EXPECT_EQ(watch.take().modified, std::vector<std::string>{"log"});
+    watch.note(written());
+    EXPECT_EQ(wakes, 5);
+    (void)watch.take();
+    watch.hold_modified(true);
+    watch.hold_modified(false); // nothing noted meanwhile
+    EXPECT_EQ(wakes, 5);
     ::close(fds[1]);
 }
 
