@@ -21,7 +21,7 @@
 #                       there), against 16 ms;
 #   growing-file-10k    CPU (fraction of a core) of the open window over 10 s while a file in the
 #                       folder of 10,000 files grows by a line 100 times a second (a log, a
-#                       download), against a budget of 5 %; the file's last size must be read
+#                       download), against a budget of 1 %; the file's last size must be read
 #                       after its last write (a listing shown after it);
 #   growing-file-100k   the same in the folder of 100,000 files.
 # Frames and listings are read from the window's own traces (MORV_UI_FRAME_TRACE,
@@ -355,7 +355,7 @@ PY
   listings_during=$(($(wc -l <"$work/listings") - listings_before))
   echo "$name: $listings_during listings shown, the last one $(printf '%.3f' "$shown_after") s" \
     "after the last write" >&2
-  report "$name" "$(printf '%.4f' "$cpu")" 0.05
+  report "$name" "$(printf '%.4f' "$cpu")" 0.01
   stop_window
   rm -f "$grown"
 }
