@@ -132,7 +132,9 @@ bool same_fields(const LocalDateTime& a, const LocalDateTime& b) {
            a.second == b.second && a.utc_offset_seconds == b.utc_offset_seconds;
 }
 
-std::optional<SyncState> sync_of(uint8_t stored) {
+// The sync word a row's flags hold (Listing::kSyncBits), none for Listing::kNoSync.
+std::optional<SyncState> sync_of(uint8_t sync_bits, uint8_t shift) {
+    const auto stored = static_cast<uint8_t>(sync_bits >> shift);
     if (stored > static_cast<uint8_t>(SyncState::Downloading)) {
         return std::nullopt;
     }
@@ -240,27 +242,6 @@ private:
     std::shared_ptr<Chunk> current_;
 };
 
-Listing::Place Listing::locate(size_t row) const {
-    // Chunks are made full but for the last: the chunk of a listing made at once is found by
-    // division, that of one patched since near there, else by a search.
-    size_t c = std::min(row / kChunkRows, chunks_.size() - 1);
-    if (starts_[c] > row) {
-        c = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.begin() + c, row) -
-                                starts_.begin()) -
-            1;
-    } else if (c + 1 < starts_.size() && starts_[c + 1] <= row) {
-        c = static_cast<size_t>(std::upper_bound(starts_.begin() + c + 1, starts_.end(), row) -
-                                starts_.begin()) -
-            1;
-    }
-    return {c, row - starts_[c]};
-}
-
-const Listing::Row& Listing::row_at(size_t row) const {
-    const Place at = locate(row);
-    return chunks_[at.chunk]->rows[at.row];
-}
-
 Listing::Chunk& Listing::own(size_t chunk) {
     std::shared_ptr<Chunk>& held = chunks_[chunk];
     if (held.use_count() > 1) {
@@ -312,7 +293,7 @@ void Listing::push_back(const FileEntry& e) {
     set_metadata(row, e.is_dir, e.size, instant);
     Row& r = own_row(row);
     r.mime = mime_index(e.mime).value_or(0);
-    r.sync = e.sync ? static_cast<uint8_t>(*e.sync) : kNoSync;
+    set_sync(row, e.sync);
     // Whatever does not follow from the raw name, the instant and the table is kept as given.
     if (e.content_hash || e.record_id || e.availability || e.share || e.history || e.metadata) {
         Extra& x = extra_of(row);
@@ -369,7 +350,7 @@ size_t Listing::add_item(std::string_view raw_name) {
 void Listing::set_metadata(size_t row, bool is_dir, uint64_t size,
                            std::optional<std::pair<int64_t, uint32_t>> modified) {
     Row& r = own_row(row);
-    r.flags = static_cast<uint8_t>((r.flags & kNameIsText) | (is_dir ? kDir : 0));
+    r.flags = static_cast<uint8_t>((r.flags & (kNameIsText | kSyncBits)) | (is_dir ? kDir : 0));
     r.size = size;
     if (modified) {
         r.flags |= kHasTime;
@@ -382,7 +363,11 @@ void Listing::set_metadata(size_t row, bool is_dir, uint64_t size,
 }
 
 void Listing::set_sync(size_t row, std::optional<SyncState> sync) {
-    own_row(row).sync = sync ? static_cast<uint8_t>(*sync) : kNoSync;
+    static_assert(static_cast<uint8_t>(SyncState::Downloading) < (kNoSync >> kSyncShift));
+    Row& r = own_row(row);
+    const uint8_t stored =
+        sync ? static_cast<uint8_t>(static_cast<uint8_t>(*sync) << kSyncShift) : kNoSync;
+    r.flags = static_cast<uint8_t>((r.flags & ~kSyncBits) | stored);
 }
 
 void Listing::set_records(size_t row, ItemRecords records) {
@@ -448,6 +433,94 @@ void Listing::keep_marked(const std::vector<bool>& keep) {
 }
 
 void Listing::reorder(const std::vector<uint32_t>& order) {
+    if (std::all_of(chunks_.begin(), chunks_.end(),
+                    [](const auto& chunk) { return chunk.use_count() == 1; })) {
+        permute_in_place(order);
+    } else {
+        permute_into_new_chunks(order);
+    }
+    if (addresses_) {
+        std::vector<uint32_t> new_row(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            new_row[order[i]] = static_cast<uint32_t>(i);
+        }
+        addresses_ = std::make_shared<const AddressIndex>(addresses_->renumbered(new_row));
+    }
+}
+
+void Listing::permute_in_place(const std::vector<uint32_t>& order) {
+    // Each chunk gets room for the names of the rows that come into it from another chunk.
+    std::vector<size_t> incoming(chunks_.size());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const size_t end = starts_[c] + chunks_[c]->rows.size();
+        for (size_t i = starts_[c]; i < end; ++i) {
+            if (const Place from = locate(order[i]); from.chunk != c) {
+                incoming[c] += chunk_of(from).rows[from.row].name_len;
+            }
+        }
+    }
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        chunks_[c]->names.reserve(chunks_[c]->names.size() + incoming[c]);
+    }
+    // Puts the row (whose name and record are in chunk `from`) at a place: a row from another
+    // chunk brings its name and record along (appended there: what it leaves behind in its
+    // chunk is dropped at the end).
+    auto put = [&](const Place& at, Row r, size_t from) {
+        Chunk& chunk = *chunks_[at.chunk];
+        if (from != at.chunk) {
+            Chunk& source = *chunks_[from];
+            const auto name_at = static_cast<uint32_t>(chunk.names.size());
+            chunk.names.append(source.names, r.name_at, r.name_len);
+            r.name_at = name_at;
+            if (r.extra != kNoExtra) {
+                chunk.extras.push_back(std::move(source.extras[r.extra]));
+                r.extra = static_cast<uint32_t>(chunk.extras.size() - 1);
+            }
+        }
+        chunk.rows[at.row] = r;
+    };
+    // The rows move cycle by cycle: row i takes the row that was at order[i].
+    std::vector<bool> placed(size_);
+    for (size_t start = 0; start < size_; ++start) {
+        if (placed[start]) {
+            continue;
+        }
+        const Place first = locate(start);
+        const Row held = chunk_of(first).rows[first.row];
+        Place place = first;
+        for (size_t at = start;;) {
+            placed[at] = true;
+            const size_t next = order[at];
+            if (next == start) {
+                put(place, held, first.chunk);
+                break;
+            }
+            const Place from = locate(next);
+            put(place, chunk_of(from).rows[from.row], from.chunk);
+            at = next;
+            place = from;
+        }
+    }
+    // What the rows that left each chunk leave behind goes.
+    for (auto& chunk : chunks_) {
+        Chunk kept;
+        kept.rows = std::move(chunk->rows);
+        kept.names.reserve(chunk->names.size() - chunk->names.size() / 2);
+        for (Row& r : kept.rows) {
+            const auto name_at = static_cast<uint32_t>(kept.names.size());
+            kept.names.append(chunk->names, r.name_at, r.name_len);
+            r.name_at = name_at;
+            if (r.extra != kNoExtra) {
+                kept.extras.push_back(std::move(chunk->extras[r.extra]));
+                r.extra = static_cast<uint32_t>(kept.extras.size() - 1);
+            }
+        }
+        ChunkWriter::trim(kept);
+        *chunk = std::move(kept);
+    }
+}
+
+void Listing::permute_into_new_chunks(const std::vector<uint32_t>& order) {
     // The records of chunks no other listing shares are moved, not copied.
     std::vector<bool> take(chunks_.size());
     for (size_t c = 0; c < chunks_.size(); ++c) {
@@ -470,13 +543,6 @@ void Listing::reorder(const std::vector<uint32_t>& order) {
     }
     chunks_ = std::move(sorted);
     count_rows();
-    if (addresses_) {
-        std::vector<uint32_t> new_row(order.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            new_row[order[i]] = static_cast<uint32_t>(i);
-        }
-        addresses_ = std::make_shared<const AddressIndex>(addresses_->renumbered(new_row));
-    }
 }
 
 SplicedListing Listing::spliced(std::span<const uint32_t> removed, const Listing& added,
@@ -642,7 +708,7 @@ const FileEntry Listing::operator[](size_t row) const {
     e.path = x != nullptr && x->path ? *x->path : folder_ / chunk.name_of(r);
     e.modified = modified(row);
     e.mime = std::string(mime(row));
-    e.sync = sync_of(r.sync);
+    e.sync = sync_of(r.flags & kSyncBits, kSyncShift);
     if (x != nullptr) {
         e.content_hash = x->content_hash;
         e.record_id = x->record_id;
@@ -777,8 +843,7 @@ bool Listing::is_hidden(size_t row) const {
 }
 
 bool Listing::same_row(const Chunk& ca, const Row& a, const Chunk& cb, const Row& b) {
-    if (a.flags != b.flags || a.size != b.size || a.mime != b.mime || a.sync != b.sync ||
-        a.name_len != b.name_len) {
+    if (a.flags != b.flags || a.size != b.size || a.mime != b.mime || a.name_len != b.name_len) {
         return false;
     }
     if ((a.flags & kHasTime) != 0 && (a.seconds != b.seconds || a.nanos != b.nanos)) {

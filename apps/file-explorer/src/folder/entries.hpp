@@ -16,6 +16,7 @@
 
 #include <morv_base/optional_box.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -201,8 +202,9 @@ private:
         bool operator==(const Extra&) const = default;
     };
     static constexpr uint32_t kNoExtra = UINT32_MAX;
+    // The flags of a row: three bits, and the sync word in the two above them (kNoSync: none).
     static constexpr uint8_t kDir = 1, kHasTime = 2, kNameIsText = 4;
-    static constexpr uint8_t kNoSync = 0xFF;
+    static constexpr uint8_t kSyncShift = 3, kSyncBits = 3 << kSyncShift, kNoSync = kSyncBits;
     struct Row {
         uint64_t size = 0;
         int64_t seconds = 0; // modification instant
@@ -210,10 +212,10 @@ private:
         uint32_t name_at = 0; // raw name: bytes [name_at, name_at + name_len) of its chunk's names
         uint32_t extra = kNoExtra;
         uint16_t name_len = 0;
-        uint8_t flags = 0;
+        uint8_t flags = kNoSync;
         uint8_t mime = 0;
-        uint8_t sync = kNoSync;
     };
+    static_assert(sizeof(Row) == 32, "four words a row: 100,000 rows take 3.2 MB");
 
     // A chunk of consecutive rows with their names (a row's name_at counts from the chunk's
     // names) and records (a row's extra indexes the chunk's). Shared by copies of a listing: a
@@ -239,9 +241,27 @@ private:
         size_t row = 0; // within the chunk
     };
 
-    Place locate(size_t row) const;
+    // The chunk of a row and its place there. Chunks are made full but for the last: the chunk
+    // of a listing made at once is found by division, that of one patched since near there,
+    // else by a search.
+    Place locate(size_t row) const {
+        size_t c = std::min(row / kChunkRows, chunks_.size() - 1);
+        if (starts_[c] > row) {
+            c = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.begin() + c, row) -
+                                    starts_.begin()) -
+                1;
+        } else if (c + 1 < starts_.size() && starts_[c + 1] <= row) {
+            c = static_cast<size_t>(std::upper_bound(starts_.begin() + c + 1, starts_.end(), row) -
+                                    starts_.begin()) -
+                1;
+        }
+        return {c, row - starts_[c]};
+    }
     const Chunk& chunk_of(const Place& at) const { return *chunks_[at.chunk]; }
-    const Row& row_at(size_t row) const;
+    const Row& row_at(size_t row) const {
+        const Place at = locate(row);
+        return chunks_[at.chunk]->rows[at.row];
+    }
     // The chunk, to be changed: copied first when another listing shares it.
     Chunk& own(size_t chunk);
     Row& own_row(size_t row);
@@ -249,6 +269,9 @@ private:
     const Extra* find_extra(size_t row) const;
     static bool same_row(const Chunk& ca, const Row& a, const Chunk& cb, const Row& b);
     void keep_marked(const std::vector<bool>& keep);
+    // reorder's two ways: moving the rows within the chunks (none shared), or into new ones.
+    void permute_in_place(const std::vector<uint32_t>& order);
+    void permute_into_new_chunks(const std::vector<uint32_t>& order);
     // The first row of each chunk and the count of rows, after the chunks changed.
     void count_rows();
 

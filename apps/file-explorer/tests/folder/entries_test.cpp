@@ -324,6 +324,48 @@ TEST(Listing, ASpliceThatTakesOutMostRowsGivesTheirBytesBack) {
     EXPECT_LT(got.memory_bytes(), shown.memory_bytes() / 10);
 }
 
+// A listing of several thousand rows sorted in place (its rows move between its chunks, with
+// their names and records) or as a copy that shares its rows: each gives the order a plain list
+// sorted pair by pair gives, and the copy's source stays as it was.
+TEST(Listing, ALargeListingSortsAsAPlainListDoes) {
+    std::vector<Item> items;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3500; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t draw = (seed >> 8) % 100000;
+        items.push_back({(draw % 3 == 0 ? "Item-" : "item-") + std::to_string(draw) +
+                             std::string(draw % 7, 'x'),
+                         draw % 50, static_cast<char>(draw % 4 == 0 ? 'a' + draw % 26 : 0)});
+    }
+    for (SortKey key : {SortKey::Name, SortKey::Size}) {
+        for (bool descending : {false, true}) {
+            const std::string label =
+                std::to_string(static_cast<int>(key)) + (descending ? " down" : " up");
+            std::vector<FileEntry> plain = made(items).to_vector();
+            std::stable_sort(plain.begin(), plain.end(), [&](const auto& a, const auto& b) {
+                return compare_entries(key, descending, a, b) < 0;
+            });
+            Listing alone = made(items);
+            alone.index_addresses();
+            sort_entries(key, descending, alone);
+            EXPECT_EQ(alone.to_vector(), plain) << label;
+            for (size_t i = 0; i < alone.size(); i += 97) {
+                const EntryKey k = entry_key(alone, i);
+                size_t first = 0;
+                while (entry_key(alone, first).bytes != k.bytes) {
+                    ++first;
+                }
+                EXPECT_EQ(alone.find_key(k), first) << label << ", row " << i;
+            }
+            const Listing source = made(items);
+            Listing copy = source;
+            sort_entries(key, descending, copy);
+            EXPECT_EQ(copy.to_vector(), plain) << label;
+            EXPECT_TRUE(source == made(items)) << label;
+        }
+    }
+}
+
 // Copies share their rows until one of them changes: every kind of change of a copy of a
 // listing of several thousand rows leaves the listing it was copied from as it was.
 TEST(Listing, AChangedCopyLeavesTheListingItWasCopiedFromAsItWas) {
