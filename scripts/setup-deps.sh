@@ -4,6 +4,7 @@
 #   setup-deps.sh --window  only what building and running the window needs
 # Idempotent: when everything is present it only asks dpkg and returns.
 set -euo pipefail
+source "$(dirname "$0")/lib/packages.sh"
 
 # To build the window and its PDF thumbnail helper, and what it starts while it runs
 # (xdg-open for opening files with the user's applications), and the C library's
@@ -52,14 +53,19 @@ if [[ $(id -u) -ne 0 ]]; then SUDO=(sudo); fi
 if ((${#missing[@]} > 0)); then
   echo "setup-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${SUDO[@]}" apt-get update -qq
-  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The tests check a German window's system error texts, which the C library reads through
-# an installed de_DE.UTF-8 locale; a fresh machine has only C.UTF-8.
-if [[ -z "${1:-}" ]] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  echo "setup-deps: generating the de_DE.UTF-8 locale"
-  "${SUDO[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
-    echo "setup-deps: de_DE.UTF-8 not generated; the tests skip the German system texts" >&2
+# an installed de_DE.UTF-8 locale; a fresh machine has only C.UTF-8. The locale is listed in
+# /etc/locale.gen, so that a later package install running locale-gen keeps it.
+if [[ -z "${1:-}" ]]; then
+  keep_locale de_DE.UTF-8 UTF-8
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    echo "setup-deps: generating the de_DE.UTF-8 locale"
+    "${SUDO[@]}" locale-gen >/dev/null ||
+      "${SUDO[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+      echo "setup-deps: de_DE.UTF-8 not generated; the tests skip the German system texts" >&2
+  fi
 fi

@@ -46,7 +46,7 @@ history=$(printf '{"schema_version":1,"record_id":"%s","total_versions":2,' "$re
   printf '"versions":["%s","%s"],"status":"Open","resolution":null}]}' "$older" "$newer")
 if ! setfattr -n user.morv.history -v "$history" "$file" 2>"$work/setfattr.err"; then
   echo "SKIP: user attributes are not available here: $(cat "$work/setfattr.err")"
-  exit 0
+  exit 77
 fi
 
 e2e_window_files

@@ -18,7 +18,7 @@ if [[ ${2:-} != --inside-session ]]; then
     secret-tool Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
       echo "skipped: $tool is not installed (scripts/setup-deps.sh installs it)"
-      exit 0
+      exit 77
     fi
   done
   work=$(mktemp -d -t files-e2e-remote.XXXXXX)

@@ -2,7 +2,9 @@
 # The Trash place of the real window shows the items of a volume's own trash beside those of
 # the home trash, and a command there reaches the one chosen: under Xvfb, a file on a private
 # tmpfs is trashed with Delete (it goes to the volume's .Trash-<uid>), the Trash place lists it
-# beside a home trash item, and End, Delete, Return remove it for good from the volume.
+# beside a home trash item, and End, Delete, Return remove it for good from the volume. Opened
+# by its path, the volume's trash keeps the trash's rules: Delete asks before deleting for good,
+# and nothing is trashed again or made there.
 # Needs root and unshare for the private mount; skips otherwise. $1 is the built binary.
 set -euo pipefail
 
@@ -11,7 +13,7 @@ if [[ -z ${E2E_PRIVATE_MOUNTS:-} ]]; then
   if [[ $(id -u) -ne 0 ]] || ! command -v unshare >/dev/null ||
     ! unshare -m --propagation private true 2>/dev/null; then
     echo "skipped: needs root and unshare for a private tmpfs mount"
-    exit 0
+    exit 77
   fi
   E2E_PRIVATE_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
 fi
@@ -24,7 +26,7 @@ volume=$work/volume
 mkdir -p "$volume"
 if ! mount -t tmpfs -o size=16m files-e2e-volume "$volume"; then
   echo "skipped: cannot mount a tmpfs here"
-  exit 0
+  exit 77
 fi
 # Lazily: the window may still hold the volume when the run ends.
 trap 'umount -l "$volume" 2>/dev/null || true; e2e_end' EXIT
@@ -79,5 +81,33 @@ wait_for test ! -e "$volume_trash/files/on-volume.txt" ||
 [[ ! -e $volume_trash/info/on-volume.txt.trashinfo ]] || fail "its record is left behind"
 [[ -e $trash/files/at-home.txt ]] || fail "the home trash item was removed too"
 
+# The volume's trash opened by its path is the trash too: Delete on its item asks before
+# deleting it for good (Escape keeps it, with its record, under its own name), New Folder makes
+# nothing there, and Delete then Return removes the item and its record.
+echo again >"$volume_trash/files/v.txt"
+printf '[Trash Info]\nPath=docs/v.txt\nDeletionDate=2024-01-02T03:04:05\n' \
+  >"$volume_trash/info/v.txt.trashinfo"
+xdotool key ctrl+l
+sleep 0.2
+xdotool type --delay 20 "$volume_trash/files"
+xdotool key Return
+expect_folder "$volume_trash/files"
+wait_for grep -q " 1 $volume_trash/files\$" "$listing" || fail "the volume's trash does not list v.txt"
+sleep 0.3
+xdotool key Down Delete
+sleep 0.5
+xdotool key Escape
+sleep 0.3
+xdotool key ctrl+shift+n
+sleep 0.5
+[[ $(ls -A "$volume_trash/files") == v.txt ]] || fail "the volume's trash changed: Delete or New Folder acted there"
+[[ -e $volume_trash/info/v.txt.trashinfo ]] || fail "v.txt lost its record"
+[[ $(ls -A "$trash/files") == at-home.txt ]] || fail "v.txt went to the home trash"
+xdotool key Delete
+sleep 0.3
+xdotool key Return
+wait_for test ! -e "$volume_trash/files/v.txt" || fail "v.txt was not deleted for good"
+[[ ! -e $volume_trash/info/v.txt.trashinfo ]] || fail "the record of v.txt is left behind"
+
 close_window
-echo "volume trash: the Trash place shows and deletes the item of the volume's trash"
+echo "volume trash: the Trash place shows and deletes the item of the volume's trash, and the volume's trash opened by its path keeps the trash's rules"

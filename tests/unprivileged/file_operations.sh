@@ -7,7 +7,7 @@ set -euo pipefail
 build=${1:?build folder}
 if [[ $(id -u) -ne 0 ]] || ! command -v setpriv >/dev/null; then
   echo "skipped: needs root and setpriv to switch to nobody"
-  exit 0
+  exit 77
 fi
 
 # The build folder may sit in a private folder: copy the programs where nobody can run them.

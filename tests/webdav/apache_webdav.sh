@@ -15,7 +15,7 @@ for tool in "$APACHE_BIN" htpasswd openssl curl dbus-run-session gnome-keyring-d
   python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (scripts/setup-deps.sh installs it)"
-    exit 0
+    exit 77
   fi
 done
 

@@ -61,7 +61,7 @@ build_root_widget(const launch::LaunchRequest& request) {
 
     if (admission) {
         if (auto* failure = std::get_if<received_shares::Failure>(&*admission)) {
-            widget->set_status_message(failure->text);
+            widget->set_failure_message(failure->text);
         } else {
             const auto& admitted = std::get<received_shares::Admitted>(*admission);
             if (!admitted.path) {
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
     auto channel = actions::BusChannel::open({actions::kBusName, morv_ui::wake_event_loop, {}});
     if (channel) {
         // A caller's next call usually follows its answer within a few milliseconds: serve it
-        // in the same turn, drawing at least every 50 ms while calls keep coming.
+        // in the same turn. A turn takes no further call after 50 ms, so the window draws at
+        // least that often however many calls keep coming.
         config.on_turn = [bus = channel->get()](morv_ui::Widget& root) {
             bus->serve(root, std::chrono::milliseconds(5), std::chrono::milliseconds(50));
         };

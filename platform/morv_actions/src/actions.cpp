@@ -4,6 +4,8 @@
 
 #include <morv_actions/operation_type.hpp>
 
+#include "json_text.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <set>
@@ -82,16 +84,33 @@ std::optional<std::string> ActionContext::facet(std::string_view name) const {
 
 namespace {
 
-nlohmann::ordered_json default_json(const ArgValue& value) {
-    return std::visit([](const auto& v) { return nlohmann::ordered_json(v); }, value);
+void write_default(json_text::Writer& w, const ArgValue& value) {
+    if (const auto* n = std::get_if<int64_t>(&value)) {
+        w.number(*n);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        w.text(*text);
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+        w.boolean(*flag);
+    } else {
+        w.raw(nlohmann::ordered_json(std::get<double>(value)).dump());
+    }
 }
 
 } // namespace
 
 std::expected<InputDescription, std::string> derive_input(std::string_view description,
                                                           std::vector<ActionParameter> parameters) {
+    // Written as compact JSON text directly (json_text.hpp), members in this order.
+    std::string schema;
+    json_text::Writer w(schema);
+    w.raw("{");
+    w.key("type", true);
+    w.text("object");
+    w.key("description");
+    w.text(description);
+    w.key("properties");
+    w.raw("{");
     std::set<std::string_view> seen;
-    nlohmann::ordered_json properties = nlohmann::ordered_json::object();
     for (const auto& p : parameters) {
         if (p.name.empty()) {
             return std::unexpected("an input parameter has no name");
@@ -99,23 +118,29 @@ std::expected<InputDescription, std::string> derive_input(std::string_view descr
         if (!seen.insert(p.name).second) {
             return std::unexpected("the input parameter " + p.name + " is declared twice");
         }
-        nlohmann::ordered_json prop = nlohmann::ordered_json::object();
-        prop["type"] = p.kind == ParameterKind::Integer ? "integer" : "string";
-        prop["description"] = p.description;
-        if (p.default_value) {
-            prop["default"] = default_json(*p.default_value);
+        if (seen.size() > 1) {
+            w.raw(",");
         }
-        properties[p.name] = std::move(prop);
+        w.text(p.name);
+        w.raw(":{");
+        w.key("type", true);
+        w.text(p.kind == ParameterKind::Integer ? "integer" : "string");
+        w.key("description");
+        w.text(p.description);
+        if (p.default_value) {
+            w.key("default");
+            write_default(w, *p.default_value);
+        }
+        w.raw("}");
     }
-    nlohmann::ordered_json schema = nlohmann::ordered_json::object();
-    schema["type"] = "object";
-    schema["description"] = std::string(description);
-    schema["properties"] = std::move(properties);
-    schema["additionalProperties"] = false;
+    w.raw("}");
+    w.key("additionalProperties");
+    w.boolean(false);
+    w.raw("}");
     InputDescription out;
     out.description = std::string(description);
     out.parameters = std::move(parameters);
-    out.schema = schema.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out.schema = std::move(schema);
     return out;
 }
 

@@ -3,6 +3,8 @@
 
 #include <morv_actions/operation_type.hpp>
 
+#include "json_text.hpp"
+
 namespace morv_actions {
 
 std::string json_string_payload(std::string_view text) {
@@ -15,10 +17,13 @@ std::expected<ActionSpec, std::string> action_spec_with_payload(std::string name
                                                                 std::string action_id,
                                                                 const nlohmann::json& payload) {
     std::string serialized;
-    try {
-        serialized = payload.dump();
-    } catch (const std::exception& error) {
-        return std::unexpected(std::string("the payload cannot be serialized: ") + error.what());
+    if (json_text::Writer writer(serialized); !writer.value(payload)) {
+        try {
+            serialized = payload.dump(); // throws on what the writer refused, telling why
+        } catch (const std::exception& error) {
+            return std::unexpected(std::string("the payload cannot be serialized: ") +
+                                   error.what());
+        }
     }
     ActionSpec spec;
     spec.name = std::move(name);

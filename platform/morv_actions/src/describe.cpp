@@ -1,79 +1,103 @@
-// Resources as JSON for invokers outside the process.
+// Resources as JSON for invokers outside the process, written straight into one text
+// (json_text.hpp): an invoker may ask for one resource a thousand times a second. The text is
+// the one the JSON library writes for the same tree: compact, keys in the order below,
+// invalid UTF-8 replaced by U+FFFD.
 #include <morv_actions/describe.hpp>
+
+#include "json_text.hpp"
 
 namespace morv_actions {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using json_text::Writer;
 
-Json describe_contract(const ActionContract& c) {
-    Json out = Json::object();
-    out["requirements"] = c.requirements;
+void describe_contract(Writer& w, const ActionContract& c) {
+    w.key("requirements", true);
+    w.list(c.requirements, [&](const std::string& requirement) { w.text(requirement); });
+    w.key("unavailable");
     if (c.unavailability) {
-        out["unavailable"] =
-            Json{{"code", c.unavailability->code}, {"message", c.unavailability->message}};
+        w.raw("{");
+        w.key("code", true);
+        w.text(c.unavailability->code);
+        w.key("message");
+        w.text(c.unavailability->message);
+        w.raw("}");
     } else {
-        out["unavailable"] = nullptr;
+        w.null();
     }
+    w.key("confirmation");
     if (c.confirmation) {
-        out["confirmation"] =
-            *c.confirmation == Confirmation::BeforeRunning ? "before-running" : "typed-phrase";
+        w.text(*c.confirmation == Confirmation::BeforeRunning ? "before-running" : "typed-phrase");
     } else {
-        out["confirmation"] = nullptr;
+        w.null();
     }
-    out["effects"] = Json::array({c.effects.network, c.effects.persistence, c.effects.exposure,
-                                  c.effects.data, c.effects.repetition});
-    return out;
+    w.key("effects");
+    const EffectCodes& e = c.effects;
+    const uint8_t codes[] = {e.network, e.persistence, e.exposure, e.data, e.repetition};
+    w.list(codes, [&](uint8_t code) { w.number(code); });
 }
 
-Json describe_action(const ActionSpec& a) {
-    Json out = Json::object();
-    out["name"] = a.name;
-    out["title"] = a.title;
-    out["operation_type"] = static_cast<int>(a.operation_type);
-    out["action_id"] = a.action_id;
-    out["destructive"] = a.is_destructive;
-    out["long_running"] = a.is_long_running();
+void describe_action(Writer& w, const ActionSpec& a) {
+    w.raw("{");
+    w.key("name", true);
+    w.text(a.name);
+    w.key("title");
+    w.text(a.title);
+    w.key("operation_type");
+    w.number(static_cast<int>(a.operation_type));
+    w.key("action_id");
+    w.text(a.action_id);
+    w.key("destructive");
+    w.boolean(a.is_destructive);
+    w.key("long_running");
+    w.boolean(a.is_long_running());
     if (a.is_long_running()) {
-        out["awaits_peer"] = a.execution_kind.awaits_peer;
+        w.key("awaits_peer");
+        w.boolean(a.execution_kind.awaits_peer);
     }
-    out["returns"] = a.return_kind == ReturnKind::OperationOutcome ? "outcome" : "nothing";
-    out["contract"] = a.contract ? describe_contract(*a.contract) : Json(nullptr);
-    if (a.input) {
-        out["input"] = Json::parse(a.input->schema, nullptr, false);
+    w.key("returns");
+    w.text(a.return_kind == ReturnKind::OperationOutcome ? "outcome" : "nothing");
+    w.key("contract");
+    if (a.contract) {
+        w.raw("{");
+        describe_contract(w, *a.contract);
+        w.raw("}");
     } else {
-        out["input"] = nullptr;
+        w.null();
     }
-    return out;
+    w.key("input");
+    if (a.input) {
+        w.raw(a.input->schema); // compact JSON already (derive_input)
+    } else {
+        w.null();
+    }
+    w.raw("}");
+}
+
+void describe_resource(Writer& w, const Resource& resource) {
+    w.raw("{");
+    w.key("address", true);
+    w.text(resource.address);
+    w.key("kind");
+    w.text(resource.kind);
+    w.key("title");
+    w.text(resource.title);
+    w.key("actions");
+    w.list(resource.actions, [&](const ActionSpec& a) { describe_action(w, a); });
+    w.key("children");
+    w.list(resource.children, [&](const Resource& child) { describe_resource(w, child); });
+    w.raw("}");
 }
 
 } // namespace
 
-nlohmann::ordered_json describe_resource(const Resource& resource) {
-    Json out = Json::object();
-    out["address"] = resource.address;
-    out["kind"] = resource.kind;
-    out["title"] = resource.title;
-    Json actions = Json::array();
-    for (const auto& a : resource.actions) {
-        actions.push_back(describe_action(a));
-    }
-    out["actions"] = std::move(actions);
-    Json children = Json::array();
-    for (const auto& c : resource.children) {
-        children.push_back(describe_resource(c));
-    }
-    out["children"] = std::move(children);
-    return out;
-}
-
 std::string describe_resources(const std::vector<Resource>& resources) {
-    Json out = Json::array();
-    for (const auto& r : resources) {
-        out.push_back(describe_resource(r));
-    }
-    return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string out;
+    out.reserve(4096 * resources.size() + 2);
+    Writer w(out);
+    w.list(resources, [&](const Resource& r) { describe_resource(w, r); });
+    return out;
 }
 
 } // namespace morv_actions

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace morv_actions {
 namespace {
 
@@ -265,6 +267,172 @@ TEST(Describe, CarriesWhatAnInvokerNeeds) {
     EXPECT_EQ(d["actions"][1]["returns"], "outcome");
     EXPECT_EQ(d["actions"][1]["contract"]["confirmation"], "before-running");
     EXPECT_EQ(d["children"][0]["title"], "child");
+}
+
+// Payloads and input schemas are written as the JSON library writes the same values (compact;
+// a schema in its replace mode); a payload with text that is not UTF-8 is refused, as before.
+TEST(Builders, PayloadsAndSchemasAreTheLibrarysCompactText) {
+    using Json = nlohmann::json;
+    const Json payloads[] = {
+        nullptr,
+        true,
+        -42,
+        Json(uint64_t{18446744073709551615u}),
+        0.1,
+        1e100,
+        "",
+        "quote \" backslash \\ tab \t nul " + std::string(1, '\0') +
+            " \x1f \x7f \xc3\xa4 \xf0\x9f\x98\x80",
+        Json::array(),
+        Json::object(),
+        Json::array({"copy", "files.entry:0123456789abcdef0123456789abcdef"}),
+        Json{{"zeta", 1}, {"alpha", Json::array({1.5, nullptr, false})}, {"mid", {{"x", "y"}}}},
+    };
+    for (const Json& payload : payloads) {
+        SCOPED_TRACE(payload.dump());
+        auto spec = action_spec_with_payload("a", "A", kEffect, "test.payload", payload);
+        ASSERT_TRUE(spec);
+        auto encoded = spec->encode({});
+        ASSERT_TRUE(encoded);
+        EXPECT_EQ(encoded->payload, payload.dump());
+    }
+    for (const Json& bad :
+         {Json("a \xff b"), Json::array({"ok", "\xc0\xaf"}), Json{{"k\xed\xa0\x80", 1}}}) {
+        auto spec = action_spec_with_payload("a", "A", kEffect, "test.payload", bad);
+        ASSERT_FALSE(spec);
+        EXPECT_EQ(spec.error().rfind("the payload cannot be serialized: ", 0), 0u) << spec.error();
+    }
+
+    using Ordered = nlohmann::ordered_json;
+    const std::string texts[] = {"plain", "say \"hi\"\n", "bad \xff",
+                                 "Gr\xc3\xbc\xc3\x9f"
+                                 "e"};
+    for (const std::string& text : texts) {
+        const std::vector<ActionParameter> parameters = {
+            {"value", ParameterKind::Text, text, ArgValue(text)},
+            {"count " + text, ParameterKind::Integer, "how many", ArgValue(int64_t{-3})},
+            {"flag", ParameterKind::Text, "", ArgValue(true)},
+            {"ratio", ParameterKind::Text, "a share", ArgValue(0.25)},
+            {"none", ParameterKind::Integer, "no default", std::nullopt},
+        };
+        auto input = derive_input(text, parameters);
+        ASSERT_TRUE(input);
+        Ordered properties = Ordered::object();
+        for (const auto& p : parameters) {
+            Ordered prop = Ordered::object();
+            prop["type"] = p.kind == ParameterKind::Integer ? "integer" : "string";
+            prop["description"] = p.description;
+            if (p.default_value) {
+                prop["default"] =
+                    std::visit([](const auto& v) { return Ordered(v); }, *p.default_value);
+            }
+            properties[p.name] = prop;
+        }
+        const Ordered schema = {{"type", "object"},
+                                {"description", text},
+                                {"properties", properties},
+                                {"additionalProperties", false}};
+        EXPECT_EQ(input->schema, schema.dump(-1, ' ', false, Ordered::error_handler_t::replace))
+            << text;
+    }
+}
+
+// The description is the very text a JSON library writes for the same tree, also for texts a
+// file name can hold: quotes, backslashes, control characters, other scripts, bytes that are
+// not UTF-8 (replaced), in titles, contracts, input defaults and nested children.
+TEST(Describe, WritesWhatAJsonLibraryWritesForTheSameTree) {
+    using Json = nlohmann::ordered_json;
+    const auto json_text = [](const Json& j) {
+        return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    // The tree the description stands for, built with the library.
+    std::function<Json(const Resource&)> tree = [&](const Resource& r) {
+        Json out = Json::object();
+        out["address"] = r.address;
+        out["kind"] = r.kind;
+        out["title"] = r.title;
+        out["actions"] = Json::array();
+        for (const auto& a : r.actions) {
+            Json action = Json::object();
+            action["name"] = a.name;
+            action["title"] = a.title;
+            action["operation_type"] = static_cast<int>(a.operation_type);
+            action["action_id"] = a.action_id;
+            action["destructive"] = a.is_destructive;
+            action["long_running"] = a.is_long_running();
+            if (a.is_long_running()) {
+                action["awaits_peer"] = a.execution_kind.awaits_peer;
+            }
+            action["returns"] =
+                a.return_kind == ReturnKind::OperationOutcome ? "outcome" : "nothing";
+            if (a.contract) {
+                const ActionContract& c = *a.contract;
+                Json contract = Json::object();
+                contract["requirements"] = c.requirements;
+                contract["unavailable"] = c.unavailability
+                                              ? Json{{"code", c.unavailability->code},
+                                                     {"message", c.unavailability->message}}
+                                              : Json(nullptr);
+                contract["confirmation"] = !c.confirmation ? Json(nullptr)
+                                           : *c.confirmation == Confirmation::BeforeRunning
+                                               ? Json("before-running")
+                                               : Json("typed-phrase");
+                contract["effects"] = {c.effects.network, c.effects.persistence, c.effects.exposure,
+                                       c.effects.data, c.effects.repetition};
+                action["contract"] = contract;
+            } else {
+                action["contract"] = nullptr;
+            }
+            action["input"] = a.input ? Json::parse(a.input->schema) : Json(nullptr);
+            out["actions"].push_back(action);
+        }
+        out["children"] = Json::array();
+        for (const auto& c : r.children) {
+            out["children"].push_back(tree(c));
+        }
+        return out;
+    };
+    const std::string texts[] = {
+        "plain.txt",
+        "say \"hi\" \\ back\\slash/",
+        std::string("ctl \x01\x1f\b\f\n\r\t \x7f", 13) + std::string(1, '\0') + "end",
+        "Gr\xc3\xbc\xc3\x9f\xe2\x80\xa6 \xe6\x97\xa5 \xf0\x9f\x98\x80",
+        "bad \xff byte",
+        "cut \xe2\x82",
+        "overlong \xc0\xaf and surrogate \xed\xa0\x80 and \xf4\x90\x80\x80",
+        "",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(json_text(Json(text)));
+        ActionContract contract;
+        contract.requirements = {"selection", text};
+        contract.unavailability = Unavailability{"code " + text, text};
+        contract.confirmation = Confirmation::TypedPhrase;
+        contract.effects = {1, 2, 3, 2, 3};
+        auto open = action_spec_with_payload("open", text, kView, "files.open", "x");
+        ASSERT_TRUE(open);
+        auto send = action_spec_with_payload("send", "Send", kEffect, "files.send", "");
+        ASSERT_TRUE(send);
+        Resource child =
+            Resource::make("c:" + text, "k", text)
+                .with_action(std::move(*send)
+                                 .with_contract(
+                                     {{}, {}, Confirmation::BeforeRunning, {}, {}, {0, 0, 0, 0, 1}})
+                                 .execution({ExecutionKind::LongRunning, true})
+                                 .returns(ReturnKind::OperationOutcome));
+        Resource r =
+            Resource::make("files.entry:00", "files.entry", text)
+                .with_action(std::move(*open).with_contract(contract).destructive(true))
+                .with_action(action_spec_with_text_input(
+                    "rename", "Rename", "New name " + text, text, kEffect, "files.rename",
+                    [](std::string_view name) -> std::expected<EncodedAction, std::string> {
+                        return EncodedAction{kEffect, "files.rename", std::string(name)};
+                    }));
+        r.children.push_back(child);
+        r.children.push_back(Resource::make("empty", "k", "no actions"));
+        EXPECT_EQ(describe_resources({r, child}), json_text(Json::array({tree(r), tree(child)})));
+    }
+    EXPECT_EQ(describe_resources({}), "[]");
 }
 
 } // namespace

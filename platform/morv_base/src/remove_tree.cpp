@@ -1,6 +1,7 @@
 // Tree removal that walks down into one folder at a time and climbs back through "..",
-// keeping on the heap only the names of the folders still to visit, and never leaves the file
-// system it started on.
+// keeping on the heap only the names of the folders still to visit, never leaves the file
+// system it started on, and changes permissions only of the user's own folders, each through
+// a handle of the very folder checked.
 #include <morv_base/remove_tree.hpp>
 
 #include <morv_base/named_logger.hpp>
@@ -39,6 +40,7 @@ struct Place {
     uint64_t mount = 0;
     bool has_mount = false;
     mode_t mode = 0;
+    uid_t owner = 0;
 };
 
 std::optional<Place> place_at(int dir, const char* name, int flags) {
@@ -50,6 +52,7 @@ std::optional<Place> place_at(int dir, const char* name, int flags) {
     place.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     place.ino = sx.stx_ino;
     place.mode = sx.stx_mode;
+    place.owner = sx.stx_uid;
     place.has_mount = (sx.stx_mask & STATX_MNT_ID) != 0;
     place.mount = sx.stx_mnt_id;
     return place;
@@ -73,46 +76,107 @@ bool same_item(const Place& a, const Place& b) {
     return a.dev == b.dev && a.ino == b.ino;
 }
 
-void log_left(const std::string& path) {
+// Only the user's own items have their mode changed, root's own included.
+bool ours(const Place& place) {
+    return place.owner == ::geteuid();
+}
+
+// Why a place is left: another mount, or another user's folder this user may not open.
+struct Reason {
+    std::errc answer;
+    const char* log_text;
+};
+constexpr Reason kOtherMount{std::errc::device_or_resource_busy,
+                             "left in place: another file system is mounted there"};
+constexpr Reason kTheirs{std::errc::permission_denied,
+                         "left in place: a folder of another user that cannot be opened"};
+
+void log_left(const std::string& path, const Reason& why) {
     try {
         named_logger("morv_base::remove_tree")
-            ->warn("message=\"{}\" path=\"{}\"",
-                   "left in place: another file system is mounted there", lossy_utf8(path));
+            ->warn("message=\"{}\" path=\"{}\"", why.log_text, lossy_utf8(path));
     } catch (...) {
         // Logging never turns a removal into a failure.
     }
 }
 
+// A folder opened for the walk; without a descriptor, errno tells why, and `theirs` that it
+// is another user's folder this user may not open (left as it is).
+struct OpenedFolder {
+    UniqueFd fd;
+    bool theirs = false;
+};
+
+// Gives the folder behind `handle` (an O_PATH descriptor is enough) its owner's permissions.
+// Through the descriptor, since a name may meet a link swapped in since the check; fchmod
+// refuses an O_PATH descriptor, its /proc name does not.
+bool give_owner_permissions(int handle, mode_t mode) {
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    return ::chmod(self.c_str(), (mode & 07777) | S_IRWXU) == 0;
+}
+
+// Opens the folder `name` of `parent` that could not be opened for lack of permissions, once
+// a handle of it shows it is still `expected` and the user's own, by giving it its owner's
+// permissions first.
+OpenedFolder open_up(int parent, const char* name, const Place& expected) {
+    OpenedFolder result;
+    UniqueFd handle(::openat(parent, name, O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (!handle) {
+        if (errno == ENOTDIR || errno == ELOOP) {
+            errno = EBUSY; // replaced by something else since it was checked
+        }
+        return result;
+    }
+    const auto found = open_place(handle.get());
+    if (!found || !S_ISDIR(found->mode) || !same_item(*found, expected) ||
+        !same_file_system(*found, expected)) {
+        errno = EBUSY;
+        return result;
+    }
+    if (!ours(*found)) {
+        result.theirs = true;
+        errno = EACCES;
+        return result;
+    }
+    if (!give_owner_permissions(handle.get(), found->mode)) {
+        errno = EACCES;
+        return result;
+    }
+    result.fd.reset(::openat(handle.get(), ".", kDirFlags));
+    return result;
+}
+
 // Opens the folder `name` of `parent`, checked to be `expected` (an entry of the parent's
-// own file system), giving it owner permissions first when asked and needed. An empty
-// descriptor with errno set on failure.
-UniqueFd open_folder(int parent, const char* name, const Place& expected, bool make_writable) {
-    UniqueFd dir(::openat(parent, name, kDirFlags));
-    if (!dir && errno == EACCES && make_writable && S_ISDIR(expected.mode)) {
-        ::fchmodat(parent, name, (expected.mode & 07777) | S_IRWXU, 0);
-        dir.reset(::openat(parent, name, kDirFlags));
+// own file system), giving it owner permissions first when asked, needed and it is the
+// user's own.
+OpenedFolder open_folder(int parent, const char* name, const Place& expected, bool make_writable) {
+    OpenedFolder result;
+    result.fd.reset(::openat(parent, name, kDirFlags));
+    if (!result.fd && errno == EACCES && make_writable && S_ISDIR(expected.mode)) {
+        result = open_up(parent, name, expected);
     }
-    if (!dir) {
-        return dir;
+    if (!result.fd) {
+        return result;
     }
-    const auto opened = open_place(dir.get());
+    const auto opened = open_place(result.fd.get());
     if (!opened || !same_item(*opened, expected) || !same_file_system(*opened, expected)) {
+        result.fd.reset();
         errno = EBUSY; // replaced since it was checked
-        return {};
+        return result;
     }
-    if (make_writable && (opened->mode & S_IRWXU) != S_IRWXU) {
-        ::fchmod(dir.get(), (opened->mode & 07777) | S_IRWXU);
+    if (make_writable && ours(*opened) && (opened->mode & S_IRWXU) != S_IRWXU) {
+        ::fchmod(result.fd.get(), (opened->mode & 07777) | S_IRWXU);
     }
-    return dir;
+    return result;
 }
 
 // One folder on the way down: its name in its parent, where it is, its subfolders not yet
-// visited, and whether anything below it was left in place.
+// visited, and the answer for what below it was left in place, if anything was.
 struct Level {
     std::string name;
     Place place;
     std::vector<std::string> folders;
-    bool kept = false;
+    std::error_code kept;
 };
 
 std::string path_of(const std::vector<Level>& levels, const std::string& child) {
@@ -125,14 +189,16 @@ std::string path_of(const std::vector<Level>& levels, const std::string& child) 
 }
 
 // Notes the entry `child` of the deepest folder as left in place.
-void note_left(std::vector<Level>& levels, const std::string& child,
+void note_left(std::vector<Level>& levels, const std::string& child, const Reason& why,
                std::vector<std::string>* left_in_place) {
     const std::string path = path_of(levels, child);
-    log_left(path);
+    log_left(path, why);
     if (left_in_place != nullptr) {
         left_in_place->push_back(path);
     }
-    levels.back().kept = true;
+    if (!levels.back().kept) {
+        levels.back().kept = std::make_error_code(why.answer);
+    }
 }
 
 // Removes every non-folder entry of the folder at the top of `levels` (open as `dir`) and
@@ -180,7 +246,7 @@ std::error_code clear_files(int dir, std::vector<Level>& levels,
                 continue;
             }
             if (errno == EBUSY) {
-                note_left(levels, name, left_in_place); // a file mounted over this one
+                note_left(levels, name, kOtherMount, left_in_place); // a file mounted over it
                 continue;
             }
             if (errno != EISDIR) {
@@ -194,7 +260,8 @@ std::error_code clear_files(int dir, std::vector<Level>& levels,
 }
 
 // Opens the next folder `child` of the folder open as `current`, unless it lies on another
-// file system (then it is noted and an empty descriptor with errno 0 comes back).
+// file system or is another user's that may not be opened (then it is noted and an empty
+// descriptor with errno 0 comes back).
 UniqueFd enter(int current, std::vector<Level>& levels, const std::string& child,
                bool make_writable, std::vector<std::string>* left_in_place, Place& place) {
     const auto found = entry_place(current, child.c_str());
@@ -206,12 +273,27 @@ UniqueFd enter(int current, std::vector<Level>& levels, const std::string& child
         return {};
     }
     if (!same_file_system(*found, levels.back().place)) {
-        note_left(levels, child, left_in_place);
+        note_left(levels, child, kOtherMount, left_in_place);
         errno = 0;
         return {};
     }
     place = *found;
-    return open_folder(current, child.c_str(), *found, make_writable);
+    OpenedFolder opened = open_folder(current, child.c_str(), *found, make_writable);
+    if (opened.theirs) {
+        note_left(levels, child, kTheirs, left_in_place);
+        errno = 0;
+    }
+    return std::move(opened.fd);
+}
+
+// Notes the tree itself as left in place; its answer.
+std::error_code leave_tree(const char* name, const Reason& why,
+                           std::vector<std::string>* left_in_place) {
+    log_left(name, why);
+    if (left_in_place != nullptr) {
+        left_in_place->push_back(name);
+    }
+    return std::make_error_code(why.answer);
 }
 
 } // namespace
@@ -233,18 +315,18 @@ std::error_code remove_tree_at(int parent_fd, const char* name, bool make_writab
         return errno_code();
     }
     if (!same_file_system(*top, *parent)) {
-        log_left(name);
-        if (left_in_place != nullptr) {
-            left_in_place->push_back(name);
-        }
-        return std::make_error_code(std::errc::device_or_resource_busy);
+        return leave_tree(name, kOtherMount, left_in_place);
     }
-    UniqueFd current = open_folder(parent_fd, name, *top, make_writable);
+    OpenedFolder opened = open_folder(parent_fd, name, *top, make_writable);
+    if (opened.theirs) {
+        return leave_tree(name, kTheirs, left_in_place);
+    }
+    UniqueFd current = std::move(opened.fd);
     if (!current) {
         return errno == ENOENT ? std::error_code{} : errno_code();
     }
     std::vector<Level> levels;
-    levels.push_back(Level{name, *top, {}, false});
+    levels.push_back(Level{name, *top, {}, {}});
     if (auto code = clear_files(current.get(), levels, left_in_place)) {
         return code;
     }
@@ -263,7 +345,7 @@ std::error_code remove_tree_at(int parent_fd, const char* name, bool make_writab
                 return errno_code();
             }
             current = std::move(next);
-            levels.push_back(Level{std::move(child), place, {}, false});
+            levels.push_back(Level{std::move(child), place, {}, {}});
             if (auto code = clear_files(current.get(), levels, left_in_place)) {
                 return code;
             }
@@ -273,7 +355,7 @@ std::error_code remove_tree_at(int parent_fd, const char* name, bool make_writab
         if (levels.size() == 1) {
             current.reset();
             if (level.kept) {
-                return std::make_error_code(std::errc::device_or_resource_busy);
+                return level.kept;
             }
             if (::unlinkat(parent_fd, name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
                 return errno_code();
@@ -290,7 +372,9 @@ std::error_code remove_tree_at(int parent_fd, const char* name, bool make_writab
             return std::make_error_code(std::errc::device_or_resource_busy);
         }
         if (level.kept) {
-            parent_level.kept = true;
+            if (!parent_level.kept) {
+                parent_level.kept = level.kept;
+            }
         } else {
             struct stat here {};
             if (::fstatat(up.get(), level.name.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -1,5 +1,8 @@
 #include <morv_base/utf8.hpp>
 
+#include <cstdint>
+#include <cstring>
+
 namespace morv_base {
 namespace {
 
@@ -49,6 +52,24 @@ long sequence_at(std::string_view s, size_t i) {
     return need + 1;
 }
 
+// The end of the run of ASCII bytes starting at i, eight bytes at a time: most texts are
+// ASCII, and replies of thousands of bytes are checked on every call over the bus.
+size_t ascii_run_end(std::string_view s, size_t i) {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    while (i + 8 <= s.size()) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, sizeof word);
+        if ((word & kHighBits) != 0) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
 // Decodes one UTF-8 scalar at `at`; returns its length, 0 when it does not decode.
 size_t decode_at(std::string_view s, size_t at, char32_t& out) {
     auto byte = [&](size_t i) {
@@ -79,7 +100,7 @@ bool is_white_space(char32_t c) {
 } // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = ascii_run_end(bytes, 0); i < bytes.size(); i = ascii_run_end(bytes, i)) {
         long n = sequence_at(bytes, i);
         if (n < 0) {
             return false;
@@ -93,7 +114,7 @@ std::string lossy_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     size_t run = 0; // start of the valid bytes not yet copied, copied in one piece
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = ascii_run_end(bytes, 0); i < bytes.size(); i = ascii_run_end(bytes, i)) {
         long n = sequence_at(bytes, i);
         if (n > 0) {
             i += static_cast<size_t>(n);

@@ -38,6 +38,16 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
         {"\xE2\x82", "\xEF\xBF\xBD"}, // truncated three-byte sequence: one U+FFFD
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate: three
         {"\xC3\xA4", "\xC3\xA4"},
+        // Long ASCII runs are skipped eight bytes at a time: what follows them is still read.
+        {"01234567\xff", "01234567\xEF\xBF\xBD"},
+        {"0123456789abcde\xC3\xA4 and more ASCII text \xE2\x82",
+         "0123456789abcde\xC3\xA4 and more ASCII text \xEF\xBF\xBD"},
+        {"0123456\xF0\x9F\x98\x80"
+         "0123456789abcdef\xC0\xAF"
+         "01234567",
+         "0123456\xF0\x9F\x98\x80"
+         "0123456789abcdef\xEF\xBF\xBD\xEF\xBF\xBD"
+         "01234567"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;

@@ -1,4 +1,4 @@
-// The pop-up menu.
+// The pop-up menu, cut to its viewport's height and scrolled there when its items are taller.
 #include <morv_ui/context_menu.hpp>
 
 #include <morv_ui/desktop.hpp>
@@ -60,6 +60,7 @@ void ContextMenu::open_at(Point p) {
     open_ = true;
     highlighted_.reset();
     activated_.reset();
+    scroll_ = 0;
 }
 
 void ContextMenu::close() {
@@ -113,30 +114,106 @@ Rect ContextMenu::rect() const {
     const Size s = menu_size();
     double x = requested_.x;
     double y = requested_.y;
+    double height = s.height;
     if (!viewport_.is_empty()) {
         // Keep the menu inside the viewport: move it left and up as far as needed, never past
-        // the viewport's left and top edges.
+        // the viewport's left and top edges; a menu taller than the viewport is cut to it.
+        height = std::min(height, viewport_.height());
         x = std::max(std::min(x, viewport_.right - s.width), viewport_.left);
-        y = std::max(std::min(y, viewport_.bottom - s.height), viewport_.top);
+        y = std::max(std::min(y, viewport_.bottom - height), viewport_.top);
     }
-    return Rect::from_xywh(x, y, s.width, s.height);
+    return Rect::from_xywh(x, y, s.width, height);
+}
+
+bool ContextMenu::scrolls() const {
+    return !viewport_.is_empty() && menu_size().height > viewport_.height();
+}
+
+double ContextMenu::arrow_height() const {
+    if (!scrolls()) {
+        return 0;
+    }
+    // In a viewport too low for both strips and a row, the strips give way to the row.
+    return std::clamp((viewport_.height() - kItemHeight) / 2, 0.0, kScrollArrowHeight);
+}
+
+Rect ContextMenu::items_clip() const {
+    const Rect r = rect();
+    const double arrow = arrow_height();
+    return Rect{r.left, r.top + arrow, r.right, r.bottom - arrow};
+}
+
+double ContextMenu::max_scroll() const {
+    if (!scrolls()) {
+        return 0;
+    }
+    return std::max(0.0, menu_size().height - items_clip().height());
+}
+
+double ContextMenu::scroll_offset() const {
+    return std::clamp(scroll_, 0.0, max_scroll());
+}
+
+void ContextMenu::scroll_by(double dy) {
+    if (std::isfinite(dy)) {
+        scroll_ = std::clamp(scroll_offset() + dy, 0.0, max_scroll());
+    }
+}
+
+std::pair<double, double> ContextMenu::item_span(size_t i) const {
+    double top = kPadY;
+    for (size_t k = 0; k < i && k < items_.size(); ++k) {
+        top += items_[k].separator ? kSeparatorHeight : kItemHeight;
+    }
+    const bool separator = i < items_.size() && items_[i].separator;
+    return {top, separator ? kSeparatorHeight : kItemHeight};
+}
+
+void ContextMenu::scroll_into_view(size_t i) {
+    if (i >= items_.size() || !scrolls()) {
+        return;
+    }
+    const auto [top, height] = item_span(i);
+    const double view = items_clip().height();
+    // The padding beside the row shows too where there is room for it; the row comes first.
+    const double margin = std::clamp((view - height) / 2, 0.0, kPadY);
+    double offset = scroll_offset();
+    if (top - margin < offset) {
+        offset = top - margin;
+    } else if (top + height + margin > offset + view) {
+        offset = top + height + margin - view;
+    }
+    scroll_ = std::clamp(offset, 0.0, max_scroll());
+}
+
+bool ContextMenu::press_scroll_arrow(Point p) {
+    if (!open_ || !scrolls() || !rect().contains(p)) {
+        return false;
+    }
+    const Rect clip = items_clip();
+    if (p.y < clip.top) {
+        scroll_by(-kItemHeight);
+        return true;
+    }
+    if (p.y >= clip.bottom) {
+        scroll_by(kItemHeight);
+        return true;
+    }
+    return false;
 }
 
 Rect ContextMenu::item_rect(size_t i) const {
-    const Rect r = rect();
-    double y = r.top + kPadY;
-    for (size_t k = 0; k < items_.size() && k <= i; ++k) {
-        const double h = items_[k].separator ? kSeparatorHeight : kItemHeight;
-        if (k == i) {
-            return Rect{r.left, y, r.right, y + h};
-        }
-        y += h;
+    if (i >= items_.size()) {
+        return {};
     }
-    return {};
+    const Rect r = rect();
+    const auto [top, height] = item_span(i);
+    const double y = r.top + arrow_height() + top - scroll_offset();
+    return Rect{r.left, y, r.right, y + height};
 }
 
 std::optional<size_t> ContextMenu::item_at(Point p) const {
-    if (!open_ || !rect().contains(p)) {
+    if (!open_ || !items_clip().contains(p)) {
         return std::nullopt;
     }
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -185,8 +262,40 @@ void ContextMenu::move_highlight(int direction) {
         at = direction > 0 ? (at + 1) % n : (at + n - 1) % n;
         if (items_[at].selectable()) {
             highlighted_ = at;
+            scroll_into_view(at);
             return;
         }
+    }
+}
+
+void ContextMenu::move_highlight_by_page(int direction) {
+    if (!highlighted_) {
+        move_highlight(direction);
+        return;
+    }
+    // The farthest choosable item whose top is at most a page from the highlighted one's, and
+    // at least the next one when a single row is more than a page.
+    const double page = std::max(kItemHeight, items_clip().height() - kItemHeight);
+    const double target = item_span(*highlighted_).first + direction * page;
+    std::optional<size_t> best;
+    for (size_t k = *highlighted_; direction > 0 ? k + 1 < items_.size() : k > 0;) {
+        k = direction > 0 ? k + 1 : k - 1;
+        if (!items_[k].selectable()) {
+            continue;
+        }
+        const double top = item_span(k).first;
+        const bool within = direction > 0 ? top <= target : top >= target;
+        if (!within && best) {
+            break;
+        }
+        best = k;
+        if (!within) {
+            break;
+        }
+    }
+    if (best) {
+        highlighted_ = best;
+        scroll_into_view(*best);
     }
 }
 
@@ -203,7 +312,7 @@ void ContextMenu::handle_event(const Event& event, EventContext& ctx) {
         return;
     case EventKind::PointerPress:
         if (rect().contains(p)) {
-            if (event.button == PointerButton::Primary) {
+            if (event.button == PointerButton::Primary && !press_scroll_arrow(p)) {
                 if (auto i = item_at(p)) {
                     activate(*i);
                 }
@@ -212,6 +321,15 @@ void ContextMenu::handle_event(const Event& event, EventContext& ctx) {
             close();
         }
         ctx.handled = true;
+        return;
+    case EventKind::Scroll:
+        // The wheel over a menu that scrolls moves its items; the row now under the pointer
+        // is the highlighted one, as a move there would make it.
+        if (scrolls() && rect().contains(p)) {
+            scroll_by(event.scroll_dy);
+            highlighted_ = item_at(p);
+            ctx.handled = true;
+        }
         return;
     case EventKind::KeyPress:
         break;
@@ -235,6 +353,12 @@ void ContextMenu::handle_event(const Event& event, EventContext& ctx) {
     case Key::End:
         highlighted_.reset();
         move_highlight(-1);
+        break;
+    case Key::PageDown:
+        move_highlight_by_page(+1);
+        break;
+    case Key::PageUp:
+        move_highlight_by_page(-1);
         break;
     case Key::Tab:
         move_highlight(event.modifiers.shift ? -1 : +1);
@@ -304,9 +428,18 @@ void ContextMenu::draw(DrawContext& ctx) {
     scene.stroke_rounded_rect(r.inset(0.5, 0.5), radius, c.border, 1.0);
     const bool checks = has_checks();
     const double lh = ctx.text.line_height(text_size_);
+    // Scrolled items show only between the arrows; rows out of sight are not drawn.
+    const bool scrolling = scrolls();
+    const Rect clip = items_clip();
+    if (scrolling) {
+        scene.push_layer(1.0f, clip);
+    }
     for (size_t i = 0; i < items_.size(); ++i) {
         const MenuItem& item = items_[i];
         const Rect ir = item_rect(i);
+        if (scrolling && (ir.bottom <= clip.top || ir.top >= clip.bottom)) {
+            continue;
+        }
         if (item.separator) {
             const double y = std::round(ir.top + ir.height() / 2) + 0.5;
             scene.line(Point{r.left + 8, y}, Point{r.right - 8, y}, c.separator, 1.0);
@@ -328,6 +461,29 @@ void ContextMenu::draw(DrawContext& ctx) {
         ctx.text.draw_text(scene, item.label, Point{x, ir.top + (ir.height() - lh) / 2}, text_size_,
                            fg, std::max(0.0, r.right - kPadRight / 2 - x));
     }
+    if (scrolling) {
+        scene.pop_layer();
+        draw_scroll_arrows(ctx, r);
+    }
+}
+
+void ContextMenu::draw_scroll_arrows(DrawContext& ctx, const Rect& r) const {
+    const double arrow = arrow_height();
+    if (arrow <= 0) {
+        return;
+    }
+    // An arrow is bright while there is more that way, faint at that end.
+    const Colors& c = ctx.theme.colors;
+    const double side = std::min(14.0, arrow);
+    const double offset = scroll_offset();
+    const auto draw = [&](uint8_t code, double strip_top, bool more) {
+        const Rect box = Rect::from_xywh(r.left + (r.width() - side) / 2,
+                                         strip_top + (arrow - side) / 2, side, side);
+        icons::draw_icon(ctx.scene, icons::Icon{code}, box,
+                         more ? c.text_secondary : c.text_secondary.scale_alpha(0.3f), 1.8);
+    };
+    draw(icons::kChevronUp, r.top, offset > 0);
+    draw(icons::kChevronDown, r.bottom - arrow, offset < max_scroll());
 }
 
 std::optional<AccessNode> ContextMenu::accessibility() const {

@@ -135,6 +135,8 @@ constexpr Named kNames[] = {
     {"videos", kVideos},
     {"archive", kArchive},
     {"chevron-right", kChevronRight},
+    {"chevron-up", kChevronUp},
+    {"chevron-down", kChevronDown},
 };
 
 } // namespace
@@ -379,6 +381,12 @@ void shape(cairo_t* cr, uint8_t code) {
         break;
     case kChevronRight:
         poly(cr, {{9, 5}, {16, 12}, {9, 19}}, false);
+        break;
+    case kChevronUp:
+        poly(cr, {{5, 15}, {12, 8}, {19, 15}}, false);
+        break;
+    case kChevronDown:
+        poly(cr, {{5, 9}, {12, 16}, {19, 9}}, false);
         break;
     case kTrash:
         ln(cr, 3.5, 6, 20.5, 6);

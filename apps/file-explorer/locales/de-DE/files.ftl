@@ -507,6 +507,7 @@ files-trash-already-empty = Der Papierkorb ist bereits leer
 files-emptied-trash = Papierkorb geleert ({ $count } entfernt)
 files-empty-trash-failed = Papierkorb konnte nicht geleert werden: { $error }
 files-trash-no-new-items = In den Papierkorb kann nur verschoben werden; Kopieren oder Erstellen ist dort nicht möglich
+files-trash-move-inside = In die Ordner des Papierkorbs kann nichts verschoben werden; verwenden Sie „In den Papierkorb verschieben“
 files-trash-items-stay = Objekte im Papierkorb lassen sich nur mit „Wiederherstellen“ herausholen
 files-trash-busy = Der Papierkorb ist noch mit einem früheren Vorgang beschäftigt
 
@@ -569,6 +570,8 @@ files-menu-properties = Eigenschaften…
 files-menu-paste = Einfügen
 files-menu-new-folder = Neuer Ordner
 files-menu-new-file = Neue Datei  ›
+files-menu-new-folder-not-in-trash = Neuer Ordner (im Papierkorb nicht möglich)
+files-menu-new-file-not-in-trash = Neue Datei (im Papierkorb nicht möglich)
 files-menu-move-trash = In den Papierkorb verschieben
 files-menu-add-favourite = Zu Favoriten hinzufügen
 files-menu-remove-favourite = Aus Favoriten entfernen
@@ -606,8 +609,15 @@ files-archive-extracted =
        *[other] { $count } Dateien entpackt
     }
 
-files-archive-extracted-partial = { $count } Dateien entpackt; { $failures }
-files-archive-extract-failed = Archiv konnte nicht entpackt werden: { $error }
+files-archive-extracted-partial =
+    { $count ->
+        [one] { $count } Datei entpackt; nicht entpackt: { $failures }
+       *[other] { $count } Dateien entpackt; nicht entpackt: { $failures }
+    }
+
+files-archive-extract-failed-named = „{ $name }“ konnte nicht entpackt werden: { $error }
+files-archive-extract-failed-several = { $count } Archive konnten nicht entpackt werden: { $failures }
+files-archive-extract-failure = „{ $name }“ ({ $error })
 files-archive-created = { $name } erstellt
 files-archive-create-failed = Archiv konnte nicht erstellt werden: { $error }
 
@@ -665,6 +675,7 @@ files-trash-record-no-path = Der Papierkorb-Eintrag nennt keinen gültigen urspr
 files-trash-record-path-not-allowed = Der ursprüngliche Ort im Papierkorb-Eintrag ist nicht erlaubt: { $path }
 files-trash-record-path-relative = Der ursprüngliche Ort im Papierkorb-Eintrag ist kein absoluter Pfad: { $path }
 files-trash-record-outside-volume = Der Papierkorb-Eintrag zeigt aus seinem Datenträger hinaus: { $path }
+files-trash-record-into-trash = Der Papierkorb-Eintrag zeigt in einen Papierkorb, wo das Objekt verloren ginge: { $path }
 files-trash-record-unreadable = Der Papierkorb-Eintrag von „{ $name }“ kann nicht gelesen werden
 
 ## Texts said to other programs in English and shown in the window's language
@@ -703,6 +714,12 @@ files-reason-opener-busy = Der Dokumentöffner öffnet bereits einen Pfad
 files-reason-opener-failed = Der Dokumentöffner ist fehlgeschlagen
 files-reason-archive-unopened = Das Archiv konnte nicht geöffnet werden
 files-reason-archive-unread = Das Archiv konnte nicht gelesen werden
+files-reason-archive-not-archive = Die Datei ist kein Archiv
+files-reason-archive-incomplete = Das Archiv ist unvollständig
+files-reason-archive-damaged = Das Archiv ist beschädigt
+files-reason-archive-compression = Die Komprimierung des Archivs wird nicht unterstützt
+files-reason-archive-format = Das Archivformat wird nicht unterstützt
+files-reason-archive-encrypted = Verschlüsselte Archive werden nicht unterstützt
 files-reason-opener-status = Das Öffnen endete mit dem Status { $status }
 files-reason-into-itself = Ein Ordner kann nicht in sich selbst kopiert oder verschoben werden
 files-reason-already-in-folder = Das Element ist bereits in diesem Ordner

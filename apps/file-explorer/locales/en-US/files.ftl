@@ -507,6 +507,7 @@ files-trash-already-empty = Trash is already empty
 files-emptied-trash = Emptied Trash ({ $count } removed)
 files-empty-trash-failed = Could not empty Trash: { $error }
 files-trash-no-new-items = Items can only be moved to Trash, not copied or created there
+files-trash-move-inside = Items can’t be moved into the trash’s folders; use Move to Trash
 files-trash-items-stay = Items in Trash can only be taken out with Restore
 files-trash-busy = Trash is still busy with an earlier operation
 
@@ -569,6 +570,8 @@ files-menu-properties = Properties…
 files-menu-paste = Paste
 files-menu-new-folder = New Folder
 files-menu-new-file = New File  ›
+files-menu-new-folder-not-in-trash = New Folder (not possible in Trash)
+files-menu-new-file-not-in-trash = New File (not possible in Trash)
 files-menu-move-trash = Move to Trash
 files-menu-add-favourite = Add to Favourites
 files-menu-remove-favourite = Remove from Favourites
@@ -606,8 +609,15 @@ files-archive-extracted =
        *[other] Extracted { $count } files
     }
 
-files-archive-extracted-partial = Extracted { $count } files; { $failures }
-files-archive-extract-failed = Could not extract archive: { $error }
+files-archive-extracted-partial =
+    { $count ->
+        [one] Extracted { $count } file; could not extract { $failures }
+       *[other] Extracted { $count } files; could not extract { $failures }
+    }
+
+files-archive-extract-failed-named = Could not extract “{ $name }”: { $error }
+files-archive-extract-failed-several = Could not extract { $count } archives: { $failures }
+files-archive-extract-failure = “{ $name }” ({ $error })
 files-archive-created = Created { $name }
 files-archive-create-failed = Could not create archive: { $error }
 
@@ -665,6 +675,7 @@ files-trash-record-no-path = The trash record has no valid original location
 files-trash-record-path-not-allowed = The trash record’s original location is not allowed: { $path }
 files-trash-record-path-relative = The trash record’s original location is not absolute: { $path }
 files-trash-record-outside-volume = The trash record points outside its volume: { $path }
+files-trash-record-into-trash = The trash record points into a trash folder, where the item would be lost: { $path }
 files-trash-record-unreadable = The trash record of “{ $name }” cannot be read
 
 ## Texts said to other programs in English and shown in the window's language
@@ -703,6 +714,12 @@ files-reason-opener-busy = the document opener is already opening a path
 files-reason-opener-failed = the document opener failed
 files-reason-archive-unopened = could not open the archive
 files-reason-archive-unread = could not read the archive
+files-reason-archive-not-archive = the file is not an archive
+files-reason-archive-incomplete = the archive is incomplete
+files-reason-archive-damaged = the archive is damaged
+files-reason-archive-compression = the archive’s compression is not supported
+files-reason-archive-format = the archive format is not supported
+files-reason-archive-encrypted = encrypted archives are not supported
 files-reason-opener-status = the opener ended with status { $status }
 files-reason-into-itself = cannot copy or move a folder into itself
 files-reason-already-in-folder = the item is already in this folder

@@ -5,18 +5,22 @@
 
 #include "actions/after_answer.hpp"
 #include "actions/bus_answers.hpp"
+#include "actions/turn_queue.hpp"
 
+#include <morv_base/clock.hpp>
 #include <morv_base/utf8.hpp>
 
 #include <spdlog/spdlog.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -30,6 +34,7 @@ namespace {
 constexpr size_t kMaxText = 64 * 1024;
 constexpr size_t kMaxArguments = 64;
 constexpr size_t kMaxWaitingCalls = 256;
+constexpr const char* kTooManyCalls = "the window has too many calls waiting";
 
 // Set on the UI thread while it serves: calls it reads itself need no signal to reach it.
 thread_local bool t_serving = false;
@@ -53,29 +58,64 @@ struct ReadyReply {
     BusReply reply;
 };
 
+// Reads a call's arguments; fails with the error its caller is given.
+using ReadCall = int (*)(sd_bus_message* m, BusCall& call, sd_bus_error* error);
+
+// A call that waits until the bus daemon has said who sent it.
+struct HeldCall {
+    sd_bus_message* message = nullptr;
+    ReadCall read = nullptr;
+};
+
+int refuse_caller(sd_bus_error* error) {
+    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED,
+                            "only processes of the same user may use this window");
+}
+
+int on_caller_known(sd_bus_message* reply, void* userdata, sd_bus_error* error);
+
 } // namespace
+
+// A caller whose user the bus daemon was asked for, with its calls waiting for the answer.
+struct UnknownCaller {
+    BusChannel::State* state = nullptr;
+    std::string name;
+    sd_bus_slot* question = nullptr;
+    std::vector<HeldCall> calls;
+};
 
 struct BusChannel::State {
     // The connection is used by the bus thread (reading calls) and by the UI thread (sending
     // the answers it made); `bus_mutex` serializes every use of it. The bus thread never holds
-    // it while it waits for input.
+    // it while it waits for input, and lets go of it after each message it reads while the UI
+    // thread waits for it (`ui_waiting`): reading a flood of calls must not hold answers back.
     std::mutex bus_mutex;
+    std::atomic<int> ui_waiting{0};
     sd_bus* bus = nullptr;
     sd_bus_slot* slot = nullptr;
+    // The bus daemon's word that a connection left, so its waiting calls are dropped.
+    sd_bus_slot* departures = nullptr;
     int wake_fd = -1;
     std::thread thread;
     std::atomic<bool> stop{false};
     std::function<void()> wake;
+    // Measures the UI thread's budget for one turn of serving.
+    std::shared_ptr<morv_base::Clock> clock;
     std::string unique_name;
     bool owns_name = false;
     // Senders already checked, by unique name (never reused on one bus): true when allowed.
     std::map<std::string, bool> senders;
+    // Senders whose user the bus daemon was asked for, by unique name, and how many calls
+    // wait for those answers in all (at most 256).
+    std::map<std::string, UnknownCaller> unknown;
+    size_t held_calls = 0;
 
-    // Calls waiting for the UI thread; `calls_fd` becomes readable when one is queued, so a
-    // UI thread that waits for the connection also wakes when the bus thread took the call.
+    // Calls waiting for the UI thread, served in turn by sender; `calls_fd` becomes readable
+    // when one is queued, so a UI thread that waits for the connection also wakes when the bus
+    // thread took the call.
     std::mutex mutex;
     std::atomic<size_t> waiting{0};
-    std::deque<WaitingCall> calls;
+    TurnQueue<WaitingCall> calls{kMaxWaitingCalls};
     int calls_fd = -1;
     // Whether `calls_fd` was written since the UI thread last emptied it.
     std::atomic<bool> calls_signalled{false};
@@ -86,11 +126,17 @@ struct BusChannel::State {
     std::atomic<bool> ui_reading{false};
 
     ~State() {
-        for (auto& c : calls) {
+        for (auto& c : calls.drop_all()) {
             sd_bus_message_unref(c.message);
+        }
+        for (auto& [name, caller] : unknown) {
+            forget(caller);
         }
         if (slot != nullptr) {
             sd_bus_slot_unref(slot);
+        }
+        if (departures != nullptr) {
+            sd_bus_slot_unref(departures);
         }
         if (bus != nullptr) {
             sd_bus_flush_close_unref(bus);
@@ -109,43 +155,108 @@ struct BusChannel::State {
         (void)ignored;
     }
 
-    // Bus thread: whether the sender runs as our user (or root). The answer of the bus
-    // daemon is kept per sender, so each caller costs one query only.
-    bool caller_allowed(sd_bus_message* m) {
+    // Bus thread (or the UI thread reading the connection): a call came in. Only callers
+    // running as our user (or root) are answered. The bus daemon is asked once per caller,
+    // without waiting for its answer: a flood of calls may stand between the question and
+    // the answer, and the connection is not held meanwhile. The caller's calls wait for it.
+    int admit(sd_bus_message* m, ReadCall read, sd_bus_error* error) {
         const char* sender = sd_bus_message_get_sender(m);
         if (sender == nullptr) {
-            return false;
+            return refuse_caller(error);
         }
-        auto known = senders.find(sender);
-        if (known != senders.end()) {
-            return known->second;
+        if (auto known = senders.find(sender); known != senders.end()) {
+            return known->second ? read_and_enqueue(m, read, error) : refuse_caller(error);
         }
-        bool allowed = false;
-        sd_bus_creds* creds = nullptr;
-        if (sd_bus_query_sender_creds(m, SD_BUS_CREDS_EUID | SD_BUS_CREDS_AUGMENT, &creds) >= 0) {
-            uid_t uid = 0;
-            allowed = sd_bus_creds_get_euid(creds, &uid) >= 0 && (uid == ::geteuid() || uid == 0);
+        auto [entry, fresh] = unknown.try_emplace(sender);
+        UnknownCaller& caller = entry->second;
+        if (fresh) {
+            caller.state = this;
+            caller.name = sender;
+            if (sd_bus_call_method_async(bus, &caller.question, "org.freedesktop.DBus",
+                                         "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "GetConnectionUnixUser", on_caller_known, &caller, "s",
+                                         sender) < 0) {
+                unknown.erase(entry);
+                return refuse_caller(error);
+            }
         }
-        sd_bus_creds_unref(creds);
+        if (held_calls >= kMaxWaitingCalls) {
+            return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, kTooManyCalls);
+        }
+        caller.calls.push_back({sd_bus_message_ref(m), read});
+        ++held_calls;
+        return 1; // answered later
+    }
+
+    // The bus daemon said which user runs a caller: its waiting calls are queued or refused.
+    void caller_known(const std::string& name, bool allowed) {
+        auto entry = unknown.find(name);
+        if (entry == unknown.end()) {
+            return;
+        }
+        std::vector<HeldCall> held = std::move(entry->second.calls);
+        entry->second.calls.clear();
+        held_calls -= held.size();
+        forget(entry->second);
+        unknown.erase(entry);
         if (senders.size() > 4096) {
             senders.clear();
         }
-        senders.emplace(sender, allowed);
-        return allowed;
+        senders.emplace(name, allowed);
+        for (auto& [message, read] : held) {
+            sd_bus_error error = SD_BUS_ERROR_NULL;
+            int r = allowed && sd_bus_message_rewind(message, 1) >= 0
+                        ? read_and_enqueue(message, read, &error)
+                        : refuse_caller(&error);
+            if (sd_bus_error_is_set(&error)) {
+                sd_bus_reply_method_error(message, &error);
+            } else if (r < 0) {
+                sd_bus_reply_method_errno(message, r, nullptr);
+            }
+            sd_bus_error_free(&error);
+            sd_bus_message_unref(message);
+        }
+    }
+
+    // Lets go of an unknown caller's question and its waiting calls, unanswered.
+    void forget(UnknownCaller& caller) {
+        for (auto& held : caller.calls) {
+            sd_bus_message_unref(held.message);
+        }
+        held_calls -= caller.calls.size();
+        caller.calls.clear();
+        caller.question = sd_bus_slot_unref(caller.question);
+    }
+
+    int read_and_enqueue(sd_bus_message* m, ReadCall read, sd_bus_error* error) {
+        BusCall call{BusMethod::List};
+        if (int r = read(m, call, error); r < 0 || sd_bus_error_is_set(error)) {
+            return r;
+        }
+        return enqueue(m, std::move(call), error);
     }
 
     // Queues the call for the UI thread and wakes the window loop. A window that stopped
     // answering (a long operation on the UI thread) keeps a bounded queue: callers beyond it
-    // are told so at once instead of piling up.
+    // are told so at once instead of piling up, and a caller with fewer calls waiting takes
+    // the place of the newest call of the one with the most (turn_queue.hpp).
     int enqueue(sd_bus_message* m, BusCall call, sd_bus_error* error) {
+        std::optional<WaitingCall> displaced;
         {
             std::lock_guard lock(mutex);
-            if (calls.size() >= kMaxWaitingCalls) {
-                return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED,
-                                        "the window has too many calls waiting");
+            const char* sender = sd_bus_message_get_sender(m);
+            auto pushed = calls.push(sender != nullptr ? sender : "", {m, std::move(call)});
+            if (!pushed) {
+                return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, kTooManyCalls);
             }
-            calls.push_back({sd_bus_message_ref(m), std::move(call)});
+            sd_bus_message_ref(m);
+            displaced = std::move(*pushed);
             waiting.store(calls.size());
+        }
+        if (displaced) {
+            sd_bus_reply_method_errorf(displaced->message, SD_BUS_ERROR_LIMITS_EXCEEDED, "%s",
+                                       kTooManyCalls);
+            sd_bus_message_unref(displaced->message);
         }
         if (t_serving) {
             return 1; // read by the serving UI thread itself, which answers it next
@@ -160,6 +271,38 @@ struct BusChannel::State {
         return 1; // answered later
     }
 
+    // Bus thread (or the UI thread reading the connection): a connection left the bus. Its
+    // waiting calls are dropped unanswered: their work would be done for no one.
+    void caller_left(const char* name) {
+        if (auto entry = unknown.find(name); entry != unknown.end()) {
+            forget(entry->second);
+            unknown.erase(entry);
+        }
+        std::vector<WaitingCall> gone;
+        {
+            std::lock_guard lock(mutex);
+            gone = calls.drop(name);
+            waiting.store(calls.size());
+        }
+        for (auto& c : gone) {
+            sd_bus_message_unref(c.message);
+        }
+        senders.erase(name);
+    }
+
+    // UI thread: the next call to answer, the next sender's turn.
+    std::optional<WaitingCall> take_call() {
+        std::lock_guard lock(mutex);
+        if (calls_signalled.exchange(false)) {
+            uint64_t count = 0;
+            ssize_t ignored = ::read(calls_fd, &count, sizeof count);
+            (void)ignored;
+        }
+        auto next = calls.take();
+        waiting.store(calls.size());
+        return next;
+    }
+
     void wake_window() const {
         if (wake) {
             try {
@@ -169,29 +312,41 @@ struct BusChannel::State {
         }
     }
 
+    // UI thread: takes the connection, ahead of the bus thread's next message.
+    std::unique_lock<std::mutex> lock_bus_for_ui() {
+        ui_waiting.fetch_add(1);
+        std::unique_lock lock(bus_mutex);
+        ui_waiting.fetch_sub(1);
+        return lock;
+    }
+
+    // Bus thread: reads and dispatches what the connection holds, one message at a time,
+    // stepping aside while the UI thread waits for the connection. Stops when the UI thread
+    // reads the connection itself. Returns sd_bus_process's last result.
+    int process_input() {
+        int r = 0;
+        do {
+            while (ui_waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            std::lock_guard lock(bus_mutex);
+            r = sd_bus_process(bus, nullptr);
+        } while (r > 0 && !ui_reading.load() && !stop.load());
+        return r;
+    }
+
     // UI thread: sends the answers to their calls, then lets the bus thread know when the
     // connection still has output to write.
     void send(std::deque<ReadyReply>& ready) {
-        std::lock_guard lock(bus_mutex);
+        auto lock = lock_bus_for_ui();
         for (auto& [message, r] : ready) {
-            const std::string first = morv_base::lossy_utf8(r.first);
-            const std::string second = morv_base::lossy_utf8(r.second);
             int sent = 0;
-            switch (r.shape) {
-            case BusReply::Shape::Text:
-                sent = sd_bus_reply_method_return(message, "s", first.c_str());
-                break;
-            case BusReply::Shape::Pair:
-                sent = sd_bus_reply_method_return(message, "ss", first.c_str(), second.c_str());
-                break;
-            case BusReply::Shape::Poll:
-                sent = sd_bus_reply_method_return(message, "bbs", int(r.finished), int(r.succeeded),
-                                                  first.c_str());
-                break;
-            case BusReply::Shape::Error:
+            if (r.shape == BusReply::Shape::Error) {
+                const std::string text = morv_base::lossy_utf8(r.first);
                 sent =
-                    sd_bus_reply_method_errorf(message, r.error_name.c_str(), "%s", first.c_str());
-                break;
+                    sd_bus_reply_method_errorf(message, r.error_name.c_str(), "%s", text.c_str());
+            } else {
+                sent = send_return(message, r);
             }
             if (sent < 0) {
                 spdlog::warn("bus reply not sent: {}", std::strerror(-sent));
@@ -201,6 +356,49 @@ struct BusChannel::State {
         if ((sd_bus_get_events(bus) & POLLOUT) != 0) {
             signal_bus_thread();
         }
+    }
+
+    // A method return in the reply's shape. Its texts are made valid UTF-8 here and written into
+    // the message as they are: the bus library would check them again, one character at a
+    // time, which cost as much as making a large answer.
+    static int send_return(sd_bus_message* call, const BusReply& r) {
+        if (sd_bus_message_get_expect_reply(call) == 0) {
+            return 0; // the caller asked for no answer
+        }
+        sd_bus_message* reply = nullptr;
+        int result = sd_bus_message_new_method_return(call, &reply);
+        if (result >= 0 && r.shape == BusReply::Shape::Poll) {
+            result = sd_bus_message_append(reply, "bb", int(r.finished), int(r.succeeded));
+        }
+        if (result >= 0) {
+            result = append_text(reply, r.first);
+        }
+        if (result >= 0 && r.shape == BusReply::Shape::Pair) {
+            result = append_text(reply, r.second);
+        }
+        if (result >= 0) {
+            result = sd_bus_send(nullptr, reply, nullptr);
+        }
+        sd_bus_message_unref(reply);
+        return result;
+    }
+
+    // Appends a text as a D-Bus string: valid UTF-8 (U+FFFD for what does not decode), ending
+    // at its first NUL byte as a C string would.
+    static int append_text(sd_bus_message* m, std::string_view text) {
+        text = text.substr(0, text.find('\0'));
+        std::string replaced;
+        if (!morv_base::is_valid_utf8(text)) {
+            replaced = morv_base::lossy_utf8(text);
+            text = replaced;
+        }
+        char* space = nullptr;
+        if (int r = sd_bus_message_append_string_space(m, text.size(), &space); r < 0) {
+            return r;
+        }
+        std::memcpy(space, text.data(), text.size());
+        space[text.size()] = '\0';
+        return 0;
     }
 
     // UI thread, between calls of a burst: a caller that waits for each answer sends its next
@@ -215,7 +413,7 @@ struct BusChannel::State {
             short events = POLLIN;
             bool ready = false;
             {
-                std::lock_guard lock(bus_mutex);
+                auto lock = lock_bus_for_ui();
                 uint64_t timeout_usec = 0;
                 ready = sd_bus_get_timeout(bus, &timeout_usec) >= 0 && timeout_usec == 0;
                 const int wanted = sd_bus_get_events(bus);
@@ -237,7 +435,7 @@ struct BusChannel::State {
                 }
             }
             {
-                std::lock_guard lock(bus_mutex);
+                auto lock = lock_bus_for_ui();
                 while (waiting.load() == 0 && sd_bus_process(bus, nullptr) > 0) {
                 }
             }
@@ -262,10 +460,17 @@ struct BusChannel::State {
 
     // Bus thread, closing: calls that will never be served.
     void drop_waiting_calls() {
-        std::deque<WaitingCall> left;
+        for (auto& [name, caller] : unknown) {
+            for (auto& held : caller.calls) {
+                sd_bus_reply_method_errorf(held.message, kBusErrorFailed, "the window is closing");
+            }
+            forget(caller);
+        }
+        unknown.clear();
+        std::vector<WaitingCall> left;
         {
             std::lock_guard lock(mutex);
-            left.swap(calls);
+            left = calls.drop_all();
             waiting.store(0);
         }
         for (auto& c : left) {
@@ -279,14 +484,11 @@ struct BusChannel::State {
             pollfd fds[2] = {{-1, 0, 0}, {wake_fd, POLLIN, 0}};
             int timeout_ms = -1;
             if (!ui_reading.load()) {
-                std::lock_guard lock(bus_mutex);
-                int r = 0;
-                while ((r = sd_bus_process(bus, nullptr)) > 0) {
-                }
-                if (r < 0) {
+                if (int r = process_input(); r < 0) {
                     spdlog::warn("session bus connection lost: {}", std::strerror(-r));
                     break;
                 }
+                std::lock_guard lock(bus_mutex);
                 uint64_t timeout_usec = 0;
                 if (sd_bus_get_timeout(bus, &timeout_usec) >= 0 &&
                     timeout_usec != std::numeric_limits<uint64_t>::max()) {
@@ -319,11 +521,6 @@ struct BusChannel::State {
 namespace {
 
 using State = BusChannel::State;
-
-int refuse_caller(sd_bus_error* error) {
-    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED,
-                            "only processes of the same user may use this window");
-}
 
 int too_long(sd_bus_error* error) {
     return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "an argument is too long");
@@ -416,19 +613,13 @@ int read_arguments(sd_bus_message* m, morv_actions::ActionArgs& args, sd_bus_err
     return sd_bus_message_exit_container(m);
 }
 
-int on_list(sd_bus_message* m, void* userdata, sd_bus_error* error) {
-    auto* state = static_cast<State*>(userdata);
-    if (!state->caller_allowed(m)) {
-        return refuse_caller(error);
-    }
-    return state->enqueue(m, BusCall{BusMethod::List}, error);
+// The readers of each method's arguments (see ReadCall).
+int read_list(sd_bus_message*, BusCall& call, sd_bus_error*) {
+    call.method = BusMethod::List;
+    return 1;
 }
 
-int on_resource(sd_bus_message* m, void* userdata, sd_bus_error* error) {
-    auto* state = static_cast<State*>(userdata);
-    if (!state->caller_allowed(m)) {
-        return refuse_caller(error);
-    }
+int read_resource(sd_bus_message* m, BusCall& call, sd_bus_error* error) {
     const char* address = nullptr;
     if (int r = sd_bus_message_read(m, "s", &address); r < 0) {
         return r;
@@ -436,16 +627,12 @@ int on_resource(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(address)) {
         return too_long(error);
     }
-    BusCall call{BusMethod::Resource};
+    call.method = BusMethod::Resource;
     call.first = address;
-    return state->enqueue(m, std::move(call), error);
+    return 1;
 }
 
-int on_invoke(sd_bus_message* m, void* userdata, sd_bus_error* error) {
-    auto* state = static_cast<State*>(userdata);
-    if (!state->caller_allowed(m)) {
-        return refuse_caller(error);
-    }
+int read_invoke(sd_bus_message* m, BusCall& call, sd_bus_error* error) {
     uint8_t type = 0;
     const char* id = nullptr;
     const char* payload = nullptr;
@@ -455,18 +642,14 @@ int on_invoke(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(id) || !fits(payload)) {
         return too_long(error);
     }
-    BusCall call{BusMethod::Invoke};
+    call.method = BusMethod::Invoke;
     call.type = type;
     call.first = id;
     call.second = payload;
-    return state->enqueue(m, std::move(call), error);
+    return 1;
 }
 
-int on_invoke_action(sd_bus_message* m, void* userdata, sd_bus_error* error) {
-    auto* state = static_cast<State*>(userdata);
-    if (!state->caller_allowed(m)) {
-        return refuse_caller(error);
-    }
+int read_invoke_action(sd_bus_message* m, BusCall& call, sd_bus_error* error) {
     const char* address = nullptr;
     const char* action = nullptr;
     if (int r = sd_bus_message_read(m, "ss", &address, &action); r < 0) {
@@ -475,21 +658,13 @@ int on_invoke_action(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(address) || !fits(action)) {
         return too_long(error);
     }
-    BusCall call{BusMethod::InvokeAction};
+    call.method = BusMethod::InvokeAction;
     call.first = address;
     call.second = action;
-    if (int r = read_arguments(m, call.args, error); r < 0 || sd_bus_error_is_set(error)) {
-        return r;
-    }
-    return state->enqueue(m, std::move(call), error);
+    return read_arguments(m, call.args, error);
 }
 
-int on_start(sd_bus_message* m, void* userdata, sd_bus_error* error) {
-    auto* state = static_cast<State*>(userdata);
-    if (!state->caller_allowed(m)) {
-        return refuse_caller(error);
-    }
-    BusCall call{BusMethod::Start};
+int read_start(sd_bus_message* m, BusCall& call, sd_bus_error* error) {
     if (int r = read_operation_id(m, call.id, error); r < 0 || sd_bus_error_is_set(error)) {
         return r;
     }
@@ -501,28 +676,18 @@ int on_start(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(id) || !fits(payload)) {
         return too_long(error);
     }
+    call.method = BusMethod::Start;
     call.first = id;
     call.second = payload;
-    return state->enqueue(m, std::move(call), error);
+    return 1;
 }
 
-int on_poll(sd_bus_message* m, void* userdata, sd_bus_error* error) {
-    auto* state = static_cast<State*>(userdata);
-    if (!state->caller_allowed(m)) {
-        return refuse_caller(error);
-    }
-    BusCall call{BusMethod::Poll};
-    if (int r = read_operation_id(m, call.id, error); r < 0 || sd_bus_error_is_set(error)) {
-        return r;
-    }
-    return state->enqueue(m, std::move(call), error);
+int read_poll(sd_bus_message* m, BusCall& call, sd_bus_error* error) {
+    call.method = BusMethod::Poll;
+    return read_operation_id(m, call.id, error);
 }
 
-int on_search(sd_bus_message* m, void* userdata, sd_bus_error* error) {
-    auto* state = static_cast<State*>(userdata);
-    if (!state->caller_allowed(m)) {
-        return refuse_caller(error);
-    }
+int read_search(sd_bus_message* m, BusCall& call, sd_bus_error* error) {
     const char* text = nullptr;
     if (int r = sd_bus_message_read(m, "s", &text); r < 0) {
         return r;
@@ -530,34 +695,65 @@ int on_search(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     if (!fits(text)) {
         return too_long(error);
     }
-    BusCall call{BusMethod::Search};
+    call.method = BusMethod::Search;
     call.first = text;
-    return state->enqueue(m, std::move(call), error);
+    return 1;
+}
+
+// Every method: the caller is checked, then its arguments are read and the call is queued.
+template <ReadCall read> int on_call(sd_bus_message* m, void* userdata, sd_bus_error* error) {
+    return static_cast<State*>(userdata)->admit(m, read, error);
+}
+
+// The bus daemon's answer to which user runs a caller.
+int on_caller_known(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    auto* caller = static_cast<UnknownCaller*>(userdata);
+    uint32_t uid = 0;
+    const bool allowed = !sd_bus_message_is_method_error(reply, nullptr) &&
+                         sd_bus_message_read(reply, "u", &uid) >= 0 &&
+                         (uid == ::geteuid() || uid == 0);
+    caller->state->caller_known(std::string(caller->name), allowed);
+    return 0;
+}
+
+// The bus daemon tells every connection that asked when a name loses its owner; a unique name
+// ("<colon>n.m") without a new owner is a connection that left.
+int on_name_owner_changed(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    const char* name = nullptr;
+    const char* old_owner = nullptr;
+    const char* new_owner = nullptr;
+    if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0 || name[0] != ':' ||
+        new_owner[0] != '\0') {
+        return 0;
+    }
+    static_cast<State*>(userdata)->caller_left(name);
+    return 0;
 }
 
 const sd_bus_vtable kVtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD_WITH_NAMES("ListResources", "", , "s", SD_BUS_PARAM(resources), on_list,
-                             SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("ListResources", "", , "s", SD_BUS_PARAM(resources),
+                             on_call<read_list>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD_WITH_NAMES("Resource", "s", SD_BUS_PARAM(address), "s", SD_BUS_PARAM(resource),
-                             on_resource, SD_BUS_VTABLE_UNPRIVILEGED),
+                             on_call<read_resource>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD_WITH_NAMES(
         "Invoke", "yss", SD_BUS_PARAM(operation_type) SD_BUS_PARAM(action_id) SD_BUS_PARAM(payload),
-        "ss", SD_BUS_PARAM(outcome) SD_BUS_PARAM(text), on_invoke, SD_BUS_VTABLE_UNPRIVILEGED),
+        "ss", SD_BUS_PARAM(outcome) SD_BUS_PARAM(text), on_call<read_invoke>,
+        SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD_WITH_NAMES("InvokeAction", "ssa{sv}",
                              SD_BUS_PARAM(address) SD_BUS_PARAM(action) SD_BUS_PARAM(arguments),
-                             "ss", SD_BUS_PARAM(outcome) SD_BUS_PARAM(text), on_invoke_action,
-                             SD_BUS_VTABLE_UNPRIVILEGED),
+                             "ss", SD_BUS_PARAM(outcome) SD_BUS_PARAM(text),
+                             on_call<read_invoke_action>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD_WITH_NAMES("Start", "ayyss",
                              SD_BUS_PARAM(operation_id) SD_BUS_PARAM(operation_type)
                                  SD_BUS_PARAM(action_id) SD_BUS_PARAM(payload),
-                             "ss", SD_BUS_PARAM(outcome) SD_BUS_PARAM(text), on_start,
+                             "ss", SD_BUS_PARAM(outcome) SD_BUS_PARAM(text), on_call<read_start>,
                              SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD_WITH_NAMES("Poll", "ay", SD_BUS_PARAM(operation_id), "bbs",
                              SD_BUS_PARAM(finished) SD_BUS_PARAM(succeeded) SD_BUS_PARAM(text),
-                             on_poll, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD_WITH_NAMES("Search", "s", SD_BUS_PARAM(text), "s", SD_BUS_PARAM(hits), on_search,
-                             SD_BUS_VTABLE_UNPRIVILEGED),
+                             on_call<read_poll>, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("Search", "s", SD_BUS_PARAM(text), "s", SD_BUS_PARAM(hits),
+                             on_call<read_search>, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -568,6 +764,7 @@ BusChannel::BusChannel(std::unique_ptr<State> state) : state_(std::move(state)) 
 std::expected<std::unique_ptr<BusChannel>, std::string> BusChannel::open(Options options) {
     auto state = std::make_unique<State>();
     state->wake = std::move(options.wake);
+    state->clock = options.clock != nullptr ? std::move(options.clock) : morv_base::system_clock();
     auto failed = [](const char* what, int r) {
         return std::unexpected(std::string(what) + ": " + std::strerror(-r));
     };
@@ -588,6 +785,12 @@ std::expected<std::unique_ptr<BusChannel>, std::string> BusChannel::open(Options
                                  state.get());
     if (r < 0) {
         return failed("cannot publish the window's object", r);
+    }
+    r = sd_bus_match_signal(state->bus, &state->departures, "org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                            on_name_owner_changed, state.get());
+    if (r < 0) {
+        return failed("cannot follow callers leaving the bus", r);
     }
     const char* unique = nullptr;
     if (sd_bus_get_unique_name(state->bus, &unique) >= 0 && unique != nullptr) {
@@ -627,7 +830,11 @@ BusChannel::~BusChannel() {
 size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger,
                          std::chrono::microseconds budget) {
     State& st = *state_;
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = st.clock->now();
+    const auto budget_left = [&] {
+        return budget -
+               std::chrono::duration_cast<std::chrono::microseconds>(st.clock->now() - started);
+    };
     size_t served = 0;
     // However serve ends, the connection goes back to the bus thread.
     struct HandBack {
@@ -641,47 +848,49 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
     // The work the last answer held (see after_answer.hpp), and the call that made it.
     HeldWork held;
     BusCall held_by{BusMethod::List};
-    for (;;) {
-        if (served > 0 && linger.count() > 0 && st.waiting.load() == 0 &&
-            std::chrono::steady_clock::now() - started < budget) {
+    std::deque<ReadyReply> made;
+    auto send_made = [&] {
+        if (!made.empty()) {
+            st.send(made);
+            made.clear();
+        }
+    };
+    while (served == 0 || budget_left().count() > 0) {
+        std::optional<WaitingCall> next = st.take_call();
+        if (!next) {
+            if (served == 0 || linger.count() <= 0) {
+                break;
+            }
+            send_made();
             st.set_ui_reading(true);
-            st.read_while_lingering(linger);
-        }
-        std::deque<WaitingCall> calls;
-        {
-            std::lock_guard lock(st.mutex);
-            calls.swap(st.calls);
-            st.waiting.store(0);
-            if (st.calls_signalled.exchange(false)) {
-                uint64_t count = 0;
-                ssize_t ignored = ::read(st.calls_fd, &count, sizeof count);
-                (void)ignored;
+            st.read_while_lingering(std::min(linger, budget_left()));
+            if (st.waiting.load() == 0) {
+                break;
             }
+            continue;
         }
-        if (calls.empty()) {
+        if (!held.empty() && !same_invoke(held_by, next->call)) {
+            send_made();
             held.run();
-            return served;
         }
-        std::deque<ReadyReply> made;
-        for (auto& waiting_call : calls) {
-            if (!held.empty() && !same_invoke(held_by, waiting_call.call)) {
-                st.send(made);
-                made.clear();
-                held.run();
-            }
-            AnswerScope scope;
-            made.push_back({waiting_call.message, answer_bus_call(root, waiting_call.call)});
-            HeldWork work = scope.take_held_work();
-            if (!work.empty()) {
-                // The same call made again would do this work again: it waits for the next
-                // call, which takes it over when it is that call.
-                held = std::move(work);
-                held_by = std::move(waiting_call.call);
-            }
+        AnswerScope scope;
+        made.push_back({next->message, answer_bus_call(root, next->call)});
+        ++served;
+        HeldWork work = scope.take_held_work();
+        if (!work.empty()) {
+            // The same call made again would do this work again: it waits for the next
+            // call, which takes it over when it is that call.
+            held = std::move(work);
+            held_by = std::move(next->call);
         }
-        st.send(made);
-        served += calls.size();
     }
+    send_made();
+    held.run();
+    // The budget ran out with calls waiting: the window draws, then serves them.
+    if (st.waiting.load() != 0) {
+        st.wake_window();
+    }
+    return served;
 }
 
 const std::string& BusChannel::unique_name() const {

@@ -5,7 +5,8 @@
 // answers it from the root widget's resource operations and sends the reply (serve). The two
 // threads take turns on the connection under one lock; during a burst of calls the UI thread
 // reads the connection itself and the bus thread stands aside. The root widget is touched on
-// the UI thread only, and at most 256 calls wait for it.
+// the UI thread only, and at most 256 calls wait for it; callers are served in turn (one call
+// each, round by round), and the calls of a caller that left the bus are dropped unanswered.
 //
 // Bus name io.morv.FileExplorer, object /io/morv/FileExplorer, interface
 // io.morv.FileExplorer.Actions:
@@ -21,6 +22,7 @@
 //   Search(s text) -> s                        hits of the window's search catalogs, then the
 //                                              published resources whose title holds the text
 // Only callers running as the same user (or root) are answered.
+#include <morv_base/clock.hpp>
 #include <morv_ui/widget.hpp>
 
 #include <atomic>
@@ -46,6 +48,8 @@ public:
         std::function<void()> wake;
         // A bus address instead of the user's session bus (tests).
         std::string address;
+        // Measures serve's budget; the system's monotonic clock when none is given (tests).
+        std::shared_ptr<morv_base::Clock> clock = nullptr;
     };
 
     // Connects, publishes the object and starts the bus thread.
@@ -54,12 +58,15 @@ public:
     BusChannel(const BusChannel&) = delete;
     BusChannel& operator=(const BusChannel&) = delete;
 
-    // UI thread: answers every call that is waiting, from the root widget. Returns how many.
-    // With a linger, a caller that sends its next call right after an answer is served in the
-    // same turn: after each answer the thread waits up to `linger` for another call, for at
-    // most `budget` in all, so a burst of calls costs one layout and one frame instead of one
-    // each. Without waiting calls it returns at once. Work an answer held (after_answer.hpp)
-    // runs before any other call is answered, and before serve returns.
+    // UI thread: answers the calls that are waiting, from the root widget, one caller's call
+    // after another's. Returns how many. A turn answers at least one waiting call and takes no
+    // further call once `budget` has passed since it began: the window draws between turns,
+    // however many calls wait, and the `wake` of the options is called when some are left, so
+    // the next turn comes at once. With a linger, a caller that sends its next call right after
+    // an answer is served in the same turn: when no call waits the thread waits up to `linger`
+    // for another, within the budget, so a burst of calls costs one layout and one frame
+    // instead of one each. Without waiting calls it returns at once. Work an answer held
+    // (after_answer.hpp) runs before any other call is answered, and before serve returns.
     size_t serve(morv_ui::Widget& root, std::chrono::microseconds linger = {},
                  std::chrono::microseconds budget = {});
 

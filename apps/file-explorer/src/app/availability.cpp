@@ -100,8 +100,8 @@ bool FileExplorerWidget::set_offline_policy(bool pin) {
     const auto report = write_all(control_writer_, folders_.home, targets, kPinAttribute,
                                   pin ? kPinPinned : kPinAutomatic, false);
     if (!report.errors.empty()) {
-        set_status_message(i18n::message_with_args("files-offline-policy-failed",
-                                                   {{"errors", report.error_list()}}));
+        set_failure_message(i18n::message_with_args("files-offline-policy-failed",
+                                                    {{"errors", report.error_list()}}));
     } else {
         set_status_message(
             i18n::message_with_args(pin ? "files-keeping-offline" : "files-using-automatic",
@@ -119,8 +119,8 @@ bool FileExplorerWidget::run(cmd::FreeLocalSpace&) {
     if (targets.empty()) {
         set_status_message(i18n::message("files-no-local-space-releasable"));
     } else if (!report.errors.empty()) {
-        set_status_message(i18n::message_with_args("files-free-local-space-failed",
-                                                   {{"errors", report.error_list()}}));
+        set_failure_message(i18n::message_with_args("files-free-local-space-failed",
+                                                    {{"errors", report.error_list()}}));
     } else if (!report.busy.empty()) {
         set_status_message(i18n::message("files-eviction-needs-confirmation"));
     } else {
@@ -143,8 +143,8 @@ bool FileExplorerWidget::run(cmd::EvictDestructive& c) {
             i18n::message_with_args("files-destructive-eviction-started",
                                     {{"count", static_cast<uint64_t>(c.paths.size())}}));
     } else {
-        set_status_message(i18n::message_with_args("files-free-local-space-failed",
-                                                   {{"errors", report.error_list()}}));
+        set_failure_message(i18n::message_with_args("files-free-local-space-failed",
+                                                    {{"errors", report.error_list()}}));
     }
     refresh_keeping_selection();
     return true;
@@ -158,7 +158,7 @@ bool FileExplorerWidget::run(cmd::RetryTransfers&) {
     if (targets.empty()) {
         set_status_message(i18n::message("files-no-retryable-transfer"));
     } else if (!report.errors.empty()) {
-        set_status_message(
+        set_failure_message(
             i18n::message_with_args("files-retry-failed", {{"errors", report.error_list()}}));
     } else {
         set_status_message(i18n::message_with_args(

@@ -3,6 +3,7 @@
 #include "app/files_app.hpp"
 #include "desktop/opener.hpp"
 #include "i18n/i18n.hpp"
+#include "panels/status_line.hpp"
 #include "views/drag_session.hpp"
 
 #include <fmt/format.h>
@@ -31,6 +32,15 @@ bool FileExplorerWidget::run_command(AppCommand command) {
 }
 
 std::expected<bool, std::string> FileExplorerWidget::execute(AppCommand command) {
+    const uint64_t news = status_->news();
+    auto outcome = guard_and_run(command);
+    if (!outcome && status_->news() != news) {
+        status_->count_as_failure(); // it says why nothing was done
+    }
+    return outcome;
+}
+
+std::expected<bool, std::string> FileExplorerWidget::guard_and_run(AppCommand& command) {
     if (auto text = archive_refusal(command)) {
         return std::unexpected(std::move(*text));
     }

@@ -86,7 +86,7 @@ bool FileExplorerWidget::run(cmd::DropItems& c) {
     destination = destination.empty() ? morv_base::lossy_utf8(c.target.native())
                                       : morv_base::lossy_utf8(destination);
     if (failed > 0) {
-        set_status_message(i18n::message_with_args(
+        set_failure_message(i18n::message_with_args(
             "files-moved-with-failures",
             {{"moved", moved}, {"destination", destination}, {"failed", failed}}));
     } else if (moved > 0) {

@@ -46,7 +46,25 @@ std::string flow_text(const archive::FlowStatus& status) {
             },
             arg.value);
     }
+    if (!status.failures.empty()) {
+        std::vector<std::string> failures;
+        for (const auto& failure : status.failures) {
+            failures.push_back(i18n::message_with_args(
+                "files-archive-extract-failure",
+                {{"name", failure.name}, {"error", i18n::shown_text(failure.error)}}));
+        }
+        args.emplace_back("failures", fmt::format("{}", fmt::join(failures, "; ")));
+    }
     return i18n::message_with_args(status.message_id, args);
+}
+
+// A flow's outcome on the status line; what was not done stays as long as a failure.
+void show_flow_status(FileExplorerWidget& w, const archive::FlowStatus& status) {
+    if (status.failed) {
+        w.set_failure_message(flow_text(status));
+    } else {
+        w.set_status_message(flow_text(status));
+    }
 }
 
 // How a write that a program asked for ends: the folder listed again, or the file system's
@@ -97,7 +115,7 @@ bool FileExplorerWidget::commit_rename() {
     auto renamed = fileops::rename_item(entry.path, new_name);
     if (!renamed) {
         // Rename mode stays on so the name can be corrected.
-        set_status_message(failed("files-rename-failed", renamed.error()));
+        set_failure_message(failed("files-rename-failed", renamed.error()));
         return true;
     }
     cancel_rename();
@@ -258,8 +276,10 @@ bool FileExplorerWidget::extract_browsed_archive() {
         set_status_message(
             i18n::message_with_args("files-archive-extracted", {{"count", extracted->size()}}));
     } else {
-        set_status_message(i18n::message_with_args(
-            "files-archive-extract-failed", {{"error", i18n::shown_text(extracted.error())}}));
+        set_failure_message(i18n::message_with_args(
+            "files-archive-extract-failed-named",
+            {{"name", morv_base::lossy_utf8(morv_base::last_component(location->archive.native()))},
+             {"error", i18n::shown_text(extracted.error())}}));
     }
     return true;
 }
@@ -273,7 +293,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFolder& c) {
     auto created =
         fileops::create_folder(folder_.location, i18n::message("files-new-folder-default-name"));
     if (!created) {
-        set_status_message(failed("files-new-folder-failed", created.error()));
+        set_failure_message(failed("files-new-folder-failed", created.error()));
         return true;
     }
     select_and_rename(*created);
@@ -329,7 +349,7 @@ bool FileExplorerWidget::run(cmd::ExtractSelected&) {
     if (status.reload) {
         reload();
     }
-    set_status_message(flow_text(status));
+    show_flow_status(*this, status);
     return true;
 }
 
@@ -342,7 +362,7 @@ bool FileExplorerWidget::run(cmd::Compress&) {
     if (status.reload) {
         reload();
     }
-    set_status_message(flow_text(status));
+    show_flow_status(*this, status);
     return true;
 }
 
@@ -352,7 +372,7 @@ std::expected<bool, std::string> FileExplorerWidget::run(cmd::NewFileFromTemplat
         return program_answer(*this, created);
     }
     if (!created) {
-        set_status_message(failed("files-new-file-failed", created.error()));
+        set_failure_message(failed("files-new-file-failed", created.error()));
         return true;
     }
     select_and_rename(*created);

@@ -211,6 +211,11 @@ struct LoadState {
     bool loading = false;
     std::optional<std::string> error;
     std::optional<std::filesystem::path> containing_archive;
+    // Where the location is among the user's trash folders, found by what the folder is when it
+    // is loaded, however the user got there: a trash's "files" folder (home or per-volume,
+    // with the Trash place's rules), and anywhere in a trash folder (nothing new is made).
+    bool trash_files = false;
+    bool in_a_trash = false;
 };
 
 // The content built by the last layout (owned by the navigation shell; none while the
@@ -370,7 +375,11 @@ public:
     std::optional<commands::AppCommand> confirm_command() const;
     // The command of one of the open panel's actions (its confirmation or its second action).
     std::optional<commands::AppCommand> panel_command(panels::ConfirmKind kind) const;
-    bool in_trash_folder() const;
+    // Whether the folder shown is a trash's "files" folder: the Trash place, or a volume's
+    // trash opened by its path.
+    bool in_trash_folder() const { return load_.trash_files; }
+    // Whether the folder shown lies in a trash folder, where nothing new can be made.
+    bool takes_no_new_items() const { return load_.in_a_trash; }
     // "<folder> — Files": the name of the folder shown (the Trash by its place name), for the
     // window's title.
     std::optional<std::string> window_title() const override;
@@ -408,8 +417,11 @@ public:
     bool run_command(commands::AppCommand command);
     // Runs a command as `run_command` does and says why it was refused: the one place that
     // keeps writes out of a browsed archive (that refusal shows its text in the status), and
-    // the way a handler's failure text reaches whoever asked.
+    // the way a handler's failure text reaches whoever asked. The text a refused command
+    // left on the status line stays there as long as a failure's.
     std::expected<bool, std::string> execute(commands::AppCommand command);
+    // execute's guards and dispatch.
+    std::expected<bool, std::string> guard_and_run(commands::AppCommand& command);
     // The refusal a command meets inside a browsed archive (shown in the status), or none.
     std::optional<std::string> archive_refusal(const commands::AppCommand& command);
     // How a command that would write into a trash folder, or take a trashed item out of it,
@@ -639,7 +651,8 @@ private:
     void select_history_row(size_t row);
     // Runs a history change for the selected version of the open history panel.
     void restore_selected_version();
-    // Finds the archive around the current folder again (after the location changed).
+    // Finds the archive and the trash folder around the current folder again (after the
+    // location changed).
     void note_location();
     // The listing half of sync: lists again when the watch reported a change, or on the
     // schedule's tick where no watch reports changes (app/live_listing.cpp).

@@ -54,7 +54,7 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     poll_trash_work(); // its outcome lists the trash again
     keep_listing_current(now);
     if (search_->sync()) {
-        status_->set(kSearchNeedsRefresh); // set without a rebuild
+        status_->set_standing(kSearchNeedsRefresh); // set without a rebuild
     }
     if (toolbar_->path_bar().take_completions()) {
         structure_dirty_ = true; // suggestions that came after their key
@@ -166,9 +166,10 @@ void FileExplorerWidget::apply_layout(const morv_ui::LayoutTree& tree, morv_ui::
             shell_->apply_layout(tree, kids[1], root_origin); // at the new offset
         }
     }
-    // The templates submenu was placed before its labels were measured: beside its item again
-    // now that its width is known (and after the window changed size).
-    menus_->place_templates(bounds_);
+    // The menus stay inside the window when it changed size (scrolling where they no longer
+    // fit), and the templates submenu, placed before its labels were measured, goes beside its
+    // item again now that its width is known.
+    menus_->fit_to(bounds_);
 }
 
 bool FileExplorerWidget::scroll_to_cursor() {

@@ -28,7 +28,11 @@ void FileExplorerWidget::poll_share_jobs() {
             listing.set_share(row, load_share_attribute(listing.path(row)));
         });
     }
-    set_status_message(std::move(effect->status_message));
+    if (effect->failed) {
+        set_failure_message(std::move(effect->status_message));
+    } else {
+        set_status_message(std::move(effect->status_message));
+    }
 }
 
 void FileExplorerWidget::poll_history_jobs() {
@@ -70,7 +74,11 @@ void FileExplorerWidget::poll_history_jobs() {
                 listing.set_history(row, load_history_attribute(listing.path(row)));
             });
         }
-        set_status_message(std::move(change->status_message));
+        if (change->failed) {
+            set_failure_message(std::move(change->status_message));
+        } else {
+            set_status_message(std::move(change->status_message));
+        }
     }
 }
 
@@ -89,11 +97,11 @@ void FileExplorerWidget::poll_opener_ends() {
     // xdg-open's status 3: no application is set up for this kind of file.
     constexpr int kNoApplication = 3;
     if (end->status == kNoApplication) {
-        set_status_message(
+        set_failure_message(
             i18n::message_with_args("files-open-no-application", {{"name", end->name}}));
         return;
     }
-    set_status_message(i18n::message_with_args(
+    set_failure_message(i18n::message_with_args(
         "files-open-failed", {{"name", end->name},
                               {"error", i18n::message_with_args("files-reason-opener-status",
                                                                 {{"status", end->status}})}}));

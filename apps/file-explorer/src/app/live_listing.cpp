@@ -56,9 +56,6 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
         load_.error = i18n::message_with_args("files-directory-read-failed",
                                               {{"error", i18n::shown_text(installed.error())}});
     }
-    if (!load_.error && containing_archive()) {
-        status_->set(i18n::message("files-archive-read-only"));
-    }
     load_.loading = false;
     structure_dirty_ = true;
     // A listing from the worker comes in a frame of its own: its count shows in that frame,

@@ -1,5 +1,6 @@
 // Loading folders, moving through them, and the selection and view commands.
 #include "app/files_app.hpp"
+#include "app/trash_writes.hpp"
 #include "app/working_leftovers.hpp"
 #include "archive/archive.hpp"
 #include "desktop/opener.hpp"
@@ -77,15 +78,15 @@ std::expected<Listing, std::string> list_folder_or_archive(const std::filesystem
     return Listing(*children);
 }
 
-bool FileExplorerWidget::in_trash_folder() const {
-    return fileops::is_trash_folder(folder_.location);
-}
-
 void FileExplorerWidget::note_location() {
-    // Frames, menus and commands ask for the containing archive many times per second; the
-    // stat calls that find it run once per loaded folder instead.
+    // Frames, menus and commands ask for the containing archive and the trash many times per
+    // second; the calls that find them run once per loaded folder instead.
     auto location = archive::find_containing_archive(folder_.location);
     load_.containing_archive = location ? std::optional(location->archive) : std::nullopt;
+    using Spot = TrashFolders::Spot;
+    const Spot spot = TrashFolders::holding(folder_.location).destination_spot(folder_.location);
+    load_.trash_files = fileops::is_trash_folder(folder_.location) || spot == Spot::Files;
+    load_.in_a_trash = load_.trash_files || spot != Spot::Outside;
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {
@@ -240,7 +241,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
     };
     auto outcome = open_path_or_document(path, {std::move(on_exit), clock_});
     if (!outcome) {
-        set_status_message(i18n::message_with_args(
+        set_failure_message(i18n::message_with_args(
             "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},
                                   {"error", i18n::shown_text(outcome.error())}}));
         return std::unexpected(outcome.error());
@@ -254,7 +255,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
         break;
     case OpenOutcome::Kind::InsideArchive:
         // Nothing inside an archive is extracted behind the user's back.
-        set_status_message(i18n::message("files-archive-open-after-extract"));
+        set_failure_message(i18n::message("files-archive-open-after-extract"));
         break;
     case OpenOutcome::Kind::Opened:
         break;
@@ -265,8 +266,8 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
 std::expected<void, std::string> FileExplorerWidget::open_terminal() {
     auto started = open_terminal_in(folder_.location);
     if (!started) {
-        set_status_message(i18n::message_with_args("files-terminal-failed",
-                                                   {{"error", i18n::shown_text(started.error())}}));
+        set_failure_message(i18n::message_with_args(
+            "files-terminal-failed", {{"error", i18n::shown_text(started.error())}}));
     }
     return started;
 }

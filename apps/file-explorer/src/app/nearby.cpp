@@ -20,6 +20,7 @@ using nearby::NearbyEvent;
 nearby::NearbySessionContext FileExplorerWidget::nearby_context() {
     return {
         .status = [this](std::string text) { set_status_message(std::move(text)); },
+        .failure = [this](std::string text) { set_failure_message(std::move(text)); },
         .open_panel = [this](ModalPanel panel) { open_panel(std::move(panel)); },
         .close_panel = [this] { close_panel(); },
         .update_panel =
@@ -60,7 +61,7 @@ void FileExplorerWidget::show_nearby_devices(const std::vector<nearby::NearbyDev
         }
     }
     if (items.empty()) {
-        set_status_message(i18n::message("files-nearby-no-devices"));
+        set_failure_message(i18n::message("files-nearby-no-devices"));
         return;
     }
     menus_->note_request(pointer_.at);
@@ -81,7 +82,7 @@ bool FileExplorerWidget::run(cmd::SendNearby& c) {
 bool FileExplorerWidget::run(cmd::ShowNearbyDestinations& c) {
     const auto& destinations = nearby_->client().snapshot().destinations;
     if (destinations.empty()) {
-        set_status_message(i18n::message("files-nearby-no-destinations"));
+        set_failure_message(i18n::message("files-nearby-no-destinations"));
         return true;
     }
     std::vector<CommandMenuItem> items;

@@ -16,6 +16,9 @@ RemoteSessionContext FileExplorerWidget::remote_context() {
     ctx.set_status = [this](std::string text) {
         set_status_message(std::move(text));
     };
+    ctx.set_failure = [this](std::string text) {
+        set_failure_message(std::move(text));
+    };
     ctx.mark_dirty = [this] {
         structure_dirty_ = true;
     };

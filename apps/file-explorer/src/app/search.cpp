@@ -28,7 +28,7 @@ SearchSessionContext FileExplorerWidget::search_context() {
     return {
         .folder = folder_,
         .home = folders_.home,
-        .status = [this](std::string text) { set_status_message(std::move(text)); },
+        .status = [this](std::string text) { set_failure_message(std::move(text)); },
         .changed = [this] { structure_dirty_ = true; },
         .navigate = [this](const std::filesystem::path& path) { navigate_to(path); },
         .record_path = [this](const morv_base::Uuid& id) { return published_record_path(id); },
@@ -75,7 +75,7 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
                            : std::expected<void, std::string>(
                                  std::unexpected("invalid collaborative record id"));
         if (!revealed) {
-            set_status_message(i18n::shown_text(revealed.error()));
+            set_failure_message(i18n::shown_text(revealed.error()));
             return false;
         }
         return true;
@@ -91,7 +91,7 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
                 }
             }
         }
-        set_status_message(i18n::message("files-search-place-gone"));
+        set_failure_message(i18n::message("files-search-place-gone"));
         return false;
     }
     if (action.action_id == "files.remote-account") {
@@ -102,7 +102,7 @@ bool FileExplorerWidget::run_search_action(const morv_actions::EncodedAction& ac
             return run_command(cmd::ShowRemoteAccountDetails{payload[1].get<std::string>()});
         }
     }
-    set_status_message(i18n::message("files-search-gone"));
+    set_failure_message(i18n::message("files-search-gone"));
     return false;
 }
 

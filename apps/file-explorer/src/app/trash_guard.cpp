@@ -24,6 +24,8 @@ constexpr std::string_view kNoNewItems = "items can only be moved to the Trash, 
                                          "created there";
 constexpr std::string_view kItemsStay =
     "items in the Trash can only be taken out by restoring them";
+constexpr std::string_view kMoveInside =
+    "items can't be moved into the Trash's folders; use Move to Trash";
 
 // A command that puts items somewhere: what it does, where, with which items, and for whom.
 struct TrashWrite {
@@ -58,6 +60,8 @@ FileExplorerWidget::trash_guard(const AppCommand& command) {
             } else if constexpr (std::is_same_v<Kind, cmd::NewFolder> ||
                                  std::is_same_v<Kind, cmd::NewFileFromTemplate>) {
                 return create(c.asked_by);
+            } else if constexpr (std::is_same_v<Kind, cmd::ShowNewFileMenu>) {
+                return create(AskedBy::Window); // its templates could only be refused here
             } else if constexpr (std::is_same_v<Kind, cmd::Compress> ||
                                  std::is_same_v<Kind, cmd::ExtractSelected>) {
                 return create(AskedBy::Window);
@@ -97,6 +101,9 @@ FileExplorerWidget::trash_guard(const AppCommand& command) {
     case TrashWriteVerdict::ItemsStay:
         set_status_message(i18n::message("files-trash-items-stay"));
         return std::unexpected(std::string(kItemsStay));
+    case TrashWriteVerdict::MoveInside:
+        set_status_message(i18n::message("files-trash-move-inside"));
+        return std::unexpected(std::string(kMoveInside));
     case TrashWriteVerdict::TrashInstead:
         break;
     }
@@ -120,7 +127,7 @@ FileExplorerWidget::trash_items(const std::vector<std::filesystem::path>& paths)
     if (!trashed) {
         // Items before the failing one are already in the trash: show what is left.
         reload();
-        set_status_message(i18n::message_with_args(
+        set_failure_message(i18n::message_with_args(
             "files-delete-failed", {{"error", i18n::shown_text(trashed.error().text)}}));
         return std::unexpected(trashed.error().text);
     }

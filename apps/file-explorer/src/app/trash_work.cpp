@@ -35,7 +35,7 @@ FileExplorerWidget::start_trash_work(TrashWork::Kind kind, size_t asked,
                                      std::function<std::expected<size_t, std::string>()> body,
                                      std::vector<std::filesystem::path> record) {
     if (trash_work_running_) {
-        set_status_message(i18n::message("files-trash-busy"));
+        set_failure_message(i18n::message("files-trash-busy"));
         return std::unexpected(std::string(kTrashBusy));
     }
     trash_work_running_ = true;
@@ -77,17 +77,23 @@ void FileExplorerWidget::poll_trash_work() {
     }
     switch (outcome->kind) {
     case TrashWork::Kind::Restore:
-        set_status_message(done ? i18n::message_with_args("files-restored", {{"count", *done}})
-                                : failed("files-restore-failed", done.error()));
+        if (!done) {
+            set_failure_message(failed("files-restore-failed", done.error()));
+        } else {
+            set_status_message(i18n::message_with_args("files-restored", {{"count", *done}}));
+        }
         break;
     case TrashWork::Kind::Delete:
-        set_status_message(
-            done ? i18n::message_with_args("files-permanently-deleted", {{"count", *done}})
-                 : failed("files-delete-failed", done.error()));
+        if (!done) {
+            set_failure_message(failed("files-delete-failed", done.error()));
+        } else {
+            set_status_message(
+                i18n::message_with_args("files-permanently-deleted", {{"count", *done}}));
+        }
         break;
     case TrashWork::Kind::Empty:
         if (!done) {
-            set_status_message(failed("files-empty-trash-failed", done.error()));
+            set_failure_message(failed("files-empty-trash-failed", done.error()));
         } else if (*done == 0) {
             set_status_message(i18n::message("files-trash-already-empty"));
         } else {
@@ -96,7 +102,7 @@ void FileExplorerWidget::poll_trash_work() {
         break;
     case TrashWork::Kind::Undo:
         if (!done) {
-            set_status_message(failed("files-undo-trash-failed", done.error()));
+            set_failure_message(failed("files-undo-trash-failed", done.error()));
             break;
         }
         // Items trashed while the undo ran have a record of their own, which stays.

@@ -31,6 +31,14 @@ TrashFolders TrashFolders::of_user() {
     return TrashFolders(roots);
 }
 
+TrashFolders TrashFolders::holding(const fs::path& path) {
+    std::vector<fs::path> roots;
+    if (auto root = fileops::trash_folder_of(path)) {
+        roots.push_back(std::move(*root));
+    }
+    return TrashFolders(roots);
+}
+
 TrashFolders::TrashFolders(const std::vector<fs::path>& roots) {
     for (const auto& root : roots) {
         if (!root.empty()) {
@@ -92,6 +100,9 @@ TrashWriteVerdict judge_trash_write(const TrashFolders& trash, TrashWriteKind ki
         }
         if (into == Spot::Files) {
             return TrashWriteVerdict::TrashInstead;
+        }
+        if (into != Spot::Outside) {
+            return TrashWriteVerdict::MoveInside;
         }
     }
     return into == Spot::Outside ? TrashWriteVerdict::Allowed : TrashWriteVerdict::NoNewItems;

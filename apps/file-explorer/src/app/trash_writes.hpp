@@ -16,6 +16,9 @@ class TrashFolders {
 public:
     // The home trash and the per-volume trash folders of the mounted volumes.
     static TrashFolders of_user();
+    // The one trash folder of the user that `path` is or lies in, recognised by what it is
+    // (its layout and identity), not by how the path spells it; none for any other path.
+    static TrashFolders holding(const std::filesystem::path& path);
     explicit TrashFolders(const std::vector<std::filesystem::path>& roots);
 
     enum class Spot : uint8_t {
@@ -46,6 +49,8 @@ enum class TrashWriteVerdict : uint8_t {
     Allowed,      // nothing in it touches a trash folder's bookkeeping
     TrashInstead, // a move into a trash's "files" folder: trash the items properly
     NoNewItems,   // a copy or a new item would land in a trash folder without its record
+    MoveInside,   // a move into a trash folder other than its "files" folder (its root, its
+                  // records, a trashed folder): only Move to Trash puts items there
     ItemsStay,    // a trashed item would leave "files" (or move within the trash) unrestored
 };
 

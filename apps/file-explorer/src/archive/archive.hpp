@@ -32,6 +32,23 @@ inline constexpr uint64_t kMaxExtractedFolders = 100'000;
 // The entry paths that one listing or extraction keeps may not exceed 64 MiB in total.
 inline constexpr uint64_t kMaxEntryNameBytes = 64ULL << 20;
 
+// ---- failures -----------------------------------------------------------------------------
+
+// The common reasons why an archive can't be listed or extracted.
+enum class ReadFailure : uint8_t {
+    NotAnArchive,           // not an archive at all (a text file named .zip)
+    Incomplete,             // its data ends early: a download or copy that was cut off
+    Damaged,                // its data does not read as it says it should
+    UnsupportedCompression, // compressed in a way not unpacked here (xz, an unknown method)
+    UnsupportedFormat,      // another kind of archive (7z, RAR)
+    Encrypted,              // its entries need a password
+};
+
+// The error text of a failure, as errors here are texts: English, as other programs are
+// answered. The English catalog holds each under a message id ("files-reason-archive-..."), so
+// the window shows it in its own language (i18n::shown_text).
+std::string failure_text(ReadFailure failure);
+
 // ---- creation and extraction --------------------------------------------------------------
 
 // Why a ZIP was not created. A target that exists (perhaps taken by someone else since its
@@ -138,12 +155,23 @@ struct StatusArg {
     bool operator==(const StatusArg&) const = default;
 };
 
+// One archive that could not be extracted: its file name (lossy UTF-8) and why.
+struct ArchiveFailure {
+    std::string name;
+    std::string error;
+    bool operator==(const ArchiveFailure&) const = default;
+};
+
 // The outcome of a flow: the status message to show (a message id with its arguments) and
-// whether the current folder must be listed again.
+// whether the current folder must be listed again. A message that names `failures` gets them
+// as its "$failures" argument, each said as the shower's language says one.
 struct FlowStatus {
     std::string message_id;
     std::vector<StatusArg> args;
     bool reload = false;
+    // Something asked for was not done (refused or failed): the message says why.
+    bool failed = false;
+    std::vector<ArchiveFailure> failures = {};
     bool operator==(const FlowStatus&) const = default;
 };
 
@@ -160,8 +188,10 @@ std::filesystem::path numbered_zip_target(const std::filesystem::path& folder,
                                           std::string_view base);
 
 // Extracts every selected supported archive next to itself into a numbered folder.
-// Messages: "files-archive-select", "files-archive-extracted" ($count),
-// "files-archive-extracted-partial" ($count, $failures).
+// Messages: "files-archive-select", "files-archive-extracted" ($count); when every archive
+// failed, "files-archive-extract-failed-named" ($name, $error) for one and
+// "files-archive-extract-failed-several" ($count of archives, $failures) for more; else
+// "files-archive-extracted-partial" ($count of files, $failures).
 FlowStatus extract_archives_here(std::span<const std::filesystem::path> selection,
                                  const std::filesystem::path& current_folder);
 

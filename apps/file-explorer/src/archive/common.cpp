@@ -84,15 +84,6 @@ ArchiveKind archive_kind(const std::filesystem::path& archive) {
     return ArchiveKind::Tar;
 }
 
-std::string reader_error(struct archive* a, std::string_view fallback) {
-    const char* text = archive_error_string(a);
-    std::string out = text != nullptr ? text : "";
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) {
-        out.pop_back();
-    }
-    return out.empty() ? std::string(fallback) : out;
-}
-
 std::expected<Fd, std::string> open_archive_file(const std::filesystem::path& archive) {
     if (morv_base::has_nul(archive.native())) {
         return std::unexpected("the archive path has a NUL byte");
@@ -155,7 +146,11 @@ std::expected<ArchiveReader, std::string> open_archive_reader(const std::filesys
         }
     }
     if (archive_read_open_fd(a, out.fd.get(), 256 * 1024) != ARCHIVE_OK) {
-        return std::unexpected(reader_error(a, "could not open the archive"));
+        std::string error = reader_error(a, "could not open the archive");
+        if (error == failure_text(ReadFailure::NotAnArchive)) {
+            error = unrecognised_file(out.fd.get(), kind); // its first bytes may say more
+        }
+        return std::unexpected(std::move(error));
     }
     return out;
 }

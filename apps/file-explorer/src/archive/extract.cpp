@@ -131,12 +131,7 @@ std::expected<uint64_t, std::string> write_entry_data(struct archive* a, int roo
         size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - copied));
         la_ssize_t n = archive_read_data(a, buffer.data(), want);
         if (n < 0) {
-            std::string error = detail::reader_error(a, "could not read the archive");
-            // The ZIP reader checks the declared size itself when an entry's data ends early.
-            if (error.starts_with("ZIP uncompressed data is wrong size")) {
-                return std::unexpected("truncated ZIP entry");
-            }
-            return std::unexpected(std::move(error));
+            return std::unexpected(detail::reader_error(a, "could not read the archive"));
         }
         if (n == 0) {
             break;
@@ -272,8 +267,7 @@ extract_archive(const std::filesystem::path& archive, const std::filesystem::pat
             return std::unexpected(copied.error());
         }
         if (*copied < entry.size) {
-            return std::unexpected(kind == detail::ArchiveKind::Zip ? "truncated ZIP entry"
-                                                                    : "truncated TAR entry");
+            return std::unexpected(failure_text(ReadFailure::Incomplete));
         }
         // Reading on to the entry's end lets the reader verify what it checks there (the CRC
         // of a ZIP entry); data past the declared size is not written.

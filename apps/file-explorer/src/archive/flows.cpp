@@ -91,10 +91,10 @@ FlowStatus extract_archives_here(std::span<const std::filesystem::path> selectio
         }
     }
     if (archives.empty()) {
-        return FlowStatus{"files-archive-select", {}, false};
+        return FlowStatus{"files-archive-select", {}, false, true};
     }
     uint64_t count = 0;
-    std::vector<std::string> failures;
+    std::vector<ArchiveFailure> failures;
     for (const auto& archive : archives) {
         std::filesystem::path parent = morv_base::parent_path(archive);
         if (parent.empty()) {
@@ -108,27 +108,35 @@ FlowStatus extract_archives_here(std::span<const std::filesystem::path> selectio
                         ? std::numeric_limits<uint64_t>::max()
                         : count + n;
         } else {
-            failures.push_back(morv_base::lossy_utf8(archive.native()) + ": " + result.error());
+            failures.push_back({morv_base::lossy_utf8(morv_base::last_component(archive.native())),
+                                result.error()});
         }
     }
     if (failures.empty()) {
         return FlowStatus{"files-archive-extracted", {{"count", count}}, true};
     }
-    std::string joined;
-    for (const auto& f : failures) {
-        if (!joined.empty()) {
-            joined += "; ";
-        }
-        joined += f;
+    // Nothing extracted is a failure, not a count of none; some extracted keeps the count.
+    if (failures.size() < archives.size()) {
+        return FlowStatus{
+            "files-archive-extracted-partial", {{"count", count}}, true, true, std::move(failures)};
     }
-    return FlowStatus{
-        "files-archive-extracted-partial", {{"count", count}, {"failures", joined}}, true};
+    if (failures.size() == 1) {
+        return FlowStatus{"files-archive-extract-failed-named",
+                          {{"name", failures[0].name}, {"error", failures[0].error}},
+                          false,
+                          true};
+    }
+    return FlowStatus{"files-archive-extract-failed-several",
+                      {{"count", uint64_t{failures.size()}}},
+                      false,
+                      true,
+                      std::move(failures)};
 }
 
 FlowStatus compress_here(std::span<const std::filesystem::path> selection,
                          const std::filesystem::path& current_folder) {
     if (selection.empty()) {
-        return FlowStatus{"files-archive-select-compress", {}, false};
+        return FlowStatus{"files-archive-select-compress", {}, false, true};
     }
     const std::string base = compress_base_name(selection);
     // A name taken between the probe and the final rename moves on to the next free one.
@@ -141,7 +149,7 @@ FlowStatus compress_here(std::span<const std::filesystem::path> selection,
         }
         if (created.error().kind != CreateZipError::Kind::DestinationExists || attempt == 2) {
             return FlowStatus{
-                "files-archive-create-failed", {{"error", created.error().text}}, false};
+                "files-archive-create-failed", {{"error", created.error().text}}, false, true};
         }
     }
 }

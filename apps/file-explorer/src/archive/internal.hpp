@@ -61,8 +61,14 @@ std::expected<Fd, std::string> open_archive_file(const std::filesystem::path& ar
 std::expected<ArchiveReader, std::string> open_archive_reader(const std::filesystem::path& archive,
                                                               ArchiveKind kind);
 
-// The reader's error text, or `fallback` when it has none.
+// What the reader's last error means: the text of one of our ReadFailures where the library's
+// words say which, the system's text of a system error, else the library's own text, else
+// `fallback`.
 std::string reader_error(struct archive* a, std::string_view fallback);
+
+// Why a file the reader did not recognise can't be opened, as its first bytes tell: another
+// compression or archive format, the start of a ZIP without its end, else no archive at all.
+std::string unrecognised_file(int fd, ArchiveKind kind);
 
 // A ZIP's central directory, read in bounded pieces from the open file `fd`: names are
 // checked for NUL bytes that libarchive's C strings would silently cut off, a directory that

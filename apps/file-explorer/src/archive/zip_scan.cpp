@@ -148,7 +148,7 @@ std::expected<void, std::string> check_zip_names(int fd) {
     }
     // From here on the file claims to be a ZIP: a directory that does not read as one is an
     // error here. Handed to the reader, a claim of gigabytes of zeros would be read to its end.
-    const std::string damaged = "the ZIP central directory is damaged";
+    const std::string damaged = failure_text(ReadFailure::Damaged);
     if (count == 0) {
         return {};
     }

@@ -148,6 +148,10 @@ std::optional<Path> trash_files_dir();
 std::optional<Path> ensure_trash_dir();
 // Whether the path is the home trash folder itself (not an item inside it).
 bool is_trash_folder(const Path& path);
+// The trash folder of the user (holding "files" and "info") that `folder` is or lies in, home
+// or per-volume, however the path spells it (links included): recognised by the trash layout
+// and by the identity of the folder opened there. None for any other folder.
+std::optional<Path> trash_folder_of(const Path& folder);
 // The items of every trash folder of the user, hidden ones included: the home trash, then the
 // per-volume ones of the mounted volumes (see volume_trash_files_dirs). None when the home
 // trash folder cannot be listed.

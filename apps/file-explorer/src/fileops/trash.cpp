@@ -4,7 +4,8 @@
 // (".Trash/<uid>" when the volume offers a sticky ".Trash", else ".Trash-<uid>"), so
 // trashing never copies data between volumes. A restore acts only on the entries the user
 // chose, by the trash folder they lie in, and never puts an item outside the volume of a
-// per-volume trash nor replaces an existing item. Listing, counting and emptying cover every
+// per-volume trash, into a trash folder (where it would have no record), nor over an
+// existing item. Listing, counting and emptying cover every
 // trash folder of the user on the mounted volumes, the home trash first. Where the trash
 // folders are is trash_roots.*; what their records say, trash_info.*.
 #include "fileops/copy.hpp"
@@ -142,57 +143,172 @@ struct Tally {
     }
 };
 
-// Creates the missing folders above a restored item; they must stay on the entry's volume.
-Result<void> prepare_parent(const TrashEntry& entry) {
-    Path parent = morv_base::parent_path(entry.original_path);
+// The identities of the user's trash folders and their "files" and "info" folders (which a
+// bind mount can show elsewhere), taken once for a restore of many entries: a restored item
+// must land in none of them, nor below one.
+using TrashIdentities = std::set<std::pair<dev_t, ino_t>>;
+
+TrashIdentities trash_identities(const std::vector<TrashFolder>& chosen) {
+    TrashIdentities identities;
+    auto add = [&](const TrashFolder& folder) {
+        identities.insert({folder.device(), folder.inode()});
+        for (int part : {folder.files(), folder.info()}) {
+            struct stat st {};
+            if (part >= 0 && ::fstat(part, &st) == 0) {
+                identities.insert({st.st_dev, st.st_ino});
+            }
+        }
+    };
+    if (auto home = open_home_trash(false)) {
+        add(*home);
+    }
+    for (const auto& folder : volume_trash_folders()) {
+        add(folder);
+    }
+    std::ranges::for_each(chosen, add);
+    return identities;
+}
+
+// The deepest folder chain a check climbs before it gives up telling.
+constexpr int kMaxClimb = 4096;
+
+// Whether the open folder `dir` is one of `trashes` or lies below one: the folders above it
+// are climbed through "..", as the kernel sees them now, up to the root.
+std::expected<bool, std::error_code> lies_in_trash(int dir, const TrashIdentities& trashes) {
+    Fd at(::openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (int climbed = 0; at && climbed < kMaxClimb; ++climbed) {
+        struct stat st {};
+        if (::fstat(at.get(), &st) != 0) {
+            return std::unexpected(errno_code());
+        }
+        if (trashes.contains({st.st_dev, st.st_ino})) {
+            return true;
+        }
+        Fd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat up_st {};
+        if (!up || ::fstat(up.get(), &up_st) != 0) {
+            return std::unexpected(errno_code());
+        }
+        if (up_st.st_dev == st.st_dev && up_st.st_ino == st.st_ino) {
+            return false; // the root
+        }
+        at = std::move(up);
+    }
+    return std::unexpected(at ? errno_code(ELOOP) : errno_code());
+}
+
+// Whether the canonical path names a trash folder of the user, a volume's shared ".Trash",
+// or anything below one.
+bool names_a_trash(const Path& path) {
+    const TrashLayout layout;
+    for (Path at = path; !at.empty(); at = morv_base::parent_path(at)) {
+        if (layout.root_named(at) || TrashLayout::is_shared_trash(at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The folder a restored item goes into, opened, and the item's name in it.
+struct RestorePlace {
+    Fd parent;
+    std::string name;
+};
+
+// Opens the folder a restored item goes into, making the folders that are missing above it.
+// It must stay on the volume of a per-volume trash, and neither it nor the item may lie in a
+// trash folder: an item put there without its record would go with the next Empty Trash. The
+// folder that exists is checked by its identity on the descriptor the item then moves into.
+Result<RestorePlace> open_restore_place(const TrashEntry& entry, const TrashIdentities& trashes) {
+    const Path& original = entry.original_path;
+    const Path parent = morv_base::parent_path(original);
+    std::string name = morv_base::last_component(original.native());
+    auto refused = [&](std::string id) {
+        return std::unexpected(
+            message_error(ErrorKind::BadTrashEntry, std::move(id), {{"path", display(original)}}));
+    };
+    if (parent.empty() || name.empty()) {
+        return refused("files-trash-record-no-path");
+    }
     Path existing = parent;
     struct stat st {};
     while (!existing.empty() && ::lstat(existing.c_str(), &st) != 0) {
         existing = morv_base::parent_path(existing);
     }
-    if (!entry.volume_top.empty()) {
-        std::error_code code;
-        Path resolved = std::filesystem::canonical(existing, code);
-        Path top = std::filesystem::canonical(entry.volume_top, code);
-        if (code || !morv_base::is_same_or_under(resolved, top)) {
-            return std::unexpected(message_error(ErrorKind::BadTrashEntry,
-                                                 "files-trash-record-outside-volume",
-                                                 {{"path", display(entry.original_path)}}));
-        }
-    }
     std::error_code code;
-    std::filesystem::create_directories(parent, code);
+    const Path resolved = std::filesystem::canonical(existing, code);
     if (code) {
         return std::unexpected(io_error(code));
     }
-    return {};
+    if (!entry.volume_top.empty()) {
+        Path top = std::filesystem::canonical(entry.volume_top, code);
+        if (code || !morv_base::is_same_or_under(resolved, top)) {
+            return refused("files-trash-record-outside-volume");
+        }
+    }
+    const auto parts = morv_base::path_components(parent.native());
+    const std::vector<std::string> missing(
+        parts.begin() +
+            static_cast<std::ptrdiff_t>(morv_base::path_components(existing.native()).size()),
+        parts.end());
+    Path planned = resolved;
+    for (const auto& part : missing) {
+        planned /= part;
+    }
+    if (names_a_trash(planned / name)) {
+        return refused("files-trash-record-into-trash");
+    }
+    Fd dir(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        return std::unexpected(io_error(errno_code()));
+    }
+    auto inside = lies_in_trash(dir.get(), trashes);
+    if (!inside) {
+        return std::unexpected(io_error(inside.error()));
+    }
+    if (*inside) {
+        return refused("files-trash-record-into-trash");
+    }
+    for (const auto& part : missing) {
+        if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+            return std::unexpected(io_error(errno_code()));
+        }
+        Fd next(::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            return std::unexpected(io_error(errno_code()));
+        }
+        dir = std::move(next);
+    }
+    return RestorePlace{std::move(dir), std::move(name)};
 }
 
 // Moves a home-trash item back to another file system: staged copy, no-replace placement.
-Result<void> restore_by_copy(const TrashFolder& trash, const TrashEntry& entry) {
-    Path parent = morv_base::parent_path(entry.original_path);
+Result<void> restore_by_copy(const TrashFolder& trash, const TrashEntry& entry,
+                             const RestorePlace& place) {
     // Tagged like a transfer's staging: left behind by a crash, it is removed by the next
     // transfer there (the trashed item stays until its copy is in place).
-    Path staging =
-        parent / journal::working_name(journal::WorkingKind::Staging, journal::fresh_tag());
-    if (::mkdir(staging.c_str(), 0700) != 0) {
+    const std::string staging =
+        journal::working_name(journal::WorkingKind::Staging, journal::fresh_tag());
+    if (::mkdirat(place.parent.get(), staging.c_str(), 0700) != 0) {
         return std::unexpected(io_error(errno_code()));
     }
-    Path payload = staging / "payload";
     CopyContext context;
     DeferredMode deferred;
-    Fd staging_fd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd staging_fd(::openat(place.parent.get(), staging.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::error_code code = staging_fd ? copy_entry(trash.files(), entry.trash_name.c_str(),
                                                    staging_fd.get(), "payload", context, &deferred)
                                       : errno_code();
     if (!code) {
-        if (auto placed = renameat2_noreplace(payload, entry.original_path); !placed) {
+        if (auto placed = rename_noreplace_own_at(staging_fd.get(), "payload", place.parent.get(),
+                                                  place.name.c_str());
+            !placed) {
             code = placed.error();
         }
     }
     if (code) {
         deferred.fd.reset();
-        (void)remove_own_tree(staging);
+        (void)morv_base::remove_tree_at(place.parent.get(), staging.c_str(), true);
         if (code == std::errc::file_exists) {
             return std::unexpected(message_error(ErrorKind::Exists, "files-name-exists",
                                                  {{"name", display(entry.original_path)}}));
@@ -200,7 +316,7 @@ Result<void> restore_by_copy(const TrashFolder& trash, const TrashEntry& entry) 
         return std::unexpected(io_error(code));
     }
     (void)apply_deferred(deferred);
-    (void)remove_path(staging);
+    (void)morv_base::remove_tree_at(place.parent.get(), staging.c_str(), false);
     if (auto removed = morv_base::remove_tree_at(trash.files(), entry.trash_name.c_str(), true)) {
         warn("Files restore could not remove the trashed copy", entry.item_path,
              system_text(removed));
@@ -208,20 +324,21 @@ Result<void> restore_by_copy(const TrashFolder& trash, const TrashEntry& entry) 
     return {};
 }
 
-Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry) {
+Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry,
+                           const TrashIdentities& trashes) {
     if (!entry_exists(trash.files(), entry.trash_name)) {
         return std::unexpected(io_error(errno_code(ENOENT)));
     }
-    struct stat st {};
-    if (::lstat(entry.original_path.c_str(), &st) == 0) {
+    auto place = open_restore_place(entry, trashes);
+    if (!place) {
+        return std::unexpected(place.error());
+    }
+    if (entry_exists(place->parent.get(), place->name)) {
         return std::unexpected(message_error(ErrorKind::Exists, "files-name-exists",
                                              {{"name", display(entry.original_path)}}));
     }
-    if (auto prepared = prepare_parent(entry); !prepared) {
-        return prepared;
-    }
-    auto moved = rename_noreplace_own_at(trash.files(), entry.trash_name.c_str(), AT_FDCWD,
-                                         entry.original_path.c_str());
+    auto moved = rename_noreplace_own_at(trash.files(), entry.trash_name.c_str(),
+                                         place->parent.get(), place->name.c_str());
     if (!moved) {
         if (moved.error() == std::errc::file_exists) {
             return std::unexpected(message_error(ErrorKind::Exists, "files-name-exists",
@@ -232,7 +349,7 @@ Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry) {
         if (moved.error() != std::errc::cross_device_link || !entry.volume_top.empty()) {
             return std::unexpected(io_error(moved.error()));
         }
-        if (auto copied = restore_by_copy(trash, entry); !copied) {
+        if (auto copied = restore_by_copy(trash, entry, *place); !copied) {
             return copied;
         }
     }
@@ -244,7 +361,8 @@ Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry) {
 }
 
 // Puts one chosen entry back, as its record says.
-Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_name) {
+Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_name,
+                            const TrashIdentities& trashes) {
     std::optional<Error> why;
     auto entry = read_trash_entry(trash, trash_name, &why);
     if (!entry) {
@@ -253,7 +371,7 @@ Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_n
                                                    "files-trash-record-unreadable",
                                                    {{"name", morv_base::lossy_utf8(trash_name)}}));
     }
-    return restore_entry(trash, *entry);
+    return restore_entry(trash, *entry, trashes);
 }
 
 // Removes an item of a trash and its record; either may already be gone.
@@ -369,40 +487,18 @@ std::string trash_candidate(const NameParts& parts, unsigned n) {
     return cut_name(stem, kMaxTrashName - tail.size()) + tail;
 }
 
-// Whether `folder` (canonical) is a trash folder of the user: the home trash, or a volume's
-// ".Trash-$uid" or ".Trash/$uid" right under its top.
-bool is_trash_root(const Path& folder) {
-    if (auto home = home_trash_root()) {
-        std::error_code code;
-        Path canonical_home = std::filesystem::canonical(*home, code);
-        if (!code && morv_base::same_path(canonical_home, folder)) {
-            return true;
-        }
-    }
-    const std::string uid = std::to_string(::getuid());
-    const std::string name = morv_base::last_component(folder.native());
-    const Path parent = morv_base::parent_path(folder);
-    if (name == ".Trash-" + uid) {
-        return is_mount_point(parent);
-    }
-    return name == uid && morv_base::last_component(parent.native()) == ".Trash" &&
-           is_mount_point(morv_base::parent_path(parent));
-}
-
 // A trash folder, its own "files" and "info" folders and what its "info" holds are the trash
 // itself: moving one of them away would leave every item of that trash without its record.
 bool is_part_of_a_trash(const Path& original) {
-    if (is_trash_root(original)) {
+    const TrashLayout layout;
+    if (layout.root_named(original)) {
         return true;
     }
     for (Path at = original; !at.empty(); at = morv_base::parent_path(at)) {
         const std::string name = morv_base::last_component(at.native());
         const bool the_part_itself = at == original && name == "files";
-        if ((name == "info" || the_part_itself) && is_trash_root(morv_base::parent_path(at))) {
+        if ((name == "info" || the_part_itself) && layout.root_named(morv_base::parent_path(at))) {
             return true;
-        }
-        if (morv_base::parent_path(at) == at) {
-            break;
         }
     }
     return false;
@@ -441,6 +537,11 @@ Result<TrashTarget> trash_target(const Path& path) {
     if (is_part_of_a_trash(original)) {
         return std::unexpected(
             message_error(ErrorKind::Io, "files-trash-own-part", {{"path", display(original)}}));
+    }
+    // An item of a volume's trash (or inside one) is in the trash already: trashed again it
+    // would land beside itself with a record pointing into the trash.
+    if (names_a_trash(canonical_parent)) {
+        return std::unexpected(message_error(ErrorKind::Io, "files-trash-into-itself", {}));
     }
     auto trash = trash_folder_for(canonical_parent, st.st_dev);
     if (!trash) {
@@ -555,12 +656,16 @@ Result<std::vector<TrashEntry>> list_trash_entries() {
 Result<size_t> restore_from_trash(const std::vector<Path>& paths) {
     Tally tally;
     const Choice choice = choose(paths);
+    if (choice.chosen.empty()) {
+        return size_t{0};
+    }
+    const TrashIdentities trashes = trash_identities(choice.folders);
     for (const auto& chosen : choice.chosen) {
         const TrashFolder& trash = choice.folders[chosen.folder];
         if (!entry_exists(trash.files(), chosen.trash_name)) {
             continue; // left the trash meanwhile: nothing to restore
         }
-        tally.add(restore_chosen(trash, chosen.trash_name));
+        tally.add(restore_chosen(trash, chosen.trash_name, trashes));
     }
     return tally.result();
 }

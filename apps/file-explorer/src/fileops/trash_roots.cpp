@@ -133,40 +133,74 @@ Result<TrashFolder> trash_folder_for(const Path& canonical_parent, dev_t device)
                                          {{"path", display(canonical_parent)}}));
 }
 
-std::optional<TrashFolder> recognise_trash_files(const Path& files) {
-    if (files.empty() || morv_base::last_component(files.native()) != "files") {
-        return std::nullopt;
-    }
-    std::error_code code;
-    Path canonical_files = std::filesystem::canonical(files, code);
-    if (code) {
-        return std::nullopt;
-    }
-    Path root = morv_base::parent_path(canonical_files);
-    if (morv_base::last_component(canonical_files.native()) != "files" || root.empty()) {
-        return std::nullopt;
-    }
+TrashLayout::TrashLayout() : uid_(uid_text()) {
     if (auto home = home_trash_root()) {
+        std::error_code code;
         Path canonical_home = std::filesystem::canonical(*home, code);
-        if (!code && morv_base::same_path(canonical_home, root)) {
-            return TrashFolder::open(TrashRoot{root, {}}, false);
+        if (!code) {
+            home_ = std::move(canonical_home);
         }
     }
-    const std::string uid = uid_text();
-    std::string root_name = morv_base::last_component(root.native());
-    Path top;
-    if (root_name == ".Trash-" + uid) {
-        top = morv_base::parent_path(root);
-    } else if (root_name == uid &&
-               morv_base::last_component(morv_base::parent_path(root).native()) == ".Trash") {
-        top = morv_base::parent_path(morv_base::parent_path(root));
-    } else {
+}
+
+std::optional<TrashRoot> TrashLayout::root_named(const Path& folder) const {
+    if (home_ && morv_base::same_path(*home_, folder)) {
+        return TrashRoot{folder, {}};
+    }
+    const std::string name = morv_base::last_component(folder.native());
+    const Path parent = morv_base::parent_path(folder);
+    if (name == ".Trash-" + uid_ && !parent.empty() && is_mount_point(parent)) {
+        return own_trash_root(parent);
+    }
+    if (name == uid_ && is_shared_trash(parent)) {
+        return shared_trash_root(morv_base::parent_path(parent));
+    }
+    return std::nullopt;
+}
+
+bool TrashLayout::is_shared_trash(const Path& folder) {
+    const Path top = morv_base::parent_path(folder);
+    return morv_base::last_component(folder.native()) == ".Trash" && !top.empty() &&
+           is_mount_point(top);
+}
+
+std::optional<TrashFolder> recognise_trash_files(const Path& files) {
+    if (files.empty() || morv_base::has_nul(files.native())) {
         return std::nullopt;
     }
-    if (top.empty() || !is_mount_point(top)) {
+    // The folder may be reached through a link: its own name is the one that counts.
+    std::error_code code;
+    Path canonical_files = std::filesystem::canonical(files, code);
+    if (code || morv_base::last_component(canonical_files.native()) != "files") {
         return std::nullopt;
     }
-    return TrashFolder::open(TrashRoot{root, top}, false);
+    auto root = TrashLayout().root_named(morv_base::parent_path(canonical_files));
+    if (!root) {
+        return std::nullopt;
+    }
+    return TrashFolder::open(*root, false);
+}
+
+std::optional<TrashFolder> trash_folder_holding(const Path& path) {
+    std::error_code code;
+    const Path canonical = std::filesystem::canonical(path, code);
+    if (code || morv_base::has_nul(path.native())) {
+        return std::nullopt;
+    }
+    const TrashLayout layout;
+    for (Path at = canonical; !at.empty(); at = morv_base::parent_path(at)) {
+        if (auto root = layout.root_named(at)) {
+            auto folder = TrashFolder::open(*root, false);
+            struct stat st {};
+            // A name swapped since the path was resolved leads to another folder: not counted.
+            if (folder && ::lstat(at.c_str(), &st) == 0 && st.st_dev == folder->device() &&
+                st.st_ino == folder->inode()) {
+                return folder;
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace detail
@@ -194,6 +228,11 @@ bool is_trash_folder(const Path& path) {
     }
     auto files = trash_files_dir();
     return files && morv_base::same_path(*files, path);
+}
+
+std::optional<Path> trash_folder_of(const Path& folder) {
+    return trash_folder_holding(folder).transform(
+        [](const TrashFolder& trash) { return trash.root().root; });
 }
 
 std::vector<Path> volume_trash_files_dirs() {

@@ -99,7 +99,10 @@ std::optional<ShareJobEffect> BackgroundJobs::poll_share(const IdentityDirectory
     std::optional<std::filesystem::path> target = std::exchange(pending_share_target_, {});
     ShareJobEffect effect;
     std::visit(Overloaded{
-                   [&](const ShareJobOutcome::Failure& f) { effect.status_message = f.text; },
+                   [&](const ShareJobOutcome::Failure& f) {
+                       effect.status_message = f.text;
+                       effect.failed = true;
+                   },
                    [&](const ShareJobOutcome::Link& link) {
                        effect.clipboard_text = link.url;
                        effect.status_message = i18n::message("files-link-copied");
@@ -167,6 +170,7 @@ std::optional<HistoryChangeEffect> BackgroundJobs::poll_history_change() {
     if (taken->failure) {
         // The prepared success text belonged to this job; it is dropped with it.
         effect.status_message = *taken->failure;
+        effect.failed = true;
         return effect;
     }
     effect.status_message =

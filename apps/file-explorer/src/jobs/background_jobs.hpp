@@ -48,6 +48,7 @@ enum class RunningOperationKind : uint8_t { ShareLink, NearbySend, RemoteDav, Tr
 // What the root does with a taken share outcome.
 struct ShareJobEffect {
     std::string status_message;
+    bool failed = false;                                  // the message says why the job failed
     std::optional<std::string> clipboard_text;            // a link to copy
     std::optional<std::filesystem::path> reread_share_of; // re-read this entry's share record
     bool operator==(const ShareJobEffect&) const = default;
@@ -56,6 +57,7 @@ struct ShareJobEffect {
 // What the root does with a taken restore or resolve outcome.
 struct HistoryChangeEffect {
     std::string status_message;
+    bool failed = false; // the message says why the change failed
     std::optional<std::filesystem::path> reread_history_of;
     bool operator==(const HistoryChangeEffect&) const = default;
 };

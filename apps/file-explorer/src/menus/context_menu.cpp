@@ -108,10 +108,7 @@ void append_folder_items(const ContextMenuInput& in, const Selection& s, MenuEnt
         items.push_back(item("files-menu-paste", cmd::Paste{}));
     }
     items.push_back(separator());
-    items.push_back(item("files-menu-new-folder", cmd::NewFolder{}));
-    if (in.templates_exist) {
-        items.push_back(item("files-menu-new-file", cmd::ShowNewFileMenu{}));
-    }
+    append_new_items(in.templates_exist, in.no_new_items, items);
     if (!s.entries.empty()) {
         items.push_back(separator());
         items.push_back(item("files-menu-move-trash", cmd::TrashSelection{}));

@@ -37,6 +37,9 @@ struct ContextMenuInput {
     bool folder_is_favourite = false;
     bool clipboard_filled = false;
     bool templates_exist = false;
+    // Whether the folder lies in a trash folder, where nothing new can be made: New Folder and
+    // New File show unavailable, saying why (always so in the Trash).
+    bool no_new_items = false;
     bool show_hidden = false;
     // Whether any remote account can be used: the way into them is offered then.
     bool remote_accounts = false;
@@ -69,6 +72,8 @@ struct AppMenuInput {
     bool grid = false;
     MenuLocation location = MenuLocation::Folder;
     bool templates_exist = false;
+    // As in ContextMenuInput.
+    bool no_new_items = false;
     bool can_undo_trash = false;
     bool show_hidden = false;
     // Whether any remote account can be used.
@@ -85,5 +90,8 @@ MenuEntries sort_menu_entries(folder::SortKey key, bool descending);
 MenuEntries sidebar_menu_entries(const std::filesystem::path& place, bool is_favourite);
 // The templates submenu: one item per template, in the given order.
 MenuEntries template_menu_entries(std::span<const std::filesystem::path> templates);
+// New Folder, and New File when there are templates: shown unavailable with the reason where
+// nothing new can be made.
+void append_new_items(bool templates_exist, bool no_new_items, MenuEntries& items);
 
 } // namespace file_explorer::menus

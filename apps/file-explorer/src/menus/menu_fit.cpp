@@ -41,9 +41,7 @@ void place_submenu(const morv_ui::ContextMenu& menu, size_t item, morv_ui::Conte
     if (!submenu.is_open()) {
         return;
     }
-    const auto highlighted = submenu.highlighted();
-    submenu.open_at(place_beside(menu.rect(), menu.item_rect(item), submenu.menu_size(), window));
-    submenu.set_highlighted(highlighted);
+    submenu.move_to(place_beside(menu.rect(), menu.item_rect(item), submenu.menu_size(), window));
 }
 
 std::optional<size_t> new_file_item(const std::vector<std::optional<AppCommand>>& commands) {

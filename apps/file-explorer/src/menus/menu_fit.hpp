@@ -2,7 +2,8 @@
 // Where menus are placed so that they stay inside the window. A menu opened at a point is moved
 // left to end at the window's right edge (never past its left edge), and when it would run past
 // the bottom, moved up to end at a flip reference (the top of the button it belongs to), never
-// past the window's top. A submenu opens beside the item that opened it.
+// past the window's top; one taller than the window starts at its top, and the toolkit's menu
+// cuts it to the window's height and scrolls it. A submenu opens beside the item that opened it.
 #include "commands/command.hpp"
 
 #include <morv_ui/context_menu.hpp>
@@ -27,8 +28,9 @@ inline constexpr double kSubmenuGap = 4;
 morv_ui::Point place_beside(const morv_ui::Rect& parent, const morv_ui::Rect& item,
                             morv_ui::Size size, const morv_ui::Rect& window);
 
-// Moves the open `submenu` beside item `item` of `menu` for the submenu's current size (its
-// labels as last measured), keeping its highlighted item.
+// Moves the open `submenu` beside item `item` of `menu` where that item is drawn now (the
+// menu may be scrolled), for the submenu's current size (its labels as last measured), keeping
+// its highlighted item and scroll.
 void place_submenu(const morv_ui::ContextMenu& menu, size_t item, morv_ui::ContextMenu& submenu,
                    const morv_ui::Rect& window);
 

@@ -99,6 +99,12 @@ void OpenMenus::place_templates(const morv_ui::Rect& window) {
     }
 }
 
+void OpenMenus::fit_to(const morv_ui::Rect& window) {
+    menu_->set_viewport(window);
+    submenu_->set_viewport(window);
+    place_templates(window);
+}
+
 bool OpenMenus::opens_templates(std::optional<size_t> item) const {
     return item && *item < commands_.size() && commands_[*item] &&
            std::holds_alternative<cmd::ShowNewFileMenu>(*commands_[*item]);
@@ -110,22 +116,9 @@ void OpenMenus::handle_event(const Event& event, morv_ui::EventContext& ctx,
     // instead opens the templates submenu beside the menu.
     const bool submenu_open = submenu_->is_open();
     if (event.is_press(PointerButton::Primary)) {
-        const Point p = event.position();
-        if (submenu_open) {
-            if (auto item = submenu_->item_at(p)) {
-                submenu_->activate(*item);
-            }
-            close();
-        } else if (auto item = menu_->item_at(p); opens_templates(item)) {
-            note_request(p);
-            open_templates(p, window);
-            place_submenu(*menu_, *item, *submenu_, window);
-        } else {
-            if (item) {
-                menu_->activate(*item);
-            }
-            menu_->close();
-        }
+        handle_press(event.position(), window);
+    } else if (event.kind == EventKind::Scroll) {
+        handle_scroll(event, ctx);
     } else if (event.kind == EventKind::KeyPress) {
         const bool chooses = event.is_key_press(Key::Enter) || event.is_key_press(Key::Space);
         if (!submenu_open && chooses && opens_templates(menu_->highlighted())) {
@@ -146,6 +139,43 @@ void OpenMenus::handle_event(const Event& event, morv_ui::EventContext& ctx,
         if (event.kind == EventKind::PointerPress && submenu_open) {
             close();
         }
+    }
+}
+
+void OpenMenus::handle_press(Point p, const morv_ui::Rect& window) {
+    // A press on a scroll arrow scrolls that menu and chooses nothing; the command menu's
+    // scrolling moves the new-file item away from the submenu beside it, which closes.
+    if (submenu_->is_open() && submenu_->press_scroll_arrow(p)) {
+        return;
+    }
+    if (menu_->press_scroll_arrow(p)) {
+        submenu_->close();
+        return;
+    }
+    if (submenu_->is_open()) {
+        if (auto item = submenu_->item_at(p)) {
+            submenu_->activate(*item);
+        }
+        close();
+    } else if (auto item = menu_->item_at(p); opens_templates(item)) {
+        note_request(p);
+        open_templates(p, window);
+        place_submenu(*menu_, *item, *submenu_, window);
+    } else {
+        if (item) {
+            menu_->activate(*item);
+        }
+        menu_->close();
+    }
+}
+
+void OpenMenus::handle_scroll(const Event& event, morv_ui::EventContext& ctx) {
+    const Point p = event.position();
+    if (submenu_->is_open() && submenu_->rect().contains(p)) {
+        submenu_->handle_event(event, ctx);
+    } else if (menu_->scrolls() && menu_->rect().contains(p)) {
+        submenu_->close();
+        menu_->handle_event(event, ctx);
     }
 }
 

@@ -3,7 +3,9 @@
 // places, nearby and remote menus) with the templates submenu beside its new-file item, the
 // commands of the open menu's items, and the point where a menu was last asked for. A chosen
 // item pushes its command on the window's queue, which the window drains after the event
-// that chose it.
+// that chose it. A menu taller than the window scrolls (the toolkit's menu): the wheel and the
+// scroll arrows move the menu under the pointer, and scrolling the command menu closes the
+// templates submenu, whose item has moved.
 #include "commands/command.hpp"
 #include "menus/menu_model.hpp"
 
@@ -68,6 +70,9 @@ public:
     // Places the open templates submenu beside the command menu's new-file item for its
     // current size (its labels are measured when drawn; the window may have changed size).
     void place_templates(const morv_ui::Rect& window);
+    // The window was laid out at `window`: both menus stay inside it (scrolling where they are
+    // now taller) and the templates submenu beside its item.
+    void fit_to(const morv_ui::Rect& window);
 
     // An event while a menu is open, which takes them all: a chosen item pushes its command,
     // the new-file item opens the templates submenu beside the menu, other presses close the
@@ -78,6 +83,10 @@ public:
 private:
     // Whether the command menu's item `item` opens the templates submenu.
     bool opens_templates(std::optional<size_t> item) const;
+    // A primary press while a menu is open.
+    void handle_press(morv_ui::Point p, const morv_ui::Rect& window);
+    // The wheel while a menu is open: it scrolls the menu under the pointer.
+    void handle_scroll(const morv_ui::Event& event, morv_ui::EventContext& ctx);
 
     commands::CommandQueue queue_;
     TemplateLister templates_;

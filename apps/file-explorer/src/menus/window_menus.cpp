@@ -28,10 +28,8 @@ MenuEntries app_entries_with_stray_separators(const AppMenuInput& input) {
         items.push_back(item("files-archive-extract", cmd::ExtractBrowsedArchive{}));
         return items;
     }
-    items.push_back(item("files-menu-new-folder", cmd::NewFolder{}));
-    if (input.templates_exist) {
-        items.push_back(item("files-menu-new-file", cmd::ShowNewFileMenu{}));
-    }
+    append_new_items(input.templates_exist,
+                     input.no_new_items || input.location == MenuLocation::Trash, items);
     if (input.can_undo_trash) {
         items.push_back(separator());
         items.push_back(item("files-undo-move-trash", cmd::UndoTrash{}));
@@ -88,6 +86,20 @@ MenuEntries sidebar_menu_entries(const std::filesystem::path& place, bool is_fav
         items.push_back(item("files-menu-remove-favourite", cmd::RemoveFavourite{place}));
     }
     return items;
+}
+
+void append_new_items(bool templates_exist, bool no_new_items, MenuEntries& items) {
+    if (no_new_items) {
+        items.push_back(disabled_item("files-menu-new-folder-not-in-trash"));
+        if (templates_exist) {
+            items.push_back(disabled_item("files-menu-new-file-not-in-trash"));
+        }
+        return;
+    }
+    items.push_back(item("files-menu-new-folder", cmd::NewFolder{}));
+    if (templates_exist) {
+        items.push_back(item("files-menu-new-file", cmd::ShowNewFileMenu{}));
+    }
 }
 
 MenuEntries template_menu_entries(std::span<const std::filesystem::path> templates) {

@@ -27,6 +27,10 @@ NearbyEvent status(std::string text) {
     return {NearbyEvent::Status{std::move(text)}};
 }
 
+NearbyEvent failure(std::string text) {
+    return {NearbyEvent::Status{std::move(text), true}};
+}
+
 std::string unavailable_text(std::string_view error) {
     return i18n::message_with_args("files-nearby-status-unavailable",
                                    {{"error", i18n::shown_text(error)}});
@@ -39,7 +43,7 @@ std::string rejected_text(std::string_view reason) {
 // The status line's text of an answer the client cannot read (the send's caller gets
 // kUnexpected itself).
 NearbyEvent unexpected_status() {
-    return status(i18n::message("files-nearby-status-unexpected"));
+    return failure(i18n::message("files-nearby-status-unexpected"));
 }
 
 bool is_status_kind(PendingKind kind) {
@@ -193,7 +197,7 @@ std::vector<NearbyEvent> NearbyClient::expire_pending(morv_base::MonoInstant now
         if (kind == PendingKind::Send) {
             events.push_back({NearbyEvent::SendResult{std::string(kNoAnswer)}});
         }
-        events.push_back(status(unavailable_text(kNoAnswer)));
+        events.push_back(failure(unavailable_text(kNoAnswer)));
     }
     return events;
 }
@@ -233,7 +237,7 @@ void NearbyClient::announce(const NearbyTransfer& transfer, std::vector<NearbyEv
         break;
     case state::kFailed:
         events.push_back({NearbyEvent::TransferFailed{transfer}});
-        events.push_back(status(
+        events.push_back(failure(
             i18n::message_with_args("files-nearby-status-failed", {{"name", transfer.file_name}})));
         break;
     case state::kCancelled:
@@ -304,7 +308,7 @@ std::vector<NearbyEvent> NearbyClient::handle_reply(const HostMessage& message) 
         if (kind == PendingKind::Send) {
             events.push_back({NearbyEvent::SendResult{error->text}});
         }
-        events.push_back(status(unavailable_text(error->text)));
+        events.push_back(failure(unavailable_text(error->text)));
         return events;
     }
     const auto& response = std::get<NearbyResponse>(reply->result);
@@ -318,7 +322,7 @@ std::vector<NearbyEvent> NearbyClient::handle_reply(const HostMessage& message) 
             return status_reply(kind, got->snapshot);
         }
         if (rejected != nullptr) {
-            return {status(rejected_text(rejected->reason))};
+            return {failure(rejected_text(rejected->reason))};
         }
         return {unexpected_status()};
     }
@@ -329,7 +333,7 @@ std::vector<NearbyEvent> NearbyClient::handle_reply(const HostMessage& message) 
         }
         if (rejected != nullptr) {
             return {{NearbyEvent::SendResult{rejected->reason}},
-                    status(rejected_text(rejected->reason))};
+                    failure(rejected_text(rejected->reason))};
         }
         // Still an answer: an invoked send that waits for it must not stay running for ever.
         return {{NearbyEvent::SendResult{std::string(kUnexpected)}}, unexpected_status()};
@@ -339,7 +343,7 @@ std::vector<NearbyEvent> NearbyClient::handle_reply(const HostMessage& message) 
     }
     decision_failed(pending);
     if (rejected != nullptr) {
-        return {status(rejected_text(rejected->reason))};
+        return {failure(rejected_text(rejected->reason))};
     }
     return {unexpected_status()};
 }

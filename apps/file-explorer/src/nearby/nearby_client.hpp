@@ -70,6 +70,7 @@ struct NearbyEvent {
     };
     struct Status {
         std::string text;
+        bool failed = false; // it says why something did not happen
         bool operator==(const Status&) const = default;
     };
     struct SendResult {

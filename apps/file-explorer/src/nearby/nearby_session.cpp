@@ -79,7 +79,7 @@ void NearbySession::apply(std::vector<NearbyEvent> events) {
         } else if (auto* failed = std::get_if<NearbyEvent::TransferFailed>(&event.value)) {
             context_.open_panel(failed_panel(failed->transfer));
         } else if (auto* status = std::get_if<NearbyEvent::Status>(&event.value)) {
-            context_.status(std::move(status->text));
+            (status->failed ? context_.failure : context_.status)(std::move(status->text));
         } else if (auto* sent = std::get_if<NearbyEvent::SendResult>(&event.value)) {
             context_.send_answered(std::move(sent->error));
         }
@@ -89,7 +89,7 @@ void NearbySession::apply(std::vector<NearbyEvent> events) {
 
 void NearbySession::choose_device_for(const std::vector<std::filesystem::path>& selected) {
     if (selected.size() != 1) {
-        context_.status(i18n::message("files-nearby-select-one"));
+        context_.failure(i18n::message("files-nearby-select-one"));
         return;
     }
     send_source_ = selected.front();
@@ -105,12 +105,12 @@ void NearbySession::send_to(const NearbyId& device,
         path = selected.front();
     }
     if (!path) {
-        context_.status(i18n::message("files-nearby-select-one"));
+        context_.failure(i18n::message("files-nearby-select-one"));
         return;
     }
     client_.clear_devices();
     if (auto queued = client_.send_to_device(*path, device); !queued) {
-        context_.status(std::move(queued.error()));
+        context_.failure(std::move(queued.error()));
     } else {
         context_.status(i18n::message("files-nearby-queueing"));
     }

@@ -22,8 +22,9 @@ namespace file_explorer::nearby {
 
 // What the session needs of the window around it.
 struct NearbySessionContext {
-    // Shows a status text.
+    // Shows a status text; a failure's text stays longer.
     std::function<void(std::string)> status;
+    std::function<void(std::string)> failure;
     // Replaces any open panel, or closes it.
     std::function<void(panels::ModalPanel)> open_panel;
     std::function<void()> close_panel;

@@ -13,11 +13,18 @@ void StatusLine::set(std::string text) {
     }
     message_ = std::move(text);
     failure_ = false;
+    ++news_;
 }
 
 void StatusLine::set_failure(std::string text) {
     set(std::move(text));
     failure_ = true;
+}
+
+void StatusLine::set_standing(std::string text) {
+    if (message_ != text) {
+        set(std::move(text));
+    }
 }
 
 void StatusLine::poke(morv_base::MonoInstant now) {
@@ -47,8 +54,9 @@ float StatusLine::target_alpha(bool can_show, morv_base::MonoInstant now) const 
 void StatusLine::draw(morv_ui::DrawContext& ctx, const std::string& text,
                       const morv_ui::Rect& bounds, morv_ui::Point pointer, bool keep_shown,
                       morv_base::MonoInstant now) {
-    if (text != last_shown_) {
+    if (is_new(text)) {
         last_shown_ = text;
+        shown_news_ = news_;
         bubble_.set_shown_for(failure_ ? kFailureShownFor : kShownFor);
         if (at_once_) {
             bubble_.show_at_once(now);

@@ -1,9 +1,10 @@
 #pragma once
 // The status line: the window's last status message and the bubble in the bottom-right corner
 // that shows it (else the item count, with the selection's). The bubble fades in when its text
-// changes and out after a while unless the pointer, an archive or a screenshot holds it; it asks
-// for frames only while its opacity moves or its text is new. A failure stays longer than other
-// news: its reason takes a while to read.
+// changes or an action reports again (the same refusal twice is news too: a key that seems to do
+// nothing is worse than a repeated text), and out after a while unless the pointer, an archive or
+// a screenshot holds it; it asks for frames only while its opacity moves or its text is new. A
+// failure stays longer than other news: its reason takes a while to read.
 #include <morv_base/clock.hpp>
 #include <morv_ui/context.hpp>
 #include <morv_ui/geometry.hpp>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,12 +25,20 @@ public:
     static constexpr std::chrono::milliseconds kFailureShownFor{6000};
 
     const std::optional<std::string>& message() const { return message_; }
-    // Keeps the first 512 characters of the text.
+    // An action's outcome: keeps the first 512 characters of the text, and shows it anew even
+    // when it is the text shown already.
     void set(std::string text);
     // The same for a text that says what failed and why: it shows for kFailureShownFor (or
     // until the next message replaces it).
     void set_failure(std::string text);
+    // A state the window is in rather than an outcome (one that each sync may report again):
+    // shown like set's text, but the text already set is no news.
+    void set_standing(std::string text);
     bool shows_failure() const { return failure_; }
+    // Counts the message set last as a failure (the text of a refused command).
+    void count_as_failure() { failure_ = message_.has_value(); }
+    // How many messages were set so far: whether a step set one is told by comparing.
+    uint64_t news() const { return news_; }
     void clear() {
         message_.reset();
         failure_ = false;
@@ -60,13 +70,18 @@ public:
     bool alpha_moves(bool can_show, morv_base::MonoInstant now) const {
         return target_alpha(can_show, now) != drawn_alpha_;
     }
-    // Whether `text` differs from the text the bubble showed last.
-    bool is_new(const std::string& text) const { return text != last_shown_; }
+    // Whether `text` differs from the text the bubble showed last, or a message was set since.
+    bool is_new(const std::string& text) const {
+        return text != last_shown_ || news_ != shown_news_;
+    }
     std::optional<morv_base::MonoInstant> fade_out_at() const { return bubble_.fade_out_at(); }
 
 private:
     std::optional<std::string> message_;
     std::string last_shown_;
+    // Counts the messages set; the bubble shows anew when it differs from the count it showed.
+    uint64_t news_ = 0;
+    uint64_t shown_news_ = 0;
     bool failure_ = false;
     morv_ui::StatusBubble bubble_{kShownFor};
     bool held_ = false;

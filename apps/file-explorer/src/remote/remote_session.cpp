@@ -67,7 +67,7 @@ void RemoteSession::open_accounts_menu(morv_ui::Point at) {
         }
     }
     if (items.empty()) {
-        ctx_.set_status(i18n::shown_text(DavError{DavError::Code::Unavailable}.message()));
+        ctx_.set_failure(i18n::shown_text(DavError{DavError::Code::Unavailable}.message()));
         return;
     }
     ctx_.open_menu(std::move(items), at);
@@ -80,7 +80,7 @@ void RemoteSession::show_account_details(const RemoteAccountRow& row, bool sign_
 void RemoteSession::show_account_details(std::string_view account_id, bool sign_in_hint) {
     const auto row = find_remote_account(account_id);
     if (!row) {
-        ctx_.set_status(i18n::message("files-remote-account-gone"));
+        ctx_.set_failure(i18n::message("files-remote-account-gone"));
         return;
     }
     show_account_details(*row, sign_in_hint);
@@ -141,7 +141,7 @@ RemoteSession::start_operation(std::vector<std::string> arguments) {
 
 void RemoteSession::run_operation(std::vector<std::string> arguments) {
     if (auto started = start_operation(std::move(arguments)); !started) {
-        ctx_.set_status(i18n::shown_text(started.error()));
+        ctx_.set_failure(i18n::shown_text(started.error()));
     }
 }
 
@@ -173,7 +173,7 @@ void RemoteSession::apply_outcome(const std::string& account_id, RemoteDavOutcom
     const RemoteFolderPart* shown = shown_part();
     const bool panel_shows_account = shown != nullptr && shown->account_id == account_id;
     if (const auto* error = std::get_if<DavError>(&outcome.value)) {
-        ctx_.set_status(i18n::shown_text(error->message()));
+        ctx_.set_failure(i18n::shown_text(error->message()));
     } else if (auto* listing = std::get_if<RemoteDavOutcome::Listing>(&outcome.value)) {
         const size_t count = listing->entries.size();
         const auto row = find_remote_account(account_id);

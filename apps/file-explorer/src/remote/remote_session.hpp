@@ -48,8 +48,10 @@ enum class RemoteAccountUse : uint8_t { Gone, Disabled, Usable };
 struct RemoteSessionContext {
     // Runs the operations; outlives the part.
     jobs::BackgroundJobs* jobs = nullptr;
-    // The status line, and the note that the window must be laid out and drawn again.
+    // The status line (news, and a failure's text, which stays longer), and the note that the
+    // window must be laid out and drawn again.
     std::function<void(std::string)> set_status;
+    std::function<void(std::string)> set_failure;
     std::function<void()> mark_dirty;
     // The open panel (null without one), and how a panel replaces it.
     std::function<panels::ModalPanel*()> shown_panel;

@@ -33,7 +33,7 @@ struct SearchSessionContext {
     folder::FolderState& folder;
     // The home folder, for the name of a folder that has no last component ("/").
     std::optional<std::filesystem::path> home;
-    // Shows a status text.
+    // Shows why a picked result could not be opened (a failure's text).
     std::function<void(std::string)> status;
     // The window's layout changed.
     std::function<void()> changed;

@@ -4,11 +4,13 @@
 #include "actions/bus_channel.hpp"
 
 #include "actions/after_answer.hpp"
+#include "actions/turn_queue.hpp"
 
 #include "search/search_entries.hpp"
 #include "search/search_providers.hpp"
 
 #include <morv_actions/builders.hpp>
+#include <morv_base/clock.hpp>
 #include <morv_ui/icons.hpp>
 #include <morv_ui/search.hpp>
 
@@ -19,6 +21,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -36,10 +40,11 @@ using search::ResolvingSearchProvider;
 using search::upsert_search_entry;
 namespace {
 
-// A private session bus for one test; the daemon is stopped with the object.
+// A private session bus for one test; the daemon is stopped with the object. With a
+// configuration file, the daemon runs by it instead of the session's defaults.
 class PrivateBus {
 public:
-    PrivateBus() {
+    explicit PrivateBus(const std::string& config = {}) {
         int out[2];
         if (::pipe(out) != 0) {
             return;
@@ -48,8 +53,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        const char* argv[] = {"dbus-daemon", "--session",       "--nofork",
-                              "--nopidfile", "--print-address", nullptr};
+        const std::string config_option =
+            config.empty() ? std::string("--session") : "--config-file=" + config;
+        const char* argv[] = {"dbus-daemon", config_option.c_str(), "--nofork",
+                              "--nopidfile", "--print-address",     nullptr};
         if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv),
                          environ) != 0) {
             pid_ = -1;
@@ -158,6 +165,10 @@ public:
         if (inv.action_id == "test.refuse") {
             return {morv_ui::InvokeResult::refuse("not now"), true};
         }
+        if (inv.action_id == "test.refuse-bytes") {
+            // A refusal that names a file whose name is not UTF-8, with a NUL byte in it.
+            return {morv_ui::InvokeResult::refuse(std::string("no \xff.txt\0 here", 14)), true};
+        }
         if (inv.action_id == "test.later") {
             // Work the answer need not wait for: it waits for the caller to have the answer.
             after_answer([this] {
@@ -168,6 +179,12 @@ public:
             });
             return {morv_ui::InvokeResult::done(), true};
         }
+        if (inv.action_id == "test.tick") {
+            // A call that takes 10 ms of the window's time.
+            clock->advance(std::chrono::milliseconds(10));
+            payloads.push_back(inv.payload);
+            return {morv_ui::InvokeResult::done(), true};
+        }
         if (inv.action_id == "test.count") {
             after_answer([this] { payloads.push_back("counted " + std::to_string(++counted)); });
             return {morv_ui::InvokeResult::done(), true};
@@ -175,6 +192,7 @@ public:
         return {std::nullopt, false};
     }
     int counted = 0;
+    std::shared_ptr<morv_base::ManualClock> clock = std::make_shared<morv_base::ManualClock>();
     morv_ui::StartOutcome
     start_resource_operation(const morv_ui::OperationId& id,
                              const morv_ui::ResourceInvocation& inv) override {
@@ -249,6 +267,69 @@ struct Client {
     }
 };
 
+// A client that sends its calls without waiting for each answer, as a flood does, and
+// collects the answers ("handled", "refused", or the error's name) in the order it sent them.
+struct Pipelined : Client {
+    struct Sent {
+        Pipelined* client = nullptr;
+        std::string outcome; // empty until answered
+    };
+    std::deque<Sent> sent;
+    size_t answered = 0;
+
+    using Client::Client;
+
+    void invoke(const char* action, const std::string& payload) {
+        Sent& call = sent.emplace_back(Sent{this, {}});
+        sd_bus_call_method_async(
+            bus, nullptr, kBusName, kBusPath, kBusInterface, "Invoke",
+            [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
+                auto* call = static_cast<Sent*>(userdata);
+                const char* outcome = nullptr;
+                if (const sd_bus_error* e = sd_bus_message_get_error(m); e != nullptr) {
+                    call->outcome = e->name != nullptr ? e->name : "error";
+                } else if (sd_bus_message_read(m, "s", &outcome) >= 0 && outcome != nullptr) {
+                    call->outcome = outcome;
+                }
+                ++call->client->answered;
+                return 0;
+            },
+            &call, "yss", uint8_t{1}, action, payload.c_str());
+        sd_bus_flush(bus);
+    }
+    // Reads the answers that arrived, without waiting.
+    void read_answers() {
+        while (sd_bus_process(bus, nullptr) > 0) {
+        }
+    }
+    std::string unique_name() {
+        const char* name = nullptr;
+        sd_bus_get_unique_name(bus, &name);
+        return name != nullptr ? name : "";
+    }
+    std::vector<std::string> outcomes() const {
+        std::vector<std::string> out;
+        for (const auto& call : sent) {
+            out.push_back(call.outcome);
+        }
+        return out;
+    }
+};
+
+// Waits (up to ten seconds) until `done` holds, doing `step` in between.
+bool wait_until(
+    const std::function<bool()>& done, const std::function<void()>& step = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }) {
+    for (int i = 0; i < 10000; ++i) {
+        if (done()) {
+            return true;
+        }
+        step();
+    }
+    return done();
+}
+
 TEST(BusChannel, CallsAreServedOnTheServingThread) {
     PrivateBus daemon;
     if (daemon.address().empty()) {
@@ -300,13 +381,15 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
             out.push_back({{std::to_string(finished), std::to_string(succeeded), text}, ""});
         }
         sd_bus_message_unref(polled);
+        // Answers are valid UTF-8 and end at a NUL byte.
+        out.push_back(c.call("Invoke", "yss", uint8_t{1}, "test.refuse-bytes", ""));
         return out;
     });
     while (calls.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
         (*channel)->serve(root);
     }
     const auto out = calls.get();
-    ASSERT_EQ(out.size(), 13u);
+    ASSERT_EQ(out.size(), 14u);
     using Strings = std::vector<std::string>;
     EXPECT_EQ(out[0].first, (Strings{"handled", ""}));
     EXPECT_EQ(out[1].first, (Strings{"refused", "not now"}));
@@ -328,6 +411,7 @@ TEST(BusChannel, CallsAreServedOnTheServingThread) {
     EXPECT_EQ(out[10].first, (Strings{"started", ""}));
     EXPECT_EQ(out[11].second, "org.freedesktop.DBus.Error.InvalidArgs"); // not 16 bytes
     EXPECT_EQ(out[12].first, (Strings{"1", "0", "it failed"}));
+    EXPECT_EQ(out[13].first, (Strings{"refused", "no \xEF\xBF\xBD.txt"}));
     EXPECT_EQ(root.off_thread_calls.load(), 0);
     EXPECT_GT(wakes.load(), 0);
 }
@@ -463,6 +547,288 @@ TEST(BusChannel, AWindowThatIsNotServingQueuesABoundedNumberOfCalls) {
     EXPECT_TRUE(done);
     EXPECT_EQ(replies.by_error["org.freedesktop.DBus.Error.LimitsExceeded"], kCalls - 256);
     EXPECT_EQ(replies.by_error["io.morv.FileExplorer.Error.Failed"], 256);
+}
+
+// However many calls wait, a turn of serving stops taking them once its budget has passed,
+// and the window is woken for the rest, which the next turns answer.
+TEST(BusChannel, ATurnOfServingEndsWhenItsBudgetRunsOut) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    TestRoot root;
+    std::atomic<int> wakes{0};
+    auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address(), root.clock});
+    ASSERT_TRUE(channel) << channel.error();
+    Pipelined client(daemon.address());
+    for (int i = 0; i < 12; ++i) {
+        client.invoke("test.tick", std::to_string(i));
+    }
+    ASSERT_TRUE(wait_until([&] { return wakes.exchange(0) >= 12; })); // every call waits
+
+    // Each call takes 10 ms of the clock: a budget of 30 ms answers three calls a turn.
+    std::vector<size_t> turns;
+    std::vector<int> woken;
+    for (size_t served = 0;
+         (served = (*channel)->serve(root, {}, std::chrono::milliseconds(30)));) {
+        turns.push_back(served);
+        woken.push_back(wakes.exchange(0));
+    }
+    EXPECT_EQ(turns, (std::vector<size_t>{3, 3, 3, 3}));
+    EXPECT_EQ(woken, (std::vector<int>{1, 1, 1, 0})); // woken while calls were left
+    ASSERT_TRUE(wait_until([&] { return client.answered == 12; },
+                           [&] {
+                               client.read_answers();
+                               sd_bus_wait(client.bus, 1000);
+                           }));
+    EXPECT_EQ(client.outcomes(), std::vector<std::string>(12, "handled"));
+    EXPECT_EQ(root.payloads.size(), 12u);
+}
+
+// Callers take turns: one call of each caller, then the next round, whoever sent first.
+TEST(BusChannel, CallersAreServedInTurn) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    std::atomic<int> wakes{0};
+    auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    Pipelined first(daemon.address());
+    Pipelined second(daemon.address());
+    for (const char* payload : {"a1", "a2", "a3", "a4", "a5", "a6"}) {
+        first.invoke("test.echo", payload);
+    }
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= 6; }));
+    for (const char* payload : {"b1", "b2", "b3"}) {
+        second.invoke("test.echo", payload);
+    }
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= 9; }));
+    EXPECT_EQ((*channel)->serve(root, {}, std::chrono::hours(1)), 9u);
+    EXPECT_EQ(root.payloads,
+              (std::vector<std::string>{"a1", "b1", "a2", "b2", "a3", "b3", "a4", "a5", "a6"}));
+}
+
+// A caller that fills the queue of waiting calls gives up its newest one to another caller's
+// call, which is then answered in its turn instead of being refused.
+TEST(BusChannel, ACallerThatFillsTheQueueDoesNotShutOthersOut) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    std::atomic<int> wakes{0};
+    auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    Pipelined flood(daemon.address());
+    for (int i = 0; i < 300; ++i) {
+        flood.invoke("test.echo", "flood");
+    }
+    // 256 wait, the rest is refused at once.
+    ASSERT_TRUE(wait_until([&] { return flood.answered == 300 - 256; },
+                           [&] {
+                               flood.read_answers();
+                               sd_bus_wait(flood.bus, 1000);
+                           }));
+    Pipelined other(daemon.address());
+    other.invoke("test.echo", "other");
+    // One call a turn: the other caller's call is the second answered.
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= 257; }));
+    EXPECT_EQ((*channel)->serve(root), 1u);
+    EXPECT_EQ((*channel)->serve(root), 1u);
+    EXPECT_EQ(root.payloads, (std::vector<std::string>{"flood", "other"}));
+    ASSERT_TRUE(wait_until([&] { return other.answered == 1; },
+                           [&] {
+                               other.read_answers();
+                               sd_bus_wait(other.bus, 1000);
+                           }));
+    EXPECT_EQ(other.outcomes(), std::vector<std::string>{"handled"});
+    flood.read_answers();
+    const auto outcomes = flood.outcomes();
+    EXPECT_EQ(
+        std::count(outcomes.begin(), outcomes.end(), "org.freedesktop.DBus.Error.LimitsExceeded"),
+        300 - 256 + 1);
+}
+
+// The calls a caller left behind when it left the bus are dropped: their work is not done.
+TEST(BusChannel, CallsOfACallerThatLeftAreNotServed) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    std::atomic<int> wakes{0};
+    auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    auto leaving = std::make_unique<Pipelined>(daemon.address());
+    // Known to the window first: one call answered.
+    leaving->invoke("test.echo", "hello");
+    ASSERT_TRUE(wait_until([&] { return leaving->answered == 1; },
+                           [&] {
+                               (*channel)->serve(root);
+                               leaving->read_answers();
+                               sd_bus_wait(leaving->bus, 1000);
+                           }));
+    // Another caller sees it leave the bus, then makes its own call.
+    struct Watch {
+        std::string name;
+        bool left = false;
+    } watch{leaving->unique_name()};
+    Pipelined staying(daemon.address());
+    ASSERT_GE(sd_bus_match_signal(
+                  staying.bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                  "org.freedesktop.DBus", "NameOwnerChanged",
+                  [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
+                      auto* watch = static_cast<Watch*>(userdata);
+                      const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
+                      if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) >= 0 &&
+                          watch->name == name && *new_owner == '\0') {
+                          watch->left = true;
+                      }
+                      return 0;
+                  },
+                  &watch),
+              0);
+    const int before = wakes.load();
+    for (int i = 0; i < 5; ++i) {
+        leaving->invoke("test.echo", "left behind");
+    }
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= before + 5; })); // they wait
+    leaving.reset();
+    ASSERT_TRUE(wait_until([&] { return watch.left; },
+                           [&] {
+                               staying.read_answers();
+                               sd_bus_wait(staying.bus, 1000);
+                           }));
+    staying.invoke("test.echo", "still here");
+    // Queued behind the word that the other caller left, so that word has been read.
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= before + 6; }));
+    ASSERT_TRUE(wait_until([&] { return staying.answered == 1; },
+                           [&] {
+                               (*channel)->serve(root);
+                               staying.read_answers();
+                               sd_bus_wait(staying.bus, 1000);
+                           }));
+    EXPECT_EQ(staying.outcomes(), std::vector<std::string>{"handled"});
+    EXPECT_EQ(root.payloads, (std::vector<std::string>{"hello", "still here"}));
+}
+
+// Only processes of the window's user (or root) are answered; the bus daemon is asked who a
+// caller is without holding other callers up, and its answer refuses another user's calls.
+TEST(BusChannel, CallsOfAnotherUserAreRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to call as another user";
+    }
+    if (std::system("command -v setpriv >/dev/null && command -v dbus-send >/dev/null") != 0) {
+        GTEST_SKIP() << "setpriv or dbus-send is not available";
+    }
+    // A bus that lets every user connect, as a system's bus would.
+    char folder[] = "/tmp/fe-bus-users.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string config = std::string(folder) + "/bus.conf";
+    struct Cleanup {
+        std::string folder, config;
+        ~Cleanup() {
+            std::remove(config.c_str());
+            ::rmdir(folder.c_str());
+        }
+    } cleanup{folder, config};
+    {
+        FILE* out = std::fopen(config.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(
+            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)",
+            out);
+        std::fclose(out);
+    }
+    PrivateBus daemon(config);
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    auto channel = BusChannel::open({kBusName, [] {}, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    auto call_as = [&](const char* user) {
+        return std::async(std::launch::async, [&daemon, user] {
+            const std::string command =
+                std::string("setpriv --reuid=") + user +
+                " --regid=nogroup --clear-groups dbus-send --bus='" + daemon.address() +
+                "' --print-reply=literal --dest=io.morv.FileExplorer /io/morv/FileExplorer "
+                "io.morv.FileExplorer.Actions.Invoke byte:1 string:test.echo string:" +
+                user + " 2>&1";
+            std::string out;
+            if (FILE* p = ::popen(command.c_str(), "r"); p != nullptr) {
+                char buffer[512];
+                while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+                    out += buffer;
+                }
+                ::pclose(p);
+            }
+            return out;
+        });
+    };
+    auto intruder = call_as("nobody");
+    auto owner = call_as("root");
+    while (intruder.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready ||
+           owner.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        (*channel)->serve(root);
+    }
+    const std::string refused = intruder.get();
+    EXPECT_NE(refused.find("only processes of the same user may use this window"),
+              std::string::npos)
+        << refused;
+    const std::string answered = owner.get();
+    EXPECT_NE(answered.find("handled"), std::string::npos) << answered;
+    EXPECT_EQ(root.payloads, std::vector<std::string>{"root"});
+}
+
+// The queue by caller on its own: turns, the place given up when full, a caller dropped.
+TEST(BusChannel, WaitingCallsTakeTurnsByCaller) {
+    TurnQueue<std::string> queue(4);
+    const auto refused = [](const auto& pushed) {
+        return pushed ? std::string() : pushed.error();
+    };
+    EXPECT_TRUE(queue.push("a", "a1").has_value());
+    EXPECT_TRUE(queue.push("a", "a2").has_value());
+    EXPECT_TRUE(queue.push("a", "a3").has_value());
+    EXPECT_TRUE(queue.push("b", "b1").has_value());
+    // Full: "a" has the most waiting, so it may not add one; "c" takes the place of a3.
+    EXPECT_EQ(refused(queue.push("a", "a4")), "a4");
+    auto pushed = queue.push("c", "c1");
+    ASSERT_TRUE(pushed.has_value());
+    EXPECT_EQ(pushed->value_or(""), "a3");
+    // "a" has two waiting, "b" one: a second of b's would only even them out.
+    EXPECT_EQ(refused(queue.push("b", "b2")), "b2");
+    std::vector<std::string> order;
+    while (auto next = queue.take()) {
+        order.push_back(*next);
+        if (*next == "a1") {
+            EXPECT_TRUE(queue.push("d", "d1").has_value()); // a newcomer joins at the back
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "c1", "a2", "d1"}));
+    EXPECT_TRUE(queue.empty());
+
+    queue.push("a", "a1");
+    queue.push("b", "b1");
+    queue.push("a", "a2");
+    EXPECT_EQ(queue.drop("a"), (std::vector<std::string>{"a1", "a2"}));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.take().value_or(""), "b1");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "archive_fixtures.hpp"
 #include "root_fixture.hpp"
 
+#include "app/placeholders.hpp"
 #include "archive/archive.hpp"
 #include "panels/status_line.hpp"
 
@@ -55,9 +56,39 @@ TEST(ArchiveCommands, ABrokenBrowsedArchiveReportsTheExtractionError) {
     test_support::write_file(f.start() / "broken.zip", "PK not really");
     f.w().run_command(cmd::Navigate{f.start() / "broken.zip"});
     f.w().run_command(cmd::ExtractBrowsedArchive{});
-    EXPECT_EQ(f.status().rfind(msg("files-archive-extract-failed", {{"error", ""}}), 0), 0u)
-        << f.status();
+    EXPECT_EQ(f.status(),
+              msg("files-archive-extract-failed-named",
+                  {{"name", "broken.zip"}, {"error", msg("files-reason-archive-not-archive")}}));
+    EXPECT_TRUE(f.w().status_line().shows_failure());
     EXPECT_FALSE(fs::exists(f.start() / "broken"));
+}
+
+// A broken archive is no count of nothing extracted: the status says that it failed and why,
+// in our words, and stays as a failure does; extracted beside a good one, the count stays with
+// the failure after it. Browsed, its card gives the same reason.
+TEST(ArchiveCommands, ABrokenArchiveSaysItCouldNotBeExtractedAndWhy) {
+    RootFixture f;
+    test_support::write_file(f.start() / "broken.tar.gz", "just some text\n");
+    write_zip(f.start() / "data.zip");
+    f.w().run_command(cmd::Refresh{});
+
+    f.select({"broken.tar.gz"});
+    f.w().run_command(cmd::ExtractSelected{});
+    EXPECT_EQ(f.status(), "Could not extract “broken.tar.gz”: the file is not an archive");
+    EXPECT_TRUE(f.w().status_line().shows_failure());
+    EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"broken.tar.gz", "data.zip"}));
+
+    f.select({"broken.tar.gz", "data.zip"});
+    f.w().run_command(cmd::ExtractSelected{});
+    EXPECT_EQ(f.status(), "Extracted 2 files; could not extract “broken.tar.gz” (the file is not "
+                          "an archive)");
+    EXPECT_TRUE(f.w().status_line().shows_failure());
+
+    f.w().run_command(cmd::Navigate{f.start() / "broken.tar.gz"});
+    const auto card = placeholder_texts(f.w());
+    ASSERT_TRUE(card && card->error);
+    EXPECT_TRUE(card->detail.ends_with("could not be opened: the file is not an archive"))
+        << card->detail;
 }
 
 TEST(ArchiveCommands, ExtractSelectedExtractsBesideAndRelists) {
@@ -138,7 +169,7 @@ TEST(ArchiveCommands, WritingKindsAreRefusedInsideABrowsedArchive) {
 
         const fs::path inside = f.start() / "a.zip" / "docs";
         f.w().run_command(cmd::Navigate{inside});
-        ASSERT_EQ(f.status(), msg("files-archive-read-only"));
+        ASSERT_EQ(f.status(), "<none>"); // browsing is no attempt to write
         f.select({"report.txt"});
         const auto selection = f.w().selection();
         f.w().status_line().set("marker");
@@ -148,6 +179,7 @@ TEST(ArchiveCommands, WritingKindsAreRefusedInsideABrowsedArchive) {
         if (c.refused) {
             EXPECT_TRUE(changed);
             EXPECT_EQ(f.status(), msg("files-archive-read-only"));
+            EXPECT_TRUE(f.w().status_line().shows_failure());
             EXPECT_EQ(f.w().current_folder(), inside);
             EXPECT_EQ(f.w().selection(), selection);
             EXPECT_EQ(f.w().clipboard().paths, clipboard.paths);

@@ -246,3 +246,29 @@ TEST(GermanWindow, AFailedRestoreIsToldInGerman) {
     f.w().run_command(cmd::RestoreFromTrash{});
     EXPECT_EQ(f.status(), "Wiederherstellen fehlgeschlagen: " + i18n::system_error_text(ENOTDIR));
 }
+
+// A broken archive reads in German: the extraction that failed, the reason in our words, and
+// the card of the archive browsed.
+TEST(GermanWindow, ABrokenArchiveIsToldInGerman) {
+    if (!german_process::in_german_window()) {
+        return;
+    }
+    RootFixture f;
+    write_file(f.start() / "broken.tar.gz", "just some text\n");
+    write_file(f.start() / "cut.zip", std::string("PK\x03\x04", 4) + "the rest is missing");
+    f.w().run_command(cmd::Refresh{});
+    f.select({"broken.tar.gz"});
+    f.w().run_command(cmd::ExtractSelected{});
+    EXPECT_EQ(f.status(),
+              "„broken.tar.gz“ konnte nicht entpackt werden: Die Datei ist kein Archiv");
+    f.select({"broken.tar.gz", "cut.zip"});
+    f.w().run_command(cmd::ExtractSelected{});
+    EXPECT_EQ(f.status(), "2 Archive konnten nicht entpackt werden: „broken.tar.gz“ (Die Datei "
+                          "ist kein Archiv); „cut.zip“ (Das Archiv ist unvollständig)");
+
+    f.w().run_command(cmd::Navigate{f.start() / "broken.tar.gz"});
+    const auto card = placeholder_texts(f.w());
+    ASSERT_TRUE(card && card->error);
+    EXPECT_TRUE(card->detail.ends_with("konnte nicht geöffnet werden: Die Datei ist kein Archiv"))
+        << card->detail;
+}

@@ -540,6 +540,35 @@ TEST(Shortcuts, APathTypedOverTheErrorCardGetsItsKeys) {
     EXPECT_FALSE(f.w().load_error());
 }
 
+// A ZIP's path typed in the path bar lists the archive without a word of refusal: nothing was
+// attempted. A write tried inside it is refused as before.
+TEST(Shortcuts, AnArchivesTypedPathListsItWithoutARefusal) {
+    Fixture f;
+    const auto zip = f.start() / "Report.zip";
+    test_support::write_file(zip, archive_test::raw_zip({{"docs/a.txt", "hello"}, {"b.txt", "b"}}));
+    EXPECT_TRUE(f.send(text_key("l", kCtrl)));
+    f.send(Event::text_press(zip.string()));
+    EXPECT_TRUE(f.send(Event::key_press(Key::Enter)));
+    EXPECT_EQ(f.w().current_folder(), zip);
+    ASSERT_EQ(f.w().entries().size(), 2u);
+    EXPECT_FALSE(f.w().status_message());
+    const std::string refused = i18n::message("files-archive-read-only");
+    auto bubble_has = [&](const std::string& text) {
+        morv_ui::Scene scene;
+        const auto renderer = morv_ui::TextRenderer::fixed_advance();
+        const morv_ui::Theme theme = morv_ui::Theme::dark().with_reduced_motion(true);
+        morv_ui::DrawContext ctx{scene, *renderer, theme};
+        f.w().draw_overlay(ctx);
+        return scene.find_text(text) != nullptr;
+    };
+    EXPECT_FALSE(bubble_has(refused));
+    EXPECT_TRUE(bubble_has(i18n::message_with_args("files-item-count", {{"count", 2}})));
+
+    EXPECT_TRUE(f.send(text_key("v", kCtrl)));
+    EXPECT_EQ(f.w().status_message(), std::optional<std::string>(refused));
+    EXPECT_TRUE(bubble_has(refused));
+}
+
 TEST(Menus, AnOpenMenuTakesKeysAndPressesAndRunsTheChosenItem) {
     Fixture f({"a.txt", "b.txt"});
     f.send(Event::pointer_move(500, 200));

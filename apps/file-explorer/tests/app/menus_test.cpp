@@ -1,5 +1,6 @@
 // The menus of the root widget: the entry context menu's items by location and selection, the
-// application menu, and the templates submenu; a chosen item runs its command.
+// application menu, and the templates submenu; a chosen item runs its command, also where a
+// menu is taller than the window and scrolls.
 #include "archive_fixtures.hpp"
 #include "menus/open_menus.hpp"
 #include "root_fixture.hpp"
@@ -61,6 +62,22 @@ struct MenuFixture : RootFixture {
     ScopedEnv templates{"XDG_TEMPLATES_DIR", (tmp / "templates").c_str()};
     using RootFixture::RootFixture;
 };
+
+// The overlay of one frame, where the open menus are drawn.
+morv_ui::Scene overlay_frame(FileExplorerWidget& w) {
+    static const auto text = morv_ui::TextRenderer::fixed_advance();
+    static const morv_ui::Theme theme = morv_ui::Theme::dark();
+    morv_ui::Scene scene;
+    morv_ui::DrawContext ctx{scene, *text, theme};
+    w.draw_overlay(ctx);
+    return scene;
+}
+
+bool send(FileExplorerWidget& w, const morv_ui::Event& event) {
+    morv_ui::EventContext ctx;
+    w.handle_event(event, ctx);
+    return ctx.handled;
+}
 
 // Opens the entry context menu the way a secondary press or the menu key does.
 std::vector<std::string> open_context(FileExplorerWidget& w) {
@@ -186,9 +203,54 @@ TEST(Menus, AppMenuFollowsTheLocation) {
     f.w().run_command(cmd::Navigate{f.trash()});
     f.w().run_command(cmd::ShowAppMenu{});
     EXPECT_EQ(labels(f.w().context_menu()),
-              msgs({"files-menu-new-folder", "-", "files-undo-move-trash", "-",
+              msgs({"files-menu-new-folder-not-in-trash!", "-", "files-undo-move-trash", "-",
                     "files-menu-show-hidden", "-", "files-menu-empty-trash", "-",
                     "files-menu-open-terminal", "-", "files-shortcuts-title"}));
+}
+
+// Nothing new can be made in a trash folder: in the Trash, in the trash folder's own folders
+// and inside a trashed folder, New Folder and New File show unavailable with the reason, in
+// the application menu and the background menu, and the templates submenu does not open.
+TEST(Menus, NewItemsShowUnavailableWithTheReasonInATrashFolder) {
+    MenuFixture f({"gone.txt"});
+    test_support::write_file(f.tmp / "templates" / "Note.txt", "");
+    fs::create_directories(f.start() / "box");
+    f.w().run_command(cmd::Refresh{});
+    f.select({"gone.txt", "box"});
+    f.w().run_command(cmd::TrashSelection{});
+    f.lay_out(1000);
+    const std::vector<std::string> unavailable =
+        msgs({"files-menu-new-folder-not-in-trash!", "files-menu-new-file-not-in-trash!"});
+    const auto first_two = [](const std::vector<std::string>& items) {
+        return std::vector<std::string>(items.begin(),
+                                        items.begin() + std::min<size_t>(2, items.size()));
+    };
+    const fs::path trash_root = f.trash().parent_path();
+    for (const fs::path& folder : {f.trash(), trash_root, trash_root / "info", f.trash() / "box"}) {
+        SCOPED_TRACE(folder.native());
+        f.w().run_command(cmd::Navigate{folder});
+        f.w().run_command(cmd::ShowAppMenu{});
+        EXPECT_EQ(first_two(labels(f.w().context_menu())), unavailable);
+        // The unavailable New File opens no templates.
+        const morv_ui::Rect r = f.w().context_menu().item_rect(1);
+        morv_ui::EventContext ctx;
+        f.w().handle_event(morv_ui::Event::pointer_press((r.left + r.right) / 2,
+                                                         (r.top + r.bottom) / 2,
+                                                         morv_ui::PointerButton::Primary),
+                           ctx);
+        EXPECT_FALSE(f.w().submenu().is_open());
+        if (folder != f.trash()) {
+            EXPECT_EQ(first_two(open_context(f.w())), unavailable);
+        }
+        f.w().run_command(cmd::ShowNewFileMenu{});
+        EXPECT_FALSE(f.w().submenu().is_open());
+        EXPECT_EQ(f.status(), msg("files-trash-no-new-items"));
+    }
+    // Back in a plain folder they are offered again.
+    f.w().run_command(cmd::Navigate{f.start()});
+    f.w().run_command(cmd::ShowAppMenu{});
+    EXPECT_EQ(first_two(labels(f.w().context_menu())),
+              msgs({"files-menu-new-folder", "files-menu-new-file"}));
 }
 
 TEST(Menus, CommandMenusFitAtTheRightAndBottomEdges) {
@@ -294,4 +356,83 @@ TEST(Menus, TheTemplatesSubmenuOpensBesideItsItemAtEveryWidth) {
         EXPECT_GE(sub.left, 0);
         EXPECT_LE(sub.right, c.width);
     }
+}
+
+TEST(Menus, EveryItemOfAMenuTallerThanTheWindowIsReachedByWheelAndKeys) {
+    MenuFixture f({"a.txt", "b.txt"});
+    f.lay_out(1000, 300);
+    f.select({"a.txt"});
+    const std::string by_date = msg("files-menu-sort-date");
+    const std::string by_name = msg("files-menu-sort-name");
+
+    // The wheel over the menu brings "Sort by Date", below the window's bottom at first, into
+    // the frame; a press where the frame shows it sorts by date.
+    open_context(f.w());
+    const morv_ui::Rect menu = f.w().context_menu().rect();
+    EXPECT_LE(menu.bottom, 300);
+    EXPECT_EQ(overlay_frame(f.w()).find_text(by_date), nullptr);
+    const morv_ui::TextRun* shown = nullptr;
+    morv_ui::Scene frame;
+    for (int turn = 0; turn < 20 && shown == nullptr; ++turn) {
+        EXPECT_TRUE(send(f.w(), morv_ui::Event::scroll(menu.left + 30, 150, 0, 40)));
+        frame = overlay_frame(f.w());
+        shown = frame.find_text(by_date);
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_LT(shown->origin.y, 300);
+    send(f.w(), morv_ui::Event::pointer_press(shown->origin.x + 2, shown->origin.y + 2));
+    EXPECT_FALSE(f.w().context_menu().is_open());
+    EXPECT_EQ(f.w().sort_column(), static_cast<uint8_t>(folder::SortKey::Modified));
+
+    // By keys, each item in turn is highlighted where the frame shows it inside the window;
+    // Enter on "Sort by Name" sorts by name again.
+    const auto items = open_context(f.w());
+    for (size_t step = 0; step < items.size(); ++step) {
+        send(f.w(), morv_ui::Event::key_press(morv_ui::Key::Down));
+        const auto at = f.w().context_menu().highlighted();
+        ASSERT_TRUE(at);
+        frame = overlay_frame(f.w());
+        const morv_ui::TextRun* label = frame.find_text(items[*at]);
+        ASSERT_NE(label, nullptr) << items[*at];
+        EXPECT_GE(label->origin.y, 0) << items[*at];
+        EXPECT_LT(label->origin.y + 14, 300) << items[*at];
+        if (items[*at] == by_name) {
+            send(f.w(), morv_ui::Event::key_press(morv_ui::Key::Enter));
+            EXPECT_EQ(f.w().sort_column(), static_cast<uint8_t>(folder::SortKey::Name));
+            break;
+        }
+    }
+    EXPECT_FALSE(f.w().context_menu().is_open());
+
+    // The application menu in a window lower still: its last items too.
+    f.lay_out(1000, 150);
+    f.w().run_command(cmd::ShowAppMenu{});
+    ASSERT_TRUE(f.w().context_menu().is_open());
+    EXPECT_LE(f.w().context_menu().rect().bottom, 150);
+    send(f.w(), morv_ui::Event::key_press(morv_ui::Key::End));
+    const auto last = f.w().context_menu().highlighted();
+    ASSERT_TRUE(last);
+    const std::string last_label = labels(f.w().context_menu())[*last];
+    EXPECT_EQ(last_label, msg("files-shortcuts-title"));
+    frame = overlay_frame(f.w());
+    ASSERT_NE(frame.find_text(last_label), nullptr);
+    EXPECT_LT(frame.find_text(last_label)->origin.y + 14, 150);
+}
+
+TEST(Menus, AWindowThatShrinksUnderAnOpenMenuCutsTheMenuToIt) {
+    MenuFixture f({"a.txt"});
+    f.lay_out(1000, 720);
+    f.select({"a.txt"});
+    const auto items = open_context(f.w());
+    const auto& menu = f.w().context_menu();
+    ASSERT_GT(menu.rect().bottom, 300);
+    f.lay_out(1000, 300);
+    EXPECT_GE(menu.rect().top, 0);
+    EXPECT_LE(menu.rect().bottom, 300);
+    // Its last item is reached by End where the frame shows it.
+    send(f.w(), morv_ui::Event::key_press(morv_ui::Key::End));
+    const morv_ui::Scene frame = overlay_frame(f.w());
+    const morv_ui::TextRun* last = frame.find_text(items.back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_LT(last->origin.y + 14, 300);
 }

@@ -5,6 +5,7 @@
 #include "history_fixture.hpp"
 #include "panels/panel_geometry.hpp"
 #include "panels/status_line.hpp"
+#include "root_fixture.hpp"
 #include "views/drag_session.hpp"
 
 #include <morv_ui/icons.hpp>
@@ -229,16 +230,82 @@ TEST(Overlay, TheStatusBubbleStaysWhileHoveredOrInsideAnArchive) {
     r.clock->advance(std::chrono::seconds(3));
     EXPECT_FALSE(shown_now());
 
-    // Inside a browsed archive the read-only notice stays.
+    // Inside a browsed archive the bubble stays, with the count: browsing is no refusal.
     const fs::path zip = r.tmp / "ws" / "trip.zip";
     archive_test::write_file(zip, archive_test::raw_zip({{"Read me.txt", "hello"}}));
     r.w().navigate_to(zip);
-    const std::string notice = i18n::message("files-archive-read-only");
-    ASSERT_EQ(r.w().status_message(), std::optional<std::string>(notice));
+    ASSERT_FALSE(r.w().status_message());
+    const std::string notice = i18n::message_with_args("files-item-count", {{"count", 1}});
     pointer(10, 10);
     ASSERT_NE(Frame(r.w()).scene.find_text(notice), nullptr);
     r.clock->advance(std::chrono::seconds(30));
     EXPECT_NE(Frame(r.w()).scene.find_text(notice), nullptr);
+}
+
+// A failure said again is news again: the same refusal twice shows the bubble twice, or the
+// second key would seem to do nothing. Every failure, whatever the command, stays readable for
+// at least five seconds.
+TEST(Overlay, AFailureShowsAgainWhenRepeatedAndStaysFiveSeconds) {
+    using namespace std::chrono_literals;
+    using commands::AppCommand;
+    struct Case {
+        const char* what;
+        std::function<void(root_test::RootFixture&)> prepare;
+        AppCommand command;
+    };
+    const Case cases[] = {
+        {"New Folder where none can be made",
+         [](root_test::RootFixture& f) {
+             fs::create_directory(f.start() / "gone");
+             f.w().run_command(cmd::Navigate{f.start() / "gone"});
+             fs::remove(f.start() / "gone");
+         },
+         cmd::NewFolder{}},
+        {"Paste into the trash",
+         [](root_test::RootFixture& f) {
+             f.select({"a.txt"});
+             f.w().run_command(cmd::Copy{});
+             fs::create_directories(f.trash());
+             f.w().run_command(cmd::Navigate{f.trash()});
+         },
+         cmd::Paste{}},
+        {"Extract a broken archive",
+         [](root_test::RootFixture& f) {
+             test_support::write_file(f.start() / "broken.tar.gz", "just text");
+             f.w().run_command(cmd::Refresh{});
+             f.select({"broken.tar.gz"});
+         },
+         cmd::ExtractSelected{}},
+        {"Extract what is no archive", [](root_test::RootFixture& f) { f.select({"a.txt"}); },
+         cmd::ExtractSelected{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root_test::RootFixture f({"a.txt"});
+        f.lay_out(800, 600);
+        morv_ui::EventContext away;
+        f.w().handle_event(morv_ui::Event::pointer_move(10, 10), away);
+        c.prepare(f);
+        // The bubble begins with the message (the selection's count may follow it).
+        auto shown = [&](const std::string& text) {
+            return Frame(f.w()).text_at(text) >= 0;
+        };
+
+        f.w().run_command(c.command);
+        const std::string text = f.status();
+        ASSERT_NE(text, "<none>");
+        EXPECT_TRUE(shown(text));
+        f.clock->advance(5s);
+        EXPECT_TRUE(shown(text)) << "gone before it could be read";
+        f.clock->advance(2s);
+        EXPECT_FALSE(shown(text));
+
+        f.w().run_command(c.command);
+        EXPECT_EQ(f.status(), text);
+        EXPECT_TRUE(shown(text)) << "the same failure again showed nothing";
+        f.clock->advance(5s);
+        EXPECT_TRUE(shown(text));
+    }
 }
 
 TEST(Overlay, ThePanelIsDrawnAgainWhenAnythingItShowsChanges) {

@@ -209,16 +209,21 @@ TEST(TrashGuard, DropsIntoOrOutOfTheTrash) {
         EXPECT_TRUE(fs::is_empty(f.trash() / "box"));
         EXPECT_EQ(restorable({f.trash() / "old.txt"}), 1u);
     }
-    // A plain item dropped on a trashed folder would land there without a record.
-    {
+    // A plain item dropped on a trashed folder, or on the trash folder's own root (its row
+    // shown in the data folder), would land there without a record: the user who moved it
+    // hears that only Move to Trash puts items in the trash.
+    for (const bool on_root : {false, true}) {
+        SCOPED_TRACE(on_root ? "on the trash folder's root" : "on a trashed folder");
         TrashPlace f;
-        f.w().run_command(cmd::Navigate{f.start()});
+        const fs::path target = on_root ? f.trash().parent_path() : f.trash() / "box";
+        f.w().run_command(cmd::Navigate{target.parent_path()});
         f.lay_out();
-        f.w().drag_session().rows().replace({{f.trash() / "box", kRow}});
+        f.w().drag_session().rows().replace({{target, kRow}});
         f.drag_to(f.start() / "a.txt", {100, 310});
-        EXPECT_EQ(f.status(), msg("files-trash-no-new-items"));
+        EXPECT_EQ(f.status(), msg("files-trash-move-inside"));
         EXPECT_TRUE(fs::exists(f.start() / "a.txt"));
         EXPECT_TRUE(fs::is_empty(f.trash() / "box"));
+        EXPECT_EQ(disk_names(f.trash().parent_path()), (std::set<std::string>{"files", "info"}));
     }
 }
 

@@ -1,13 +1,19 @@
 // The window's Trash beside the trash folders of other volumes: while a mounted volume never
 // answers (a FUSE or network mount whose server is gone) the Trash place is listed on the
 // window's listing thread, and Empty Trash counts and empties the home trash, leaving that
-// volume out; and a volume trash's own folders are never moved to the trash.
+// volume out; a volume trash's own folders are never moved to the trash; and a volume's trash
+// opened by its path has the Trash place's rules.
 #include "root_fixture.hpp"
 #include "unanswering_volume.hpp"
 
+#include "actions/addresses.hpp"
 #include "fileops/fileops.hpp"
 
+#include <morv_ui/context_menu.hpp>
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace root_test;
@@ -75,5 +81,186 @@ TEST(TrashVolumes, MoveToTrashRefusesATrashsOwnFolders) {
             msg("files-trash-own-part", {{"path", fs::canonical(part).native()}});
         EXPECT_EQ(f.status(), msg("files-delete-failed", {{"error", reason}})) << part;
         EXPECT_TRUE(fs::exists(part)) << part;
+    }
+}
+
+namespace {
+
+using Answer = std::expected<bool, std::string>;
+const std::string kNoNewItems = "items can only be moved to the Trash, not copied or created there";
+const std::string kItemsStay = "items in the Trash can only be taken out by restoring them";
+const std::string kMoveInside = "items can't be moved into the Trash's folders; use Move to Trash";
+const std::string kTrashedAlready =
+    "Use the separately confirmed permanent-delete action for items already in Trash";
+
+// How the user got to a volume's trash: typed in the path bar, given on the command line, or
+// through a link of their own.
+enum class Route { PathBar, CommandLine, Link };
+
+std::string route_name(Route route) {
+    return route == Route::PathBar       ? "the path bar"
+           : route == Route::CommandLine ? "the command line"
+                                         : "a link";
+}
+
+// A volume's own trash (".Trash-<uid>" on a volume of the mount table) holding v.txt and the
+// folder dir with their records, shown by `route`; a.txt in the start folder beside a link to
+// the trash's files folder, and a template to make new files from.
+struct VolumeTrashShown : RootFixture {
+    ScopedEnv templates{"XDG_TEMPLATES_DIR", (tmp / "Templates").c_str()};
+    fs::path volume = tmp / "volume";
+    fs::path root = volume / (".Trash-" + std::to_string(::getuid()));
+    fs::path shown;
+
+    explicit VolumeTrashShown(Route route) : RootFixture({"a.txt"}) {
+        fs::create_directories(files() / "dir");
+        fs::create_directories(root / "info");
+        write_file(files() / "v.txt", "v");
+        write_file(root / "info" / "v.txt.trashinfo",
+                   "[Trash Info]\nPath=docs/v.txt\nDeletionDate=2024-01-02T03:04:05\n");
+        write_file(root / "info" / "dir.trashinfo",
+                   "[Trash Info]\nPath=docs/dir\nDeletionDate=2024-01-02T03:04:05\n");
+        mounts.add_volume(volume);
+        write_file(tmp / "Templates" / "Note.txt", "note");
+        fs::create_directory_symlink(files(), start() / "to-trash");
+        shown = route == Route::Link ? start() / "to-trash" : files();
+        if (route == Route::CommandLine) {
+            widget = std::make_unique<FileExplorerWidget>(
+                tmp / "config", tmp / "home", morv_ui::UserDirs(), clock, ListingSetup(), shown);
+        } else {
+            widget->run_command(cmd::Navigate{shown});
+        }
+    }
+    fs::path files() const { return root / "files"; }
+    // The trashed entries whose records the trash still finds.
+    size_t restorable() const {
+        auto entries = fileops::select_trash_items({files() / "v.txt", files() / "dir"});
+        return entries ? entries->size() : 0;
+    }
+    Answer entry_command(std::string_view word, const fs::path& item) {
+        return widget->invoke_action(
+            1, "files.entry-command",
+            nlohmann::json(
+                std::vector<std::string>{std::string(word), actions::entry_address(item)})
+                .dump());
+    }
+};
+
+} // namespace
+
+// A volume's trash opened by its path (from the path bar, the command line or a link) has the
+// Trash place's rules: nothing is trashed again, pasted, dropped, created or renamed inside it,
+// each refusal is told, and every item keeps its record.
+TEST(TrashVolumes, AVolumeTrashOpenedByItsPathRefusesWhatTheTrashRefuses) {
+    const struct {
+        const char* what;
+        std::function<Answer(VolumeTrashShown&)> run;
+        std::string refusal;
+        const char* status_id; // none: the program alone hears it
+    } cases[] = {
+        {"Move to Trash asked by a program",
+         [](VolumeTrashShown& f) { return f.entry_command("trash", f.shown / "v.txt"); },
+         kTrashedAlready, nullptr},
+        {"a copy pasted",
+         [](VolumeTrashShown& f) {
+             f.w().run_command(cmd::Navigate{f.start()});
+             f.select({"a.txt"});
+             f.w().run_command(cmd::Copy{});
+             f.w().run_command(cmd::Navigate{f.shown});
+             return f.w().execute(cmd::Paste{});
+         },
+         kNoNewItems, "files-trash-no-new-items"},
+        {"a new folder", [](VolumeTrashShown& f) { return f.w().execute(cmd::NewFolder{}); },
+         kNoNewItems, "files-trash-no-new-items"},
+        {"a new folder asked by a program",
+         [](VolumeTrashShown& f) {
+             return f.w().invoke_action(1, "files.new-folder", nlohmann::json("Reports").dump());
+         },
+         kNoNewItems, "files-trash-no-new-items"},
+        {"a new file",
+         [](VolumeTrashShown& f) {
+             return f.w().execute(cmd::NewFileFromTemplate{f.tmp / "Templates" / "Note.txt"});
+         },
+         kNoNewItems, "files-trash-no-new-items"},
+        {"the new-file menu",
+         [](VolumeTrashShown& f) {
+             auto answer = f.w().execute(cmd::ShowNewFileMenu{});
+             EXPECT_FALSE(f.w().submenu().is_open());
+             return answer;
+         },
+         kNoNewItems, "files-trash-no-new-items"},
+        {"a trashed item renamed",
+         [](VolumeTrashShown& f) {
+             f.select({"v.txt"});
+             return f.w().execute(cmd::BeginRename{});
+         },
+         kItemsStay, "files-trash-items-stay"},
+        {"a plain item dropped on a trashed folder",
+         [](VolumeTrashShown& f) {
+             return f.w().execute(cmd::DropItems{{f.start() / "a.txt"}, f.shown / "dir"});
+         },
+         kMoveInside, "files-trash-move-inside"},
+        {"a trashed item dropped on the trash folder",
+         [](VolumeTrashShown& f) {
+             return f.w().execute(cmd::DropItems{{f.shown / "v.txt"}, f.root});
+         },
+         kItemsStay, "files-trash-items-stay"},
+    };
+    for (const Route route : {Route::PathBar, Route::CommandLine, Route::Link}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " through " + route_name(route));
+            VolumeTrashShown f(route);
+            ASSERT_EQ(f.names(), (std::vector<std::string>{"dir", "v.txt"}));
+            EXPECT_EQ(c.run(f), Answer(std::unexpected(c.refusal)));
+            if (c.status_id != nullptr) {
+                EXPECT_EQ(f.status(), msg(c.status_id));
+            }
+            EXPECT_FALSE(f.w().rename_target());
+            EXPECT_EQ(disk_names(f.files()), (std::set<std::string>{"dir", "v.txt"}));
+            EXPECT_TRUE(fs::is_empty(f.files() / "dir"));
+            EXPECT_EQ(disk_names(f.root / "info"),
+                      (std::set<std::string>{"dir.trashinfo", "v.txt.trashinfo"}));
+            EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt", "to-trash"}));
+            EXPECT_EQ(f.restorable(), 2u);
+        }
+    }
+}
+
+// Shown by its path, a volume's trash lists and acts as the Trash place does: its menus are the
+// Trash's (New Folder and New File unavailable, with the reason), Move to Trash asks before
+// deleting for good, and Restore puts an item back where its record says.
+TEST(TrashVolumes, AVolumeTrashOpenedByItsPathActsAsTheTrash) {
+    for (const Route route : {Route::PathBar, Route::CommandLine, Route::Link}) {
+        SCOPED_TRACE(route_name(route));
+        VolumeTrashShown f(route);
+        f.lay_out(1000); // wide: the app menu repeats none of the toolbar's controls
+        f.w().open_context_menu({100, 100});
+        EXPECT_EQ(f.w().context_menu().items().size(), 1u);
+        EXPECT_EQ(f.w().context_menu().items()[0].label, msg("files-menu-empty-trash"));
+        f.w().run_command(cmd::ShowAppMenu{});
+        const auto& first = f.w().context_menu().items().at(0);
+        EXPECT_EQ(first.label, msg("files-menu-new-folder-not-in-trash"));
+        EXPECT_FALSE(first.enabled);
+        EXPECT_EQ(f.w().context_menu().items().at(1).label,
+                  msg("files-menu-new-file-not-in-trash"));
+
+        f.select({"v.txt"});
+        f.w().run_command(cmd::TrashSelection{});
+        ASSERT_TRUE(f.w().modal_panel());
+        EXPECT_EQ(f.w().modal_panel()->confirm, panels::ConfirmKind::PermanentDelete);
+        EXPECT_EQ(disk_names(f.files()), (std::set<std::string>{"dir", "v.txt"}));
+        const auto confirm = f.w().confirm_command();
+        ASSERT_TRUE(confirm);
+        f.w().close_panel();
+        f.w().run_command(*confirm);
+        EXPECT_EQ(disk_names(f.files()), std::set<std::string>{"dir"});
+        EXPECT_EQ(disk_names(f.root / "info"), std::set<std::string>{"dir.trashinfo"});
+
+        f.select({"dir"});
+        f.w().run_command(cmd::RestoreFromTrash{});
+        EXPECT_TRUE(fs::is_directory(f.volume / "docs" / "dir"));
+        EXPECT_TRUE(disk_names(f.files()).empty());
+        EXPECT_TRUE(disk_names(f.root / "info").empty());
+        EXPECT_TRUE(f.names().empty());
     }
 }

@@ -2,6 +2,8 @@
 // destination's parent exactly as it was (no destination, no temporary folder).
 #include "archive/archive.hpp"
 #include "archive_fixtures.hpp"
+#include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 
 #include <sys/stat.h>
 
@@ -102,7 +104,9 @@ TEST(ArchiveExtract, HostileZipEntriesAreRefused) {
         {"nul in name",
          {{std::string("evil\0.txt", 9), "x"}},
          "archive entry name contains a NUL byte"},
-        {"truncated entry", {{"big.bin", "only this", uint64_t{1000}}}, "truncated ZIP entry"},
+        {"truncated entry",
+         {{"big.bin", "only this", uint64_t{1000}}},
+         fe::failure_text(fe::ReadFailure::Incomplete)},
         {"bomb",
          {{"bomb.bin", "tiny", fe::kMaxArchiveTotalBytes + 1}},
          "archive expands beyond the safety limit"},
@@ -180,6 +184,120 @@ TEST(ArchiveExtract, BrokenStreamsAreRefused) {
         ASSERT_FALSE(r.has_value());
         EXPECT_FALSE(r.error().empty());
         EXPECT_EQ(names_in(dir.path), before);
+    }
+}
+
+namespace {
+
+// A tar of `entries` compressed with xz: data this reader does not unpack.
+void write_xz_tar(const fs::path& path, const std::vector<TarEntry>& entries) {
+    struct archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    ASSERT_EQ(archive_write_add_filter_xz(a), ARCHIVE_OK) << archive_error_string(a);
+    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+    struct archive_entry* e = archive_entry_new();
+    for (const auto& t : entries) {
+        archive_entry_clear(e);
+        archive_entry_set_pathname(e, t.name.c_str());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, static_cast<la_int64_t>(t.data.size()));
+        ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
+        archive_write_data(a, t.data.data(), t.data.size());
+    }
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+// The ZIP with its first entry's field at `local` (in its local header) and `central` (in the
+// central directory) set to `value`.
+std::string with_zip_field(std::string zip, size_t local, size_t central, uint16_t value) {
+    const size_t directory = zip.find("PK\x01\x02");
+    for (size_t at : {local, directory + central}) {
+        zip[at] = static_cast<char>(value & 0xFF);
+        zip[at + 1] = static_cast<char>(value >> 8);
+    }
+    return zip;
+}
+
+} // namespace
+
+// libarchive's words for the common failures never reach the user: each is one of our reasons,
+// the same for extracting and listing, and the English catalog holds it, so a German window
+// reads it in German.
+TEST(ArchiveExtract, CommonFailuresAreToldInOurOwnWords) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+    }
+    write_tar(dir.path / "good.tar.gz", {{"a.txt", text}, {"b.txt", text + text}}, true);
+    write_tar(dir.path / "good.tar", {{"a.txt", text}}, false);
+    const std::string gz = read_file(dir.path / "good.tar.gz");
+    const std::string tar = read_file(dir.path / "good.tar");
+    const std::string zip = raw_zip({{"a.txt", text}});
+    fs::remove(dir.path / "good.tar.gz");
+    fs::remove(dir.path / "good.tar");
+    std::string bad_crc = zip;
+    bad_crc[100] = static_cast<char>(bad_crc[100] ^ 0x20); // inside a.txt's stored data
+
+    using fe::ReadFailure;
+    struct Case {
+        const char* name;
+        std::string data; // empty: written by the case's own writer below
+        ReadFailure failure;
+        const char* message_id;
+        bool lists; // only the data is broken: the entry list still reads
+    };
+    const Case cases[] = {
+        {"notes.tar.gz", text, ReadFailure::NotAnArchive, "files-reason-archive-not-archive",
+         false},
+        {"notes.zip", text, ReadFailure::NotAnArchive, "files-reason-archive-not-archive", false},
+        {"cut early.tar.gz", gz.substr(0, gz.size() / 4), ReadFailure::Incomplete,
+         "files-reason-archive-incomplete", false},
+        {"cut late.tar.gz", gz.substr(0, gz.size() * 9 / 10), ReadFailure::Incomplete,
+         "files-reason-archive-incomplete", false},
+        {"cut.tar", tar.substr(0, tar.size() / 2), ReadFailure::Incomplete,
+         "files-reason-archive-incomplete", false},
+        {"cut.zip", zip.substr(0, zip.size() / 2), ReadFailure::Incomplete,
+         "files-reason-archive-incomplete", false},
+        {"bad crc.zip", bad_crc, ReadFailure::Damaged, "files-reason-archive-damaged", true},
+        {"xz.tar.gz", "", ReadFailure::UnsupportedCompression, "files-reason-archive-compression",
+         false},
+        // Method 19 (IBM LZ77), which no one unpacks here.
+        {"method.zip", with_zip_field(zip, 8, 10, 19), ReadFailure::UnsupportedCompression,
+         "files-reason-archive-compression", true},
+        // The "encrypted" flag of the entry.
+        {"locked.zip", with_zip_field(zip, 6, 8, 1), ReadFailure::Encrypted,
+         "files-reason-archive-encrypted", true},
+        {"seven.zip", std::string("7z\xBC\xAF\x27\x1C", 6) + text, ReadFailure::UnsupportedFormat,
+         "files-reason-archive-format", false},
+    };
+    const auto english = file_explorer::i18n::default_language();
+    const auto german = *file_explorer::i18n::LanguageId::parse("de-DE");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path archive = dir.path / c.name;
+        if (c.data.empty()) {
+            write_xz_tar(archive, {{"a.txt", text}});
+        } else {
+            write_file(archive, c.data);
+        }
+        const std::string reason = fe::failure_text(c.failure);
+        expect_refused(dir, archive, reason);
+        auto listed = fe::read_archive_entries(archive);
+        if (c.lists) {
+            EXPECT_TRUE(listed.has_value()) << listed.error();
+        } else {
+            ASSERT_FALSE(listed.has_value());
+            EXPECT_EQ(listed.error(), reason);
+        }
+        EXPECT_EQ(file_explorer::i18n::format_message(english, c.message_id, nullptr), reason);
+        const std::string in_german = file_explorer::i18n::shown_text(reason, german);
+        EXPECT_EQ(in_german, file_explorer::i18n::format_message(german, c.message_id, nullptr));
+        EXPECT_NE(in_german, reason);
+        fs::remove(archive);
     }
 }
 

@@ -68,22 +68,36 @@ TEST(ArchiveFlow, ExtractReportsEveryFailureAndKeepsGoing) {
     write_file(dir.path / "good.zip", raw_zip({{"a.txt", "a"}, {"b/c.txt", "c"}}));
     const std::vector<fs::path> selection = {dir.path / "bad.zip", dir.path / "evil.zip",
                                              dir.path / "good.zip"};
-    auto status = fe::extract_archives_here(selection, dir.path);
-    EXPECT_EQ(status.message_id, "files-archive-extracted-partial");
-    ASSERT_EQ(status.args.size(), 2u);
-    EXPECT_EQ(status.args[0], (fe::StatusArg{"count", uint64_t{2}}));
-    const auto& failures = std::get<std::string>(status.args[1].value);
-    const std::string bad_prefix = (dir.path / "bad.zip").string() + ": ";
-    const std::string evil =
-        (dir.path / "evil.zip").string() + ": archive entry escapes its destination";
-    EXPECT_TRUE(failures.starts_with(bad_prefix)) << failures;
-    EXPECT_TRUE(failures.ends_with("; " + evil)) << failures;
-    EXPECT_TRUE(status.reload);
+    // Some extracted: the count, then each archive that failed by its name and why.
+    const fe::FlowStatus partial{"files-archive-extracted-partial",
+                                 {{"count", uint64_t{2}}},
+                                 true,
+                                 true,
+                                 {{"bad.zip", fe::failure_text(fe::ReadFailure::NotAnArchive)},
+                                  {"evil.zip", "archive entry escapes its destination"}}};
+    EXPECT_EQ(fe::extract_archives_here(selection, dir.path), partial);
+    EXPECT_EQ(names_in(dir.path),
+              (std::set<std::string>{"bad.zip", "evil.zip", "good.zip", "good"}));
+
+    // None extracted is a failure, not a count of none; nothing changed on disk to list again.
+    const fe::FlowStatus one_failed{"files-archive-extract-failed-named",
+                                    {{"name", std::string("bad.zip")},
+                                     {"error", fe::failure_text(fe::ReadFailure::NotAnArchive)}},
+                                    false,
+                                    true};
+    EXPECT_EQ(fe::extract_archives_here(std::span(selection).first(1), dir.path), one_failed);
+    const fe::FlowStatus both_failed{"files-archive-extract-failed-several",
+                                     {{"count", uint64_t{2}}},
+                                     false,
+                                     true,
+                                     {{"bad.zip", fe::failure_text(fe::ReadFailure::NotAnArchive)},
+                                      {"evil.zip", "archive entry escapes its destination"}}};
+    EXPECT_EQ(fe::extract_archives_here(std::span(selection).first(2), dir.path), both_failed);
     EXPECT_EQ(names_in(dir.path),
               (std::set<std::string>{"bad.zip", "evil.zip", "good.zip", "good"}));
 
     EXPECT_EQ(fe::extract_archives_here(std::vector<fs::path>{dir.path / "good"}, dir.path),
-              (fe::FlowStatus{"files-archive-select", {}, false}));
+              (fe::FlowStatus{"files-archive-select", {}, false, true}));
 }
 
 TEST(ArchiveFlow, CompressNamesOneFileByItsStemAndSeveralAsArchive) {
@@ -107,12 +121,13 @@ TEST(ArchiveFlow, CompressNamesOneFileByItsStemAndSeveralAsArchive) {
               (std::vector<fe::ArchiveEntry>{{"report.pdf", 4, false}, {"notes.txt", 5, false}}));
 
     EXPECT_EQ(fe::compress_here({}, dir.path),
-              (fe::FlowStatus{"files-archive-select-compress", {}, false}));
+              (fe::FlowStatus{"files-archive-select-compress", {}, false, true}));
     const std::vector<fs::path> missing = {dir.path / "gone.txt"};
     EXPECT_EQ(fe::compress_here(missing, dir.path),
               (fe::FlowStatus{"files-archive-create-failed",
                               {{"error", std::string("No such file or directory")}},
-                              false}));
+                              false,
+                              true}));
     EXPECT_EQ(names_in(dir.path),
               (std::set<std::string>{"report.pdf", "notes.txt", "report.zip", "report 2.zip",
                                      "Archive.zip", "Archive 2.zip"}));

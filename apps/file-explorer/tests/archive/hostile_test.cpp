@@ -256,7 +256,7 @@ TEST(ArchiveHostile, HugeCentralDirectoryClaimsAreReadInPieces) {
         TempDir dir;
         const fs::path archive = dir.path / "claim.zip";
         write_sparse_claim(archive, c.claimed, c.zip64);
-        EXPECT_EQ(refused_everywhere(dir.path, archive, "the ZIP central directory is damaged"),
+        EXPECT_EQ(refused_everywhere(dir.path, archive, fe::failure_text(fe::ReadFailure::Damaged)),
                   "");
     }
 }

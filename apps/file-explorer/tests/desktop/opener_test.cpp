@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <morv_ui/layout.hpp>
+#include <morv_ui/scene.hpp>
+#include <morv_ui/text.hpp>
+#include <morv_ui/theme.hpp>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -114,6 +119,30 @@ struct Fixture {
     FileExplorerWidget& w() { return *widget; }
     fs::path start() const { return tmp / "start"; }
     fs::path bin() const { return tmp / "bin"; }
+    void lay_out() {
+        const morv_ui::Theme theme = morv_ui::Theme::dark();
+        const auto text = morv_ui::TextRenderer::fixed_advance();
+        for (int pass = 0; pass < 3; ++pass) {
+            morv_ui::LayoutTree tree;
+            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
+            auto root = widget->build_layout(tree, ctx);
+            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
+                                                   morv_ui::AvailableSpace::definite(600)}));
+            widget->apply_layout(tree, root, {0, 0});
+            if (!widget->take_structure_dirty()) {
+                return;
+            }
+        }
+    }
+    // Whether a frame drawn now shows `text` in the status bubble.
+    bool bubble_shows(const std::string& text) {
+        morv_ui::Scene scene;
+        const auto renderer = morv_ui::TextRenderer::fixed_advance();
+        const morv_ui::Theme theme = morv_ui::Theme::dark().with_reduced_motion(true);
+        morv_ui::DrawContext ctx{scene, *renderer, theme};
+        widget->draw_overlay(ctx);
+        return scene.find_text(text) != nullptr;
+    }
 };
 
 TEST(FindProgram, OnlyAbsoluteSearchPathEntriesCount) {
@@ -368,6 +397,7 @@ TEST(Spawn, AWatchedProgramReportsHowItEnded) {
     EXPECT_TRUE(no_child_left());
 }
 
+// What the opener said stays readable as long as any failure: at least five seconds.
 TEST(Opener, AFileNoApplicationTakesIsSaidInTheStatusLine) {
     const struct {
         const char* opener; // the fake xdg-open
@@ -385,7 +415,9 @@ TEST(Opener, AFileNoApplicationTakesIsSaidInTheStatusLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opener);
-        Fixture f;
+        const auto clock = std::make_shared<SteppedClock>();
+        Fixture f(clock);
+        f.lay_out();
         write_script(f.bin() / "xdg-open",
                      "echo done > \"${0%/*}/ended\"\n" + std::string(c.opener));
         const fs::path file = f.start() / "notes.odx";
@@ -404,6 +436,11 @@ TEST(Opener, AFileNoApplicationTakesIsSaidInTheStatusLine) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(shown, c.status);
+        if (c.status) {
+            EXPECT_TRUE(f.bubble_shows(*c.status));
+            clock->advance(std::chrono::seconds(5));
+            EXPECT_TRUE(f.bubble_shows(*c.status)) << "gone before it could be read";
+        }
     }
 }
 

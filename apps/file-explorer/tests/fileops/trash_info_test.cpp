@@ -88,6 +88,43 @@ TEST(FileopsTrash, RecordPathEscapesDecodeOrTheRecordIsRefused) {
     }
 }
 
+// A record whose place lies in the trash itself (its items, its records, the trash folder,
+// also through a link) is refused: restored there, the item would sit in the trash without a
+// record, and the next Empty Trash would remove the only copy. Item and record stay.
+TEST(FileopsTrash, ARestoreNeverPutsAnItemIntoTheTrash) {
+    TrashHome home;
+    ASSERT_TRUE(fo::ensure_trash_dir());
+    const Path trash = home.files().parent_path();
+    fs::create_directory_symlink(trash, home.work() / "link");
+    struct Case {
+        const char* name;
+        Path recorded;
+    } cases[] = {
+        {"into-files", home.files() / "reborn.txt"},
+        {"into-a-new-folder-of-files", home.files() / "new" / "reborn.txt"},
+        {"into-info", home.info() / "reborn.txt"},
+        {"into-the-trash-folder", trash / "reborn.txt"},
+        {"through-a-link", home.work() / "link" / "files" / "reborn.txt"},
+        {"onto-itself", home.files() / "onto-itself"},
+    };
+    for (const auto& c : cases) {
+        write_file(home.files() / c.name, c.name);
+        write_record(home.info(), c.name, c.recorded.string());
+    }
+    for (const auto& c : cases) {
+        auto restored = fo::restore_from_trash({home.files() / c.name});
+        ASSERT_FALSE(restored) << c.name;
+        EXPECT_EQ(restored.error().message_id, "files-trash-record-into-trash") << c.name;
+        EXPECT_EQ(read_file(home.files() / c.name), c.name);
+        EXPECT_TRUE(exists_no_follow(home.info() / (std::string(c.name) + ".trashinfo"))) << c.name;
+    }
+    EXPECT_EQ(names_in(home.files()),
+              (std::vector<std::string>{"into-a-new-folder-of-files", "into-files", "into-info",
+                                        "into-the-trash-folder", "onto-itself", "through-a-link"}));
+    EXPECT_EQ(names_in(trash), (std::vector<std::string>{"files", "info"}));
+    expect_trash_entries(std::size(cases));
+}
+
 // The trash's own errors and the name check speak the user's language: in German, German.
 TEST(FileopsTrash, ErrorTextsComeFromTheCatalogOfTheLanguage) {
     TrashHome home;
@@ -120,6 +157,8 @@ TEST(FileopsTrash, ErrorTextsComeFromTheCatalogOfTheLanguage) {
     write_record(home.info(), "dots", "/a/../b");
     write_file(home.files() / "unreadable", "x");
     fs::create_directory(home.info() / "unreadable.trashinfo");
+    write_file(home.files() / "into-trash", "x");
+    write_record(home.info(), "into-trash", (home.files() / "x").string());
     struct Case {
         const char* name;
         const char* id;
@@ -131,6 +170,9 @@ TEST(FileopsTrash, ErrorTextsComeFromTheCatalogOfTheLanguage) {
          "Der ursprüngliche Ort im Papierkorb-Eintrag ist nicht erlaubt: /a/../b"},
         {"unreadable", "files-trash-record-unreadable",
          "Der Papierkorb-Eintrag von „unreadable“ kann nicht gelesen werden"},
+        {"into-trash", "files-trash-record-into-trash",
+         "Der Papierkorb-Eintrag zeigt in einen Papierkorb, wo das Objekt verloren ginge: " +
+             (home.files() / "x").string()},
     };
     for (const auto& c : cases) {
         auto restored = fo::restore_from_trash({home.files() / c.name});
@@ -149,7 +191,8 @@ TEST(FileopsTrash, ErrorTextsComeFromTheCatalogOfTheLanguage) {
          {"files-trash-unusable", "files-trash-unavailable", "files-trash-unavailable-for",
           "files-trash-list-failed", "files-trash-into-itself", "files-trash-record-no-path",
           "files-trash-record-path-not-allowed", "files-trash-record-path-relative",
-          "files-trash-record-outside-volume", "files-trash-record-unreadable"}) {
+          "files-trash-record-outside-volume", "files-trash-record-into-trash",
+          "files-trash-record-unreadable"}) {
         const fo::MessageArgs args = {{"path", "/p"}, {"name", "n"}};
         const std::string de = in(*german)(id, args);
         const std::string en = in(english)(id, args);

@@ -336,12 +336,117 @@ TEST_F(VolumeTrashTest, ATrashsOwnFoldersAndRecordsAreNotTrashed) {
         EXPECT_EQ(refused.error().message_id, "files-trash-own-part") << part;
         EXPECT_TRUE(exists_no_follow(part)) << part;
     }
+    // An item of the trash, or inside a trashed folder, is in the trash already: trashed
+    // again it would land beside itself with a record pointing into the trash.
+    fs::create_directories(own / "files" / "folder");
+    write_file(own / "files" / "folder" / "inner.txt", "i");
+    write_record(own / "info", "folder", "folder");
+    for (const Path& item : {own / "files" / "own.txt", own / "files" / "folder" / "inner.txt",
+                             shared / "files" / "shared.txt"}) {
+        auto refused = fo::move_to_trash({item});
+        ASSERT_FALSE(refused) << item;
+        EXPECT_EQ(refused.error().message_id, "files-trash-into-itself") << item;
+        EXPECT_TRUE(exists_no_follow(item)) << item;
+    }
+    EXPECT_EQ(names_in(own / "files"), (std::vector<std::string>{"folder", "own.txt"}));
+    EXPECT_EQ(names_in(own / "info"),
+              (std::vector<std::string>{"folder.trashinfo", "own.txt.trashinfo"}));
+    EXPECT_EQ(names_in(shared / "files"), std::vector<std::string>{"shared.txt"});
+    EXPECT_EQ(names_in(shared / "info"), std::vector<std::string>{"shared.txt.trashinfo"});
     auto restored =
         fo::restore_from_trash({shared / "files" / "shared.txt", own / "files" / "own.txt"});
     ASSERT_TRUE(restored) << restored.error().text;
     EXPECT_EQ(*restored, 2u);
     EXPECT_EQ(read_file(volume.path() / "shared.txt"), "s");
     EXPECT_EQ(read_file(volume.path() / "own.txt"), "o");
+}
+
+// A volume's trash is written by whoever made the medium: a record whose place lies in a
+// trash folder of the volume (its own or its shared one, their items and records, a trash
+// folder that a restore would make) or in another volume's trash is refused, and the item and
+// its record stay. Restored there, the item would sit in a trash without a record and go with
+// the next Empty Trash.
+TEST_F(VolumeTrashTest, ARestoreNeverPutsAnItemIntoATrashFolder) {
+    home.add_volume(volume.path());
+    const std::string uid = std::to_string(::getuid());
+    const Path own = own_trash();
+    const Path shared = volume.path() / ".Trash" / uid;
+    write_file(volume.path() / "a", "a");
+    ASSERT_TRUE(fo::move_to_trash({volume.path() / "a"}));
+    fs::create_directory(volume.path() / ".Trash");
+    ::chmod((volume.path() / ".Trash").c_str(), 01777);
+    write_file(volume.path() / "b", "b");
+    ASSERT_TRUE(fo::move_to_trash({volume.path() / "b"}));
+    ASSERT_TRUE(exists_no_follow(own / "files" / "a"));
+    ASSERT_TRUE(exists_no_follow(shared / "files" / "b"));
+    ASSERT_TRUE(fo::ensure_trash_dir());
+    const Path home_trash = home.files().parent_path();
+
+    struct Case {
+        const char* name;
+        Path trash; // where the entry lies
+        std::string recorded;
+    } cases[] = {
+        {"into-files", own, ".Trash-" + uid + "/files/reborn.txt"},
+        {"into-a-new-folder-of-files", own, ".Trash-" + uid + "/files/new/reborn.txt"},
+        {"into-info", own, ".Trash-" + uid + "/info/reborn.txt"},
+        {"into-the-trash-folder", own, ".Trash-" + uid + "/reborn.txt"},
+        {"absolute-into-files", own, (own / "files" / "reborn.txt").string()},
+        {"into-the-other-trash", own, ".Trash/" + uid + "/files/reborn.txt"},
+        {"into-the-shared-folder", shared, ".Trash/reborn.txt"},
+        {"from-home-into-a-volume", home_trash, (own / "files" / "reborn.txt").string()},
+    };
+    for (const auto& c : cases) {
+        write_file(c.trash / "files" / c.name, c.name);
+        write_record(c.trash / "info", c.name, c.recorded);
+    }
+    auto expect_refused = [&](const Path& trash, const std::string& name) {
+        auto restored = fo::restore_from_trash({trash / "files" / name});
+        ASSERT_FALSE(restored) << name;
+        EXPECT_EQ(restored.error().message_id, "files-trash-record-into-trash") << name;
+        EXPECT_EQ(read_file(trash / "files" / name), name);
+        EXPECT_TRUE(exists_no_follow(trash / "info" / (name + ".trashinfo"))) << name;
+    };
+    for (const auto& c : cases) {
+        expect_refused(c.trash, c.name);
+    }
+    EXPECT_EQ(names_in(own / "files"),
+              (std::vector<std::string>{"a", "absolute-into-files", "into-a-new-folder-of-files",
+                                        "into-files", "into-info", "into-the-other-trash",
+                                        "into-the-trash-folder"}));
+    EXPECT_EQ(names_in(own), (std::vector<std::string>{"files", "info"}));
+    EXPECT_EQ(names_in(volume.path() / ".Trash"), std::vector<std::string>{uid});
+    expect_trash_entries(std::size(cases) + 2);
+
+    // Nor does a restore make the volume's own trash folder where it is missing: that trash
+    // would hold the item without its record.
+    fs::remove_all(own);
+    write_file(shared / "files" / "makes-a-trash", "makes-a-trash");
+    write_record(shared / "info", "makes-a-trash", ".Trash-" + uid + "/files/reborn.txt");
+    expect_refused(shared, "makes-a-trash");
+    EXPECT_FALSE(exists_no_follow(own));
+}
+
+// The place a restore goes to is checked as the folder it opens, not by its name: the home
+// trash's "files" folder bound onto an innocent-looking folder is still the trash.
+TEST_F(VolumeTrashTest, ARestoreChecksTheFolderItOpensNotItsName) {
+    ASSERT_TRUE(fo::ensure_trash_dir());
+    const Path innocent = home.work() / "innocent";
+    fs::create_directory(innocent);
+    if (::mount(home.files().c_str(), innocent.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot bind a folder here: " << std::strerror(errno);
+    }
+    struct Unbind {
+        Path at;
+        ~Unbind() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unbind{innocent};
+    write_file(home.files() / "item", "item");
+    write_record(home.info(), "item", (innocent / "reborn.txt").string());
+    auto restored = fo::restore_from_trash({home.files() / "item"});
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error().message_id, "files-trash-record-into-trash");
+    EXPECT_EQ(names_in(home.files()), std::vector<std::string>{"item"});
+    EXPECT_TRUE(exists_no_follow(home.info() / "item.trashinfo"));
 }
 
 // The trash of the home folder and of the volumes that answer is counted, listed, emptied

@@ -110,7 +110,7 @@ TEST(I18nCatalog, SelectorsArePluralOnNumbersWithOneAndOther) {
             }
             plural_messages += any ? 1 : 0;
         }
-        EXPECT_EQ(plural_messages, 26u) << folder;
+        EXPECT_EQ(plural_messages, 27u) << folder;
     }
 }
 

@@ -1,4 +1,5 @@
-// Menu placement: a submenu beside its item, on the side with room, never over its menu.
+// Menu placement: a submenu beside its item, on the side with room, never over its menu, and
+// moved there without losing its highlight or scroll.
 #include "menus/menu_fit.hpp"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(MenuFit, ASubmenuOpensBesideItsItemAndNeverOverItsMenu) {
     }
 }
 
-TEST(MenuFit, PlacingASubmenuKeepsItsHighlight) {
+TEST(MenuFit, PlacingASubmenuKeepsItsHighlightAndScroll) {
     morv_ui::ContextMenu menu, sub;
     for (const char* label : {"New Folder", "New File", "Paste"}) {
         menu.push(morv_ui::menu_item(label, [] {}));
@@ -66,6 +67,17 @@ TEST(MenuFit, PlacingASubmenuKeepsItsHighlight) {
     menus::place_submenu(menu, 1, sub, window);
     EXPECT_DOUBLE_EQ(sub.rect().left, menu.rect().right + menus::kSubmenuGap);
     EXPECT_DOUBLE_EQ(sub.item_rect(0).top, menu.item_rect(1).top);
+    EXPECT_EQ(sub.highlighted(), std::optional<size_t>(1));
+    // A submenu taller than the window keeps how far it was scrolled.
+    for (int i = 0; i < 20; ++i) {
+        sub.push(morv_ui::menu_item("Extra " + std::to_string(i), [] {}));
+    }
+    const Rect low{0, 0, 800, 300};
+    sub.set_viewport(low);
+    sub.scroll_by(90);
+    ASSERT_DOUBLE_EQ(sub.scroll_offset(), 90);
+    menus::place_submenu(menu, 1, sub, low);
+    EXPECT_DOUBLE_EQ(sub.scroll_offset(), 90);
     EXPECT_EQ(sub.highlighted(), std::optional<size_t>(1));
     // A closed submenu stays closed.
     sub.close();

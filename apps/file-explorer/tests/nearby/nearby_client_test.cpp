@@ -161,7 +161,7 @@ TEST(NearbyClient, ALostReplyIsGivenUpAndPollingGoesOn) {
     EXPECT_EQ(events,
               (std::vector<NearbyEvent>{
                   {NearbyEvent::SendResult{"the nearby host did not answer"}},
-                  {NearbyEvent::Status{unavailable(msg("files-nearby-status-no-answer"))}}}));
+                  {NearbyEvent::Status{unavailable(msg("files-nearby-status-no-answer")), true}}}));
     EXPECT_EQ(c.client.pending_count(), 0u);
     EXPECT_EQ(c.tick().size(), 1u);
     // Late replies belong to nothing any more.
@@ -209,6 +209,12 @@ TEST(NearbyClient, EachStateHasItsText) {
         const bool failed = !events.empty() && std::holds_alternative<NearbyEvent::TransferFailed>(
                                                    events.front().value);
         EXPECT_EQ(failed, t.failed);
+        // Only a failed transfer's text is said as a failure (it stays longer).
+        for (const auto& event : events) {
+            if (const auto* status = std::get_if<NearbyEvent::Status>(&event.value)) {
+                EXPECT_EQ(status->failed, t.failed) << status->text;
+            }
+        }
     }
 }
 
@@ -322,7 +328,7 @@ TEST(NearbyClient, DeliveryErrors) {
     EXPECT_EQ(c.client.handle_reply(error_reply(send, "no nearby host is running")),
               (std::vector<NearbyEvent>{
                   {NearbyEvent::SendResult{"no nearby host is running"}},
-                  {NearbyEvent::Status{unavailable("no nearby host is running")}}}));
+                  {NearbyEvent::Status{unavailable("no nearby host is running"), true}}}));
     const uint64_t chooser = c.only_request([&] { c.client.request_devices(); });
     EXPECT_EQ(texts(c.client.handle_reply(error_reply(chooser, "down"))),
               (std::vector<std::string>{unavailable("down")}));
@@ -358,28 +364,28 @@ TEST(NearbyClient, EveryResponseForEveryKind) {
         {"send rejected",
          [](auto& cl) { (void)cl.send_to_device("/a", nid(1)); },
          {R::Rejected{"busy"}},
-         {{NearbyEvent::SendResult{"busy"}}, {NearbyEvent::Status{refused("busy")}}}},
+         {{NearbyEvent::SendResult{"busy"}}, {NearbyEvent::Status{refused("busy"), true}}}},
         {"send accepted",
          [](auto& cl) { (void)cl.send_to_device("/a", nid(1)); },
          {R::Accepted{}},
-         {{NearbyEvent::SendResult{unexpected}}, {NearbyEvent::Status{unexpected_shown}}}},
+         {{NearbyEvent::SendResult{unexpected}}, {NearbyEvent::Status{unexpected_shown, true}}}},
         {"decide accepted", [](auto& cl) { cl.decline(nid(1)); }, {R::Accepted{}}, {}},
         {"cancel rejected",
          [](auto& cl) { cl.cancel(nid(1)); },
          {R::Rejected{"done"}},
-         {{NearbyEvent::Status{refused("done")}}}},
+         {{NearbyEvent::Status{refused("done"), true}}}},
         {"retry queued",
          [](auto& cl) { cl.retry(nid(1)); },
          {R::Queued{}},
-         {{NearbyEvent::Status{unexpected_shown}}}},
+         {{NearbyEvent::Status{unexpected_shown, true}}}},
         {"status rejected",
          [](auto& cl) { cl.request_devices(); },
          {R::Rejected{"off"}},
-         {{NearbyEvent::Status{refused("off")}}}},
+         {{NearbyEvent::Status{refused("off"), true}}}},
         {"status queued",
          [](auto& cl) { cl.request_devices(); },
          {R::Queued{}},
-         {{NearbyEvent::Status{unexpected_shown}}}},
+         {{NearbyEvent::Status{unexpected_shown, true}}}},
     };
     for (const auto& k : cases) {
         Client c;
@@ -437,5 +443,5 @@ TEST(NearbyClient, StatusTextsReadGermanInAGermanWindow) {
     EXPECT_EQ(c.client.handle_reply(reply(send, {NearbyResponse::Accepted{}})),
               (std::vector<NearbyEvent>{
                   {NearbyEvent::SendResult{"Nearby Send returned an unexpected response"}},
-                  {NearbyEvent::Status{"Senden in die Nähe hat unerwartet geantwortet"}}}));
+                  {NearbyEvent::Status{"Senden in die Nähe hat unerwartet geantwortet", true}}}));
 }

@@ -27,11 +27,17 @@ struct Fixture {
     int closes = 0;
     std::vector<std::vector<NearbyDevice>> device_menus;
     std::vector<std::optional<std::string>> send_answers;
+    std::vector<std::string> failures; // the statuses said as failures
     std::optional<morv_ui::Rect> button = morv_ui::Rect{10, 20, 110, 50};
     NearbySession session{
         "org.example.Files", clock,
         nearby::NearbySessionContext{
             .status = [this](std::string t) { statuses.push_back(std::move(t)); },
+            .failure =
+                [this](std::string t) {
+                    failures.push_back(t);
+                    statuses.push_back(std::move(t));
+                },
             .open_panel =
                 [this](ModalPanel p) {
                     // As the window does: a replaced panel is left first.
@@ -110,6 +116,12 @@ TEST(NearbySession, TheChooserSendsTheFileItWasOpenedFor) {
     EXPECT_EQ(send->request, (NearbyRequest{NearbyRequest::Send{nid(7), "/w/a.txt"}}));
     f.answer(send->request_id, {NearbyResponse::Rejected{"busy"}});
     EXPECT_EQ(f.send_answers, (std::vector<std::optional<std::string>>{"busy"}));
+    // The refusals, the host's among them, are said as failures: they stay long enough to read.
+    const std::string select_one = i18n::message("files-nearby-select-one");
+    EXPECT_EQ(f.failures,
+              (std::vector<std::string>{select_one, select_one, select_one, f.statuses.back()}));
+    EXPECT_EQ(f.statuses.back(),
+              i18n::message_with_args("files-nearby-status-refused", {{"reason", "busy"}}));
 
     EXPECT_FALSE(f.session.sending());
     f.session.note_invoked_send("/w/c.txt");

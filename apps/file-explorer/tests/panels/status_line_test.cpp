@@ -128,3 +128,31 @@ TEST(StatusLine, AFailureStaysLongerThanOtherNews) {
     draw(line, "Saved", t0 + 10s);
     EXPECT_EQ(draw(line, "Saved", t0 + 13s).run("Saved"), nullptr);
 }
+
+TEST(StatusLine, AnOutcomeSetAgainShowsAgainButAStandingStateDoesNot) {
+    const morv_base::MonoInstant t0{};
+    StatusLine line;
+    line.set_failure("Could not paste");
+    draw(line, "Could not paste", t0);
+    EXPECT_EQ(draw(line, "Could not paste", t0 + 10s).run("Could not paste"), nullptr);
+
+    // The same refusal again: the bubble fades in anew, for a failure's time.
+    line.set_failure("Could not paste");
+    EXPECT_TRUE(line.is_new("Could not paste"));
+    draw(line, "Could not paste", t0 + 20s);
+    EXPECT_FALSE(line.is_new("Could not paste"));
+    EXPECT_LT(line.target_alpha(true, t0 + 20s), 1.0f); // fading in
+    EXPECT_NE(draw(line, "Could not paste", t0 + 25s).run("Could not paste"), nullptr);
+
+    // A state that each sync reports again is news only when it changes.
+    StatusLine standing;
+    standing.set_standing("Search needs a refresh");
+    draw(standing, "Search needs a refresh", t0);
+    standing.set_standing("Search needs a refresh");
+    EXPECT_FALSE(standing.is_new("Search needs a refresh"));
+    EXPECT_EQ(draw(standing, "Search needs a refresh", t0 + 10s).run("Search needs a refresh"),
+              nullptr);
+    standing.set("Saved");
+    standing.set_standing("Search needs a refresh");
+    EXPECT_TRUE(standing.is_new("Search needs a refresh"));
+}

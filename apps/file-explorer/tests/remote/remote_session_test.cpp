@@ -57,6 +57,7 @@ struct Window {
     std::optional<ModalPanel> panel;
     size_t panels_opened = 0;
     std::vector<std::string> statuses;
+    std::vector<std::string> failures; // the statuses said as failures
     std::vector<std::vector<RemoteMenuItem>> menus;
     size_t relists = 0;
     std::filesystem::path folder = "/work/here";
@@ -95,6 +96,10 @@ struct Window {
         RemoteSessionContext ctx;
         ctx.jobs = &jobs;
         ctx.set_status = [this](std::string text) {
+            statuses.push_back(std::move(text));
+        };
+        ctx.set_failure = [this](std::string text) {
+            failures.push_back(text);
             statuses.push_back(std::move(text));
         };
         ctx.mark_dirty = [] {
@@ -175,6 +180,10 @@ TEST(RemoteSession, StartsAskTheWindowAboutTheAccountAndTheFolder) {
         EXPECT_EQ(w.calls, expected);
         w.session.poll();
     }
+    // Started from the window, a refusal is said as a failure: it stays long enough to read.
+    EXPECT_TRUE(w.failures.empty());
+    w.session.run_operation({"browse", "gone"});
+    EXPECT_EQ(w.failures, std::vector<std::string>{msg("files-remote-account-gone")});
 
     // The services' worker stands in for the one set on the session (the panel closed: a
     // change made from it would list it again).

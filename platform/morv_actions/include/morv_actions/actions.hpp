@@ -165,7 +165,8 @@ struct ActionParameter {
 struct InputDescription {
     std::string description;
     std::vector<ActionParameter> parameters;
-    // A JSON schema of the arguments object.
+    // A JSON schema of the arguments object, as compact JSON text (valid UTF-8); descriptions
+    // carry it as it is.
     std::string schema;
     bool operator==(const InputDescription&) const = default;
 };

@@ -12,7 +12,6 @@
 
 namespace morv_actions {
 
-nlohmann::ordered_json describe_resource(const Resource& resource);
 std::string describe_resources(const std::vector<Resource>& resources);
 
 } // namespace morv_actions

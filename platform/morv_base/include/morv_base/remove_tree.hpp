@@ -10,6 +10,12 @@
 // shares a device number with its source) is never entered, nor made writable. It is left
 // in place with the folders above it, each such place is logged, and the removal answers
 // "Device or resource busy" once the rest is gone.
+//
+// Permissions are changed only on the user's own folders (root's own for root), and only
+// through a handle of the very folder that was checked, never by name: a name can meet a link
+// swapped in meanwhile by another user who may write to a folder of the tree. A folder of
+// another user that cannot be opened is left in place the same way, as it is, and the removal
+// answers "Permission denied" once the rest is gone.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,9 +25,11 @@ namespace morv_base {
 
 // Removes the entry `name` (one entry name) of the folder `parent_fd` (AT_FDCWD for the
 // current folder) with everything below it. Links are removed, never followed. A missing
-// entry counts as success. With `make_writable`, folders without owner permissions are given
-// them first (for trees this process made, such as a copied read-only folder). The places left
-// on another file system are added to `left_in_place` when given, as paths from `name` on.
+// entry counts as success. With `make_writable`, the user's own folders without owner
+// permissions are given them first (for trees this process made, such as a copied read-only
+// folder), and another user's folder that cannot be opened is left in place. The places left
+// (on another file system, or another user's) are added to `left_in_place` when given, as
+// paths from `name` on.
 std::error_code remove_tree_at(int parent_fd, const char* name, bool make_writable,
                                std::vector<std::string>* left_in_place = nullptr);
 

@@ -65,6 +65,9 @@ inline constexpr uint8_t kPublic = 0x73;
 inline constexpr uint8_t kImageFile = 0x74;
 inline constexpr uint8_t kAudioFile = 0x75;
 inline constexpr uint8_t kVideoFile = 0x76;
+// The scroll arrows of a menu taller than the window.
+inline constexpr uint8_t kChevronUp = 0x77;
+inline constexpr uint8_t kChevronDown = 0x78;
 inline constexpr uint8_t kEmpty = 0x00; // draws nothing
 
 struct Icon {
