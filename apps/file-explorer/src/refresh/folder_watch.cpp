@@ -303,7 +303,7 @@ void FolderWatch::note(WatchNotice notice) {
     {
         std::lock_guard lock(mutex_);
         if (notice.only_modified()) {
-            // Content changes are taken a few times a second: while the caller holds some,
+            // Content changes are taken at the caller's pace: while the caller holds some,
             // it comes for these at its own time.
             first = !pending_.any() && !hold_modified_.load();
         } else {

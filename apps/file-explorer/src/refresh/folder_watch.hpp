@@ -8,7 +8,7 @@
 // Writes to items (a log, a download: hundreds a second) arrive on a queue of their own. While
 // the caller gathers writes to read them at its own pace, the thread leaves that queue unread
 // until the next paced read is due (the kernel merges the repeated notices of one item
-// meanwhile), so a file written a hundred times a second wakes it a few times a second; every
+// meanwhile), so a file written a hundred times a second wakes it about once a second; every
 // other change still wakes it, and the caller, at once.
 //
 // Attribute changes of the items (extended attributes included) arrive as IN_ATTRIB on the

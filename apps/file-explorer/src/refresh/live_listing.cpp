@@ -18,11 +18,9 @@ constexpr std::chrono::milliseconds kListingForRename{5000};
 // are read and shown: a file written a hundred times a second is shown about once a second, its
 // last size at the latest this long after its last write. Each read costs a patch of the
 // listing (a few of its chunks, whatever the folder's size) and a frame of the window, the
-// frame the most of it: about a second between reads keeps such a file under a percent of a
-// core, and the file in a smaller folder shows its growth a little more often.
-std::chrono::milliseconds modified_pace(size_t entry_count) {
-    return std::chrono::milliseconds(entry_count < 20000 ? 750 : 1000);
-}
+// frame the most of it (the whole window is drawn again, however few items it holds): a second
+// between reads keeps such a file under a percent of a core in any folder.
+constexpr std::chrono::milliseconds kModifiedPace{1000};
 
 } // namespace
 
@@ -54,15 +52,15 @@ void LiveListing::watch_location(const std::filesystem::path& path) {
     watch_active_ = watch_ && watch_->watch(path);
 }
 
-void LiveListing::gather_modified(bool until_due, size_t entry_count) {
+void LiveListing::gather_modified(bool until_due) {
     if (!until_due) {
         modified_due_.reset();
     } else if (!modified_due_) {
-        modified_due_ = std::chrono::steady_clock::now() + modified_pace(entry_count);
+        modified_due_ = std::chrono::steady_clock::now() + kModifiedPace;
     }
     if (watch_) {
         // The watch reads the writes at the same pace: meanwhile they wake nothing.
-        watch_->hold_modified(until_due, modified_pace(entry_count));
+        watch_->hold_modified(until_due, kModifiedPace);
     }
 }
 
@@ -151,7 +149,7 @@ bool LiveListing::start_wanted(const FolderState& folder, bool loading) {
     const bool whole = needs_whole_listing();
     if (!whole && changed_items_.names.empty()) {
         // Only items written to: their changes are gathered, then read together.
-        gather_modified(true, folder.entries->size());
+        gather_modified(true);
         if (now < *modified_due_) {
             return false;
         }

@@ -119,9 +119,9 @@ private:
                      std::vector<std::string> names = {});
     // Whether the wanted re-listing lists the whole folder (not only items the notices named).
     bool needs_whole_listing() const;
-    // Gathers the content changes of items until they are due (a time set by the first of
-    // them, by the size of the folder), or stops gathering.
-    void gather_modified(bool until_due, size_t entry_count = 0);
+    // Gathers the content changes of items until they are due (a second after the first of
+    // them), or stops gathering.
+    void gather_modified(bool until_due);
 
     std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
     folder::FolderLister lister_;
