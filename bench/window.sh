@@ -9,6 +9,9 @@
 #   change-visible-10k  from creating a file in an open folder of 10,000 files to the first
 #                       frame after the listing that holds it (median of 3), against 0.1 s;
 #   change-visible-100k the same in the folder of 100,000 files;
+#   new-file-cpu-100k   CPU seconds the open window spends per file made in the folder of 100,000
+#                       files (20 made one at a time, each listed and drawn before the next),
+#                       against a budget of 16.5 ms;
 #   scroll-relisting-100k  the longest frame (UI thread busy from the turn's start to the frame
 #                       shown) while the wheel scrolls through the 100,000 files and files in
 #                       the folder are touched (the folder re-listed whole, or its named items
@@ -21,7 +24,7 @@
 #                       their hand-over to the field, against a budget of 50 ms;
 #   growing-file-10k    CPU (fraction of a core) of the open window over 10 s while a file in the
 #                       folder of 10,000 files grows by a line 100 times a second (a log, a
-#                       download), against a budget of 5 %; the file's last size must be read
+#                       download), against a budget of 1 %; the file's last size must be read
 #                       after its last write (a listing shown after it);
 #   growing-file-100k   the same in the folder of 100,000 files.
 # Frames, listings and completions are read from the window's own traces (MORV_UI_FRAME_TRACE,
@@ -203,6 +206,42 @@ change_visible() {
 if wanted change-visible-10k; then change_visible change-visible-10k "$work/mid" 10000; fi
 if wanted change-visible-100k; then change_visible change-visible-100k "$work/big" 100000; fi
 
+# --- new-file-cpu-100k ----------------------------------------------------------------------
+# The window's CPU over 20 files made one at a time in the open folder of 100,000 files, each
+# listed and drawn before the next is made, per file.
+if wanted new-file-cpu-100k; then
+start_window "$work/big"
+wait_settled "$work/big" 100000 >/dev/null
+files=20
+cpu_before=$(cpu_ns "$app_pid")
+for ((k = 1; k <= files; k++)); do
+  : >"$work/big/aaa-cpu-$k.txt"
+  deadline=$(echo "$(now) + 60" | bc -l)
+  shown=""
+  while later "$deadline" "$(now)"; do
+    listed=$(listing_at "$work/big" $((100000 + k)))
+    if [[ -n $listed ]]; then
+      shown=$(awk -v l="$listed" '$1 >= l { print $1; exit }' "$work/frames")
+      [[ -n $shown ]] && break
+    fi
+    sleep 0.005
+  done
+  [[ -n $shown ]] || {
+    echo "window benchmarks: new-file-cpu-100k: file $k never showed" >&2
+    exit 1
+  }
+done
+# Whatever the last file still set going (pictures asked for, the count's bubble fading out a
+# few seconds later) is counted too.
+wait_settled "$work/big" $((100000 + files)) >/dev/null
+sleep 3
+cpu_after=$(cpu_ns "$app_pid")
+report new-file-cpu-100k \
+  "$(printf '%.4f' "$(echo "($cpu_after - $cpu_before) / 1000000000 / $files" | bc -l)")" 0.0165
+stop_window
+rm -f "$work/big"/aaa-cpu-*.txt
+fi
+
 # --- scroll-relisting-100k ----------------------------------------------------------------
 if wanted scroll-relisting-100k; then
 start_window "$work/big"
@@ -333,7 +372,7 @@ PY
   listings_during=$(($(wc -l <"$work/listings") - listings_before))
   echo "$name: $listings_during listings shown, the last one $(printf '%.3f' "$shown_after") s" \
     "after the last write" >&2
-  report "$name" "$(printf '%.4f' "$cpu")" 0.05
+  report "$name" "$(printf '%.4f' "$cpu")" 0.01
   stop_window
   rm -f "$grown"
 }

@@ -9,6 +9,7 @@
 #include "identities/identities.hpp"
 #include "panels/status_line.hpp"
 #include "search/search_session.hpp"
+#include "thumbnails/window_thumbnails.hpp"
 #include "views/drag_session.hpp"
 #include "views/rename_session.hpp"
 
@@ -81,8 +82,13 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
         }
         carry = carry_rows(*folder_.entries, *outcome.listed);
     }
+    const folder::ListingSnapshot before = folder_.entries;
     if (folder_.finish_relist(std::move(outcome.listed), carry) != FolderState::Relist::Changed) {
         return;
+    }
+    if (carry.shift && thumbnails_) {
+        // The picture keys of the rows drawn move with their rows, as the selection does.
+        thumbnails_->keys().follow(before, folder_.entries, *carry.shift);
     }
     // The last click named an index of the old listing; another entry may sit there now.
     pointer_.last_click.reset();

@@ -93,90 +93,160 @@ uint64_t AddressIndex::word(const EntryKey& key, uint32_t row) {
 
 AddressIndex AddressIndex::build(const Listing& listing) {
     AddressIndex index;
-    index.words_.reserve(listing.size());
+    std::vector<uint64_t> words;
+    words.reserve(listing.size());
     for (size_t row = 0; row < listing.size(); ++row) {
-        index.words_.push_back(word(entry_key(listing, row), static_cast<uint32_t>(row)));
+        words.push_back(word(entry_key(listing, row), static_cast<uint32_t>(row)));
     }
-    std::sort(index.words_.begin(), index.words_.end());
-    index.settle(&listing);
+    std::sort(words.begin(), words.end());
+    index.settle(words, &listing);
+    index.words_ = std::make_shared<const std::vector<uint64_t>>(std::move(words));
     return index;
 }
 
-std::optional<size_t> AddressIndex::find(const Listing& listing, const EntryKey& key) const {
-    const uint64_t first = word(key, 0);
-    // Words with the same leading bytes sit together, their rows in ascending order: the
-    // first one confirmed is the first row with the key.
-    for (auto it = std::lower_bound(words_.begin(), words_.end(), first);
-         it != words_.end() && lead_of(*it) == lead_of(first); ++it) {
-        const uint32_t row = row_of(*it);
-        if (row >= listing.size()) {
-            continue;
-        }
-        const EntryKey found = entry_key(listing, row);
-        if (found.kind == key.kind && found.bytes == key.bytes) {
-            return row;
+template <typename Confirm>
+std::optional<uint32_t> AddressIndex::first_confirmed(uint32_t lead, Confirm confirm) const {
+    const uint64_t first = uint64_t{lead} << 32;
+    std::optional<uint32_t> found;
+    // The words with the same leading bytes sit together, their rows in ascending order (the
+    // rows that stayed keep their order): the first one confirmed in each list is its first.
+    if (words_) {
+        for (auto it = std::lower_bound(words_->begin(), words_->end(), first);
+             it != words_->end() && lead_of(*it) == lead; ++it) {
+            const auto row = since_.after_of(row_of(*it));
+            if (row && confirm(*row)) {
+                found = *row;
+                break;
+            }
         }
     }
-    return std::nullopt;
+    for (auto it = std::lower_bound(recent_.begin(), recent_.end(), first);
+         it != recent_.end() && lead_of(*it) == lead && !(found && row_of(*it) >= *found); ++it) {
+        if (confirm(row_of(*it))) {
+            found = row_of(*it);
+            break;
+        }
+    }
+    return found;
+}
+
+std::optional<size_t> AddressIndex::find(const Listing& listing, const EntryKey& key) const {
+    const auto row = first_confirmed(lead_of(word(key, 0)), [&](uint32_t candidate) {
+        if (candidate >= listing.size()) {
+            return false;
+        }
+        const EntryKey found = entry_key(listing, candidate);
+        return found.kind == key.kind && found.bytes == key.bytes;
+    });
+    if (!row) {
+        return std::nullopt;
+    }
+    return *row;
+}
+
+std::vector<uint64_t> AddressIndex::current_words() const {
+    std::vector<uint64_t> words;
+    words.reserve(size());
+    if (words_) {
+        // Rows that stayed keep their order: the words stay sorted.
+        for (uint64_t w : *words_) {
+            if (const auto to = since_.after_of(row_of(w))) {
+                words.push_back((w & ~uint64_t{UINT32_MAX}) | *to);
+            }
+        }
+    }
+    const auto middle = static_cast<ptrdiff_t>(words.size());
+    words.insert(words.end(), recent_.begin(), recent_.end());
+    std::inplace_merge(words.begin(), words.begin() + middle, words.end());
+    return words;
 }
 
 AddressIndex AddressIndex::renumbered(std::span<const uint32_t> new_row) const {
     AddressIndex index;
-    index.words_.reserve(words_.size());
-    for (uint64_t w : words_) {
+    std::vector<uint64_t> words = current_words();
+    size_t kept = 0;
+    for (uint64_t w : words) {
         const uint32_t row = row_of(w);
         const uint32_t to = row < new_row.size() ? new_row[row] : kGone;
         if (to != kGone) {
-            index.words_.push_back((w & ~uint64_t{UINT32_MAX}) | to);
+            words[kept++] = (w & ~uint64_t{UINT32_MAX}) | to;
         }
     }
+    words.resize(kept);
     index.shared_ids_ = shared_ids_;
-    index.settle(nullptr);
+    index.settle(words, nullptr);
+    index.words_ = std::make_shared<const std::vector<uint64_t>>(std::move(words));
     return index;
 }
 
 AddressIndex AddressIndex::patched(const RowShift& shift, const Listing& after) const {
     AddressIndex index;
-    index.words_.reserve(words_.size() + shift.added.size());
-    if (shift.removed == shift.added) {
-        // The items read again kept their rows (a file written to, in a large folder): every
-        // other row keeps its word as it is.
-        for (uint64_t w : words_) {
-            if (!std::binary_search(shift.removed.begin(), shift.removed.end(), row_of(w))) {
-                index.words_.push_back(w);
-            }
-        }
-    } else {
-        for (uint64_t w : words_) {
-            if (const auto to = shift.after_of(row_of(w))) {
-                index.words_.push_back((w & ~uint64_t{UINT32_MAX}) | *to);
-            }
+    index.words_ = words_;
+    index.since_ = since_.then(shift);
+    index.shared_ids_ = shared_ids_;
+    index.recent_.reserve(recent_.size() + shift.added.size());
+    for (uint64_t w : recent_) {
+        if (const auto to = shift.after_of(row_of(w))) {
+            index.recent_.push_back((w & ~uint64_t{UINT32_MAX}) | *to);
         }
     }
     for (uint32_t row : shift.added) {
-        const uint64_t w = word(entry_key(after, row), row);
-        index.words_.insert(std::upper_bound(index.words_.begin(), index.words_.end(), w), w);
+        index.recent_.push_back(word(entry_key(after, row), row));
     }
-    index.settle(&after);
+    std::sort(index.recent_.begin(), index.recent_.end());
+    // A row put in with a record id another row has: lookups then name the first of them.
+    for (uint32_t row : shift.added) {
+        const auto id = after.record_id(row);
+        if (index.shared_ids_ || !id) {
+            continue;
+        }
+        const EntryKey key{EntryKey::Kind::Record, *id};
+        index.shared_ids_ = index
+                                .first_confirmed(lead_of(word(key, 0)),
+                                                 [&](uint32_t other) {
+                                                     return other != row && other < after.size() &&
+                                                            after.record_id(other) == id;
+                                                 })
+                                .has_value();
+    }
+    // Past a sixteenth of the rows moved or put in, the words are made again as they are now.
+    const size_t base = words_ ? words_->size() : 0;
+    if ((index.since_.removed.size() + index.recent_.size()) * 16 > base + 1024) {
+        std::vector<uint64_t> words = index.current_words();
+        AddressIndex flat;
+        flat.settle(words, &after);
+        flat.words_ = std::make_shared<const std::vector<uint64_t>>(std::move(words));
+        return flat;
+    }
     return index;
 }
 
-void AddressIndex::settle(const Listing* listing) {
+size_t AddressIndex::size() const {
+    return (words_ ? words_->size() : 0) - since_.removed.size() + recent_.size();
+}
+
+size_t AddressIndex::memory_bytes() const {
+    return (words_ ? words_->capacity() * sizeof(uint64_t) : 0) +
+           recent_.capacity() * sizeof(uint64_t) +
+           (since_.removed.capacity() + since_.added.capacity()) * sizeof(uint32_t);
+}
+
+void AddressIndex::settle(std::vector<uint64_t>& words, const Listing* listing) {
     if (listing != nullptr) {
         shared_ids_ = false;
     }
-    for (size_t begin = 0; begin < words_.size();) {
+    for (size_t begin = 0; begin < words.size();) {
         size_t end = begin + 1;
-        while (end < words_.size() && lead_of(words_[end]) == lead_of(words_[begin])) {
+        while (end < words.size() && lead_of(words[end]) == lead_of(words[begin])) {
             ++end;
         }
         if (end - begin > 1) {
-            std::sort(words_.begin() + static_cast<ptrdiff_t>(begin),
-                      words_.begin() + static_cast<ptrdiff_t>(end));
+            std::sort(words.begin() + static_cast<ptrdiff_t>(begin),
+                      words.begin() + static_cast<ptrdiff_t>(end));
             for (size_t i = begin; listing != nullptr && i < end; ++i) {
-                const auto id = listing->record_id(row_of(words_[i]));
+                const auto id = listing->record_id(row_of(words[i]));
                 for (size_t j = i + 1; id && j < end; ++j) {
-                    if (listing->record_id(row_of(words_[j])) == id) {
+                    if (listing->record_id(row_of(words[j])) == id) {
                         shared_ids_ = true;
                     }
                 }

@@ -7,9 +7,16 @@
 // It stays small: per row one 8-byte word, the first four bytes of the row's id or digest above
 // the row number, the words sorted. A lookup finds the few words with the bytes it looks for by
 // binary search and confirms each candidate from the row itself (its record id, or the digest
-// of its path made again), so a stale or colliding word can never name a wrong entry.
+// of its path made again), so a stale or colliding word can never name a wrong entry. A patch
+// does not renumber the words of every row: the index after it shares the words it was made
+// with, notes how the rows moved since (a row shift, composed patch after patch) and keeps the
+// words of the rows put in since apart; once those are more than a sixteenth of the rows, the
+// words are made again as they are now.
+#include "folder/row_shift.hpp"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,7 +25,6 @@
 namespace file_explorer::folder {
 
 class Listing;
-struct RowShift;
 
 // The tag hashed before a local path. It ends in the two characters backslash and zero, not
 // in a NUL byte: 30 bytes.
@@ -53,18 +59,31 @@ public:
     // The index after a patch that moved the rows as `shift` says; the added rows' keys are
     // read from `after`.
     AddressIndex patched(const RowShift& shift, const Listing& after) const;
-    // Whether two rows share a record id (the lookup then names the first of them).
+    // Whether two rows share a record id (the lookup then names the first of them). After a
+    // patch it may also answer true when the rows that shared one were taken out since.
     bool has_shared_ids() const { return shared_ids_; }
-    size_t size() const { return words_.size(); }
-    size_t memory_bytes() const { return words_.capacity() * sizeof(uint64_t); }
+    // The count of rows indexed.
+    size_t size() const;
+    size_t memory_bytes() const;
 
 private:
     static uint64_t word(const EntryKey& key, uint32_t row);
+    // The words of the rows as they are now, sorted.
+    std::vector<uint64_t> current_words() const;
+    // The first row, as it is now, with a word whose leading bytes are `lead` for which
+    // `confirm` answers true.
+    template <typename Confirm>
+    std::optional<uint32_t> first_confirmed(uint32_t lead, Confirm confirm) const;
     // Sorts the rows of each run of words with equal leading bytes (the runs themselves stay
     // in order); with the listing, notes again whether two of them share a record id.
-    void settle(const Listing* listing);
+    void settle(std::vector<uint64_t>& words, const Listing* listing);
 
-    std::vector<uint64_t> words_;
+    // The words of the listing the index was made of (shared by the indexes that follow it
+    // through patches), how its rows moved since, and the words of the rows put in since
+    // (sorted, their rows as they are now).
+    std::shared_ptr<const std::vector<uint64_t>> words_;
+    RowShift since_;
+    std::vector<uint64_t> recent_;
     bool shared_ids_ = false;
 };
 

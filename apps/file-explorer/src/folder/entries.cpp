@@ -132,7 +132,9 @@ bool same_fields(const LocalDateTime& a, const LocalDateTime& b) {
            a.second == b.second && a.utc_offset_seconds == b.utc_offset_seconds;
 }
 
-std::optional<SyncState> sync_of(uint8_t stored) {
+// The sync word a row's flags hold (Listing::kSyncBits), none for Listing::kNoSync.
+std::optional<SyncState> sync_of(uint8_t sync_bits, uint8_t shift) {
+    const auto stored = static_cast<uint8_t>(sync_bits >> shift);
     if (stored > static_cast<uint8_t>(SyncState::Downloading)) {
         return std::nullopt;
     }
@@ -173,6 +175,96 @@ std::string_view mime_text(uint8_t index) {
     return index < texts.size() ? texts[index] : kUnknownMime;
 }
 
+// ---- Listing: chunks -------------------------------------------------------------------------
+
+// Rows written one after the other go into new chunks of `per_chunk` rows each (the last one
+// may hold fewer), each with the names and records of its own rows only.
+class Listing::ChunkWriter {
+public:
+    ChunkWriter(std::vector<std::shared_ptr<Chunk>>& out, size_t per_chunk)
+        : out_(out), per_chunk_(std::max<size_t>(per_chunk, 1)) {}
+    ~ChunkWriter() { finish(); }
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+    // Adds a row with its raw name and a copy of its record (none when null).
+    void add(const Row& r, std::string_view name, const Extra* extra) {
+        Chunk& chunk = next_row(r, name);
+        if (extra != nullptr) {
+            chunk.rows.back().extra = static_cast<uint32_t>(chunk.extras.size());
+            chunk.extras.push_back(*extra);
+        }
+    }
+    // The same with the record moved out of the chunk it was in (which is being given up).
+    void add_taken(const Row& r, std::string_view name, Extra* extra) {
+        Chunk& chunk = next_row(r, name);
+        if (extra != nullptr) {
+            chunk.rows.back().extra = static_cast<uint32_t>(chunk.extras.size());
+            chunk.extras.push_back(std::move(*extra));
+        }
+    }
+    // Ends the chunk being written.
+    void finish() {
+        if (!current_) {
+            return;
+        }
+        trim(*current_);
+        out_.push_back(std::move(current_));
+        current_.reset();
+    }
+    // Gives back what a chunk's blocks hold beyond a quarter more than they use.
+    static void trim(Chunk& chunk) {
+        if (chunk.names.capacity() > chunk.names.size() + chunk.names.size() / 4 + 64) {
+            chunk.names.shrink_to_fit();
+        }
+        if (chunk.extras.capacity() > chunk.extras.size() + chunk.extras.size() / 4 + 4) {
+            chunk.extras.shrink_to_fit();
+        }
+    }
+
+private:
+    // Puts the row with its name (and no record yet) into the chunk being written.
+    Chunk& next_row(Row r, std::string_view name) {
+        if (!current_ || current_->rows.size() >= per_chunk_) {
+            finish();
+            current_ = std::make_shared<Chunk>();
+            current_->rows.reserve(per_chunk_);
+        }
+        r.name_at = static_cast<uint32_t>(current_->names.size());
+        r.extra = kNoExtra;
+        current_->names.append(name);
+        current_->rows.push_back(r);
+        return *current_;
+    }
+
+    std::vector<std::shared_ptr<Chunk>>& out_;
+    size_t per_chunk_;
+    std::shared_ptr<Chunk> current_;
+};
+
+Listing::Chunk& Listing::own(size_t chunk) {
+    std::shared_ptr<Chunk>& held = chunks_[chunk];
+    if (held.use_count() > 1) {
+        held = std::make_shared<Chunk>(*held);
+    }
+    return *held;
+}
+
+Listing::Row& Listing::own_row(size_t row) {
+    const Place at = locate(row);
+    return own(at.chunk).rows[at.row];
+}
+
+void Listing::count_rows() {
+    starts_.resize(chunks_.size());
+    size_t at = 0;
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        starts_[c] = static_cast<uint32_t>(at);
+        at += chunks_[c]->rows.size();
+    }
+    size_ = at;
+}
+
 // ---- Listing: made from entries ------------------------------------------------------------
 
 Listing::Listing(const std::vector<FileEntry>& entries) {
@@ -199,9 +291,9 @@ void Listing::push_back(const FileEntry& e) {
         instant = std::pair(e.modified->unix_seconds, e.modified->nanos);
     }
     set_metadata(row, e.is_dir, e.size, instant);
-    Row& r = rows_[row];
+    Row& r = own_row(row);
     r.mime = mime_index(e.mime).value_or(0);
-    r.sync = e.sync ? static_cast<uint8_t>(*e.sync) : kNoSync;
+    set_sync(row, e.sync);
     // Whatever does not follow from the raw name, the instant and the table is kept as given.
     if (e.content_hash || e.record_id || e.availability || e.share || e.history || e.metadata) {
         Extra& x = extra_of(row);
@@ -234,22 +326,31 @@ void Listing::push_back(const FileEntry& e) {
 
 size_t Listing::add_item(std::string_view raw_name) {
     addresses_.reset();
+    if (chunks_.empty() || chunks_.back()->rows.size() >= kChunkRows) {
+        if (!chunks_.empty() && chunks_.back().use_count() == 1) {
+            ChunkWriter::trim(*chunks_.back()); // full: it grows no more
+        }
+        chunks_.push_back(std::make_shared<Chunk>());
+        chunks_.back()->rows.reserve(kChunkRows);
+        starts_.push_back(static_cast<uint32_t>(size_));
+    }
+    Chunk& chunk = own(chunks_.size() - 1);
     Row r;
-    r.name_at = static_cast<uint32_t>(names_.size());
+    r.name_at = static_cast<uint32_t>(chunk.names.size());
     r.name_len = static_cast<uint16_t>(std::min<size_t>(raw_name.size(), UINT16_MAX));
-    names_.append(raw_name.substr(0, r.name_len));
+    chunk.names.append(raw_name.substr(0, r.name_len));
     r.mime = mime_index_for_name(raw_name);
     if (morv_base::is_valid_utf8(raw_name)) {
         r.flags |= kNameIsText;
     }
-    rows_.push_back(r);
-    return rows_.size() - 1;
+    chunk.rows.push_back(r);
+    return size_++;
 }
 
 void Listing::set_metadata(size_t row, bool is_dir, uint64_t size,
                            std::optional<std::pair<int64_t, uint32_t>> modified) {
-    Row& r = rows_[row];
-    r.flags = static_cast<uint8_t>((r.flags & kNameIsText) | (is_dir ? kDir : 0));
+    Row& r = own_row(row);
+    r.flags = static_cast<uint8_t>((r.flags & (kNameIsText | kSyncBits)) | (is_dir ? kDir : 0));
     r.size = size;
     if (modified) {
         r.flags |= kHasTime;
@@ -262,11 +363,15 @@ void Listing::set_metadata(size_t row, bool is_dir, uint64_t size,
 }
 
 void Listing::set_link(size_t row) {
-    rows_[row].flags |= kLink;
+    own_row(row).flags |= kLink;
 }
 
 void Listing::set_sync(size_t row, std::optional<SyncState> sync) {
-    rows_[row].sync = sync ? static_cast<uint8_t>(*sync) : kNoSync;
+    static_assert(static_cast<uint8_t>(SyncState::Downloading) < (kNoSync >> kSyncShift));
+    Row& r = own_row(row);
+    const uint8_t stored =
+        sync ? static_cast<uint8_t>(static_cast<uint8_t>(*sync) << kSyncShift) : kNoSync;
+    r.flags = static_cast<uint8_t>((r.flags & ~kSyncBits) | stored);
 }
 
 void Listing::set_records(size_t row, ItemRecords records) {
@@ -297,13 +402,47 @@ void Listing::set_history(size_t row, std::optional<HistoryProjection> history) 
     }
 }
 
-void Listing::reorder(const std::vector<uint32_t>& order) {
-    std::vector<Row> sorted;
-    sorted.reserve(order.size());
-    for (uint32_t i : order) {
-        sorted.push_back(rows_[i]);
+void Listing::keep_marked(const std::vector<bool>& keep) {
+    addresses_.reset();
+    std::vector<std::shared_ptr<Chunk>> kept;
+    kept.reserve(chunks_.size());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const Chunk& chunk = *chunks_[c];
+        const size_t first = starts_[c];
+        size_t count = 0;
+        for (size_t i = 0; i < chunk.rows.size(); ++i) {
+            count += keep[first + i] ? 1 : 0;
+        }
+        if (count == chunk.rows.size()) {
+            kept.push_back(std::move(chunks_[c])); // every row stays: the chunk as it is
+            continue;
+        }
+        // The records of a chunk no other listing shares are moved, not copied.
+        Chunk* taken = chunks_[c].use_count() == 1 ? chunks_[c].get() : nullptr;
+        ChunkWriter out(kept, count);
+        for (size_t i = 0; i < chunk.rows.size(); ++i) {
+            const Row& r = chunk.rows[i];
+            const Extra* x = chunk.extra_of(r);
+            if (!keep[first + i]) {
+                path_overrides_ -= x != nullptr && x->path ? 1 : 0;
+            } else if (taken != nullptr && x != nullptr) {
+                out.add_taken(r, chunk.name_of(r), &taken->extras[r.extra]);
+            } else {
+                out.add(r, chunk.name_of(r), x);
+            }
+        }
     }
-    rows_ = std::move(sorted);
+    chunks_ = std::move(kept);
+    count_rows();
+}
+
+void Listing::reorder(const std::vector<uint32_t>& order) {
+    if (std::all_of(chunks_.begin(), chunks_.end(),
+                    [](const auto& chunk) { return chunk.use_count() == 1; })) {
+        permute_in_place(order);
+    } else {
+        permute_into_new_chunks(order);
+    }
     if (addresses_) {
         std::vector<uint32_t> new_row(order.size());
         for (size_t i = 0; i < order.size(); ++i) {
@@ -313,85 +452,190 @@ void Listing::reorder(const std::vector<uint32_t>& order) {
     }
 }
 
+void Listing::permute_in_place(const std::vector<uint32_t>& order) {
+    // Each chunk gets room for the names of the rows that come into it from another chunk.
+    std::vector<size_t> incoming(chunks_.size());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const size_t end = starts_[c] + chunks_[c]->rows.size();
+        for (size_t i = starts_[c]; i < end; ++i) {
+            if (const Place from = locate(order[i]); from.chunk != c) {
+                incoming[c] += chunk_of(from).rows[from.row].name_len;
+            }
+        }
+    }
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        chunks_[c]->names.reserve(chunks_[c]->names.size() + incoming[c]);
+    }
+    // Puts the row (whose name and record are in chunk `from`) at a place: a row from another
+    // chunk brings its name and record along (appended there: what it leaves behind in its
+    // chunk is dropped at the end).
+    auto put = [&](const Place& at, Row r, size_t from) {
+        Chunk& chunk = *chunks_[at.chunk];
+        if (from != at.chunk) {
+            Chunk& source = *chunks_[from];
+            const auto name_at = static_cast<uint32_t>(chunk.names.size());
+            chunk.names.append(source.names, r.name_at, r.name_len);
+            r.name_at = name_at;
+            if (r.extra != kNoExtra) {
+                chunk.extras.push_back(std::move(source.extras[r.extra]));
+                r.extra = static_cast<uint32_t>(chunk.extras.size() - 1);
+            }
+        }
+        chunk.rows[at.row] = r;
+    };
+    // The rows move cycle by cycle: row i takes the row that was at order[i].
+    std::vector<bool> placed(size_);
+    for (size_t start = 0; start < size_; ++start) {
+        if (placed[start]) {
+            continue;
+        }
+        const Place first = locate(start);
+        const Row held = chunk_of(first).rows[first.row];
+        Place place = first;
+        for (size_t at = start;;) {
+            placed[at] = true;
+            const size_t next = order[at];
+            if (next == start) {
+                put(place, held, first.chunk);
+                break;
+            }
+            const Place from = locate(next);
+            put(place, chunk_of(from).rows[from.row], from.chunk);
+            at = next;
+            place = from;
+        }
+    }
+    // What the rows that left each chunk leave behind goes.
+    for (auto& chunk : chunks_) {
+        Chunk kept;
+        kept.rows = std::move(chunk->rows);
+        kept.names.reserve(chunk->names.size() - chunk->names.size() / 2);
+        for (Row& r : kept.rows) {
+            const auto name_at = static_cast<uint32_t>(kept.names.size());
+            kept.names.append(chunk->names, r.name_at, r.name_len);
+            r.name_at = name_at;
+            if (r.extra != kNoExtra) {
+                kept.extras.push_back(std::move(chunk->extras[r.extra]));
+                r.extra = static_cast<uint32_t>(kept.extras.size() - 1);
+            }
+        }
+        ChunkWriter::trim(kept);
+        *chunk = std::move(kept);
+    }
+}
+
+void Listing::permute_into_new_chunks(const std::vector<uint32_t>& order) {
+    // The records of chunks no other listing shares are moved, not copied.
+    std::vector<bool> take(chunks_.size());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        take[c] = chunks_[c].use_count() == 1;
+    }
+    std::vector<std::shared_ptr<Chunk>> sorted;
+    sorted.reserve(chunks_.size());
+    {
+        ChunkWriter out(sorted, kChunkRows);
+        for (uint32_t i : order) {
+            const Place at = locate(i);
+            Chunk& chunk = *chunks_[at.chunk];
+            const Row& r = chunk.rows[at.row];
+            if (take[at.chunk] && r.extra != kNoExtra) {
+                out.add_taken(r, chunk.name_of(r), &chunk.extras[r.extra]);
+            } else {
+                out.add(r, chunk.name_of(r), chunk.extra_of(r));
+            }
+        }
+    }
+    chunks_ = std::move(sorted);
+    count_rows();
+}
+
 SplicedListing Listing::spliced(std::span<const uint32_t> removed, const Listing& added,
                                 std::span<const uint32_t> before) const {
     SplicedListing out{Listing(folder_), {}};
     Listing& next = out.listing;
     RowShift& shift = out.shift;
     shift.removed.assign(removed.begin(), removed.end());
-    shift.added.reserve(added.rows_.size());
-    const size_t count = rows_.size() - removed.size() + added.rows_.size();
-    next.rows_.reserve(count);
-    next.extras_ = extras_;
+    shift.added.reserve(added.size());
     next.path_overrides_ = path_overrides_;
-    // The rows kept refer to this listing's names block (their offsets stay for now), the
-    // rows put in to `added`'s block, at offsets past this one's end.
-    const auto names_end = static_cast<uint32_t>(names_.size());
-    size_t used_names = 0;
-    size_t used_extras = 0;
+    next.chunks_.reserve(chunks_.size() + 1);
+    // Where each added row goes: before row places[k] of this listing.
+    std::vector<size_t> places(added.size());
+    for (size_t k = 0, at = 0; k < added.size(); ++k) {
+        at = std::min<size_t>(std::max<size_t>(before[k], at), size_);
+        places[k] = at;
+    }
+    size_t written = 0; // rows of the new listing so far
+    size_t k = 0;       // the next added row
+    auto put_added = [&](ChunkWriter& to) {
+        const Place at = added.locate(k++);
+        const Chunk& chunk = added.chunk_of(at);
+        const Row& r = chunk.rows[at.row];
+        const Extra* x = chunk.extra_of(r);
+        next.path_overrides_ += x != nullptr && x->path ? 1 : 0;
+        shift.added.push_back(static_cast<uint32_t>(written++));
+        to.add(r, chunk.name_of(r), x);
+    };
+    if (chunks_.empty()) {
+        ChunkWriter to(next.chunks_, kChunkRows);
+        while (k < added.size()) {
+            put_added(to);
+        }
+    }
     size_t gone = 0; // rows of `removed` passed so far
-    auto keep = [&](size_t from, size_t to) {
-        for (size_t row = from; row < to; ++row) {
-            if (gone < removed.size() && removed[gone] == row) {
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const Chunk& chunk = *chunks_[c];
+        const size_t first = starts_[c], end = first + chunk.rows.size();
+        const bool last = c + 1 == chunks_.size();
+        size_t gone_end = gone, k_end = k;
+        while (gone_end < removed.size() && removed[gone_end] < end) {
+            ++gone_end;
+        }
+        while (k_end < added.size() && (last || places[k_end] < end)) {
+            ++k_end;
+        }
+        if (gone_end == gone && k_end == k) {
+            next.chunks_.push_back(chunks_[c]); // untouched: shared
+            written += chunk.rows.size();
+            continue;
+        }
+        // The chunk made anew, split in even parts when it grew past twice the usual size.
+        const size_t count = chunk.rows.size() - (gone_end - gone) + (k_end - k);
+        const size_t parts = count <= 2 * kChunkRows ? 1 : (count + kChunkRows - 1) / kChunkRows;
+        ChunkWriter to(next.chunks_, (count + parts - 1) / parts);
+        for (size_t i = 0; i < chunk.rows.size(); ++i) {
+            const size_t row = first + i;
+            while (k < k_end && places[k] <= row) {
+                put_added(to);
+            }
+            const Row& r = chunk.rows[i];
+            if (gone < gone_end && removed[gone] == row) {
                 ++gone;
-                if (const Extra* x = find_extra(row); x != nullptr && x->path) {
+                if (const Extra* x = chunk.extra_of(r); x != nullptr && x->path) {
                     --next.path_overrides_;
                 }
                 continue;
             }
-            const Row& r = rows_[row];
-            used_names += r.name_len;
-            used_extras += r.extra != kNoExtra ? 1 : 0;
-            next.rows_.push_back(r);
+            to.add(r, chunk.name_of(r), chunk.extra_of(r));
+            ++written;
         }
-    };
-    size_t at = 0; // the next row of this listing to copy
-    for (size_t k = 0; k < added.rows_.size(); ++k) {
-        const size_t place = std::min<size_t>(std::max<size_t>(before[k], at), rows_.size());
-        keep(at, place);
-        at = place;
-        Row r = added.rows_[k];
-        r.name_at += names_end;
-        r.extra = kNoExtra;
-        if (const Extra* x = added.find_extra(k)) {
-            r.extra = static_cast<uint32_t>(next.extras_.size());
-            next.extras_.push_back(*x);
-            next.path_overrides_ += x->path ? 1 : 0;
-            ++used_extras;
-        }
-        used_names += r.name_len;
-        shift.added.push_back(static_cast<uint32_t>(next.rows_.size()));
-        next.rows_.push_back(r);
-    }
-    keep(at, rows_.size());
-
-    // The names: both blocks one after the other, or only the bytes still named.
-    const size_t all_names = names_.size() + added.names_.size();
-    if (all_names <= 2 * used_names + 65536) {
-        next.names_.reserve(all_names);
-        next.names_.append(names_);
-        next.names_.append(added.names_);
-    } else {
-        next.names_.reserve(used_names);
-        for (Row& r : next.rows_) {
-            const std::string& block = r.name_at < names_end ? names_ : added.names_;
-            const size_t from = r.name_at < names_end ? r.name_at : r.name_at - names_end;
-            const auto to = static_cast<uint32_t>(next.names_.size());
-            next.names_.append(block, from, r.name_len);
-            r.name_at = to;
+        while (k < k_end) {
+            put_added(to);
         }
     }
-    // Records of rows taken out stay behind in the extras until they are most of them.
-    if (next.extras_.size() > 2 * used_extras + 64) {
-        std::vector<Extra> extras;
-        extras.reserve(used_extras);
-        for (Row& r : next.rows_) {
-            if (r.extra != kNoExtra) {
-                extras.push_back(std::move(next.extras_[r.extra]));
-                r.extra = static_cast<uint32_t>(extras.size() - 1);
+    next.count_rows();
+    // Many small chunks (rows taken out over time) are put together again.
+    if (next.chunks_.size() > 2 * (next.size_ / kChunkRows) + 8) {
+        std::vector<std::shared_ptr<Chunk>> joined;
+        {
+            ChunkWriter to(joined, kChunkRows);
+            for (const auto& chunk : next.chunks_) {
+                for (const Row& r : chunk->rows) {
+                    to.add(r, chunk->name_of(r), chunk->extra_of(r));
+                }
             }
         }
-        next.extras_ = std::move(extras);
+        next.chunks_ = std::move(joined);
+        next.count_rows();
     }
     if (addresses_) {
         next.addresses_ = std::make_shared<const AddressIndex>(addresses_->patched(shift, next));
@@ -407,7 +651,7 @@ std::optional<size_t> Listing::find_key(const EntryKey& key) const {
     if (addresses_) {
         return addresses_->find(*this, key);
     }
-    for (size_t i = 0; i < rows_.size(); ++i) {
+    for (size_t i = 0; i < size_; ++i) {
         const EntryKey k = entry_key(*this, i);
         if (k.kind == key.kind && k.bytes == key.bytes) {
             return i;
@@ -420,41 +664,55 @@ bool Listing::same_entry(size_t row, const Listing& other, size_t other_row) con
     if (folder_ != other.folder_) {
         return (*this)[row] == other[other_row];
     }
-    return same_row(rows_[row], other.rows_[other_row], other);
+    const Place a = locate(row), b = other.locate(other_row);
+    const Chunk& ca = chunk_of(a);
+    const Chunk& cb = other.chunk_of(b);
+    return same_row(ca, ca.rows[a.row], cb, cb.rows[b.row]);
 }
 
 size_t Listing::memory_bytes() const {
-    return sizeof(*this) + names_.capacity() + rows_.capacity() * sizeof(Row) +
-           extras_.capacity() * sizeof(Extra) + (addresses_ ? addresses_->memory_bytes() : 0);
+    size_t bytes = sizeof(*this) + chunks_.capacity() * sizeof(chunks_[0]) +
+                   starts_.capacity() * sizeof(uint32_t) +
+                   (addresses_ ? addresses_->memory_bytes() : 0);
+    for (const auto& chunk : chunks_) {
+        bytes += sizeof(Chunk) + chunk->rows.capacity() * sizeof(Row) + chunk->names.capacity() +
+                 chunk->extras.capacity() * sizeof(Extra);
+    }
+    return bytes;
 }
 
 Listing::Extra& Listing::extra_of(size_t row) {
-    Row& r = rows_[row];
+    const Place at = locate(row);
+    Chunk& chunk = own(at.chunk);
+    Row& r = chunk.rows[at.row];
     if (r.extra == kNoExtra) {
-        r.extra = static_cast<uint32_t>(extras_.size());
-        extras_.emplace_back();
+        r.extra = static_cast<uint32_t>(chunk.extras.size());
+        chunk.extras.emplace_back();
     }
-    return extras_[r.extra];
+    return chunk.extras[r.extra];
 }
 
 const Listing::Extra* Listing::find_extra(size_t row) const {
-    const uint32_t at = rows_[row].extra;
-    return at == kNoExtra ? nullptr : &extras_[at];
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    return chunk.extra_of(chunk.rows[at.row]);
 }
 
 // ---- Listing: read ---------------------------------------------------------------------------
 
 const FileEntry Listing::operator[](size_t row) const {
-    const Row& r = rows_[row];
-    const Extra* x = find_extra(row);
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    const Row& r = chunk.rows[at.row];
+    const Extra* x = chunk.extra_of(r);
     FileEntry e;
     e.is_dir = (r.flags & kDir) != 0;
     e.size = r.size;
     e.name = x != nullptr && x->name ? *x->name : name(row);
-    e.path = x != nullptr && x->path ? *x->path : folder_ / raw_name(row);
+    e.path = x != nullptr && x->path ? *x->path : folder_ / chunk.name_of(r);
     e.modified = modified(row);
     e.mime = std::string(mime(row));
-    e.sync = sync_of(r.sync);
+    e.sync = sync_of(r.flags & kSyncBits, kSyncShift);
     if (x != nullptr) {
         e.content_hash = x->content_hash;
         e.record_id = x->record_id;
@@ -467,7 +725,7 @@ const FileEntry Listing::operator[](size_t row) const {
 }
 
 const FileEntry Listing::at(size_t row) const {
-    if (row >= rows_.size()) {
+    if (row >= size_) {
         throw std::out_of_range("Listing::at");
     }
     return (*this)[row];
@@ -475,36 +733,45 @@ const FileEntry Listing::at(size_t row) const {
 
 std::vector<FileEntry> Listing::to_vector() const {
     std::vector<FileEntry> out;
-    out.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
+    out.reserve(size_);
+    for (size_t i = 0; i < size_; ++i) {
         out.push_back((*this)[i]);
     }
     return out;
 }
 
 std::string_view Listing::raw_name(size_t row) const {
-    const Row& r = rows_[row];
-    return std::string_view(names_).substr(r.name_at, r.name_len);
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    return chunk.name_of(chunk.rows[at.row]);
 }
 
 std::string Listing::name(size_t row) const {
-    if (const Extra* x = find_extra(row); x != nullptr && x->name) {
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    const Row& r = chunk.rows[at.row];
+    if (const Extra* x = chunk.extra_of(r); x != nullptr && x->name) {
         return *x->name;
     }
-    const std::string_view raw = raw_name(row);
-    return (rows_[row].flags & kNameIsText) != 0 ? std::string(raw) : morv_base::lossy_utf8(raw);
+    const std::string_view raw = chunk.name_of(r);
+    return (r.flags & kNameIsText) != 0 ? std::string(raw) : morv_base::lossy_utf8(raw);
 }
 
 bool Listing::name_is_raw(size_t row) const {
-    const Extra* x = find_extra(row);
-    return (x == nullptr || !x->name) && (rows_[row].flags & kNameIsText) != 0;
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    const Row& r = chunk.rows[at.row];
+    const Extra* x = chunk.extra_of(r);
+    return (x == nullptr || !x->name) && (r.flags & kNameIsText) != 0;
 }
 
 std::optional<LocalDateTime> Listing::modified(size_t row) const {
-    if (const Extra* x = find_extra(row); x != nullptr && x->modified) {
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    const Row& r = chunk.rows[at.row];
+    if (const Extra* x = chunk.extra_of(r); x != nullptr && x->modified) {
         return x->modified;
     }
-    const Row& r = rows_[row];
     if ((r.flags & kHasTime) == 0) {
         return std::nullopt;
     }
@@ -512,29 +779,35 @@ std::optional<LocalDateTime> Listing::modified(size_t row) const {
 }
 
 std::string_view Listing::mime(size_t row) const {
-    if (const Extra* x = find_extra(row); x != nullptr && x->mime) {
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    const Row& r = chunk.rows[at.row];
+    if (const Extra* x = chunk.extra_of(r); x != nullptr && x->mime) {
         return *x->mime;
     }
-    return mime_text(rows_[row].mime);
+    return mime_text(r.mime);
 }
 
 bool Listing::is_dir(size_t row) const {
-    return (rows_[row].flags & kDir) != 0;
+    return (row_at(row).flags & kDir) != 0;
 }
 
 bool Listing::is_link(size_t row) const {
-    return (rows_[row].flags & kLink) != 0;
+    return (row_at(row).flags & kLink) != 0;
 }
 
 uint64_t Listing::size_of(size_t row) const {
-    return rows_[row].size;
+    return row_at(row).size;
 }
 
 std::filesystem::path Listing::path(size_t row) const {
-    if (const Extra* x = find_extra(row); x != nullptr && x->path) {
+    const Place at = locate(row);
+    const Chunk& chunk = chunk_of(at);
+    const Row& r = chunk.rows[at.row];
+    if (const Extra* x = chunk.extra_of(r); x != nullptr && x->path) {
         return *x->path;
     }
-    return folder_ / raw_name(row);
+    return folder_ / chunk.name_of(r);
 }
 
 bool Listing::has_path(size_t row, const std::filesystem::path& p) const {
@@ -552,13 +825,18 @@ std::optional<std::array<uint8_t, 16>> Listing::record_id(size_t row) const {
 std::optional<size_t> Listing::find_path(const std::filesystem::path& p) const {
     // Most rows differ in the last component: compare that first, the whole path only then.
     const std::string last = morv_base::last_component(p.native());
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (const Extra* x = find_extra(i); x != nullptr && x->path) {
-            if (*x->path == p) {
-                return i;
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const Chunk& chunk = *chunks_[c];
+        for (size_t i = 0; i < chunk.rows.size(); ++i) {
+            const Row& r = chunk.rows[i];
+            const size_t row = starts_[c] + i;
+            if (const Extra* x = chunk.extra_of(r); x != nullptr && x->path) {
+                if (*x->path == p) {
+                    return row;
+                }
+            } else if (chunk.name_of(r) == last && path(row) == p) {
+                return row;
             }
-        } else if (raw_name(i) == last && path(i) == p) {
-            return i;
         }
     }
     return std::nullopt;
@@ -572,41 +850,51 @@ bool Listing::is_hidden(size_t row) const {
     return !raw.empty() && raw.front() == '.'; // a dot is the same byte in the shown name
 }
 
-bool Listing::same_row(const Row& a, const Row& b, const Listing& other) const {
-    if (a.flags != b.flags || a.size != b.size || a.mime != b.mime || a.sync != b.sync ||
-        a.name_len != b.name_len) {
+bool Listing::same_row(const Chunk& ca, const Row& a, const Chunk& cb, const Row& b) {
+    if (a.flags != b.flags || a.size != b.size || a.mime != b.mime || a.name_len != b.name_len) {
         return false;
     }
     if ((a.flags & kHasTime) != 0 && (a.seconds != b.seconds || a.nanos != b.nanos)) {
         return false;
     }
-    if (std::string_view(names_).substr(a.name_at, a.name_len) !=
-        std::string_view(other.names_).substr(b.name_at, b.name_len)) {
+    if (ca.name_of(a) != cb.name_of(b)) {
         return false;
     }
     // A row without extras equals one whose extras were all cleared again.
     static const Extra kNone;
-    const Extra& xa = a.extra == kNoExtra ? kNone : extras_[a.extra];
-    const Extra& xb = b.extra == kNoExtra ? kNone : other.extras_[b.extra];
-    return xa == xb;
+    const Extra* xa = ca.extra_of(a);
+    const Extra* xb = cb.extra_of(b);
+    return (xa != nullptr ? *xa : kNone) == (xb != nullptr ? *xb : kNone);
 }
 
 bool Listing::operator==(const Listing& other) const {
-    if (rows_.size() != other.rows_.size()) {
+    if (size_ != other.size_) {
         return false;
     }
     if (folder_ != other.folder_) {
         // Paths come from different folders (or were given one by one): compare the entries.
-        for (size_t i = 0; i < rows_.size(); ++i) {
+        for (size_t i = 0; i < size_; ++i) {
             if ((*this)[i] != other[i]) {
                 return false;
             }
         }
         return true;
     }
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (!same_row(rows_[i], other.rows_[i], other)) {
-            return false;
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        const Chunk& chunk = *chunks_[c];
+        const size_t first = starts_[c];
+        if (first < other.size_) {
+            const Place there = other.locate(first);
+            if (there.row == 0 && other.chunks_[there.chunk] == chunks_[c]) {
+                continue; // one chunk shared by both
+            }
+        }
+        for (size_t i = 0; i < chunk.rows.size(); ++i) {
+            const Place b = other.locate(first + i);
+            const Chunk& cb = other.chunk_of(b);
+            if (!same_row(chunk, chunk.rows[i], cb, cb.rows[b.row])) {
+                return false;
+            }
         }
     }
     return true;

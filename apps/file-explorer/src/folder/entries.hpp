@@ -2,11 +2,13 @@
 // The entries of a folder: FileEntry, the plain value of one item that the rest of the program
 // reads and passes around, and Listing, the list of a whole folder as the window keeps it.
 //
-// A listing of 100,000 items must stay small and cheap to compare: it keeps the folder's path
-// once, every name as raw bytes in one shared block, and per item a fixed record of a few
-// dozen bytes (size, time as an instant, kind, MIME type as a table index, sync word); the
-// rarer per-item records of a workspace sit apart, only for items that have them. A FileEntry
-// is made from it on demand, and reading one of its fields by position costs no such copy.
+// A listing of 100,000 items must stay small and cheap to compare and to patch: it keeps the
+// folder's path once, every name as raw bytes, and per item a fixed record of a few dozen bytes
+// (size, time as an instant, kind, MIME type as a table index, sync word); the rarer per-item
+// records of a workspace sit apart, only for items that have them. The rows sit in chunks of
+// about a thousand, each with its rows' names and records, shared by copies of the listing: a
+// patch makes anew only the chunks whose rows it changes. A FileEntry is made from it on
+// demand, and reading one of its fields by position costs no such copy.
 #include "folder/address_index.hpp"
 #include "folder/records.hpp"
 #include "folder/row_shift.hpp"
@@ -14,6 +16,7 @@
 
 #include <morv_base/optional_box.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -100,15 +103,15 @@ public:
     Listing(std::initializer_list<FileEntry> entries);
 
     // ---- Like a list of FileEntry values ----
-    size_t size() const { return rows_.size(); }
-    bool empty() const { return rows_.empty(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     // The entry at a row, made from the listing (a copy: the listing is not changed here).
     const FileEntry operator[](size_t row) const;
     const FileEntry at(size_t row) const;
     const FileEntry front() const { return (*this)[0]; }
-    const FileEntry back() const { return (*this)[rows_.size() - 1]; }
+    const FileEntry back() const { return (*this)[size_ - 1]; }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, rows_.size()}; }
+    const_iterator end() const { return {this, size_}; }
     void push_back(const FileEntry& entry);
     std::vector<FileEntry> to_vector() const;
     // Equal when every entry is equal, as for a list of FileEntry values.
@@ -167,23 +170,19 @@ public:
     void set_history(size_t row, std::optional<HistoryProjection> history);
     // Keeps the rows for which `keep` answers true, in their order.
     template <typename Keep> void keep_rows(Keep keep) {
-        addresses_.reset();
-        std::vector<Row> kept;
-        kept.reserve(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            if (keep(i)) {
-                kept.push_back(rows_[i]);
-            }
+        std::vector<bool> kept(size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            kept[i] = keep(i);
         }
-        rows_ = std::move(kept);
+        keep_marked(kept);
     }
     // Puts the rows in this order (a permutation of the row numbers).
     void reorder(const std::vector<uint32_t>& order);
     // This listing with the rows `removed` (ascending) taken out and the rows of `added` (a
     // listing of the same folder) put in, row k of it just before row `before[k]` of this
-    // one (non-decreasing; size() puts it at the end), made in one pass: each fixed record is
-    // copied once, the names block once (compacted instead when rows taken out left most of
-    // it unused). The address index follows the rows by the shift, with no row hashed again.
+    // one (non-decreasing; size() puts it at the end). Only the chunks of rows taken out or
+    // put in are made anew (their names and records compacted); the others are shared with
+    // this listing. The address index follows the rows by the shift, with no row hashed again.
     SplicedListing spliced(std::span<const uint32_t> removed, const Listing& added,
                            std::span<const uint32_t> before) const;
     // Bytes the listing holds, for the benchmarks and tests.
@@ -207,28 +206,83 @@ private:
         bool operator==(const Extra&) const = default;
     };
     static constexpr uint32_t kNoExtra = UINT32_MAX;
+    // The flags of a row: four bits, and the sync word in the two above them (kNoSync: none).
     static constexpr uint8_t kDir = 1, kHasTime = 2, kNameIsText = 4, kLink = 8;
-    static constexpr uint8_t kNoSync = 0xFF;
+    static constexpr uint8_t kSyncShift = 4, kSyncBits = 3 << kSyncShift, kNoSync = kSyncBits;
     struct Row {
         uint64_t size = 0;
         int64_t seconds = 0; // modification instant
         uint32_t nanos = 0;
-        uint32_t name_at = 0; // raw name: bytes [name_at, name_at + name_len) of names_
+        uint32_t name_at = 0; // raw name: bytes [name_at, name_at + name_len) of its chunk's names
         uint32_t extra = kNoExtra;
         uint16_t name_len = 0;
-        uint8_t flags = 0;
+        uint8_t flags = kNoSync;
         uint8_t mime = 0;
-        uint8_t sync = kNoSync;
+    };
+    static_assert(sizeof(Row) == 32, "four words a row: 100,000 rows take 3.2 MB");
+
+    // A chunk of consecutive rows with their names (a row's name_at counts from the chunk's
+    // names) and records (a row's extra indexes the chunk's). Shared by copies of a listing: a
+    // chunk shared is copied before it is changed.
+    struct Chunk {
+        std::vector<Row> rows;
+        std::string names;
+        std::vector<Extra> extras;
+
+        std::string_view name_of(const Row& r) const {
+            return std::string_view(names).substr(r.name_at, r.name_len);
+        }
+        const Extra* extra_of(const Row& r) const {
+            return r.extra == kNoExtra ? nullptr : &extras[r.extra];
+        }
+    };
+    // Rows per chunk as a listing is made; a patch splits a chunk it grows past twice this.
+    static constexpr size_t kChunkRows = 1024;
+    // Writes rows one after the other into new chunks.
+    class ChunkWriter;
+    struct Place {
+        size_t chunk = 0;
+        size_t row = 0; // within the chunk
     };
 
+    // The chunk of a row and its place there. Chunks are made full but for the last: the chunk
+    // of a listing made at once is found by division, that of one patched since near there,
+    // else by a search.
+    Place locate(size_t row) const {
+        size_t c = std::min(row / kChunkRows, chunks_.size() - 1);
+        if (starts_[c] > row) {
+            c = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.begin() + c, row) -
+                                    starts_.begin()) -
+                1;
+        } else if (c + 1 < starts_.size() && starts_[c + 1] <= row) {
+            c = static_cast<size_t>(std::upper_bound(starts_.begin() + c + 1, starts_.end(), row) -
+                                    starts_.begin()) -
+                1;
+        }
+        return {c, row - starts_[c]};
+    }
+    const Chunk& chunk_of(const Place& at) const { return *chunks_[at.chunk]; }
+    const Row& row_at(size_t row) const {
+        const Place at = locate(row);
+        return chunks_[at.chunk]->rows[at.row];
+    }
+    // The chunk, to be changed: copied first when another listing shares it.
+    Chunk& own(size_t chunk);
+    Row& own_row(size_t row);
     Extra& extra_of(size_t row);
     const Extra* find_extra(size_t row) const;
-    bool same_row(const Row& a, const Row& b, const Listing& other) const;
+    static bool same_row(const Chunk& ca, const Row& a, const Chunk& cb, const Row& b);
+    void keep_marked(const std::vector<bool>& keep);
+    // reorder's two ways: moving the rows within the chunks (none shared), or into new ones.
+    void permute_in_place(const std::vector<uint32_t>& order);
+    void permute_into_new_chunks(const std::vector<uint32_t>& order);
+    // The first row of each chunk and the count of rows, after the chunks changed.
+    void count_rows();
 
     std::filesystem::path folder_;
-    std::string names_;
-    std::vector<Row> rows_;
-    std::vector<Extra> extras_;
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    std::vector<uint32_t> starts_; // the first row of each chunk
+    size_t size_ = 0;
     size_t path_overrides_ = 0;
     // Shared by copies: it is never changed, only replaced.
     std::shared_ptr<const AddressIndex> addresses_;

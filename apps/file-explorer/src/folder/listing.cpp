@@ -366,36 +366,41 @@ unsigned char ascii_lower(unsigned char c) {
 
 // A name's sort key: its bytes lower-cased. Plain ASCII names are lower-cased while comparing
 // (no copy); other names point at their full Unicode lower-casing. The first eight key bytes,
-// packed big-endian, settle most comparisons in one step.
+// packed big-endian, settle most comparisons in one step. Three words: a sort of 100,000 names
+// holds one per name.
 struct NameKey {
-    std::string_view bytes;
+    const char* data = nullptr;
+    uint32_t size = 0;
     bool fold_ascii = false;
     uint64_t prefix = 0;
 
-    unsigned char at(size_t i) const {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        return fold_ascii ? ascii_lower(c) : c;
-    }
-    void pack() {
+    NameKey() = default;
+    NameKey(std::string_view bytes, bool fold)
+        : data(bytes.data()), size(static_cast<uint32_t>(bytes.size())), fold_ascii(fold) {
         prefix = 0;
         for (size_t i = 0; i < 8; ++i) {
-            prefix = (prefix << 8) | (i < bytes.size() ? at(i) : 0u);
+            prefix = (prefix << 8) | (i < size ? at(i) : 0u);
         }
     }
+    unsigned char at(size_t i) const {
+        const auto c = static_cast<unsigned char>(data[i]);
+        return fold_ascii ? ascii_lower(c) : c;
+    }
 };
+static_assert(sizeof(NameKey) == 24);
 
 int compare_keys(const NameKey& a, const NameKey& b) {
     if (a.prefix != b.prefix) {
         return a.prefix < b.prefix ? -1 : 1;
     }
-    const size_t n = std::min(a.bytes.size(), b.bytes.size());
+    const size_t n = std::min(a.size, b.size);
     for (size_t i = 8; i < n; ++i) {
         const unsigned char x = a.at(i), y = b.at(i);
         if (x != y) {
             return x < y ? -1 : 1;
         }
     }
-    return a.bytes.size() < b.bytes.size() ? -1 : (a.bytes.size() > b.bytes.size() ? 1 : 0);
+    return a.size < b.size ? -1 : (a.size > b.size ? 1 : 0);
 }
 
 int compare_by_key(SortKey key, const FileEntry& a, const FileEntry& b) {
@@ -462,8 +467,7 @@ std::vector<uint32_t> sorted_order(size_t n, SortKey key, bool descending, SortK
         std::vector<NameKey> keys(n);
         for (size_t i = 0; i < n; ++i) {
             const std::string_view name = name_of(i);
-            keys[i] = is_ascii(name) ? NameKey{name, true} : NameKey{keys_of.lowered(name), false};
-            keys[i].pack();
+            keys[i] = is_ascii(name) ? NameKey(name, true) : NameKey(keys_of.lowered(name), false);
         }
         sort_by([&](uint32_t i, uint32_t j) { return compare_keys(keys[i], keys[j]); });
         break;
@@ -573,8 +577,8 @@ public:
             listing_.name_is_raw(row)
                 ? listing_.raw_name(row)
                 : std::string_view(shown_.emplace(row, listing_.name(row)).first->second);
-        NameKey k = is_ascii(name) ? NameKey{name, true} : NameKey{cache_.lowered(name), false};
-        k.pack();
+        const NameKey k =
+            is_ascii(name) ? NameKey(name, true) : NameKey(cache_.lowered(name), false);
         return keys_.emplace(row, k).first->second;
     }
 
@@ -666,9 +670,7 @@ std::optional<size_t> find_sorted_name(SortKey key, bool descending, const Listi
     keys_of.make_room(64);
     const std::string shown_name = morv_base::lossy_utf8(raw_name);
     auto key_of = [&](std::string_view name) {
-        NameKey k = is_ascii(name) ? NameKey{name, true} : NameKey{keys_of.lowered(name), false};
-        k.pack();
-        return k;
+        return is_ascii(name) ? NameKey(name, true) : NameKey(keys_of.lowered(name), false);
     };
     const NameKey wanted = key_of(shown_name);
     std::string row_name;

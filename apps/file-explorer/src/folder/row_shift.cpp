@@ -45,4 +45,29 @@ std::optional<uint32_t> RowShift::before_of(uint32_t after) const {
     return nth_not_in(removed, after - count_below(added, after));
 }
 
+RowShift RowShift::then(const RowShift& next) const {
+    RowShift out;
+    // The two lists each part adds to are disjoint: a row kept by one patch is no row the
+    // other took out (or put in).
+    out.removed = removed;
+    for (uint32_t row : next.removed) {
+        if (const auto first = before_of(row)) {
+            out.removed.push_back(*first);
+        }
+    }
+    std::inplace_merge(out.removed.begin(),
+                       out.removed.begin() + static_cast<ptrdiff_t>(removed.size()),
+                       out.removed.end());
+    out.added = next.added;
+    for (uint32_t row : added) {
+        if (const auto last = next.after_of(row)) {
+            out.added.push_back(*last);
+        }
+    }
+    std::inplace_merge(out.added.begin(),
+                       out.added.begin() + static_cast<ptrdiff_t>(next.added.size()),
+                       out.added.end());
+    return out;
+}
+
 } // namespace file_explorer::folder

@@ -16,6 +16,10 @@ struct RowShift {
     std::optional<uint32_t> after_of(uint32_t before) const;
     // The row before of a row after; none when it was added.
     std::optional<uint32_t> before_of(uint32_t after) const;
+    // How the rows moved over this patch and then `next` (a patch of the listing after this
+    // one): the rows of the first listing either took out, and the rows of the last listing
+    // either put in (and the other did not take out again).
+    RowShift then(const RowShift& next) const;
 };
 
 } // namespace file_explorer::folder

@@ -19,14 +19,15 @@ namespace file_explorer::refresh {
 
 namespace {
 
-// Everything that changes what a listing shows: items made, removed, renamed, written to or
+// Everything that changes what a listing shows but writes: items made, removed, renamed or
 // given new metadata or attributes, and the folder itself going away.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
-                                IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF |
-                                IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr uint32_t kStructureMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                    IN_EXCL_UNLINK;
 
 // An item written to: only its size and time change.
 constexpr uint32_t kContentWritten = IN_MODIFY | IN_CLOSE_WRITE;
+constexpr uint32_t kWritesMask = kContentWritten | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 std::string errno_text(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -160,24 +161,31 @@ std::expected<std::unique_ptr<FolderWatch>, std::string> FolderWatch::create(Wak
     if (fd < 0) {
         return std::unexpected(errno_text("inotify"));
     }
-    return over_descriptor(fd, std::move(wake));
+    // Without a second queue (the limit of queues reached), writes come through the first one.
+    return over_descriptors(fd, ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC), std::move(wake));
 }
 
-std::expected<std::unique_ptr<FolderWatch>, std::string> FolderWatch::over_descriptor(int fd,
-                                                                                      Wake wake) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
-        auto error = errno_text("notice queue");
+std::expected<std::unique_ptr<FolderWatch>, std::string>
+FolderWatch::over_descriptors(int fd, int writes_fd, Wake wake) {
+    auto fail = [&](const char* what) {
+        auto error = errno_text(what);
         ::close(fd);
+        if (writes_fd >= 0) {
+            ::close(writes_fd);
+        }
         return std::unexpected(error);
+    };
+    for (const int queue : {fd, writes_fd}) {
+        const int flags = queue < 0 ? 0 : ::fcntl(queue, F_GETFL);
+        if (queue >= 0 && (flags < 0 || ::fcntl(queue, F_SETFL, flags | O_NONBLOCK) != 0)) {
+            return fail("notice queue");
+        }
     }
-    const int stop_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stop_fd < 0) {
-        auto error = errno_text("eventfd");
-        ::close(fd);
-        return std::unexpected(error);
+    const int control_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (control_fd < 0) {
+        return fail("eventfd");
     }
-    std::unique_ptr<FolderWatch> watch(new FolderWatch(fd, stop_fd, std::move(wake)));
+    std::unique_ptr<FolderWatch> watch(new FolderWatch(fd, writes_fd, control_fd, std::move(wake)));
     try {
         watch->thread_ = std::thread([w = watch.get()] { w->run(); });
     } catch (const std::system_error& error) {
@@ -186,17 +194,21 @@ std::expected<std::unique_ptr<FolderWatch>, std::string> FolderWatch::over_descr
     return watch;
 }
 
-FolderWatch::FolderWatch(int fd, int stop_fd, Wake wake)
-    : fd_(fd), stop_fd_(stop_fd), wake_(std::move(wake)) {}
+FolderWatch::FolderWatch(int fd, int writes_fd, int control_fd, Wake wake)
+    : fd_(fd), writes_fd_(writes_fd), control_fd_(control_fd), wake_(std::move(wake)) {}
 
 FolderWatch::~FolderWatch() {
     if (thread_.joinable()) {
+        stopping_.store(true);
         const uint64_t one = 1;
-        (void)!::write(stop_fd_, &one, sizeof one);
+        (void)!::write(control_fd_, &one, sizeof one);
         thread_.join();
     }
-    ::close(stop_fd_);
+    ::close(control_fd_);
     ::close(fd_);
+    if (writes_fd_ >= 0) {
+        ::close(writes_fd_);
+    }
 }
 
 bool FolderWatch::watch(const std::filesystem::path& folder) {
@@ -215,24 +227,64 @@ bool FolderWatch::watch(const std::filesystem::path& folder) {
     if (!known || !notices_are_complete(folder)) {
         return false;
     }
-    const int wd = ::inotify_add_watch(fd_, folder.c_str(), kWatchMask);
+    const uint32_t mask = writes_fd_ >= 0 ? kStructureMask : kStructureMask | kContentWritten;
+    const int wd = ::inotify_add_watch(fd_, folder.c_str(), mask);
     if (wd < 0) {
         return false; // not a folder, no permission, or the watch limit reached
+    }
+    int writes_wd = -1;
+    if (writes_fd_ >= 0) {
+        writes_wd = ::inotify_add_watch(writes_fd_, folder.c_str(), kWritesMask);
+        if (writes_wd < 0) {
+            (void)::inotify_rm_watch(fd_, wd);
+            return false;
+        }
     }
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     broken_.store(false);
     wd_.store(wd);
+    writes_wd_.store(writes_wd);
     return true;
 }
 
 void FolderWatch::unwatch() {
-    const int old = wd_.exchange(-1);
-    if (old >= 0) {
+    if (const int old = wd_.exchange(-1); old >= 0) {
         (void)::inotify_rm_watch(fd_, old);
+    }
+    if (const int old = writes_wd_.exchange(-1); old >= 0) {
+        (void)::inotify_rm_watch(writes_fd_, old);
     }
     std::lock_guard lock(mutex_);
     pending_ = WatchNotice{};
+}
+
+void FolderWatch::hold_modified(bool hold, std::chrono::milliseconds pace) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        // Writes noted while held woke nothing: the caller, who no longer comes for them at a
+        // time of its own, is woken for them now (else the next ones would not wake it either).
+        wake = hold_modified_.exchange(hold) && !hold && pending_.any();
+    }
+    if (wake && wake_) {
+        try {
+            wake_();
+        } catch (...) {
+            // The notice stays pending: the next turn of the loop sees it.
+        }
+    }
+    const int64_t ms = hold ? std::max<int64_t>(pace.count(), 0) : 0;
+    if (pace_ms_.exchange(ms) != ms) {
+        // The thread waits on the queue of writes or not: it sees the new pace now.
+        const uint64_t one = 1;
+        (void)!::write(control_fd_, &one, sizeof one);
+    }
+}
+
+std::chrono::milliseconds FolderWatch::pause() const {
+    return writes_fd_ >= 0 ? std::chrono::milliseconds(pace_ms_.load())
+                           : std::chrono::milliseconds(0);
 }
 
 WatchNotice FolderWatch::take() {
@@ -251,7 +303,7 @@ void FolderWatch::note(WatchNotice notice) {
     {
         std::lock_guard lock(mutex_);
         if (notice.only_modified()) {
-            // Content changes are taken a few times a second: while the caller holds some,
+            // Content changes are taken at the caller's pace: while the caller holds some,
             // it comes for these at its own time.
             first = !pending_.any() && !hold_modified_.load();
         } else {
@@ -268,39 +320,67 @@ void FolderWatch::note(WatchNotice notice) {
     }
 }
 
+bool FolderWatch::drain(int fd, int wd, std::span<std::byte> buffer) {
+    while (true) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno == EAGAIN;
+        }
+        if (n == 0) {
+            return false; // the writing end of a test pipe went away
+        }
+        note(parse_watch_events(buffer.first(static_cast<size_t>(n)), wd));
+    }
+}
+
 void FolderWatch::run() {
+    using Clock = std::chrono::steady_clock;
     // Large enough for many records at once; aligned as the kernel writes them.
     alignas(inotify_event) std::array<std::byte, 16384> buffer{};
-    std::array<pollfd, 2> fds{pollfd{fd_, POLLIN, 0}, pollfd{stop_fd_, POLLIN, 0}};
-    while (true) {
-        fds[0].revents = fds[1].revents = 0;
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+    auto writes_read = Clock::now();
+    while (!stopping_.load()) {
+        // While writes are held with a pace, their queue is read once per pace: meanwhile the
+        // kernel merges the repeated notices of an item written again and again.
+        int timeout = -1;
+        bool read_writes = writes_fd_ >= 0;
+        if (const auto pace = pause(); read_writes && pace.count() > 0) {
+            const auto due = writes_read + pace;
+            const auto now = Clock::now();
+            if (now >= due) {
+                if (!drain(writes_fd_, writes_wd_.load(), buffer)) {
+                    return;
+                }
+                writes_read = now;
+                continue;
+            }
+            read_writes = false;
+            timeout =
+                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+        }
+        std::array<pollfd, 3> fds{pollfd{control_fd_, POLLIN, 0}, pollfd{fd_, POLLIN, 0},
+                                  pollfd{read_writes ? writes_fd_ : -1, POLLIN, 0}};
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return;
         }
-        if (fds[1].revents != 0) {
+        wakeups_.fetch_add(1);
+        if (fds[0].revents != 0) {
+            uint64_t count = 0;
+            (void)!::read(control_fd_, &count, sizeof count);
+        }
+        if (fds[1].revents != 0 && !drain(fd_, wd_.load(), buffer)) {
             return;
         }
-        bool closed = false;
-        while (true) {
-            const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                closed = errno != EAGAIN;
-                break;
+        if (fds[2].revents != 0) {
+            if (!drain(writes_fd_, writes_wd_.load(), buffer)) {
+                return;
             }
-            if (n == 0) {
-                closed = true; // the writing end of a test pipe went away
-                break;
-            }
-            note(parse_watch_events(std::span(buffer.data(), static_cast<size_t>(n)), wd_.load()));
-        }
-        if (closed) {
-            return;
+            writes_read = Clock::now();
         }
     }
 }

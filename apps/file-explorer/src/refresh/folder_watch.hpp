@@ -5,11 +5,18 @@
 // folder costs nothing at all. The UI thread points the watch at a folder, asks what happened
 // since it last asked (take), and lists again only then.
 //
+// Writes to items (a log, a download: hundreds a second) arrive on a queue of their own. While
+// the caller gathers writes to read them at its own pace, the thread leaves that queue unread
+// until the next paced read is due (the kernel merges the repeated notices of one item
+// meanwhile), so a file written a hundred times a second wakes it about once a second; every
+// other change still wakes it, and the caller, at once.
+//
 // Attribute changes of the items (extended attributes included) arrive as IN_ATTRIB on the
 // folder. When the kernel dropped notices (queue overflow), when the folder itself went away or
 // moved, or where no watch can be set up (no inotify, watch limits, file systems whose changes
 // happen elsewhere), the caller falls back to listing on a timed schedule.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -78,10 +85,15 @@ public:
 
     // Sets up the notice queue and its thread; an error text when inotify is unavailable.
     static std::expected<std::unique_ptr<FolderWatch>, std::string> create(Wake wake);
-    // The same over a descriptor the caller made (tests feed raw notices through a pipe). The
-    // watch owns the descriptor.
+    // The same over descriptors the caller made (tests feed raw notices through pipes): the
+    // notices of every change through `fd`, or, when `writes_fd` is one (not -1), those of
+    // writes through it and the others through `fd`. The watch owns the descriptors.
+    static std::expected<std::unique_ptr<FolderWatch>, std::string>
+    over_descriptors(int fd, int writes_fd, Wake wake);
     static std::expected<std::unique_ptr<FolderWatch>, std::string> over_descriptor(int fd,
-                                                                                    Wake wake);
+                                                                                    Wake wake) {
+        return over_descriptors(fd, -1, std::move(wake));
+    }
     ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
@@ -102,16 +114,31 @@ public:
     // (hold_modified), a notice of content changes alone wakes nothing: the caller comes for
     // them at a time of its own.
     void note(WatchNotice notice);
-    void hold_modified(bool hold) { hold_modified_.store(hold); }
+    // Holds content changes (or stops holding them: notices held meanwhile wake the loop now).
+    // While they are held with a `pace`, the queue of writes is read once per pace only: its
+    // notices come then, the others at once.
+    void hold_modified(bool hold, std::chrono::milliseconds pace = std::chrono::milliseconds(0));
+    // How many times the watch thread woke up (tests, diagnostics).
+    uint64_t thread_wakeups() const { return wakeups_.load(); }
 
 private:
-    FolderWatch(int fd, int stop_fd, Wake wake);
+    FolderWatch(int fd, int writes_fd, int control_fd, Wake wake);
     void run();
+    // Reads what the descriptor holds and notes it, parsed for the watch `wd`; false when the
+    // descriptor was closed or failed.
+    bool drain(int fd, int wd, std::span<std::byte> buffer);
+    // How long the queue of writes is left unread after each read of it; zero: not at all.
+    std::chrono::milliseconds pause() const;
 
     int fd_ = -1;
-    int stop_fd_ = -1;
+    int writes_fd_ = -1;  // -1: writes come through fd_
+    int control_fd_ = -1; // wakes the thread to stop, or to see a new pace
     Wake wake_;
     std::atomic<int> wd_{-1};
+    std::atomic<int> writes_wd_{-1};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int64_t> pace_ms_{0};
+    std::atomic<uint64_t> wakeups_{0};
     std::mutex mutex_;
     WatchNotice pending_; // under mutex_
     // Set when the watched folder went away or notices were lost: the watch can't be kept.

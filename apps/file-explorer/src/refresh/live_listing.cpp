@@ -15,13 +15,12 @@ constexpr std::chrono::milliseconds kQuickListing{15};
 // How long a caller that needs the listing under way (a rename of a just-made item) waits.
 constexpr std::chrono::milliseconds kListingForRename{5000};
 // How long content changes of items (a download, a log written to) are gathered before they
-// are read and shown: a file written a hundred times a second is shown a few times a second,
-// its last size at the latest this long after its last write. Reading them again patches a
-// copy of the listing and draws the window anew, which a folder of many thousands of items
-// can afford about once a second.
-std::chrono::milliseconds modified_pace(size_t entry_count) {
-    return std::chrono::milliseconds(entry_count < 20000 ? 300 : 1000);
-}
+// are read and shown: a file written a hundred times a second is shown about once a second, its
+// last size at the latest this long after its last write. Each read costs a patch of the
+// listing (a few of its chunks, whatever the folder's size) and a frame of the window, the
+// frame the most of it (the whole window is drawn again, however few items it holds): a second
+// between reads keeps such a file under a percent of a core in any folder.
+constexpr std::chrono::milliseconds kModifiedPace{1000};
 
 } // namespace
 
@@ -53,14 +52,15 @@ void LiveListing::watch_location(const std::filesystem::path& path) {
     watch_active_ = watch_ && watch_->watch(path);
 }
 
-void LiveListing::gather_modified(bool until_due, size_t entry_count) {
+void LiveListing::gather_modified(bool until_due) {
     if (!until_due) {
         modified_due_.reset();
     } else if (!modified_due_) {
-        modified_due_ = std::chrono::steady_clock::now() + modified_pace(entry_count);
+        modified_due_ = std::chrono::steady_clock::now() + kModifiedPace;
     }
     if (watch_) {
-        watch_->hold_modified(until_due);
+        // The watch reads the writes at the same pace: meanwhile they wake nothing.
+        watch_->hold_modified(until_due, kModifiedPace);
     }
 }
 
@@ -149,7 +149,7 @@ bool LiveListing::start_wanted(const FolderState& folder, bool loading) {
     const bool whole = needs_whole_listing();
     if (!whole && changed_items_.names.empty()) {
         // Only items written to: their changes are gathered, then read together.
-        gather_modified(true, folder.entries->size());
+        gather_modified(true);
         if (now < *modified_due_) {
             return false;
         }

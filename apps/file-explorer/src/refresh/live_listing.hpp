@@ -6,9 +6,9 @@
 // the notices were lost (the queue overflowed), the timed schedule lists as before. When the
 // notices named a few items, only those are read and the listing shown is patched with them
 // (on the worker, as any listing): a file made in a folder of 100,000 shows at once. Items
-// only written to (their size and time change) are gathered and read a few times a second: a
-// download or a log written a hundred times a second costs a few patches a second, and its last
-// size shows within that pace.
+// only written to (their size and time change) are gathered and read about once a second: a
+// download or a log written a hundred times a second costs about one patch a second (the watch
+// thread reads their notices at that pace too), and its last size shows within that pace.
 //
 // Listings are made by the ListingWorker, off the UI thread in the window: the UI thread asks
 // for one with a ticket, and takes the outcome in a later turn (woken by the worker) only when
@@ -119,9 +119,9 @@ private:
                      std::vector<std::string> names = {});
     // Whether the wanted re-listing lists the whole folder (not only items the notices named).
     bool needs_whole_listing() const;
-    // Gathers the content changes of items until they are due (a time set by the first of
-    // them, by the size of the folder), or stops gathering.
-    void gather_modified(bool until_due, size_t entry_count = 0);
+    // Gathers the content changes of items until they are due (a second after the first of
+    // them), or stops gathering.
+    void gather_modified(bool until_due);
 
     std::shared_ptr<std::atomic<uint64_t>> listings_ = std::make_shared<std::atomic<uint64_t>>(0);
     folder::FolderLister lister_;

@@ -1,4 +1,4 @@
-// The per-listing table of thumbnail keys.
+// The table of thumbnail keys of the rows drawn.
 #include "thumbnails/entry_keys.hpp"
 
 #include "thumbnails/entry_thumbnail.hpp"
@@ -14,35 +14,55 @@ bool can_have_picture(const folder::FileEntry& entry) {
 std::optional<thumbnail::ThumbKey>
 EntryKeys::key(const std::shared_ptr<const folder::Listing>& listing, size_t row,
                const folder::FileEntry& entry, uint32_t picture_size) const {
+    if (!can_have_picture(entry)) {
+        return std::nullopt;
+    }
     Inner& in = *inner_;
     if (in.listing != listing || in.picture_size != picture_size) {
         in.listing = listing;
         in.picture_size = picture_size;
-        in.slots.assign(listing ? listing->size() : 0, Slot{});
+        in.slots.clear();
     }
-    if (row >= in.slots.size()) {
+    if (!listing || row >= listing->size()) {
         return std::nullopt;
     }
-    Slot& slot = in.slots[row];
-    if (slot.known == Known::Unknown) {
-        if (can_have_picture(entry)) {
-            slot.key = thumb_key_for(entry, picture_size);
-            slot.known = Known::Key;
-            ++in.made;
-        } else {
-            slot.known = Known::NoPicture;
+    const auto at = static_cast<uint32_t>(row);
+    auto found = in.slots.find(at);
+    if (found == in.slots.end()) {
+        if (in.slots.size() >= kMaxSlots) {
+            in.slots.clear();
         }
+        found = in.slots.emplace(at, Slot{thumb_key_for(entry, picture_size)}).first;
+        ++in.made;
     }
-    if (slot.known != Known::Key) {
+    if (!found->second.has_picture) {
         return std::nullopt;
     }
-    return slot.key;
+    return found->second.key;
 }
 
 void EntryKeys::mark_without_picture(size_t row) const {
-    if (row < inner_->slots.size()) {
-        inner_->slots[row].known = Known::NoPicture;
+    if (auto found = inner_->slots.find(static_cast<uint32_t>(row)); found != inner_->slots.end()) {
+        found->second.has_picture = false;
     }
+}
+
+void EntryKeys::follow(const std::shared_ptr<const folder::Listing>& before,
+                       const std::shared_ptr<const folder::Listing>& after,
+                       const folder::RowShift& shift) const {
+    Inner& in = *inner_;
+    if (in.listing != before || !before || !after) {
+        return;
+    }
+    std::unordered_map<uint32_t, Slot> moved;
+    moved.reserve(in.slots.size());
+    for (const auto& [row, slot] : in.slots) {
+        if (const auto to = shift.after_of(row); to && *to < after->size()) {
+            moved.emplace(*to, slot);
+        }
+    }
+    in.slots = std::move(moved);
+    in.listing = after;
 }
 
 } // namespace file_explorer::thumbnails

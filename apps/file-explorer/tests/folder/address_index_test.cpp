@@ -203,5 +203,45 @@ TEST(RowShift, MapsRowsBothWaysAsCountingRowByRowDoes) {
     }
 }
 
+// Two patches in turn move a row as the shift they compose to moves it, both ways.
+TEST(RowShift, ComposedShiftsMoveRowsAsBothInTurn) {
+    struct Case {
+        size_t first_size;
+        RowShift first, next;
+    };
+    const Case cases[] = {
+        {5, {{}, {}}, {{}, {}}},
+        {5, {{}, {0}}, {{}, {6}}},            // made at the start, then at the end
+        {5, {{2}, {2}}, {{2}, {2}}},          // the same row read again twice
+        {5, {{}, {3}}, {{3}, {}}},            // made, then removed again
+        {6, {{0, 5}, {}}, {{0}, {0, 1, 4}}},  // both ends out, then rows in among the rest
+        {8, {{1, 2}, {0, 7}}, {{0, 7}, {3}}}, // the rows put in taken out by the next patch
+        {8, {{3}, {1, 2, 3}}, {{1, 4}, {0, 5}}},
+        {3, {{0, 1, 2}, {0}}, {{}, {0, 2}}}, // all out, one in, then more around it
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
+        const RowShift both = c.first.then(c.next);
+        const size_t middle_size = c.first_size - c.first.removed.size() + c.first.added.size();
+        const size_t last_size = middle_size - c.next.removed.size() + c.next.added.size();
+        for (uint32_t row = 0; row < c.first_size; ++row) {
+            std::optional<uint32_t> in_turn = c.first.after_of(row);
+            if (in_turn) {
+                in_turn = c.next.after_of(*in_turn);
+            }
+            EXPECT_EQ(both.after_of(row), in_turn) << "case " << n << ", row before " << row;
+        }
+        for (uint32_t row = 0; row < last_size; ++row) {
+            std::optional<uint32_t> in_turn = c.next.before_of(row);
+            if (in_turn) {
+                in_turn = c.first.before_of(*in_turn);
+            }
+            EXPECT_EQ(both.before_of(row), in_turn) << "case " << n << ", row after " << row;
+        }
+        EXPECT_EQ(c.first_size - both.removed.size() + both.added.size(), last_size)
+            << "case " << n;
+    }
+}
+
 } // namespace
 } // namespace file_explorer::folder

@@ -324,5 +324,106 @@ TEST(Listing, ASpliceThatTakesOutMostRowsGivesTheirBytesBack) {
     EXPECT_LT(got.memory_bytes(), shown.memory_bytes() / 10);
 }
 
+// A listing of several thousand rows sorted in place (its rows move between its chunks, with
+// their names and records) or as a copy that shares its rows: each gives the order a plain list
+// sorted pair by pair gives, and the copy's source stays as it was.
+TEST(Listing, ALargeListingSortsAsAPlainListDoes) {
+    std::vector<Item> items;
+    uint32_t seed = 7;
+    for (int i = 0; i < 3500; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t draw = (seed >> 8) % 100000;
+        items.push_back({(draw % 3 == 0 ? "Item-" : "item-") + std::to_string(draw) +
+                             std::string(draw % 7, 'x'),
+                         draw % 50, static_cast<char>(draw % 4 == 0 ? 'a' + draw % 26 : 0)});
+    }
+    for (SortKey key : {SortKey::Name, SortKey::Size}) {
+        for (bool descending : {false, true}) {
+            const std::string label =
+                std::to_string(static_cast<int>(key)) + (descending ? " down" : " up");
+            std::vector<FileEntry> plain = made(items).to_vector();
+            std::stable_sort(plain.begin(), plain.end(), [&](const auto& a, const auto& b) {
+                return compare_entries(key, descending, a, b) < 0;
+            });
+            Listing alone = made(items);
+            alone.index_addresses();
+            sort_entries(key, descending, alone);
+            EXPECT_EQ(alone.to_vector(), plain) << label;
+            for (size_t i = 0; i < alone.size(); i += 97) {
+                const EntryKey k = entry_key(alone, i);
+                size_t first = 0;
+                while (entry_key(alone, first).bytes != k.bytes) {
+                    ++first;
+                }
+                EXPECT_EQ(alone.find_key(k), first) << label << ", row " << i;
+            }
+            const Listing source = made(items);
+            Listing copy = source;
+            sort_entries(key, descending, copy);
+            EXPECT_EQ(copy.to_vector(), plain) << label;
+            EXPECT_TRUE(source == made(items)) << label;
+        }
+    }
+}
+
+// Copies share their rows until one of them changes: every kind of change of a copy of a
+// listing of several thousand rows leaves the listing it was copied from as it was.
+TEST(Listing, AChangedCopyLeavesTheListingItWasCopiedFromAsItWas) {
+    std::vector<Item> items;
+    for (int i = 0; i < 3000; ++i) {
+        items.push_back({"item-" + std::to_string(10000 + i), static_cast<uint64_t>(i),
+                         static_cast<char>(i % 3 == 0 ? 'a' + i % 26 : 0)});
+    }
+    const Listing original = made(items);
+    const std::vector<FileEntry> as_made = original.to_vector();
+    struct Case {
+        const char* what;
+        std::function<void(Listing&)> change;
+    };
+    const Case cases[] = {
+        {"metadata",
+         [](Listing& l) {
+             l.set_metadata(1500, true, 77, std::nullopt);
+         }},
+        {"sync word",
+         [](Listing& l) {
+             l.set_sync(10, SyncState::Downloading);
+         }},
+        {"share record",
+         [](Listing& l) {
+             l.set_share(2400, ShareProjection{});
+         }},
+        {"history record of a row with records",
+         [](Listing& l) {
+             l.set_history(2997, HistoryProjection{});
+         }},
+        {"item added",
+         [](Listing& l) {
+             l.add_item("late");
+         }},
+        {"entry added",
+         [](Listing& l) {
+             l.push_back(file("pushed", 5));
+         }},
+        {"rows dropped",
+         [](Listing& l) {
+             l.keep_rows([](size_t row) { return row % 7 != 0; });
+         }},
+        {"rows reordered",
+         [](Listing& l) {
+             std::vector<uint32_t> order(l.size());
+             std::iota(order.rbegin(), order.rend(), 0u);
+             l.reorder(order);
+         }},
+    };
+    for (const Case& c : cases) {
+        Listing copy = original;
+        c.change(copy);
+        EXPECT_FALSE(copy == original) << c.what;
+        EXPECT_EQ(original.to_vector(), as_made) << c.what;
+        EXPECT_TRUE(original == made(items)) << c.what;
+    }
+}
+
 } // namespace
 } // namespace file_explorer::folder

@@ -28,6 +28,14 @@ std::vector<std::string> shown_names(const Listing& listing) {
     return out;
 }
 
+// The key an entry without a record id is published under.
+EntryKey path_key(const fs::path& path) {
+    EntryKey key;
+    const auto digest = local_path_digest(path.native());
+    std::copy_n(digest.begin(), key.bytes.size(), key.bytes.begin());
+    return key;
+}
+
 struct Change {
     const char* what;
     std::function<void(const fs::path&)> apply;
@@ -146,6 +154,96 @@ TEST(ListingPatch, EachKindOfChangeGivesWhatAFullListingGives) {
                 }
                 EXPECT_EQ(listing.find_key(key), first) << label << ", row " << listing.name(i);
             }
+        }
+    }
+}
+
+// A folder of thousands of items, patched again and again (a patch after a patch), in both
+// directions of the name order: after each step the patched listing equals a new full listing,
+// its rows relate to the rows before as the row by row comparison relates them, and its address
+// index finds every row. The steps change rows at the start, in the middle and at the end, make
+// more items in one place than a chunk of rows holds, and take them out again.
+TEST(ListingPatch, PatchAfterPatchOfALargeFolderGivesWhatAFullListingGives) {
+    struct Step {
+        const char* what;
+        std::vector<std::string> made, removed;
+        std::vector<std::pair<std::string, std::string>> renamed;
+        std::vector<std::string> written;
+    };
+    std::vector<std::string> many;
+    for (int i = 0; i < 2100; ++i) {
+        many.push_back("file-01500-" + std::to_string(10000 + i));
+    }
+    const std::vector<Step> steps = {
+        {"made at the start", {"0000-new"}, {}, {}, {}},
+        {"made at the end", {"zzzz-new"}, {}, {}, {}},
+        {"made in the middle", {"file-01023a", "file-02048a"}, {}, {}, {}},
+        {"written in the middle", {}, {}, {}, {"file-01024", "file-00001"}},
+        {"removed at the start", {}, {"0000-new"}, {}, {}},
+        {"removed at the end", {}, {"zzzz-new"}, {}, {}},
+        {"removed in the middle", {}, {"file-01500", "file-01023a"}, {}, {}},
+        {"renamed from the start to the end", {}, {}, {{"file-00000", "zzzz-moved"}}, {}},
+        {"renamed from the end to the start", {}, {}, {{"file-02999", "0000-moved"}}, {}},
+        {"renamed within the middle", {}, {}, {{"file-01200", "file-02200a"}}, {}},
+        {"many made in one place", many, {}, {}, {}},
+        {"one more among them", {"file-01500-10500a"}, {}, {}, {}},
+        {"many removed again", {}, many, {}, {}},
+    };
+    for (const bool descending : {false, true}) {
+        TempDir tmp;
+        const fs::path dir = tmp / "folder";
+        fs::create_directory(dir);
+        for (int i = 0; i < 3000; ++i) {
+            std::string name = std::to_string(i);
+            write_file(dir / ("file-" + std::string(5 - name.size(), '0') + name));
+        }
+        const ListingOrder order{SortKey::Name, descending, false};
+        auto listed = list_for_view(nullptr, dir, order);
+        ASSERT_TRUE(listed);
+        Listing current = std::move(*listed);
+        SortKeyCache keys;
+        for (const Step& step : steps) {
+            const std::string label = std::string(step.what) + (descending ? ", down" : ", up");
+            std::vector<std::string> names;
+            for (const auto& name : step.made) {
+                write_file(dir / name);
+                names.push_back(name);
+            }
+            for (const auto& name : step.removed) {
+                fs::remove(dir / name);
+                names.push_back(name);
+            }
+            for (const auto& [from, to] : step.renamed) {
+                fs::rename(dir / from, dir / to);
+                names.push_back(from);
+                names.push_back(to);
+            }
+            for (const auto& name : step.written) {
+                write_file(dir / name, "written");
+                names.push_back(name);
+            }
+            auto patched = patch_listing(current, names, order, &keys);
+            ASSERT_TRUE(patched) << label << ": " << patched.error();
+            const auto full = list_for_view(nullptr, dir, order);
+            ASSERT_TRUE(full) << label;
+            const Listing& listing = patched->listing;
+            ASSERT_EQ(shown_names(listing), shown_names(*full)) << label;
+            EXPECT_TRUE(listing == *full) << label;
+
+            const RowCarry by_row = carry_rows(current, listing);
+            for (size_t i = 0; i < listing.size(); ++i) {
+                ASSERT_EQ(patched->carry.before(i), by_row.before_row[i])
+                    << label << ", row " << listing.name(i);
+            }
+            ASSERT_NE(listing.addresses(), nullptr) << label;
+            for (size_t i = 0; i < listing.size(); ++i) {
+                ASSERT_EQ(listing.find_key(entry_key(listing, i)), i)
+                    << label << ", row " << listing.name(i);
+            }
+            for (const auto& name : step.removed) {
+                EXPECT_FALSE(listing.find_key(path_key(dir / name))) << label << ": " << name;
+            }
+            current = std::move(patched->listing);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/inotify.h>
 #include <sys/xattr.h>
@@ -307,7 +308,104 @@ TEST(FolderWatch, WritesAreNamedApartAndWakeNothingWhileHeld) {
     watch.hold_modified(false);
     watch.note(written());
     EXPECT_EQ(wakes, 3);
+
+    // Writes noted while held, and not taken before the hold ends, wake the loop as it ends:
+    // else no later write would wake it either, as they wait behind these.
+    (void)watch.take();
+    watch.hold_modified(true);
+    watch.note(written());
+    EXPECT_EQ(wakes, 3);
+    watch.hold_modified(false);
+    EXPECT_EQ(wakes, 4);
+    EXPECT_EQ(watch.take().modified, std::vector<std::string>{"log"});
+    watch.note(written());
+    EXPECT_EQ(wakes, 5);
+    (void)watch.take();
+    watch.hold_modified(true);
+    watch.hold_modified(false); // nothing noted meanwhile
+    EXPECT_EQ(wakes, 5);
     ::close(fds[1]);
+}
+
+// While the caller holds writes with a pace, the watch thread leaves them unread until the pace
+// is due: a file written again and again wakes neither the thread nor the caller, an item made
+// meanwhile still comes at once, the writes come at the paced read, and the last write still
+// comes after the caller stops holding them.
+TEST(FolderWatch, HeldWritesWaitForTheirPaceAndOtherChangesComeAtOnce) {
+    TempDir tmp;
+    std::atomic<int> wakes{0};
+    auto made = FolderWatch::create([&] { ++wakes; });
+    ASSERT_TRUE(made) << made.error();
+    FolderWatch& watch = **made;
+    ASSERT_TRUE(watch.watch(tmp.path()));
+    const int log = ::open((tmp / "log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(log, 0);
+    auto write_lines = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(::write(log, "a line\n", 7), 7);
+        }
+    };
+    EXPECT_EQ(wait_for_notice(watch).names, std::vector<std::string>{"log"});
+    write_lines(1);
+    EXPECT_EQ(wait_for_notice(watch).modified, std::vector<std::string>{"log"});
+
+    // Holds the writes with a pace, once the thread has taken it up.
+    auto hold = [&](std::chrono::milliseconds pace) {
+        const uint64_t before = watch.thread_wakeups();
+        watch.hold_modified(true, pace);
+        for (int i = 0; i < 500 && watch.thread_wakeups() == before; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+    // The caller holds the writes, with a pace longer than this test.
+    hold(std::chrono::hours(1));
+    const uint64_t thread_wakeups = watch.thread_wakeups();
+    const int caller_wakes = wakes.load();
+    write_lines(200);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(watch.thread_wakeups(), thread_wakeups) << "a held write woke the watch thread";
+    EXPECT_EQ(wakes.load(), caller_wakes);
+    EXPECT_FALSE(watch.take().any());
+
+    test_support::write_file(tmp / "new");
+    const WatchNotice made_meanwhile = wait_for_notice(watch);
+    EXPECT_NE(std::find(made_meanwhile.names.begin(), made_meanwhile.names.end(), "new"),
+              made_meanwhile.names.end());
+    EXPECT_EQ(wakes.load(), caller_wakes + 1);
+
+    // A shorter pace: the writes held so far (the new item's own too) come at its read, still
+    // without waking the caller.
+    hold(100ms);
+    const std::vector<std::string> paced = wait_for_notice(watch).modified;
+    EXPECT_NE(std::find(paced.begin(), paced.end(), "log"), paced.end());
+    EXPECT_EQ(wakes.load(), caller_wakes + 1);
+
+    // The last writes come once the caller stops holding them.
+    hold(std::chrono::hours(1));
+    write_lines(20);
+    watch.hold_modified(false);
+    EXPECT_EQ(wait_for_notice(watch).modified, std::vector<std::string>{"log"});
+    EXPECT_EQ(wakes.load(), caller_wakes + 2);
+    ::close(log);
+}
+
+// Lost notices on the queue of writes still come while writes are held: at the paced read.
+TEST(FolderWatch, AnOverflowOfTheWritesQueueArrivesWhileWritesAreHeld) {
+    int changes[2], writes[2];
+    ASSERT_EQ(::pipe(changes), 0);
+    ASSERT_EQ(::pipe(writes), 0);
+    std::atomic<int> wakes{0};
+    auto made = FolderWatch::over_descriptors(changes[0], writes[0], [&] { ++wakes; });
+    ASSERT_TRUE(made) << made.error();
+    (*made)->hold_modified(true, 100ms);
+    const auto overflow = record(-1, IN_Q_OVERFLOW);
+    ASSERT_EQ(::write(writes[1], overflow.data(), overflow.size()),
+              static_cast<ssize_t>(overflow.size()));
+    EXPECT_TRUE(wait_for_notice(**made).overflow());
+    EXPECT_EQ(wakes.load(), 1);
+    ::close(changes[1]);
+    ::close(writes[1]);
+    made->reset(); // stops and joins the thread
 }
 
 } // namespace
