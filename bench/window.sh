@@ -104,6 +104,22 @@ listing_at() {
     "$work/listings"
 }
 
+# shown_after FOLDER COUNT SECONDS: waits up to SECONDS for the listing of FOLDER with COUNT
+# entries and the first frame drawn after it; prints that frame's wall clock, or nothing.
+shown_after() {
+  local deadline listed shown=""
+  deadline=$(echo "$(now) + $3" | bc -l)
+  while later "$deadline" "$(now)"; do
+    listed=$(listing_at "$1" "$2")
+    if [[ -n $listed ]]; then
+      shown=$(awk -v l="$listed" '$1 >= l { print $1; exit }' "$work/frames")
+      [[ -n $shown ]] && break
+    fi
+    sleep 0.005
+  done
+  echo "$shown"
+}
+
 # wait_settled FOLDER COUNT: waits until the listing of the folder with that many entries is
 # shown and no frame followed the last one for 1 s; prints the last frame's wall clock.
 wait_settled() {
@@ -175,20 +191,11 @@ change_visible() {
   wait_settled "$folder" "$base" >/dev/null
   local latencies=() k
   for k in 1 2 3; do
-    local created count deadline shown listed
+    local created count shown
     created=$(now)
     : >"$folder/aaa-new-$k.txt"
     count=$((base + k))
-    deadline=$(echo "$created + 120" | bc -l)
-    shown=""
-    while later "$deadline" "$(now)"; do
-      listed=$(listing_at "$folder" "$count")
-      if [[ -n $listed ]]; then
-        shown=$(awk -v l="$listed" '$1 >= l { print $1; exit }' "$work/frames")
-        [[ -n $shown ]] && break
-      fi
-      sleep 0.005
-    done
+    shown=$(shown_after "$folder" "$count" 120)
     [[ -n $shown ]] || {
       echo "window benchmarks: the new file never showed" >&2
       exit 1
@@ -216,16 +223,7 @@ files=20
 cpu_before=$(cpu_ns "$app_pid")
 for ((k = 1; k <= files; k++)); do
   : >"$work/big/aaa-cpu-$k.txt"
-  deadline=$(echo "$(now) + 60" | bc -l)
-  shown=""
-  while later "$deadline" "$(now)"; do
-    listed=$(listing_at "$work/big" $((100000 + k)))
-    if [[ -n $listed ]]; then
-      shown=$(awk -v l="$listed" '$1 >= l { print $1; exit }' "$work/frames")
-      [[ -n $shown ]] && break
-    fi
-    sleep 0.005
-  done
+  shown=$(shown_after "$work/big" $((100000 + k)) 60)
   [[ -n $shown ]] || {
     echo "window benchmarks: new-file-cpu-100k: file $k never showed" >&2
     exit 1
