@@ -372,7 +372,7 @@ TEST(ContextMenu, TheKeyboardKeepsTheHighlightedItemInView) {
 
     // Page Up and Page Down move by most of a page of rows, never past the ends.
     const double page = clip.height();
-    for (const auto [k, end] :
+    for (const auto& [k, end] :
          {std::pair{Key::PageUp, choosable.front()}, std::pair{Key::PageDown, choosable.back()}}) {
         for (int step = 0; step < 20 && menu->highlighted() != end; ++step) {
             const size_t before = *menu->highlighted();

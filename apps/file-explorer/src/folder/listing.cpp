@@ -697,7 +697,7 @@ std::optional<size_t> find_sorted_name(SortKey key, bool descending, const Listi
         }
     }
     const size_t folders_end = lo;
-    for (const auto [begin, end] : {std::pair<size_t, size_t>{0, folders_end}, {folders_end, n}}) {
+    for (const auto& [begin, end] : {std::pair<size_t, size_t>{0, folders_end}, {folders_end, n}}) {
         size_t first = begin, last = end;
         while (first < last) { // the first row not before the name
             const size_t mid = first + (last - first) / 2;

@@ -564,7 +564,8 @@ TEST(BusChannel, ATurnOfServingEndsWhenItsBudgetRunsOut) {
     for (int i = 0; i < 12; ++i) {
         client.invoke("test.tick", std::to_string(i));
     }
-    ASSERT_TRUE(wait_until([&] { return wakes.exchange(0) >= 12; })); // every call waits
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= 12; })); // every call waits
+    wakes = 0;
 
     // Each call takes 10 ms of the clock: a budget of 30 ms answers three calls a turn.
     std::vector<size_t> turns;
