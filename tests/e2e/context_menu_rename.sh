@@ -16,7 +16,6 @@ mkdir -p "$ws"
 echo draft >"$ws/draft.txt"
 export MORV_WORKSPACE_ROOTS=$ws
 e2e_window_files
-pixel="python3 $here/lib/png_pixel.py"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -43,20 +42,6 @@ probe_x=$((menu_x + 150))
 probe_y=$((menu_y + 6 + 2 * 30 + 9 + 3))
 rename_y=$((menu_y + 6 + 30 + 15))
 
-probe() { $pixel "$frame" "$probe_x" "$probe_y" 2>/dev/null || echo "unreadable"; }
-# Waits until the probe shows (=) or no longer shows (!=) the colour.
-expect_probe() {
-  for _ in $(seq 100); do
-    local now
-    now=$(probe)
-    if [[ $1 == "=" && $now == "$2" ]] || [[ $1 == "!=" && $now != "$2" && $now != unreadable ]]; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  keep_frame "failed"
-  fail "$3 (probe $(probe), list background $background)"
-}
 
 # Keys reach the window once the pointer is over it (no window manager).
 xdotool mousemove --window "$win" 900 700

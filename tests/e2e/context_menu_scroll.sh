@@ -67,20 +67,6 @@ probe_x=$((menu_x + 150))
 probe_y=548 # in the bottom strip of the cut menu, beside its arrow
 by_date_y=480
 
-probe() { $pixel "$frame" "$probe_x" "$probe_y" 2>/dev/null || echo "unreadable"; }
-expect_probe() {
-  for _ in $(seq 100); do
-    local now
-    now=$(probe)
-    if [[ $1 == "=" && $now == "$2" ]] || [[ $1 == "!=" && $now != "$2" && $now != unreadable ]]; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  keep_frame failed
-  fail "$3 (probe $(probe), list background $background)"
-}
-
 # Keys reach the window once the pointer is over it (no window manager).
 xdotool mousemove --window "$win" 900 400
 sleep 0.5

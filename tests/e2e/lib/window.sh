@@ -3,7 +3,8 @@
 # standard error to $stderr_log), and these functions call `fail MESSAGE` when a wait runs out.
 # e2e_window_files defines a `fail` that prints what the window left (e2e_window_logs); a test
 # that has more to show defines its own after it.
-source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+e2e_window_lib=$(dirname "${BASH_SOURCE[0]}")
+source "$e2e_window_lib/wait.sh"
 
 # Sets frame, trace and stderr_log to files in $work, and defines the default `fail`.
 e2e_window_files() {
@@ -62,6 +63,28 @@ keep_frame_in() {
     mkdir -p "$1"
     cp "$frame" "$1/$2.png"
   fi
+}
+
+# probe: the colour of the last frame at (probe_x, probe_y), "R G B", or "unreadable".
+probe() {
+  python3 "$e2e_window_lib/png_pixel.py" "$frame" "$probe_x" "$probe_y" 2>/dev/null ||
+    echo "unreadable"
+}
+
+# expect_probe = COLOUR MESSAGE, expect_probe != COLOUR MESSAGE: waits up to 5 s until the probe
+# shows the colour (=) or a readable other one (!=); otherwise keeps the frame as "failed" (the
+# test's keep_frame) and fails with MESSAGE beside the probe and the list's $background.
+expect_probe() {
+  for _ in $(seq 100); do
+    local now
+    now=$(probe)
+    if [[ $1 == "=" && $now == "$2" ]] || [[ $1 == "!=" && $now != "$2" && $now != unreadable ]]; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  keep_frame failed
+  fail "$3 (probe $(probe), list background $background)"
 }
 
 # close_window: SIGTERM closes the window like its close button; it must end with status 0.
