@@ -33,6 +33,29 @@ inline void place(morv_ui::Widget& widget, const morv_ui::Rect& rect,
     widget.apply_layout(tree, child, rect.origin());
 }
 
+// Lays a whole window's root out in width x height as the window loop does: again while the
+// root reports its structure changed (the toolbar starts compact and reports its first wide
+// layout; the sidebar joins once the window knows it is wide enough). False when the layout
+// engine refused the tree.
+inline bool lay_out_root(morv_ui::Widget& root, float width, float height,
+                         const morv_ui::TextRenderer* text) {
+    const morv_ui::Theme theme = morv_ui::Theme::dark();
+    for (int pass = 0; pass < 3; ++pass) {
+        morv_ui::LayoutTree tree;
+        morv_ui::LayoutContext ctx{1.0f, text, &theme};
+        const morv_ui::NodeId node = root.build_layout(tree, ctx);
+        if (!tree.compute_layout(node, {morv_ui::AvailableSpace::definite(width),
+                                        morv_ui::AvailableSpace::definite(height)})) {
+            return false;
+        }
+        root.apply_layout(tree, node, {0, 0});
+        if (!root.take_structure_dirty()) {
+            break;
+        }
+    }
+    return true;
+}
+
 struct Frame {
     morv_ui::Scene scene;
     std::shared_ptr<morv_ui::TextRenderer> text = morv_ui::TextRenderer::fixed_advance(0.5);

@@ -3,6 +3,7 @@
 // configuration folder and a data folder (so the trash) inside the same temporary folder.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "layout_test_support.hpp"
 #include "mount_table_fixture.hpp"
 #include "test_support.hpp"
 
@@ -78,18 +79,7 @@ struct RootFixture {
     // Lays the window out as the window loop does: again while the structure is reported
     // dirty (the toolbar starts compact and reports the change of its first wide layout).
     void lay_out(float width = 1000, float height = 600) {
-        const morv_ui::Theme theme = morv_ui::Theme::dark();
-        for (int pass = 0; pass < 3; ++pass) {
-            morv_ui::LayoutTree tree;
-            morv_ui::LayoutContext ctx{1.0f, layout_text.get(), &theme};
-            auto root = widget->build_layout(tree, ctx);
-            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(width),
-                                                   morv_ui::AvailableSpace::definite(height)}));
-            widget->apply_layout(tree, root, {0, 0});
-            if (!widget->take_structure_dirty()) {
-                return;
-            }
-        }
+        ASSERT_TRUE(chrome_test::lay_out_root(*widget, width, height, layout_text.get()));
     }
 };
 

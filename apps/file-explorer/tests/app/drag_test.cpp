@@ -4,6 +4,7 @@
 #include "app/files_app.hpp"
 #include "desktop/drag.hpp"
 #include "i18n/i18n.hpp"
+#include "layout_test_support.hpp"
 #include "nearby/nearby_fixture.hpp"
 #include "test_support.hpp"
 #include "toolbar/toolbar.hpp"
@@ -71,20 +72,7 @@ struct Fixture {
     fs::path start() const { return tmp / "start"; }
     // Laid out again until the structure settles: the sidebar joins the layout only once the
     // window knows it is wide enough for it.
-    void layout() {
-        morv_ui::Theme theme = morv_ui::Theme::dark();
-        for (int pass = 0; pass < 3; ++pass) {
-            morv_ui::LayoutTree tree;
-            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
-            auto root = widget->build_layout(tree, ctx);
-            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
-                                                   morv_ui::AvailableSpace::definite(600)}));
-            widget->apply_layout(tree, root, {0, 0});
-            if (!widget->take_structure_dirty()) {
-                return;
-            }
-        }
-    }
+    void layout() { ASSERT_TRUE(chrome_test::lay_out_root(*widget, 800, 600, text.get())); }
     void send(const Event& e) {
         morv_ui::EventContext ctx;
         widget->handle_event(e, ctx);

@@ -6,6 +6,7 @@
 #include "desktop/opener.hpp"
 #include "desktop/spawn.hpp"
 #include "i18n/i18n.hpp"
+#include "layout_test_support.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -120,19 +121,8 @@ struct Fixture {
     fs::path start() const { return tmp / "start"; }
     fs::path bin() const { return tmp / "bin"; }
     void lay_out() {
-        const morv_ui::Theme theme = morv_ui::Theme::dark();
         const auto text = morv_ui::TextRenderer::fixed_advance();
-        for (int pass = 0; pass < 3; ++pass) {
-            morv_ui::LayoutTree tree;
-            morv_ui::LayoutContext ctx{1.0f, text.get(), &theme};
-            auto root = widget->build_layout(tree, ctx);
-            ASSERT_TRUE(tree.compute_layout(root, {morv_ui::AvailableSpace::definite(800),
-                                                   morv_ui::AvailableSpace::definite(600)}));
-            widget->apply_layout(tree, root, {0, 0});
-            if (!widget->take_structure_dirty()) {
-                return;
-            }
-        }
+        ASSERT_TRUE(chrome_test::lay_out_root(*widget, 800, 600, text.get()));
     }
     // Whether a frame drawn now shows `text` in the status bubble.
     bool bubble_shows(const std::string& text) {
