@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -143,53 +142,6 @@ uint64_t bits(double v) {
 uint64_t mix(uint64_t h, double v) {
     return mix(h, bits(v));
 }
-uint64_t mix(uint64_t h, const Rect& r) {
-    return mix(mix(mix(mix(h, r.left), r.top), r.right), r.bottom);
-}
-uint64_t mix(uint64_t h, Point p) {
-    return mix(mix(h, p.x), p.y);
-}
-uint64_t mix(uint64_t h, Color c) {
-    return mix(mix(mix(mix(h, double{c.r}), double{c.g}), double{c.b}), double{c.a});
-}
-
-uint64_t command_hash(const SceneCommand& command) {
-    const uint64_t kind = command.index();
-    return std::visit(
-        [&](const auto& c) -> uint64_t {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, FillRect>) {
-                return mix(mix(kind, c.rect), c.color);
-            } else if constexpr (std::is_same_v<T, FillRoundedRect>) {
-                return mix(mix(mix(kind, c.rect), c.radius), c.color);
-            } else if constexpr (std::is_same_v<T, StrokeRoundedRect>) {
-                return mix(mix(mix(mix(kind, c.rect), c.radius), c.color), c.width);
-            } else if constexpr (std::is_same_v<T, FillCircle>) {
-                return mix(mix(mix(kind, c.center), c.radius), c.color);
-            } else if constexpr (std::is_same_v<T, StrokeCircle>) {
-                return mix(mix(mix(mix(kind, c.center), c.radius), c.color), c.width);
-            } else if constexpr (std::is_same_v<T, Line>) {
-                return mix(mix(mix(mix(kind, c.from), c.to), c.color), c.width);
-            } else if constexpr (std::is_same_v<T, TextRun>) {
-                uint64_t h = mix(kind, static_cast<uint64_t>(std::hash<std::string>{}(c.text)));
-                h = mix(mix(mix(h, c.origin), double{c.size}), c.color);
-                return mix(h, c.max_width ? *c.max_width : -1.0);
-            } else if constexpr (std::is_same_v<T, DrawImage>) {
-                const uint64_t h = mix(kind, reinterpret_cast<uintptr_t>(c.image.get()));
-                return mix(mix(mix(h, c.dest), c.clip), c.radius);
-            } else if constexpr (std::is_same_v<T, DrawIcon>) {
-                return mix(mix(mix(mix(kind, uint64_t{c.icon.code}), c.box), c.color),
-                           c.stroke_width);
-            } else if constexpr (std::is_same_v<T, PushLayer>) {
-                uint64_t h = mix(mix(kind, double{c.opacity}), c.clip_radius);
-                h = mix(h, uint64_t{c.retained});
-                return c.clip ? mix(h, *c.clip) : h;
-            } else {
-                return kind;
-            }
-        },
-        command);
-}
 
 // Equal as drawn: a scroll layer's offset is left out.
 bool same(const SceneCommand& a, const SceneCommand& b) {
@@ -214,59 +166,6 @@ std::optional<double> exact_sum(double v, int d) {
     return s;
 }
 
-// The command moved by whole pixels; none when a coordinate can't be moved exactly (the moved
-// command would not be drawn as the command is, only moved).
-std::optional<SceneCommand> moved(const SceneCommand& command, int dx, int dy) {
-    SceneCommand out = command;
-    bool exact = true;
-    const auto move = [&](double& v, int d) {
-        if (const auto m = exact_sum(v, d)) {
-            v = *m;
-        } else {
-            exact = false;
-        }
-    };
-    const auto move_point = [&](Point& p) {
-        move(p.x, dx);
-        move(p.y, dy);
-    };
-    const auto move_rect = [&](Rect& r) {
-        move(r.left, dx);
-        move(r.right, dx);
-        move(r.top, dy);
-        move(r.bottom, dy);
-    };
-    std::visit(
-        [&](auto& c) {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, FillRect> || std::is_same_v<T, FillRoundedRect> ||
-                          std::is_same_v<T, StrokeRoundedRect>) {
-                move_rect(c.rect);
-            } else if constexpr (std::is_same_v<T, FillCircle> || std::is_same_v<T, StrokeCircle>) {
-                move_point(c.center);
-            } else if constexpr (std::is_same_v<T, Line>) {
-                move_point(c.from);
-                move_point(c.to);
-            } else if constexpr (std::is_same_v<T, TextRun>) {
-                move_point(c.origin);
-            } else if constexpr (std::is_same_v<T, DrawImage>) {
-                move_rect(c.dest);
-                move_rect(c.clip);
-            } else if constexpr (std::is_same_v<T, DrawIcon>) {
-                move_rect(c.box);
-            } else if constexpr (std::is_same_v<T, PushLayer>) {
-                if (c.clip) {
-                    move_rect(*c.clip);
-                }
-            }
-        },
-        out);
-    if (!exact) {
-        return std::nullopt;
-    }
-    return out;
-}
-
 // Whether a picture comes out the same wherever it is drawn by whole pixels: one at its own
 // size, placed at non-negative coordinates (rounded to whole pixels the same way everywhere).
 // A scaled picture is sampled relative to the area drawn and so is not.
@@ -278,6 +177,160 @@ bool moves_exactly(const DrawImage& image) {
     const double sy = image.dest.height() / image.image->height;
     return std::abs(sx - 1) < 1e-9 && std::abs(sy - 1) < 1e-9 && image.dest.left >= 0 &&
            image.dest.top >= 0;
+}
+
+// A command as compared: its kind and every value that says how it is drawn (a scroll layer's
+// offset draws nothing), with its text and picture. Comparing builds no copies of commands.
+struct Signature {
+    static constexpr size_t kMaxValues = 14;
+    uint8_t kind = 0;
+    uint8_t count = 0;
+    std::array<double, kMaxValues> values{};
+    const std::string* text = nullptr;
+    const void* image = nullptr;
+
+    void add(double v) { values[count++] = v; }
+    bool operator==(const Signature& o) const {
+        if (kind != o.kind || count != o.count || image != o.image ||
+            (text == nullptr) != (o.text == nullptr)) {
+            return false;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (!(values[i] == o.values[i])) {
+                return false;
+            }
+        }
+        return text == nullptr || *text == *o.text;
+    }
+    uint64_t hash() const {
+        uint64_t h = kind;
+        for (size_t i = 0; i < count; ++i) {
+            h = mix(h, values[i]);
+        }
+        if (text != nullptr) {
+            h = mix(h, static_cast<uint64_t>(std::hash<std::string>{}(*text)));
+        }
+        return mix(h, reinterpret_cast<uintptr_t>(image));
+    }
+};
+
+// The command's signature with its positions moved by (dx, dy); none when a position can't be
+// moved exactly (the moved command would not be drawn as the command is, only moved).
+std::optional<Signature> signature(const SceneCommand& command, int dx, int dy) {
+    Signature s;
+    s.kind = static_cast<uint8_t>(command.index());
+    bool exact = true;
+    const auto at = [&](double v, int d) {
+        if (d == 0) {
+            s.add(v);
+        } else if (const auto m = exact_sum(v, d)) {
+            s.add(*m);
+        } else {
+            exact = false;
+            s.add(0);
+        }
+    };
+    const auto x = [&](double v) {
+        at(v, dx);
+    };
+    const auto y = [&](double v) {
+        at(v, dy);
+    };
+    const auto num = [&](double v) {
+        s.add(v);
+    };
+    const auto colour = [&](Color c) {
+        num(c.r);
+        num(c.g);
+        num(c.b);
+        num(c.a);
+    };
+    const auto rect = [&](const Rect& r) {
+        x(r.left);
+        y(r.top);
+        x(r.right);
+        y(r.bottom);
+    };
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, FillRect>) {
+                rect(c.rect);
+                colour(c.color);
+            } else if constexpr (std::is_same_v<T, FillRoundedRect>) {
+                rect(c.rect);
+                num(c.radius);
+                colour(c.color);
+            } else if constexpr (std::is_same_v<T, StrokeRoundedRect>) {
+                rect(c.rect);
+                num(c.radius);
+                colour(c.color);
+                num(c.width);
+            } else if constexpr (std::is_same_v<T, FillCircle> || std::is_same_v<T, StrokeCircle>) {
+                x(c.center.x);
+                y(c.center.y);
+                num(c.radius);
+                colour(c.color);
+                if constexpr (std::is_same_v<T, StrokeCircle>) {
+                    num(c.width);
+                }
+            } else if constexpr (std::is_same_v<T, Line>) {
+                x(c.from.x);
+                y(c.from.y);
+                x(c.to.x);
+                y(c.to.y);
+                colour(c.color);
+                num(c.width);
+            } else if constexpr (std::is_same_v<T, TextRun>) {
+                x(c.origin.x);
+                y(c.origin.y);
+                num(c.size);
+                colour(c.color);
+                num(c.max_width ? 1 : 0);
+                num(c.max_width ? *c.max_width : 0);
+                num(static_cast<double>(c.weight));
+                num(c.measured_width);
+                s.text = &c.text;
+            } else if constexpr (std::is_same_v<T, DrawImage>) {
+                rect(c.dest);
+                rect(c.clip);
+                num(c.radius);
+                num(c.opacity);
+                s.image = c.image.get();
+            } else if constexpr (std::is_same_v<T, DrawIcon>) {
+                num(c.icon.code);
+                rect(c.box);
+                colour(c.color);
+                num(c.stroke_width);
+            } else if constexpr (std::is_same_v<T, PushLayer>) {
+                num(c.opacity);
+                num(c.retained ? 1 : 0);
+                num(c.clip ? 1 : 0);
+                if (c.clip) {
+                    rect(*c.clip);
+                    num(c.clip_radius);
+                }
+            }
+        },
+        command);
+    if (!exact) {
+        return std::nullopt;
+    }
+    return s;
+}
+
+// An icon drawn from kept pixels, by its placement moved by (dx, dy): that says exactly how it is
+// drawn, whatever its box's coordinates.
+Signature placed_icon(const IconPlacement& at, int dx, int dy) {
+    Signature s;
+    s.kind = static_cast<uint8_t>(SceneCommand(DrawIcon{}).index());
+    for (const int64_t v : {int64_t{at.code}, int64_t{at.fx}, int64_t{at.fy}, int64_t{at.side},
+                            int64_t{at.stroke}, int64_t{at.rgba[0]}, int64_t{at.rgba[1]},
+                            int64_t{at.rgba[2]}, int64_t{at.rgba[3]}, at.x + dx, at.y + dy}) {
+        s.add(static_cast<double>(v));
+    }
+    s.add(-1); // not a box: never equal to an icon compared by its box
+    return s;
 }
 
 // ---- Comparing level by level ----------------------------------------------------------
@@ -298,85 +351,81 @@ struct Side {
     std::optional<PixelBox> region;
     // The scroll layer whose commands are compared elsewhere (with the viewport's move).
     size_t unexamined = kNone;
-    // The commands as compared, when they differ from the frame's (moved, or made plain
-    // within the region); a deque keeps their addresses.
-    std::deque<SceneCommand> normal;
 
     const SceneCommand& command(size_t i) const { return sketch.commands()[i]; }
     PixelBox reach(size_t i) const { return sketch[i].reach.moved(dx, dy); }
     size_t end(size_t layer) const { return sketch[layer].end; }
 };
 
-// A command as compared: none pairs with nothing. An icon drawn from kept pixels is compared
-// by its placement, which says exactly how it is drawn.
-struct Key {
-    uint64_t hash = 0;
-    const SceneCommand* command = nullptr;
-    std::optional<IconPlacement> icon;
-};
-
-bool same_key(const Key& a, const Key& b) {
-    if (a.icon || b.icon) {
-        return a.icon == b.icon;
+// Whether a rasterised command is drawn as where nothing cuts it: within the frame and its
+// clips, or between their left and right edges when only cuts at its sides matter.
+bool uncut(const FrameSketch::Command& sk) {
+    if (sk.rows_free) {
+        return sk.shape.empty() ||
+               (sk.inner_limit.x0 <= sk.shape.x0 && sk.shape.x1 <= sk.inner_limit.x1);
     }
-    return same(*a.command, *b.command);
+    return sk.inner_limit.holds(sk.shape);
 }
 
-Key key_of(Side& side, size_t i) {
+// A command as compared: none pairs with nothing.
+struct Key {
+    uint64_t hash = 0;
+    std::optional<Signature> signature;
+};
+
+Key key_of(const Side& side, size_t i) {
     const SceneCommand& c = side.command(i);
     if (!side.region) {
-        return {command_hash(c), &c, std::nullopt};
+        Signature sig = *signature(c, 0, 0);
+        return {sig.hash(), sig};
     }
     const PixelBox& region = *side.region;
     const FrameSketch::Command& sk = side.sketch[i];
+    std::optional<Signature> sig;
     if (const auto* icon = std::get_if<DrawIcon>(&c); icon && !sk.rasterised) {
-        std::optional<IconPlacement> at =
+        const std::optional<IconPlacement> at =
             icon_placement(icon->icon.code, icon->box, icon->color, icon->stroke_width);
         if (!at) {
             return {};
         }
-        at->x += side.dx;
-        at->y += side.dy;
-        uint64_t h = mix(mix(mix(uint64_t{at->code}, uint64_t{at->fx} << 8 | at->fy),
-                             uint64_t{at->side} << 32 | at->stroke),
-                         static_cast<uint64_t>(at->x) << 32 ^ static_cast<uint64_t>(at->y));
-        h = mix(h, uint64_t{at->rgba[0]} << 24 | uint64_t{at->rgba[1]} << 16 |
-                       uint64_t{at->rgba[2]} << 8 | at->rgba[3]);
-        return {h, &c, at};
-    }
-    std::optional<SceneCommand> m = moved(c, side.dx, side.dy);
-    if (!m) {
-        return {};
-    }
-    SceneCommand& n = *m;
-    if (auto* layer = std::get_if<PushLayer>(&n)) {
-        layer->scrolled_by.reset();
+        sig = placed_icon(*at, side.dx, side.dy);
+    } else if (const auto* layer = std::get_if<PushLayer>(&c)) {
         if (layer->clip && sk.clip_whole.moved(side.dx, side.dy).holds(region)) {
             // A clip that holds the whole region whole changes nothing in it.
-            layer->clip.reset();
-            layer->clip_radius = 0;
-        } else if (sk.rasterised && !sk.inner_limit.holds(sk.shape)) {
+            PushLayer plain = *layer;
+            plain.clip.reset();
+            plain.clip_radius = 0;
+            sig = signature(plain, 0, 0);
+        } else if (sk.rasterised && !uncut(sk)) {
             return {};
+        } else {
+            sig = signature(c, side.dx, side.dy);
         }
     } else {
         // Cut by a clip or the frame's edge, a rasterised command is drawn differently.
-        if (sk.rasterised && !sk.inner_limit.holds(sk.shape)) {
+        if (sk.rasterised && !uncut(sk)) {
             return {};
         }
-        if (const auto* image = std::get_if<DrawImage>(&n); image && !moves_exactly(*image)) {
+        if (const auto* image = std::get_if<DrawImage>(&c); image && !moves_exactly(*image)) {
             return {};
         }
+        sig = signature(c, side.dx, side.dy);
         // A fill over the whole region is the same however far it reaches beyond.
-        if (auto* fill = std::get_if<FillRect>(&n)) {
+        if (sig && std::holds_alternative<FillRect>(c)) {
             const Rect r = region.rect();
-            if (fill->rect.left <= r.left && fill->rect.top <= r.top &&
-                fill->rect.right >= r.right && fill->rect.bottom >= r.bottom) {
-                fill->rect = r;
+            auto& v = sig->values;
+            if (v[0] <= r.left && v[1] <= r.top && v[2] >= r.right && v[3] >= r.bottom) {
+                v[0] = r.left;
+                v[1] = r.top;
+                v[2] = r.right;
+                v[3] = r.bottom;
             }
         }
     }
-    side.normal.push_back(std::move(n));
-    return {command_hash(side.normal.back()), &side.normal.back(), std::nullopt};
+    if (!sig) {
+        return {};
+    }
+    return {sig->hash(), sig};
 }
 
 // The items of one level of [from, to): commands and whole layers (by their push), in order.
@@ -461,14 +510,14 @@ void compare_level(Side& before, size_t b0, size_t b1, Side& after, size_t a0, s
     std::unordered_map<uint64_t, Candidates> by_hash;
     by_hash.reserve(bi.size());
     for (size_t p = 0; p < bi.size(); ++p) {
-        if (bk[p].command != nullptr) {
+        if (bk[p].signature) {
             by_hash[bk[p].hash].at.push_back(static_cast<uint32_t>(p));
         }
     }
     std::vector<uint8_t> taken(bi.size(), 0);
     std::vector<uint32_t> paired_after, paired_before;
     for (size_t q = 0; q < ai.size(); ++q) {
-        if (ak[q].command == nullptr) {
+        if (!ak[q].signature) {
             continue;
         }
         const auto found = by_hash.find(ak[q].hash);
@@ -478,7 +527,7 @@ void compare_level(Side& before, size_t b0, size_t b1, Side& after, size_t a0, s
         Candidates& c = found->second;
         for (size_t k = c.next; k < c.at.size(); ++k) {
             const uint32_t p = c.at[k];
-            if (!taken[p] && same_key(bk[p], ak[q])) {
+            if (!taken[p] && *bk[p].signature == *ak[q].signature) {
                 taken[p] = 1;
                 paired_after.push_back(static_cast<uint32_t>(q));
                 paired_before.push_back(p);
@@ -617,6 +666,7 @@ FrameSketch::FrameSketch(std::span<const SceneCommand> commands, const FrameBox&
         std::optional<PixelBox> clip; // outer pixels
         PixelBox outer, inner;        // the limits around the layer
         PixelBox reach;               // what its commands reach so far
+        bool path_clip = false;       // its clip has rasterised edges
     };
     std::vector<Open> open;
     PixelBox outer = frame, inner = frame;
@@ -641,7 +691,7 @@ FrameSketch::FrameSketch(std::span<const SceneCommand> commands, const FrameBox&
         sk.outer_limit = outer;
         sk.inner_limit = inner;
         if (const auto* layer = std::get_if<PushLayer>(&commands[i])) {
-            Open o{i, std::nullopt, outer, inner, {}};
+            Open o{i, std::nullopt, outer, inner, {}, false};
             if (layer->clip) {
                 const auto b = fr.box(*layer->clip);
                 PixelBox clip_outer, clip_inner;
@@ -653,6 +703,7 @@ FrameSketch::FrameSketch(std::span<const SceneCommand> commands, const FrameBox&
                     sk.rasterised = radius > 0 || !(clip_outer == clip_inner);
                     sk.shape = sk.rasterised ? clip_outer.grown(1) : clip_outer;
                     sk.clip_whole = clip_inner;
+                    o.path_clip = sk.rasterised;
                 }
                 o.clip = clip_outer;
                 outer = meet(outer, clip_outer);
@@ -669,6 +720,9 @@ FrameSketch::FrameSketch(std::span<const SceneCommand> commands, const FrameBox&
         }
         const Drawn d = drawn(commands[i], fr);
         sk.rasterised = d.rasterised;
+        sk.rows_free = d.rasterised && !std::holds_alternative<DrawImage>(commands[i]) &&
+                       std::none_of(open.begin(), open.end(),
+                                    [](const Open& layer) { return layer.path_clip; });
         sk.shape = d.reach;
         sk.reach = meet(d.reach, outer);
         add_reach(sk.reach);
@@ -735,13 +789,21 @@ bool worth_merging(const PixelBox& a, const PixelBox& b) {
     return hull(a, b).area() <= a.area() + b.area() + kBoxCost;
 }
 
-// A rasterised command: what it can change, and the box that holds it whole.
+// A rasterised command: what it can change, the box that holds it whole, and whether only cuts
+// at its sides matter.
 struct Edged {
     PixelBox touch, whole;
+    bool rows_free = false;
 };
 
 bool cuts(const PixelBox& box, const Edged& e) {
-    return e.touch.meets(box) && !box.holds(e.whole);
+    if (!e.touch.meets(box)) {
+        return false;
+    }
+    if (e.rows_free) {
+        return box.x0 > e.whole.x0 || box.x1 < e.whole.x1;
+    }
+    return !box.holds(e.whole);
 }
 
 // Grows the box until it cuts no rasterised command.
@@ -826,7 +888,7 @@ std::vector<PixelBox> repaint_boxes(const FrameSketch& after, std::vector<PixelB
     for (size_t i = 0; i < after.commands().size(); ++i) {
         const FrameSketch::Command& sk = after[i];
         if (sk.rasterised && !sk.reach.empty()) {
-            edged.push_back({sk.reach, meet(sk.shape, sk.outer_limit)});
+            edged.push_back({sk.reach, meet(sk.shape, sk.outer_limit), sk.rows_free});
         }
     }
     std::vector<PixelBox> grown;

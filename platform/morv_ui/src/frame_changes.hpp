@@ -14,9 +14,10 @@
 //
 // A scrolled viewport (Scene::push_scroll_layer) whose offset moved by whole pixels keeps its
 // pixels: they are moved, and within the viewport the frame before, moved, is compared with the
-// new one. A command counts as moved only when it is drawn the same wherever it stands: a
-// rasterised command must lie within the frame and its clips in both frames, a scaled picture
-// never does.
+// new one. A command counts as moved only when it is drawn the same wherever it stands: its
+// coordinates move exactly, a rasterised command lies within the frame and its clips in both
+// frames (or between their left and right edges, when only cuts at its sides matter), a scaled
+// picture never does.
 #include "pixel_box.hpp"
 #include "render_play.hpp"
 
@@ -47,6 +48,11 @@ public:
         // A layer: the index of its pop (the end of the commands when it has none).
         uint32_t end = 0;
         bool rasterised = false;
+        // Rasterised, but cut only above or below it is drawn the same where it is not cut:
+        // cairo keeps the lines of its edges and only limits their rows (not so for a picture,
+        // or within a clip that is not a rectangle on whole pixels, where the clip and the
+        // shape are intersected first).
+        bool rows_free = false;
     };
 
     FrameSketch(std::span<const SceneCommand> commands, const FrameBox& fr);
