@@ -584,3 +584,34 @@ TEST(FrameRepainter, ShapesCutByTheViewportEdgeAreDrawnAgainWhenTheyMove) {
         window.show(scene(offset), "offset " + std::to_string(offset));
     }
 }
+
+TEST(FrameRepainter, BandsDrawnAgainAcrossPicturesAndClippedShapes) {
+    // Bands across the frame change colour: the boxes drawn again cut scaled pictures (sampled
+    // relative to the area drawn) and shapes within rounded clips (intersected with the clip
+    // first) above and below, which come out as drawn whole all the same.
+    static const ImageRef large = picture(37, 29);
+    const auto scene = [&](int step) {
+        Scene s;
+        s.fill_rect({0, 0, kW, kH}, kBackground);
+        for (int i = 0; i < 24; ++i) {
+            const double x = 6.37 + (i % 8) * 58.71, y = 12.13 + (i / 8) * 101.3 + (i % 3) * 3.7;
+            const Rect box{x, y, x + 31.9 + i, y + 77.45 + i % 5};
+            s.image(DrawImage{large, box, box, (i % 4) * 3.3, 0.9f});
+            s.push_layer(1, Rect{x + 20.5, y + 10.25, x + 57.75, y + 95.5}, 3 + i % 7);
+            s.fill_rounded_rect({x + 14, y + 4.5, x + 50.5, y + 80}, 5 + i % 9,
+                                Color::rgb8(200, 120, 60, 180));
+            s.stroke_circle({x + 38, y + 50}, 20.5 + i % 4, Color::white(0.7f), 1.5 + (i % 3));
+            s.pop_layer();
+        }
+        for (int band = 0; band < 12; ++band) {
+            const double top = 7 + band * 26 + step % 3;
+            const uint8_t shade = static_cast<uint8_t>(40 + 40 * step + band);
+            s.fill_rect({0, top, kW, top + 3}, Color::rgb8(shade, 90, 200, 160));
+        }
+        return s;
+    };
+    Window window;
+    for (int step = 0; step < 5; ++step) {
+        window.show(scene(step), "step " + std::to_string(step));
+    }
+}
