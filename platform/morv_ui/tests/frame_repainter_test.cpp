@@ -553,9 +553,10 @@ TEST(FrameRepainter, TheWholeFrameIsDrawnWhenTheBufferCannotHoldTheLastOne) {
     EXPECT_TRUE(repainter.draw(first, data, kW, kH, 16, kBackground).changed.empty());
 }
 
-TEST(FrameRepainter, ShapesCutByTheViewportEdgeAreDrawnAgainWhenTheyMove) {
-    // Shapes whose edges cairo rasterises, cut by the scrolled viewport's edges in one frame
-    // and not in the next (or cut elsewhere): their moved pixels are not those of the new frame.
+TEST(FrameRepainter, ShapesCutByTheViewportsEdgesAsTheyScroll) {
+    // Shapes whose edges cairo rasterises, cut by the scrolled viewport's edges in one frame and
+    // not in the next, or cut elsewhere (above and below, where their pixels may move, and at
+    // the right, where they may not): the frames come out as drawn whole.
     static const ImageRef thumb = picture(40, 30);
     const Rect viewport{20, 30, kW - 20, kH - 30};
     const auto scene = [&](double offset) {
