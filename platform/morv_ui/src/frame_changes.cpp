@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace morv_ui::detail {
@@ -115,10 +117,13 @@ Drawn drawn(const SceneCommand& command, const FrameBox& fr) {
                                          ? std::min(c.stroke_width, 1.0e5)
                                          : 1.5;
                 const double margin = std::max(side / 4, width) + 1;
+                PixelBox reach = outer_pixels(c.box.inset(-margin, -margin)).grown(1);
                 // Up to kLargestCopiedIcon the icon's pixels are drawn once and copied to
                 // whole pixels (icons.cpp), larger ones are stroked where they stand.
-                return {outer_pixels(c.box.inset(-margin, -margin)).grown(1),
-                        !(side <= kLargestCopiedIcon)};
+                if (const auto at = icon_placement(c.icon.code, c.box, c.color, c.stroke_width)) {
+                    reach = hull(reach, outer_pixels(icon_pixels_box(*at)));
+                }
+                return {reach, !(side <= kLargestCopiedIcon)};
             } else {
                 return {}; // layers are sketched by the caller
             }
@@ -596,6 +601,53 @@ std::vector<size_t> scroll_layers(const FrameSketch& s) {
     return out;
 }
 
+// How far the content of a scroll layer moved when its offset did not move (a row listed
+// above the rows shown moves them down): the move that most of its texts found in both frames
+// made, when that is by whole pixels. The comparison within the viewport checks it command by
+// command; a wrong guess only draws more.
+std::optional<std::pair<int, int>> content_move(const FrameSketch& before, size_t lb,
+                                                const FrameSketch& after, size_t la) {
+    constexpr int kSamples = 16;
+    const auto texts = [](const FrameSketch& s, size_t layer) {
+        // Each text's place, or none when the layer shows it more than once.
+        std::unordered_map<std::string_view, std::optional<Point>> places;
+        for (size_t i = layer + 1; i < s[layer].end; ++i) {
+            if (const auto* run = std::get_if<TextRun>(&s.commands()[i])) {
+                const auto [at, fresh] = places.try_emplace(run->text, run->origin);
+                if (!fresh) {
+                    at->second.reset();
+                }
+            }
+        }
+        return places;
+    };
+    const auto was = texts(before, lb);
+    const auto is = texts(after, la);
+    std::map<std::pair<int, int>, int> votes;
+    int found = 0;
+    for (const auto& [text, place] : is) {
+        const auto then = was.find(text);
+        if (!place || then == was.end() || !then->second) {
+            continue;
+        }
+        const double mx = place->x - then->second->x, my = place->y - then->second->y;
+        if (whole(mx) && whole(my) && std::abs(mx) < 1.0e6 && std::abs(my) < 1.0e6) {
+            ++votes[{static_cast<int>(mx), static_cast<int>(my)}];
+        }
+        if (++found == kSamples) {
+            break;
+        }
+    }
+    const auto most = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    });
+    if (most == votes.end() || most->first == std::pair{0, 0} || most->second < 3 ||
+        most->second * 2 <= found) {
+        return std::nullopt;
+    }
+    return most->first;
+}
+
 // The scroll layer of both frames whose content moved by whole pixels and keeps the most.
 std::optional<Scroll> find_scroll(const FrameSketch& before, const FrameSketch& after) {
     const std::vector<size_t> sb = scroll_layers(before), sa = scroll_layers(after);
@@ -616,10 +668,25 @@ std::optional<Scroll> find_scroll(const FrameSketch& before, const FrameSketch& 
             lb.clip_radius > 0) {
             continue;
         }
-        const double mx = lb.scrolled_by->x - la.scrolled_by->x;
-        const double my = lb.scrolled_by->y - la.scrolled_by->y;
-        if (!whole(mx) || !whole(my) || std::abs(mx) > 1.0e6 || std::abs(my) > 1.0e6 ||
-            (mx == 0 && my == 0)) {
+        double mx = lb.scrolled_by->x - la.scrolled_by->x;
+        double my = lb.scrolled_by->y - la.scrolled_by->y;
+        if (mx == 0 && my == 0) {
+            const auto bc = before.commands(), ac = after.commands();
+            const size_t eb = before[sb[k]].end, ea = after[sa[k]].end;
+            if (std::equal(bc.begin() + static_cast<ptrdiff_t>(sb[k]) + 1,
+                           bc.begin() + static_cast<ptrdiff_t>(eb),
+                           ac.begin() + static_cast<ptrdiff_t>(sa[k]) + 1,
+                           ac.begin() + static_cast<ptrdiff_t>(ea), same)) {
+                continue; // nothing in it changed
+            }
+            const auto move = content_move(before, sb[k], after, sa[k]);
+            if (!move) {
+                continue;
+            }
+            mx = move->first;
+            my = move->second;
+        }
+        if (!whole(mx) || !whole(my) || std::abs(mx) > 1.0e6 || std::abs(my) > 1.0e6) {
             continue;
         }
         Scroll s{sb[k],

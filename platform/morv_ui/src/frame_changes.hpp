@@ -12,7 +12,8 @@
 // that are not rectangles on whole pixels) a little differently when the area drawn cuts them.
 // Drawn again, such a command is drawn whole or not at all: the boxes drawn again grow over it.
 //
-// A scrolled viewport (Scene::push_scroll_layer) whose offset moved by whole pixels keeps its
+// A scrolled viewport (Scene::push_scroll_layer) whose content moved by whole pixels (its
+// offset moved, or most of its texts moved alike: rows listed above the rows shown) keeps its
 // pixels: they are moved, and within the viewport the frame before, moved, is compared with the
 // new one. A command counts as moved only when it is drawn the same wherever it stands: its
 // coordinates move exactly, a rasterised command lies within the frame and its clips in both

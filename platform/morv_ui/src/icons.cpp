@@ -605,6 +605,15 @@ std::optional<IconPlacement> icon_placement(uint8_t code, const Rect& box, Color
         static_cast<int64_t>(py)};
 }
 
+Rect icon_pixels_box(const IconPlacement& at) {
+    // As icon_pixels makes them, for the largest side that rounds to the placement's.
+    const double side = (at.side + 0.5) / 64;
+    const double extent = std::ceil(side + 1) + 2 * kIconPixelsMargin;
+    const double x = static_cast<double>(at.x - kIconPixelsMargin);
+    const double y = static_cast<double>(at.y - kIconPixelsMargin);
+    return {x, y, x + extent, y + extent};
+}
+
 void paint_icon(cairo_t* cr, uint8_t code, const Rect& box, Color color, double stroke_width) {
     const double side = std::min(box.width(), box.height());
     if (!(side > 0) || !std::isfinite(side) || !std::isfinite(box.left) ||

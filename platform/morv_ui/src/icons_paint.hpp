@@ -31,6 +31,10 @@ struct IconPlacement {
 std::optional<IconPlacement> icon_placement(uint8_t code, const Rect& box, Color color,
                                             double stroke_width);
 
+// The most that an icon drawn from kept pixels with this placement can paint: the box of those
+// pixels (whatever side within the placement's 64th they were drawn at).
+Rect icon_pixels_box(const IconPlacement& at);
+
 // Draws icon `code` into the box with the colour and stroke width (logical pixels).
 void paint_icon(cairo_t* cr, uint8_t code, const Rect& box, Color color, double stroke_width);
 

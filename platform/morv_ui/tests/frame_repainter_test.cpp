@@ -49,6 +49,7 @@ struct Look {
     std::string bubble_text = "100,001 items";
     Rect viewport{120, 40, kW, kH};
     bool panel = false; // a modal panel over the window, on a scrim
+    int listed_above = 0; // new rows listed first, above the others
 };
 
 // A window like the file manager's: a sidebar, a toolbar, a scrolled list or grid of files
@@ -95,8 +96,12 @@ Scene window_scene(const TextRenderer& text, const Look& look) {
         if (item.top >= v.bottom) {
             break;
         }
-        const bool selected = i == look.selected;
-        std::string name = "Document number " + std::to_string(i) + (i % 3 ? ".txt" : ".png");
+        const int entry = i - look.listed_above;
+        const int key = entry + 1000; // what the row shows follows its entry
+        const bool selected = entry == look.selected;
+        std::string name =
+            entry < 0 ? "A new file " + std::to_string(-entry) + ".txt"
+                      : "Document number " + std::to_string(entry) + (entry % 3 ? ".txt" : ".png");
         if (i == look.renamed) {
             name = "Renamed " + std::to_string(i) + ".txt";
         }
@@ -106,9 +111,9 @@ Scene window_scene(const TextRenderer& text, const Look& look) {
                 s.fill_rounded_rect(item.inset(2, 2), 8, fill);
             }
             const Rect box = Rect::from_xywh(item.left + (item_w - 46) / 2, item.top + 8, 46, 46);
-            if (i % 5 == 0) {
+            if (key % 5 == 0) {
                 s.image(DrawImage{tile_thumb, box, box, 8, 1});
-            } else if (i % 7 == 0) {
+            } else if (key % 7 == 0) {
                 s.image(DrawImage{large, box.inset(-6, 0), box, 8, 1}); // scaled and cropped
             } else {
                 s.fill_rounded_rect(box, 8, Color::rgb8(200, 120, 60, 40));
@@ -118,7 +123,7 @@ Scene window_scene(const TextRenderer& text, const Look& look) {
                 text.draw_text(s, "TXT", {box.left + 13, box.bottom - 14}, 9,
                                Color::rgb8(220, 140, 80));
             }
-            if (i % 4 == 1) {
+            if (key % 4 == 1) {
                 s.fill_circle({box.right - 2, box.bottom - 2}, 7, surface);
                 icons::draw_icon(s, icons::icon_by_name("cloud"),
                                  {box.right - 8, box.bottom - 8, box.right + 4, box.bottom + 4},
@@ -134,24 +139,24 @@ Scene window_scene(const TextRenderer& text, const Look& look) {
                 s.fill_rounded_rect(hl, 8, fill);
             }
             const Rect box = Rect::from_xywh(item.left + 10, item.top + 8, 18, 18);
-            if (i % 5 == 0) {
+            if (key % 5 == 0) {
                 s.image(DrawImage{thumb, box, box, 4, 1});
                 s.stroke_rounded_rect(box, 4, lift, 1);
-            } else if (i % 7 == 0) {
+            } else if (key % 7 == 0) {
                 s.image(DrawImage{large, box, box, 4, 1});
             } else {
                 icons::draw_icon(s, icons::Icon{icons::kFile}, box,
                                  selected ? Color::white() : soft, 1.5);
             }
-            if (i % 4 == 1) {
+            if (key % 4 == 1) {
                 s.fill_circle({box.right, box.bottom}, 6, surface);
             }
             const double text_top = item.top + 10.5 - 2.6;
             text.draw_text(s, text.ellipsize(name, 13, 180), {box.right + 10, text_top}, 13,
                            selected ? Color::white() : ink);
-            text.draw_text(s, std::to_string(1000 + 37 * i) + " KB", {v.left + 230, text_top}, 13,
+            text.draw_text(s, std::to_string(1000 + 37 * key) + " KB", {v.left + 230, text_top}, 13,
                            soft);
-            text.draw_text(s, "Mar " + std::to_string(1 + i % 28), {v.left + 300, text_top}, 13,
+            text.draw_text(s, "Mar " + std::to_string(1 + key % 28), {v.left + 300, text_top}, 13,
                            soft);
         }
         if (selected) {
@@ -288,6 +293,13 @@ TEST(FrameRepainter, FramesMatchTheFramesDrawnWhole) {
     Look under_panel = list;
     under_panel.panel = true;
 
+    std::vector<Look> new_files{list, list, list, list};
+    new_files[1].listed_above = 1;
+    new_files[1].bubble = 1;
+    new_files[2].listed_above = 2;
+    new_files[2].bubble = 1;
+    new_files[2].bubble_text = "100,002 items";
+    new_files[3].listed_above = 2;
     std::vector<Look> renamed{list, list, list};
     renamed[1].renamed = 4;
     renamed[2].renamed = 4;
@@ -312,6 +324,8 @@ TEST(FrameRepainter, FramesMatchTheFramesDrawnWhole) {
                {-1, 2, 3, 7, 6, -1}),
          0.2},
         {"a row changes", renamed, 0.2},
+        {"new files are listed above the rows shown, the bubble shows their count",
+         new_files, 0.25},
         {"the list scrolls by whole pixels", looks(list, offset, {0, 40, 80, 120, 80, 0, 41, 1}),
          0.45},
         {"the list scrolls by whole pixels at a fractional offset",
