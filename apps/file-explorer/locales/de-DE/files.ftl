@@ -20,6 +20,7 @@ files-shortcuts-size = Elementgröße ändern: Primär + + / − · Größe zur�
 files-shortcuts-context = Kontextmenü: Menütaste oder Rechtsklick
 files-shortcuts-close = Diese Übersicht zeigen: ? oder F1 · Blätter und Menüs schließen: Escape
 files-shortcuts-search = Suchen: Primär + F, oder einfach einen Namen tippen
+files-shortcuts-focus = Fokus bewegen: Tab / Umschalt + Tab · nächster Bereich: F6 · zurück zur Liste: Escape
 
 ## Availability actions and status
 

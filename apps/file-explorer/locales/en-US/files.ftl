@@ -20,6 +20,7 @@ files-shortcuts-size = Change item size: Primary + + / − · reset size: Primar
 files-shortcuts-context = Context menu: Menu key or right-click
 files-shortcuts-close = Show this reference: ? or F1 · close sheets and menus: Escape
 files-shortcuts-search = Search: Primary + F, or start typing a name
+files-shortcuts-focus = Move focus: Tab / Shift + Tab · next area: F6 · back to the list: Escape
 
 ## Availability actions and status
 

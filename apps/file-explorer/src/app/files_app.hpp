@@ -812,6 +812,11 @@ private:
     bool handle_rename_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool run_shortcut(const morv_ui::Event& event);
     void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Keyboard focus between the window's regions (focus.cpp): the key of the part that F6,
+    // Shift+F6 or Escape hands the keyboard to, when the key moves it.
+    std::optional<std::string> region_focus_for(const morv_ui::Event& event);
+    // The key of the file list while it can take the keyboard, else none.
+    std::optional<std::string> list_focus_key();
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
     // Where the sidebar's menu opens for the context-menu key: beside the keyboard's row.
