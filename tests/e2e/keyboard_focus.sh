@@ -24,21 +24,18 @@ toolbar_area="0 0 1280 44"
 places_area="0 50 316 800"
 list_area="324 50 1280 800"
 
-# ring_pixels AREA: how many pixels of the area in the last frame have the ring's colour.
-ring_pixels() {
-  # shellcheck disable=SC2086 # the area is four numbers
-  python3 "$here/lib/png_pixel.py" "$frame" count $ring_colour $1 2>/dev/null || echo 0
-}
-
-# measure_rings: the ring's pixels in each area of the last frame, into rings[AREA] and, for
-# messages, last_counts.
+# measure_rings: the ring's pixels in each area of the last frame (read once), into
+# rings[AREA] and, for messages, last_counts.
 declare -A rings
 measure_rings() {
-  local name area
+  local counts name
+  # shellcheck disable=SC2086 # the colour and the areas are lists of numbers
+  counts=$(python3 "$here/lib/png_pixel.py" "$frame" count $ring_colour $toolbar_area \
+    $places_area $list_area 2>/dev/null) || counts=""
+  read -r -d '' rings[toolbar] rings[places] rings[list] <<<"$counts" || true
   last_counts=""
   for name in toolbar places list; do
-    area=${name}_area
-    rings[$name]=$(ring_pixels "${!area}")
+    [[ ${rings[$name]:-} =~ ^[0-9]+$ ]] || rings[$name]=0
     last_counts+="$name=${rings[$name]} "
   done
 }
@@ -57,7 +54,9 @@ ring_only_in() {
 # expect_ring NAME STEP: waits until the ring is in the named area alone; keeps the frame.
 expect_ring() {
   local _
-  for _ in $(seq 20); do
+  # Reading a frame takes a while: the keys' frame is given time to come first.
+  sleep 0.4
+  for _ in $(seq 12); do
     if ring_only_in "$1"; then
       keep_frame_in "${E2E_KEEP_FRAMES:-}" "$language-$2"
       return 0

@@ -72,6 +72,14 @@ bool is_focus_step(const Event& event) {
 }
 
 void FocusTracker::focus(Widget& root, std::string_view key) {
+    // A field that the window draws over its parts (a name being edited, a search) asks for
+    // the keyboard under a key the tree does not carry: it has it already, and the part it
+    // belongs to keeps focus.
+    bool carried = false;
+    visit_below(root, [&](Widget& w) { carried = carried || w.widget_key() == key; });
+    if (!carried) {
+        return;
+    }
     visit_below(root, [&](Widget& w) {
         if (w.widget_key() == key) {
             if (!w.has_focus()) {

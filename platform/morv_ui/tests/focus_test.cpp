@@ -341,4 +341,13 @@ TEST(Focus, AFocusRequestMovesTheFocusAndTabGoesOnFromThere) {
     w.loop.dispatch(Event::key_press(Key::Tab));
     EXPECT_EQ(w.focused(), Window::Keys{"list"});
     EXPECT_EQ(focused_widget(w.root)->widget_key(), std::optional<std::string>("list"));
+
+    // A field drawn over the list (a name being edited) asks for the keyboard under a key of
+    // its own: the list keeps focus, also after the next layout.
+    w.root.request = "rename_input";
+    w.loop.dispatch(Event::pointer_press(400, 40));
+    w.root.request.reset();
+    EXPECT_EQ(w.focused(), Window::Keys{"list"});
+    w.rebuild();
+    EXPECT_EQ(w.focused(), Window::Keys{"list"});
 }

@@ -2,10 +2,10 @@
 
   png_pixel.py FILE size          prints "WIDTH HEIGHT"
   png_pixel.py FILE X Y           prints "R G B" of the pixel at (X, Y)
-  png_pixel.py FILE count R G B X0 Y0 X1 Y1
-                                  prints how many pixels of the rectangle from (X0, Y0) up to
-                                  (X1, Y1), both exclusive at the far side, are within 8 of the
-                                  colour in every channel
+  png_pixel.py FILE count R G B X0 Y0 X1 Y1 [X0 Y0 X1 Y1 ...]
+                                  prints, for each rectangle from (X0, Y0) up to (X1, Y1) (the
+                                  far sides exclusive), how many of its pixels are within 8 of
+                                  the colour in every channel, one number a line
 """
 import struct
 import sys
@@ -66,16 +66,20 @@ def main():
         return
     if sys.argv[2] == "count":
         colour = [int(v) for v in sys.argv[3:6]]
-        x0, y0, x1, y1 = (int(float(v)) for v in sys.argv[6:10])
-        width, height, channels, rows = read_png(sys.argv[1], last_row=max(y1 - 1, 0))
-        found = 0
-        for y in range(max(y0, 0), min(y1, height)):
-            row = rows[y]
-            for x in range(max(x0, 0), min(x1, width)):
-                px = row[x * channels:x * channels + 3]
-                if all(abs(px[i] - colour[i]) <= 8 for i in range(3)):
-                    found += 1
-        print(found)
+        numbers = [int(float(v)) for v in sys.argv[6:]]
+        rects = [numbers[i:i + 4] for i in range(0, len(numbers) - 3, 4)]
+        # The frame is read once for every rectangle.
+        width, height, channels, rows = read_png(
+            sys.argv[1], last_row=max([r[3] - 1 for r in rects] + [0]))
+        for x0, y0, x1, y1 in rects:
+            found = 0
+            for y in range(max(y0, 0), min(y1, height)):
+                row = rows[y]
+                for x in range(max(x0, 0), min(x1, width)):
+                    px = row[x * channels:x * channels + 3]
+                    if all(abs(px[i] - colour[i]) <= 8 for i in range(3)):
+                        found += 1
+            print(found)
         return
     x, y = int(float(sys.argv[2])), int(float(sys.argv[3]))
     width, height, channels, rows = read_png(sys.argv[1], last_row=y)

@@ -29,7 +29,8 @@ bool is_focus_step(const Event& event);
 class FocusTracker {
 public:
     // Gives focus to the widget with this key and takes it from every other widget below the
-    // root; the key is remembered, also when no widget carries it now.
+    // root, and remembers the key. A key that no widget of the tree carries (a field drawn over
+    // the parts, which holds the keyboard itself) changes nothing.
     void focus(Widget& root, std::string_view key);
     // One step to the next stop (the previous one with `backward`), wrapping at either end.
     // It starts from the stop that has focus, else from the remembered one, else from where the
