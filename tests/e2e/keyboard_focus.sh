@@ -32,7 +32,7 @@ measure_rings() {
   # shellcheck disable=SC2086 # the colour and the areas are lists of numbers
   counts=$(python3 "$here/lib/png_pixel.py" "$frame" count $ring_colour $toolbar_area \
     $places_area $list_area 2>/dev/null) || counts=""
-  read -r -d '' rings[toolbar] rings[places] rings[list] <<<"$counts" || true
+  read -r -d '' 'rings[toolbar]' 'rings[places]' 'rings[list]' <<<"$counts" || true
   last_counts=""
   for name in toolbar places list; do
     [[ ${rings[$name]:-} =~ ^[0-9]+$ ]] || rings[$name]=0
