@@ -2,6 +2,7 @@
 // requests and giving focus back to widgets made anew by a layout.
 #include <morv_ui/focus.hpp>
 
+#include <algorithm>
 #include <functional>
 
 namespace morv_ui {

@@ -15,6 +15,7 @@
 #include "views/rename_session.hpp"
 
 #include <morv_ui/button.hpp>
+#include <morv_ui/focus.hpp>
 #include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
@@ -66,8 +67,10 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
             }
             return;
         }
+        // Enter and Space retry while no part has the keyboard; a toolbar button or a place
+        // that has it takes them itself (Up out of the folder, another place).
         if ((event.is_key_press(Key::Enter) || event.is_key_press(Key::Space)) &&
-            event.modifiers.none()) {
+            event.modifiers.none() && morv_ui::focused_widget(*this) == nullptr) {
             if (run_command(cmd::Refresh{})) {
                 structure_dirty_ = true;
             }

@@ -152,6 +152,21 @@ TEST(WindowFocus, TheFocusedToolbarControlIsPressedWithEnterOrSpace) {
     EXPECT_EQ(f.focused(), "files.view_menu");
 }
 
+// Over the card of a folder that failed to list, Enter and Space retry only while no part has
+// the keyboard: the button or the place that has it takes them.
+TEST(WindowFocus, TheFocusedControlTakesEnterOverAFolderThatFailedToList) {
+    Window f;
+    const fs::path missing = f.start() / "missing";
+    f.w().run_command(cmd::Navigate{missing});
+    f.turn();
+    ASSERT_TRUE(f.w().load_error());
+    EXPECT_FALSE(f.chain().empty());
+    f.tab_to("files.up");
+    f.key(Key::Enter);
+    EXPECT_EQ(f.w().current_folder(), f.start());
+    EXPECT_FALSE(f.w().load_error());
+}
+
 // The user clicks a place, opens another with the arrows and Enter, and goes back to the list
 // without the pointer (each way in turn), selects an entry and moves it to the Trash.
 TEST(WindowFocus, APlaceOpenedFromTheSidebarThenBackToTheListAndDelete) {
