@@ -416,8 +416,9 @@ public:
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
     // Shows why the default application's opener gave up on a file, once it told, and ends a
-    // started open with how its opener ended.
+    // started open with how its opener ended (poll_started_open).
     void poll_opener_ends();
+    void poll_started_open();
     bool run_command(commands::AppCommand command);
     // Runs a command as `run_command` does and says why it was refused: the one place that
     // keeps writes out of a browsed archive (that refusal shows its text in the status), and

@@ -110,21 +110,29 @@ std::string opener_end_text(const std::string& name, int status,
 
 } // namespace
 
-void FileExplorerWidget::poll_opener_ends() {
-    if (started_open_) {
-        if (jobs_.running_operation_kind() != RunningOperationKind::OpenFile) {
-            started_open_.reset(); // ended by its deadline: an application shows the file
-        } else if (auto status = started_open_->end.take()) {
-            std::optional<FinishedOperation::Failure> failure;
-            if (*status != 0) {
-                failure = FinishedOperation::Failure{
-                    "files.open_failed",
-                    opener_end_text(started_open_->name, *status, i18n::answer_text)};
-            }
-            jobs_.finish_running_operation(RunningOperationKind::OpenFile, std::move(failure));
-            started_open_.reset();
-        }
+void FileExplorerWidget::poll_started_open() {
+    if (!started_open_) {
+        return;
     }
+    if (jobs_.running_operation_kind() != RunningOperationKind::OpenFile) {
+        started_open_.reset(); // ended by its deadline: an application shows the file
+        return;
+    }
+    auto status = started_open_->end.take();
+    if (!status) {
+        return;
+    }
+    std::optional<FinishedOperation::Failure> failure;
+    if (*status != 0) {
+        failure = FinishedOperation::Failure{
+            "files.open_failed", opener_end_text(started_open_->name, *status, i18n::answer_text)};
+    }
+    jobs_.finish_running_operation(RunningOperationKind::OpenFile, std::move(failure));
+    started_open_.reset();
+}
+
+void FileExplorerWidget::poll_opener_ends() {
+    poll_started_open();
     if (auto end = opener_ends_.take()) {
         set_failure_message(opener_end_text(end->name, end->status, i18n::message_with_args));
     }

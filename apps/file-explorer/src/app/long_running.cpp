@@ -37,7 +37,7 @@ morv_ui::StartOutcome
 FileExplorerWidget::start_resource_operation(const morv_ui::OperationId& id,
                                              const morv_ui::ResourceInvocation& inv) {
     const auto now = clock_->now();
-    poll_opener_ends(); // an opener that ended says nothing by waking the window
+    poll_started_open(); // an opener that ended well does not wake the window
     (void)jobs_.expire_running_operation(now);
     if (jobs_.operation_running()) {
         return refused("another file operation is still running");
