@@ -616,7 +616,7 @@ files-archive-extracted-partial =
        *[other] { $count } Dateien entpackt; nicht entpackt: { $failures }
     }
 
-files-archive-extract-failed-named = „{ $name }“ konnte nicht entpackt werden: { $error }
+files-archive-extract-failed = „{ $name }“ konnte nicht entpackt werden: { $error }
 files-archive-extract-failed-several = { $count } Archive konnten nicht entpackt werden: { $failures }
 files-archive-extract-failure = „{ $name }“ ({ $error })
 files-archive-created = { $name } erstellt

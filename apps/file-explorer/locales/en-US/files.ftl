@@ -616,7 +616,7 @@ files-archive-extracted-partial =
        *[other] Extracted { $count } files; could not extract { $failures }
     }
 
-files-archive-extract-failed-named = Could not extract “{ $name }”: { $error }
+files-archive-extract-failed = Could not extract “{ $name }”: { $error }
 files-archive-extract-failed-several = Could not extract { $count } archives: { $failures }
 files-archive-extract-failure = “{ $name }” ({ $error })
 files-archive-created = Created { $name }

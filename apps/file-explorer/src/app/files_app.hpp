@@ -415,8 +415,10 @@ public:
     void poll_remote_operation();
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
-    // Shows why the default application's opener gave up on a file, once it told.
+    // Shows why the default application's opener gave up on a file, once it told, and ends a
+    // started open with how its opener ended (poll_started_open).
     void poll_opener_ends();
+    void poll_started_open();
     bool run_command(commands::AppCommand command);
     // Runs a command as `run_command` does and says why it was refused: the one place that
     // keeps writes out of a browsed archive (that refusal shows its text in the status), and
@@ -885,6 +887,15 @@ private:
         int status = 0;
     };
     jobs::JobSlot<OpenerEnd> opener_ends_;
+    // A file handed to the default application's opener and the opener's exit status, stored
+    // whatever it is once the opener ended soon after its start. `launched_open_` is the last
+    // one open_path handed over; `started_open_` the one a started resource operation waits for.
+    struct LaunchedOpen {
+        std::string name;
+        jobs::JobSlot<int> end;
+    };
+    std::optional<LaunchedOpen> launched_open_;
+    std::optional<LaunchedOpen> started_open_;
     jobs::JobSlot<TrashWork> trash_work_;
     bool trash_work_running_ = false;
     bool trash_work_inline_ = true;

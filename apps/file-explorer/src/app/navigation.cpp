@@ -231,9 +231,12 @@ void FileExplorerWidget::show_shortcuts() {
 }
 
 std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesystem::path& path) {
-    // The opener says only through its exit status that no application takes the file.
-    auto on_exit = [slot = opener_ends_,
-                    name = morv_base::lossy_utf8(path.filename().native())](int status) {
+    // The opener says only through its exit status that no application takes the file: a
+    // failure goes to the status line, and every end to whoever waits for this very open.
+    const std::string name = morv_base::lossy_utf8(path.filename().native());
+    LaunchedOpen launch{name, {}};
+    auto on_exit = [slot = opener_ends_, end = launch.end, name](int status) {
+        end.store(status);
         if (status != 0) {
             slot.store({name, status});
             morv_ui::wake_event_loop();
@@ -242,8 +245,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
     auto outcome = open_path_or_document(path, {std::move(on_exit), clock_});
     if (!outcome) {
         set_failure_message(i18n::message_with_args(
-            "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},
-                                  {"error", i18n::shown_text(outcome.error())}}));
+            "files-open-failed", {{"name", name}, {"error", i18n::shown_text(outcome.error())}}));
         return std::unexpected(outcome.error());
     }
     switch (outcome->kind) {
@@ -258,6 +260,9 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
         set_failure_message(i18n::message("files-archive-open-after-extract"));
         return std::unexpected(i18n::answer_text("files-archive-open-after-extract"));
     case OpenOutcome::Kind::Opened:
+        break;
+    case OpenOutcome::Kind::Launched:
+        launched_open_ = std::move(launch);
         break;
     }
     return {};
