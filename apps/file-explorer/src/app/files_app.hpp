@@ -665,7 +665,7 @@ private:
     // schedule's tick where no watch reports changes (app/live_listing.cpp).
     void keep_listing_current(morv_base::MonoInstant now);
     // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
-    // placeholder shows until it arrives.
+    // placeholder shows until it arrives. The folder shown, listed again, stays shown meanwhile.
     void start_load(const std::filesystem::path& path);
     // Waits for the listing under way (a caller that needs its rows now).
     void settle_listing();
@@ -673,6 +673,8 @@ private:
     void take_listing();
     void finish_load(refresh::ListingOutcome outcome);
     void apply_relisting(refresh::ListingOutcome outcome);
+    // What follows a loaded folder's listing put on screen: the schedule, the trace, a reveal.
+    void landed();
     std::unique_ptr<morv_ui::Widget> build_content();
     // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
     // the list's header); whether the offset moved. Runs after the content was laid out.

@@ -22,9 +22,18 @@ using refresh::ListingOutcome;
 using refresh::LiveListing;
 
 void FileExplorerWidget::start_load(const std::filesystem::path& path) {
+    const bool again = path == folder_.location && !load_.loading && !load_.error;
     // A reload of a folder known to be small is listed right here (see kSmallFolder).
-    const bool small = path == folder_.location && !load_.loading && !load_.error &&
-                       folder_.entries->size() <= LiveListing::kSmallFolder;
+    const bool small = again && folder_.entries->size() <= LiveListing::kSmallFolder;
+    if (again) {
+        // The folder shown is loaded again (after a file operation, a refresh): its listing
+        // stays, and every row is found by its address, until the new one replaces it. A large
+        // folder never blanks to the loading placeholder after each change made in it.
+        if (live_listing_->reload_in_place(folder_, small)) {
+            take_listing();
+        }
+        return;
+    }
     folder_.begin_load(path);
     note_location(); // the archive around it, which the finished load asks for
     load_.loading = true;
@@ -44,10 +53,21 @@ void FileExplorerWidget::take_listing() {
     if (!arrival) {
         return;
     }
-    if (arrival->relist) {
-        apply_relisting(std::move(arrival->outcome));
-    } else {
+    switch (arrival->kind) {
+    case LiveListing::Kind::Load:
         finish_load(std::move(arrival->outcome));
+        break;
+    case LiveListing::Kind::Reload:
+        if (!arrival->outcome.listed) {
+            finish_load(std::move(arrival->outcome)); // the folder's error replaces its listing
+            break;
+        }
+        apply_relisting(std::move(arrival->outcome));
+        landed();
+        break;
+    case LiveListing::Kind::Relist:
+        apply_relisting(std::move(arrival->outcome));
+        break;
     }
 }
 
@@ -57,6 +77,10 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
                                               {{"error", i18n::shown_text(installed.error())}});
     }
     load_.loading = false;
+    landed();
+}
+
+void FileExplorerWidget::landed() {
     structure_dirty_ = true;
     // A listing from the worker comes in a frame of its own: its count shows in that frame,
     // with no frames after it only to fade the bubble in. (A listing made on the caller's
