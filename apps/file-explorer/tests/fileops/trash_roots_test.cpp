@@ -616,7 +616,10 @@ TEST_F(VolumeTrashTest, ATrashShownByABindMountIsTheTrash) {
         ASSERT_EQ(chosen->size(), 1u);
         EXPECT_EQ(chosen->front().item_path, b.real / "files" / "a.txt");
     }
-    // The bound volume trash is no volume of its own: each trash folder is listed once.
+    // The bound volume trash is no volume of its own: each trash folder is listed once, and
+    // what looks like a trash at its top (a trash folder inside the trash) is not one.
+    fs::create_directories(own_trash() / own_name / "files");
+    fs::create_directories(own_trash() / own_name / "info");
     EXPECT_EQ(fo::volume_trash_files_dirs(), std::vector<Path>{own_trash() / "files"});
     expect_trash_entries(2);
 
