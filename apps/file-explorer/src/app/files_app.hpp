@@ -211,9 +211,10 @@ struct LoadState {
     bool loading = false;
     std::optional<std::string> error;
     std::optional<std::filesystem::path> containing_archive;
-    // Where the location is among the user's trash folders, found by what the folder is when it
-    // is loaded, however the user got there: a trash's "files" folder (home or per-volume,
-    // with the Trash place's rules), and anywhere in a trash folder (nothing new is made).
+    // Where the location is among the trash folders, found by what the folder is when it is
+    // loaded, however the user got there (a link, a bind mount): a "files" folder of the user's
+    // own trash (home or per-volume, with the Trash place's rules), and anywhere in any trash
+    // folder (nothing new is made).
     bool trash_files = false;
     bool in_a_trash = false;
 };

@@ -1,6 +1,5 @@
 // Loading folders, moving through them, and the selection and view commands.
 #include "app/files_app.hpp"
-#include "app/trash_writes.hpp"
 #include "app/working_leftovers.hpp"
 #include "archive/archive.hpp"
 #include "desktop/opener.hpp"
@@ -83,9 +82,12 @@ void FileExplorerWidget::note_location() {
     // second; the calls that find them run once per loaded folder instead.
     auto location = archive::find_containing_archive(folder_.location);
     load_.containing_archive = location ? std::optional(location->archive) : std::nullopt;
-    using Spot = TrashFolders::Spot;
-    const Spot spot = TrashFolders::holding(folder_.location).destination_spot(folder_.location);
-    load_.trash_files = fileops::is_trash_folder(folder_.location) || spot == Spot::Files;
+    // A trash folder is known by where it really is, not by the path that reached it; only
+    // the user's own trash acts as the Trash, while any trash folder takes no new items.
+    using Spot = fileops::TrashSpot;
+    const Spot spot = fileops::TrashSpots().of_folder(folder_.location);
+    load_.trash_files = fileops::is_trash_folder(folder_.location) ||
+                        (spot == Spot::Files && fileops::is_users_trash_files(folder_.location));
     load_.in_a_trash = load_.trash_files || spot != Spot::Outside;
 }
 
