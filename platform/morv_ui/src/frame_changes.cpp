@@ -638,9 +638,9 @@ std::optional<std::pair<int, int>> content_move(const FrameSketch& before, size_
             break;
         }
     }
-    const auto most = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-    });
+    const auto most =
+        std::max_element(votes.begin(), votes.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most == votes.end() || most->first == std::pair{0, 0} || most->second < 3 ||
         most->second * 2 <= found) {
         return std::nullopt;

@@ -48,7 +48,7 @@ struct Look {
     float bubble = 0; // the status bubble's opacity
     std::string bubble_text = "100,001 items";
     Rect viewport{120, 40, kW, kH};
-    bool panel = false; // a modal panel over the window, on a scrim
+    bool panel = false;   // a modal panel over the window, on a scrim
     int listed_above = 0; // new rows listed first, above the others
 };
 
@@ -324,8 +324,8 @@ TEST(FrameRepainter, FramesMatchTheFramesDrawnWhole) {
                {-1, 2, 3, 7, 6, -1}),
          0.2},
         {"a row changes", renamed, 0.2},
-        {"new files are listed above the rows shown, the bubble shows their count",
-         new_files, 0.25},
+        {"new files are listed above the rows shown, the bubble shows their count", new_files,
+         0.25},
         {"the list scrolls by whole pixels", looks(list, offset, {0, 40, 80, 120, 80, 0, 41, 1}),
          0.45},
         {"the list scrolls by whole pixels at a fractional offset",
