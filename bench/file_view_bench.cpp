@@ -2,6 +2,9 @@
 // drawn at 1200 x 720 inside a scrollable viewport the way the window shows it, recorded into
 // a scene and rendered to pixels with the pango text renderer and the cairo renderer.
 //   file_view_bench [frames]          prints the bench line (frames per size, default 40)
+//   file_view_bench wheel [steps]     prints the cost of a wheel step's frame in the list and
+//                                     the grid of the 100,000 entries, drawn over the frame
+//                                     before (the window's way) against drawn whole
 //   file_view_bench png <list.png> <grid.png>
 //                                     renders a sample folder in both layouts
 #include "views/file_view.hpp"
@@ -146,6 +149,77 @@ int run_bench(int frames) {
     return 0;
 }
 
+// Seconds per wheel step (40 pixels down, the row under the pointer lit) of recording the frame
+// and drawing it, the median of `steps` steps: over the frame before with a FrameRepainter, or
+// whole. Also checks that both ways give the same pixels.
+std::pair<double, double> wheel_step_seconds(Stage& stage, FileView& view,
+                                             const morv_ui::TextRenderer& text,
+                                             const morv_ui::Theme& theme, int steps) {
+    morv_ui::FrameRepainter repainter;
+    std::vector<uint32_t> kept(static_cast<size_t>(kWidth) * kHeight);
+    std::vector<uint32_t> whole(kept.size());
+    const auto record = [&] {
+        morv_ui::Scene scene;
+        scene.fill_rect(morv_ui::Rect{0, 0, kWidth, kHeight}, theme.colors.window_background);
+        morv_ui::DrawContext ctx{scene, text, theme};
+        stage.scroll.draw(ctx);
+        return scene;
+    };
+    const auto step = [&] {
+        stage.scroll.scroll_by(0, 40);
+        stage.scroll.apply_layout(stage.tree, stage.root, {0, 0});
+        morv_ui::EventContext ectx;
+        view.handle_event(morv_ui::Event::pointer_move(600, 400), ectx);
+    };
+    const auto bg = theme.colors.window_background;
+    auto* kept_bytes = reinterpret_cast<uint8_t*>(kept.data());
+    repainter.draw(record(), kept_bytes, kWidth, kHeight, kWidth * 4, bg);
+    std::vector<double> over, drawn_whole;
+    bool same = true;
+    for (int i = 0; i < steps; ++i) {
+        step();
+        auto start = std::chrono::steady_clock::now();
+        const morv_ui::Scene scene = record();
+        repainter.draw(scene, kept_bytes, kWidth, kHeight, kWidth * 4, bg);
+        over.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        const morv_ui::Scene again = record();
+        morv_ui::render_scene_argb(again, reinterpret_cast<uint8_t*>(whole.data()), kWidth, kHeight,
+                                   kWidth * 4, bg);
+        drawn_whole.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        same = same && kept == whole;
+    }
+    if (!same) {
+        std::fprintf(stderr, "wheel steps: the frames drawn over the last differ from whole\n");
+    }
+    std::sort(over.begin(), over.end());
+    std::sort(drawn_whole.begin(), drawn_whole.end());
+    return {over[over.size() / 2], drawn_whole[drawn_whole.size() / 2]};
+}
+
+int run_wheel(int steps) {
+    const auto text = morv_ui::TextRenderer::create();
+    const auto theme = morv_ui::Theme::dark();
+    morv_ui::SelectionModel selection;
+    selection.select_only(3);
+    const auto entries = share_entries(sample_entries(100000));
+    for (const bool grid : {false, true}) {
+        std::unique_ptr<FileView> view =
+            grid ? build_grid_file_view(entries, selection, CommandQueue(), std::nullopt, 1.0, 1.0f,
+                                        {}, FileViewState(), DropTargetRows(), std::nullopt)
+                 : list_view(entries, selection);
+        FileView* raw = view.get();
+        Stage stage(std::move(view));
+        wheel_step_seconds(stage, *raw, *text, theme, 3); // warms the font caches
+        const auto [over, whole] = wheel_step_seconds(stage, *raw, *text, theme, steps);
+        std::printf("bench wheel-step-frame-%s ours=%.6f peer=%.6f ratio=%.3f\n",
+                    grid ? "grid" : "list", over, whole, over / whole);
+    }
+    return 0;
+}
+
 int write_png(const morv_ui::Scene& scene, const char* path) {
     const morv_ui::OffscreenRenderer renderer(kWidth, kHeight);
     const auto png = morv_ui::OffscreenRenderer::encode_png(renderer.render_resilient(scene));
@@ -198,6 +272,9 @@ int run_png(const char* list_path, const char* grid_path) {
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "png") == 0) {
         return run_png(argv[2], argv[3]);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "wheel") == 0) {
+        return run_wheel(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 60);
     }
     const int frames = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 40;
     return run_bench(frames);

@@ -10,8 +10,12 @@
 #                       frame after the listing that holds it (median of 3), against 0.1 s;
 #   change-visible-100k the same in the folder of 100,000 files;
 #   new-file-cpu-100k   CPU seconds the open window spends per file made in the folder of 100,000
-#                       files (20 made one at a time, each listed and drawn before the next),
-#                       against a budget of 16.5 ms;
+#                       files (20 made one at a time, each listed and drawn before the next, the
+#                       pointer away from the window; median of 5 windows), against 14.8 ms;
+#   wheel-step-cpu-list CPU seconds the open window spends per wheel step down the list of the
+#                       100,000 files (100 steps, each drawn before the next, the pointer over
+#                       the list; median of 5 windows), against 2.0 ms;
+#   wheel-step-cpu-grid the same in the grid, against 2.3 ms;
 #   scroll-relisting-100k  the longest frame (UI thread busy from the turn's start to the frame
 #                       shown) while the wheel scrolls through the 100,000 files and files in
 #                       the folder are touched (the folder re-listed whole, or its named items
@@ -214,31 +218,74 @@ if wanted change-visible-10k; then change_visible change-visible-10k "$work/mid"
 if wanted change-visible-100k; then change_visible change-visible-100k "$work/big" 100000; fi
 
 # --- new-file-cpu-100k ----------------------------------------------------------------------
-# The window's CPU over 20 files made one at a time in the open folder of 100,000 files, each
-# listed and drawn before the next is made, per file.
+# median_of_five VALUES...: the middle one of five figures.
+median_of_five() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+
+# new_file_cpu RUN: the window's CPU over 20 files made one at a time in the open folder of
+# 100,000 files, each listed and drawn before the next is made, per file; prints it.
+new_file_cpu() {
+  local run=$1 files=20 k cpu_before cpu_after shown count
+  start_window "$work/big"
+  wait_settled "$work/big" 100000 >/dev/null
+  cpu_before=$(cpu_ns "$app_pid")
+  for ((k = 1; k <= files; k++)); do
+    : >"$work/big/aaa-cpu-$run-$k.txt"
+    count=$((100000 + k))
+    shown=$(shown_after "$work/big" "$count" 60)
+    [[ -n $shown ]] || {
+      echo "window benchmarks: new-file-cpu-100k: file $k never showed" >&2
+      exit 1
+    }
+  done
+  # Whatever the last file still set going (pictures asked for, the count's bubble fading out a
+  # few seconds later) is counted too.
+  wait_settled "$work/big" $((100000 + files)) >/dev/null
+  sleep 3
+  cpu_after=$(cpu_ns "$app_pid")
+  stop_window
+  rm -f "$work/big"/aaa-cpu-*.txt
+  printf '%.5f' "$(echo "($cpu_after - $cpu_before) / 1000000000 / $files" | bc -l)"
+}
 if wanted new-file-cpu-100k; then
-start_window "$work/big"
-wait_settled "$work/big" 100000 >/dev/null
-files=20
-cpu_before=$(cpu_ns "$app_pid")
-for ((k = 1; k <= files; k++)); do
-  : >"$work/big/aaa-cpu-$k.txt"
-  shown=$(shown_after "$work/big" $((100000 + k)) 60)
-  [[ -n $shown ]] || {
-    echo "window benchmarks: new-file-cpu-100k: file $k never showed" >&2
-    exit 1
-  }
-done
-# Whatever the last file still set going (pictures asked for, the count's bubble fading out a
-# few seconds later) is counted too.
-wait_settled "$work/big" $((100000 + files)) >/dev/null
-sleep 3
-cpu_after=$(cpu_ns "$app_pid")
-report new-file-cpu-100k \
-  "$(printf '%.4f' "$(echo "($cpu_after - $cpu_before) / 1000000000 / $files" | bc -l)")" 0.0165
-stop_window
-rm -f "$work/big"/aaa-cpu-*.txt
+per_file=()
+for run in 1 2 3 4 5; do per_file+=("$(new_file_cpu "$run")"); done
+echo "new-file-cpu-100k: per file (s) ${per_file[*]}" >&2
+report new-file-cpu-100k "$(median_of_five "${per_file[@]}")" 0.0148
 fi
+
+# --- wheel-step-cpu-list, wheel-step-cpu-grid --------------------------------------------------
+# wheel_step_cpu VIEW: the window's CPU over 100 wheel steps down the open folder of 100,000
+# files in the list or the grid, the pointer over the files (the hover follows them), each step
+# drawn before the next; prints it per step.
+wheel_step_cpu() {
+  local steps=100 cpu_before cpu_after frames_before
+  start_window "$work/big"
+  wait_settled "$work/big" 100000 >/dev/null
+  window_under_pointer "scroll"
+  if [[ $1 == grid ]]; then
+    # The view switch's right half, left of the view options at the toolbar's right end.
+    xdotool mousemove --window "$win" 1212 23 click 1 >/dev/null 2>&1
+  fi
+  xdotool mousemove --window "$win" 700 450 >/dev/null 2>&1
+  wait_settled "$work/big" 100000 >/dev/null
+  frames_before=$(wc -l <"$work/frames")
+  cpu_before=$(cpu_ns "$app_pid")
+  xdotool click --repeat "$steps" --delay 50 5 >/dev/null 2>&1
+  wait_settled "$work/big" 100000 >/dev/null
+  cpu_after=$(cpu_ns "$app_pid")
+  echo "wheel-step-cpu-$1: $(($(wc -l <"$work/frames") - frames_before)) frames for $steps steps" >&2
+  stop_window
+  printf '%.5f' "$(echo "($cpu_after - $cpu_before) / 1000000000 / $steps" | bc -l)"
+}
+for view in list grid; do
+  if wanted "wheel-step-cpu-$view"; then
+    per_step=()
+    for run in 1 2 3 4 5; do per_step+=("$(wheel_step_cpu "$view")"); done
+    echo "wheel-step-cpu-$view: per step (s) ${per_step[*]}" >&2
+    if [[ $view == list ]]; then budget=0.0020; else budget=0.0023; fi
+    report "wheel-step-cpu-$view" "$(median_of_five "${per_step[@]}")" "$budget"
+  fi
+done
 
 # --- scroll-relisting-100k ----------------------------------------------------------------
 if wanted scroll-relisting-100k; then

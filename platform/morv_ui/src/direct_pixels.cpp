@@ -202,7 +202,8 @@ PlainRuns::PlainRuns(cairo_surface_t* image) {
     row_start_.push_back(runs_.size());
 }
 
-bool PlainRuns::copy_into(cairo_t* cr, cairo_surface_t* image, int x, int y) const {
+bool PlainRuns::copy_into(cairo_t* cr, cairo_surface_t* image, int x, int y,
+                          const PixelBox* within) const {
     if (width_ <= 0 || height_ <= 0 || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_width(image) != width_ ||
         cairo_image_surface_get_height(image) != height_ ||
@@ -218,21 +219,39 @@ bool PlainRuns::copy_into(cairo_t* cr, cairo_surface_t* image, int x, int y) con
     if (x0 < 0 || y0 < 0 || x0 > px->width - width_ || y0 > px->height - height_) {
         return false;
     }
+    // The part copied, in the image's own pixels.
+    PixelBox part{0, 0, width_, height_};
+    if (within != nullptr) {
+        part = meet(part, within->moved(-x, -y));
+        if (part.empty()) {
+            return true;
+        }
+    }
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    for (int row = 0; row < height_; ++row) {
+    const auto copy = [](uint32_t* to, const uint32_t* from, int count) {
+        if (count > 0) {
+            std::memcpy(to, from, sizeof(uint32_t) * static_cast<size_t>(count));
+        }
+    };
+    for (int row = part.y0; row < part.y1; ++row) {
         const auto* from = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(row) * stride);
         uint32_t* to = px->row(y0 + row) + x0;
-        int at = 0;
+        int at = part.x0;
         for (size_t r = row_start_[row]; r < row_start_[row + 1]; ++r) {
             const Run& run = runs_[r];
-            std::memcpy(to + at, from + at, sizeof(uint32_t) * static_cast<size_t>(run.x0 - at));
-            fill_row(to + run.x0, static_cast<size_t>(run.x1 - run.x0), run.pixel);
-            at = run.x1;
+            const int begin = std::max(run.x0, part.x0);
+            const int end = std::min(run.x1, part.x1);
+            if (begin >= end) {
+                continue;
+            }
+            copy(to + at, from + at, begin - at);
+            fill_row(to + begin, static_cast<size_t>(end - begin), run.pixel);
+            at = end;
         }
-        std::memcpy(to + at, from + at, sizeof(uint32_t) * static_cast<size_t>(width_ - at));
+        copy(to + at, from + at, part.x1 - at);
     }
-    changed(*px, x0, y0, width_, height_);
+    changed(*px, x0 + part.x0, y0 + part.y0, part.width(), part.height());
     return true;
 }
 

@@ -3,6 +3,8 @@
 // laid over whole pixels (a modal panel's scrim covers most of the window with one), and
 // copying a retained layer's kept pixels, most of which are one plain colour. Both give exactly
 // the bytes cairo would.
+#include "pixel_box.hpp"
+
 #include <morv_ui/color.hpp>
 #include <morv_ui/geometry.hpp>
 
@@ -45,10 +47,12 @@ public:
     // Finds the runs of the image (flushed, not changed afterwards).
     explicit PlainRuns(cairo_surface_t* image);
     // Copies the whole image into the context's pixels with its top left corner at the user
-    // pixel (x, y), as painting it there with CAIRO_OPERATOR_SOURCE would. Answers false, having
-    // drawn nothing, when the context does not draw straight into an image, the image lies
-    // partly outside it, or the image is not the one the runs were found in (by its size).
-    bool copy_into(cairo_t* cr, cairo_surface_t* image, int x, int y) const;
+    // pixel (x, y), as painting it there with CAIRO_OPERATOR_SOURCE would; with `within` (user
+    // pixels), only the part inside that box, as a context clipped to it would. Answers false,
+    // having drawn nothing, when the context does not draw straight into an image, the image
+    // lies partly outside it, or the image is not the one the runs were found in (by its size).
+    bool copy_into(cairo_t* cr, cairo_surface_t* image, int x, int y,
+                   const PixelBox* within = nullptr) const;
 
 private:
     struct Run {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -574,6 +575,45 @@ cairo_surface_t* icon_pixels(const IconPixelsKey& key, Color color, double side,
 
 } // namespace
 
+std::optional<IconPlacement> icon_placement(uint8_t code, const Rect& box, Color color,
+                                            double stroke_width) {
+    const double side = std::min(box.width(), box.height());
+    if (!(side > 0) || !std::isfinite(side) || !std::isfinite(box.left) ||
+        !std::isfinite(box.top) || side > 256) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(stroke_width) || stroke_width <= 0) {
+        stroke_width = 1.5;
+    }
+    const double x = box.left + (box.width() - side) / 2;
+    const double y = box.top + (box.height() - side) / 2;
+    if (std::abs(x) > 1.0e6 || std::abs(y) > 1.0e6) {
+        return std::nullopt;
+    }
+    const double px = std::floor(x), py = std::floor(y);
+    const auto eighths = [](double frac) {
+        return static_cast<uint8_t>(std::min(std::lround(frac * 8), 7L));
+    };
+    return IconPlacement{
+        code,
+        eighths(x - px),
+        eighths(y - py),
+        static_cast<uint32_t>(std::lround(side * 64)),
+        static_cast<uint32_t>(std::lround(std::min(stroke_width, 64.0) * 64)),
+        {channel8(color.r), channel8(color.g), channel8(color.b), channel8(color.a)},
+        static_cast<int64_t>(px),
+        static_cast<int64_t>(py)};
+}
+
+Rect icon_pixels_box(const IconPlacement& at) {
+    // As icon_pixels makes them, for the largest side that rounds to the placement's.
+    const double side = (at.side + 0.5) / 64;
+    const double extent = std::ceil(side + 1) + 2 * kIconPixelsMargin;
+    const double x = static_cast<double>(at.x - kIconPixelsMargin);
+    const double y = static_cast<double>(at.y - kIconPixelsMargin);
+    return {x, y, x + extent, y + extent};
+}
+
 void paint_icon(cairo_t* cr, uint8_t code, const Rect& box, Color color, double stroke_width) {
     const double side = std::min(box.width(), box.height());
     if (!(side > 0) || !std::isfinite(side) || !std::isfinite(box.left) ||
@@ -591,28 +631,21 @@ void paint_icon(cairo_t* cr, uint8_t code, const Rect& box, Color color, double 
     cairo_get_matrix(cr, &m);
     const bool whole_pixels = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 &&
                               m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
-    if (!whole_pixels || side > 256 || std::abs(x) > 1.0e6 || std::abs(y) > 1.0e6) {
+    const std::optional<IconPlacement> at =
+        whole_pixels ? icon_placement(code, box, color, stroke_width) : std::nullopt;
+    if (!at) {
         stroke_icon(cr, code, x, y, side, color, stroke_width);
         return;
     }
-    const double px = std::floor(x), py = std::floor(y);
-    const auto eighths = [](double frac) {
-        return static_cast<uint8_t>(std::min(std::lround(frac * 8), 7L));
-    };
-    const IconPixelsKey key{
-        code,
-        eighths(x - px),
-        eighths(y - py),
-        static_cast<uint32_t>(std::lround(side * 64)),
-        static_cast<uint32_t>(std::lround(std::min(stroke_width, 64.0) * 64)),
-        {channel8(color.r), channel8(color.g), channel8(color.b), channel8(color.a)}};
+    const IconPixelsKey key{at->code, at->fx, at->fy, at->side, at->stroke, at->rgba};
     cairo_surface_t* pixels = icon_pixels(key, color, side, stroke_width);
     if (pixels == nullptr) {
         stroke_icon(cr, code, x, y, side, color, stroke_width);
         return;
     }
     cairo_save(cr);
-    cairo_set_source_surface(cr, pixels, px - kIconPixelsMargin, py - kIconPixelsMargin);
+    cairo_set_source_surface(cr, pixels, static_cast<double>(at->x - kIconPixelsMargin),
+                             static_cast<double>(at->y - kIconPixelsMargin));
     cairo_paint(cr);
     cairo_restore(cr);
 }

@@ -162,8 +162,9 @@ private:
 };
 
 // MORV_UI_FRAME_TRACE names a file that receives one line per shown frame: the wall clock in
-// seconds when the frame reached the window, then the seconds the UI thread worked on that turn
-// of the loop (events, sync, layout, drawing, up to the frame shown). Benchmarks read it to
+// seconds when the frame reached the window, the seconds the UI thread worked on that turn of
+// the loop (events, sync, layout, drawing, up to the frame shown), and how many pixels were
+// drawn for it (the others were kept from the frame before, or moved). Benchmarks read it to
 // tell when the window has settled, when a change became visible and how long a frame held
 // the UI thread, without slowing the frames down.
 class FrameTrace {
@@ -181,16 +182,17 @@ public:
             ::close(fd_);
         }
     }
-    void frame_shown(std::chrono::steady_clock::time_point turn_started) const {
+    void frame_shown(std::chrono::steady_clock::time_point turn_started, int64_t drawn) const {
         if (fd_ < 0) {
             return;
         }
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         const std::chrono::duration<double> busy = std::chrono::steady_clock::now() - turn_started;
-        char line[64];
-        const int n = std::snprintf(line, sizeof line, "%lld.%09ld %.6f\n",
-                                    static_cast<long long>(now.tv_sec), now.tv_nsec, busy.count());
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "%lld.%09ld %.6f %lld\n",
+                                    static_cast<long long>(now.tv_sec), now.tv_nsec, busy.count(),
+                                    static_cast<long long>(drawn));
         if (n > 0) {
             (void)!::write(fd_, line, static_cast<size_t>(n));
         }
@@ -216,49 +218,67 @@ public:
 
     // Plays the scene into the window's surface. The scene is in logical pixels: when the
     // surface is larger (a scaled display) the frame is drawn at logical size and stretched.
+    // The pixels of the frame shown last are kept (in the window's surface, or in a frame of
+    // logical size): only what changed is drawn again and shown.
     void present(const Scene& scene, Size logical,
                  std::chrono::steady_clock::time_point turn_started) {
-        // The window keeps its pixels until the window system says they were lost: a frame
-        // that would draw the picture on screen once more (a folder listed again unchanged)
-        // is not drawn.
-        if (shown_ && shown_->size == logical && shown_->commands == scene.commands()) {
-            return;
-        }
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) {
             diag::write_line(std::string("morv_ui: no window surface: ") + SDL_GetError());
             return;
+        }
+        if (surface != surface_) {
+            surface_ = surface; // a new surface holds nothing drawn yet
+            repainter_.forget();
         }
         const int lw = static_cast<int>(logical.width);
         const int lh = static_cast<int>(logical.height);
         const Uint32 fmt = surface->format->format;
         const bool direct = (fmt == SDL_PIXELFORMAT_ARGB8888 || fmt == SDL_PIXELFORMAT_RGB888) &&
                             surface->w == lw && surface->h == lh;
+        FrameRepainter::Repaint repaint;
         if (direct) {
-            if (SDL_LockSurface(surface) == 0) {
-                render_scene_argb(scene, static_cast<uint8_t*>(surface->pixels), surface->w,
-                                  surface->h, surface->pitch, theme_.colors.window_background);
-                SDL_UnlockSurface(surface);
-            }
-        } else {
-            std::unique_ptr<SDL_Surface, SurfaceDeleter> frame(
-                SDL_CreateRGBSurfaceWithFormat(0, lw, lh, 32, SDL_PIXELFORMAT_ARGB8888));
-            if (!frame) {
+            frame_.reset();
+            if (SDL_LockSurface(surface) != 0) {
                 return;
             }
-            render_scene_argb(scene, static_cast<uint8_t*>(frame->pixels), lw, lh, frame->pitch,
-                              theme_.colors.window_background);
-            SDL_SetSurfaceBlendMode(frame.get(), SDL_BLENDMODE_NONE);
-            SDL_BlitScaled(frame.get(), nullptr, surface, nullptr);
+            repaint = repainter_.draw(scene, static_cast<uint8_t*>(surface->pixels), surface->w,
+                                      surface->h, surface->pitch, theme_.colors.window_background);
+            SDL_UnlockSurface(surface);
+            if (repaint.changed.empty()) {
+                return; // the picture on screen is the frame's
+            }
+            std::vector<SDL_Rect> rects;
+            rects.reserve(repaint.changed.size());
+            for (const PixelRect& r : repaint.changed) {
+                rects.push_back({r.x, r.y, r.width, r.height});
+            }
+            SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        } else {
+            if (!frame_ || frame_->w != lw || frame_->h != lh) {
+                frame_.reset(
+                    SDL_CreateRGBSurfaceWithFormat(0, lw, lh, 32, SDL_PIXELFORMAT_ARGB8888));
+                repainter_.forget();
+                if (!frame_) {
+                    return;
+                }
+                SDL_SetSurfaceBlendMode(frame_.get(), SDL_BLENDMODE_NONE);
+            }
+            repaint = repainter_.draw(scene, static_cast<uint8_t*>(frame_->pixels), lw, lh,
+                                      frame_->pitch, theme_.colors.window_background);
+            if (repaint.changed.empty()) {
+                return;
+            }
+            SDL_BlitScaled(frame_.get(), nullptr, surface, nullptr);
+            SDL_UpdateWindowSurface(window_);
         }
-        SDL_UpdateWindowSurface(window_);
-        shown_ = Shown{logical, scene.commands()};
-        trace_.frame_shown(turn_started);
+        trace_.frame_shown(turn_started, repaint.drawn);
         dump_frame_if_asked(scene, logical);
     }
 
-    // The window's pixels were lost or resized (exposed, shown again): the next frame is drawn.
-    void forget_shown() { shown_.reset(); }
+    // The window's pixels were lost or resized (exposed, shown again): the next frame is drawn
+    // whole and shown whole.
+    void forget_shown() { repainter_.forget(); }
 
 private:
     // MORV_UI_FRAME_PNG names a file that receives every shown frame as PNG: the way to look
@@ -287,17 +307,15 @@ private:
         }
     }
 
-    // The picture on screen: the scene last drawn and the size it was drawn at.
-    struct Shown {
-        Size size;
-        std::vector<SceneCommand> commands;
-    };
-
     SDL_Window* window_;
     const Theme& theme_;
     FrameTrace trace_;
     mutable std::string frame_error_;
-    std::optional<Shown> shown_;
+    // Draws each frame over the one shown last; the surface it was drawn into, and the frame of
+    // logical size drawn into when the surface is scaled.
+    FrameRepainter repainter_;
+    SDL_Surface* surface_ = nullptr;
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> frame_;
 };
 
 } // namespace

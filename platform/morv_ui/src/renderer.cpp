@@ -107,10 +107,25 @@ void paint_background(cairo_t* cr, Color background, const Rect* clip) {
 }
 
 void play_commands(cairo_t* cr, std::span<const SceneCommand> commands, const FrameBox& fr,
-                   const Rect* covered, const Coverage* known) {
+                   const Rect* covered, const Coverage* known, const PartialFrame* partial) {
     std::vector<LayerState> layers;
     for (size_t i = 0; i < commands.size(); ++i) {
         const SceneCommand& cmd = commands[i];
+        if (partial != nullptr && !std::holds_alternative<PopLayer>(cmd) &&
+            partial->leaves_out(partial->reach[i])) {
+            if (std::holds_alternative<PushLayer>(cmd)) {
+                // Nothing of the layer reaches the box: left out up to its pop.
+                for (size_t depth = 1; depth > 0 && i + 1 < commands.size();) {
+                    ++i;
+                    if (std::holds_alternative<PushLayer>(commands[i])) {
+                        ++depth;
+                    } else if (std::holds_alternative<PopLayer>(commands[i])) {
+                        --depth;
+                    }
+                }
+            }
+            continue;
+        }
         // `clip`: the rectangle the context is clipped to for this command, if any.
         const auto draw = [&](const Rect* clip) {
             std::visit(
@@ -119,8 +134,12 @@ void play_commands(cairo_t* cr, std::span<const SceneCommand> commands, const Fr
                     if constexpr (std::is_same_v<T, FillRect>) {
                         if (auto b = fr.box(c.rect)) {
                             // Inside a layer the pixels go to a group or through a clip: cairo.
-                            if (!layers.empty() ||
-                                !blend_solid_rect(cr, clip ? intersect(*b, *clip) : *b, c.color)) {
+                            // Written directly, they are held to the clips by hand.
+                            Rect blended = clip ? intersect(*b, *clip) : *b;
+                            if (partial != nullptr) {
+                                blended = intersect(blended, partial->box.rect());
+                            }
+                            if (!layers.empty() || !blend_solid_rect(cr, blended, c.color)) {
                                 source(cr, c.color);
                                 cairo_rectangle(cr, b->left, b->top, b->width(), b->height());
                                 cairo_fill(cr);
@@ -285,7 +304,8 @@ bool render_scene_argb(const Scene& scene, uint8_t* data, int width, int height,
         return false;
     }
     cairo_t* cr = cairo_create(surface);
-    detail::play_scene(cr, scene, FrameBox{static_cast<double>(width), static_cast<double>(height)},
+    detail::play_scene(cr, scene.commands(),
+                       FrameBox{static_cast<double>(width), static_cast<double>(height)},
                        background);
     cairo_destroy(cr);
     cairo_surface_flush(surface);

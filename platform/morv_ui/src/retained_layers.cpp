@@ -26,26 +26,6 @@ constexpr double kMaxKeptPixels = 2048.0 * 2048.0;
 // Layers kept at once: a panel, and the panel it was just swapped with.
 constexpr size_t kMaxKept = 2;
 
-// A box of whole frame pixels.
-struct PixelBox {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    int width() const { return x1 - x0; }
-    int height() const { return y1 - y0; }
-    Rect rect() const {
-        return {static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1),
-                static_cast<double>(y1)};
-    }
-    bool operator==(const PixelBox&) const = default;
-};
-
-// A top-level retained layer: its PushLayer, the end of its commands (its PopLayer, or the end
-// of the scene) and the pixels its first command paints opaque.
-struct RetainedLayer {
-    size_t push = 0;
-    size_t end = 0;
-    PixelBox opaque;
-};
-
 // The whole pixels that a command paints completely with an opaque colour: a filled rectangle,
 // or a filled rounded rectangle less a margin that keeps clear of its corner arcs.
 std::optional<PixelBox> opaque_box(const SceneCommand& command, const FrameBox& fr) {
@@ -80,48 +60,6 @@ std::optional<PixelBox> opaque_box(const SceneCommand& command, const FrameBox& 
         return std::nullopt;
     }
     return box;
-}
-
-// The retained layers outside every other layer whose first command paints an opaque part.
-std::vector<RetainedLayer> find_retained_layers(std::span<const SceneCommand> commands,
-                                                const FrameBox& fr) {
-    std::vector<RetainedLayer> found;
-    size_t depth = 0;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        if (std::holds_alternative<PopLayer>(commands[i])) {
-            depth -= depth > 0 ? 1 : 0;
-            continue;
-        }
-        const auto* push = std::get_if<PushLayer>(&commands[i]);
-        if (push == nullptr) {
-            continue;
-        }
-        if (depth > 0 || !push->retained || !(push->opacity >= 1.0f) || push->clip) {
-            ++depth;
-            continue;
-        }
-        // The layer ends at the pop that closes it (nested layers are balanced inside it).
-        size_t end = i + 1;
-        for (size_t inner = 0; end < commands.size(); ++end) {
-            if (std::holds_alternative<PushLayer>(commands[end])) {
-                ++inner;
-            } else if (std::holds_alternative<PopLayer>(commands[end])) {
-                if (inner == 0) {
-                    break;
-                }
-                --inner;
-            }
-        }
-        if (i + 1 < end) {
-            if (const auto box = opaque_box(commands[i + 1], fr)) {
-                found.push_back({i, end, *box});
-                i = end; // the layer is closed: back at depth 0
-                continue;
-            }
-        }
-        ++depth; // played as an ordinary layer
-    }
-    return found;
 }
 
 // A retained layer's opaque part as pixels, with the commands and the frame size that made it,
@@ -197,18 +135,19 @@ KeptLayers& kept_layers() {
 // The layer's commands: those that reach outside the opaque part drawn as they are, then the
 // opaque part copied over them from the kept pixels.
 void play_retained(cairo_t* cr, std::span<const SceneCommand> commands, const FrameBox& fr,
-                   const PixelBox& box) {
+                   const PixelBox& box, const PartialFrame* partial) {
     const std::shared_ptr<const KeptLayer> kept = kept_layers().find_or_draw(commands, fr, box);
     cairo_save(cr);
     if (!kept) {
-        play_commands(cr, commands, fr);
+        play_commands(cr, commands, fr, nullptr, nullptr, partial);
         cairo_restore(cr);
         return;
     }
     const Rect copied = box.rect();
-    play_commands(cr, commands, fr, &copied, kept->coverage.data());
+    play_commands(cr, commands, fr, &copied, kept->coverage.data(), partial);
     cairo_restore(cr);
-    if (kept->runs && kept->runs->copy_into(cr, kept->pixels.get(), box.x0, box.y0)) {
+    if (kept->runs && kept->runs->copy_into(cr, kept->pixels.get(), box.x0, box.y0,
+                                            partial != nullptr ? &partial->box : nullptr)) {
         return;
     }
     cairo_save(cr);
@@ -275,6 +214,47 @@ std::optional<Rect> paint_bounds(const SceneCommand& command) {
 
 } // namespace
 
+std::vector<RetainedLayer> find_retained_layers(std::span<const SceneCommand> commands,
+                                                const FrameBox& fr) {
+    std::vector<RetainedLayer> found;
+    size_t depth = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (std::holds_alternative<PopLayer>(commands[i])) {
+            depth -= depth > 0 ? 1 : 0;
+            continue;
+        }
+        const auto* push = std::get_if<PushLayer>(&commands[i]);
+        if (push == nullptr) {
+            continue;
+        }
+        if (depth > 0 || !push->retained || !(push->opacity >= 1.0f) || push->clip) {
+            ++depth;
+            continue;
+        }
+        // The layer ends at the pop that closes it (nested layers are balanced inside it).
+        size_t end = i + 1;
+        for (size_t inner = 0; end < commands.size(); ++end) {
+            if (std::holds_alternative<PushLayer>(commands[end])) {
+                ++inner;
+            } else if (std::holds_alternative<PopLayer>(commands[end])) {
+                if (inner == 0) {
+                    break;
+                }
+                --inner;
+            }
+        }
+        if (i + 1 < end) {
+            if (const auto box = opaque_box(commands[i + 1], fr)) {
+                found.push_back({i, end, *box});
+                i = end; // the layer is closed: back at depth 0
+                continue;
+            }
+        }
+        ++depth; // played as an ordinary layer
+    }
+    return found;
+}
+
 Coverage coverage(const SceneCommand& command, const Rect& covered) {
     // A text run that starts outside the box is drawn without asking for its glyphs' ink:
     // drawing is always right, leaving out needs the exact ink.
@@ -302,9 +282,15 @@ std::array<Rect, 4> bands_around(const FrameBox& fr, const Rect& covered) {
             Rect{covered.right, covered.top, fr.w, covered.bottom}};
 }
 
-void play_scene(cairo_t* cr, const Scene& scene, const FrameBox& fr, Color background) {
-    const std::span<const SceneCommand> commands(scene.commands());
-    const std::vector<RetainedLayer> layers = find_retained_layers(commands, fr);
+void play_scene(cairo_t* cr, std::span<const SceneCommand> commands, const FrameBox& fr,
+                Color background, const PartialFrame* partial,
+                const std::vector<RetainedLayer>* found) {
+    std::vector<RetainedLayer> own;
+    if (found == nullptr) {
+        own = find_retained_layers(commands, fr);
+        found = &own;
+    }
+    const std::vector<RetainedLayer>& layers = *found;
     if (layers.empty()) {
         paint_background(cr, background);
     } else {
@@ -314,16 +300,28 @@ void play_scene(cairo_t* cr, const Scene& scene, const FrameBox& fr, Color backg
             }
         }
     }
+    // The partial frame of the commands from `first` on.
+    std::optional<PartialFrame> part;
+    const auto from = [&](size_t first) -> const PartialFrame* {
+        if (partial == nullptr) {
+            return nullptr;
+        }
+        part = partial->from(first);
+        return &*part;
+    };
     size_t at = 0;
     for (const RetainedLayer& layer : layers) {
         // What comes before the layer is painted over inside its opaque part.
         const Rect hidden = layer.opaque.rect();
-        play_commands(cr, commands.subspan(at, layer.push - at), fr, &hidden);
+        play_commands(cr, commands.subspan(at, layer.push - at), fr, &hidden, nullptr, from(at));
         const size_t first = layer.push + 1;
-        play_retained(cr, commands.subspan(first, layer.end - first), fr, layer.opaque);
+        if (partial == nullptr || !partial->leaves_out(partial->reach[layer.push])) {
+            play_retained(cr, commands.subspan(first, layer.end - first), fr, layer.opaque,
+                          from(first));
+        }
         at = std::min(layer.end + 1, commands.size());
     }
-    play_commands(cr, commands.subspan(at), fr);
+    play_commands(cr, commands.subspan(at), fr, nullptr, nullptr, from(at));
 }
 
 } // namespace morv_ui::detail

@@ -35,10 +35,13 @@ void Scene::icon(icons::Icon icon, const Rect& box, Color c, double stroke_width
     commands_.emplace_back(DrawIcon{icon, box, c, stroke_width});
 }
 void Scene::push_layer(float opacity, std::optional<Rect> clip, double clip_radius) {
-    commands_.emplace_back(PushLayer{opacity, clip, clip_radius});
+    commands_.emplace_back(PushLayer{opacity, clip, clip_radius, false, std::nullopt});
 }
 void Scene::push_retained_layer() {
-    commands_.emplace_back(PushLayer{1.0f, std::nullopt, 0, true});
+    commands_.emplace_back(PushLayer{1.0f, std::nullopt, 0, true, std::nullopt});
+}
+void Scene::push_scroll_layer(const Rect& viewport, Point offset) {
+    commands_.emplace_back(PushLayer{1.0f, viewport, 0, false, offset});
 }
 void Scene::pop_layer() {
     commands_.emplace_back(PopLayer{});

@@ -99,7 +99,7 @@ void Scrollable::draw(DrawContext& ctx) {
     if (!child_) {
         return;
     }
-    ctx.scene.push_layer(1.0f, bounds_);
+    ctx.scene.push_scroll_layer(bounds_, *offset_);
     DrawContext inner = ctx.with_clip(bounds_);
     child_->draw_with_presence(inner);
     ctx.scene.pop_layer();

@@ -9,7 +9,9 @@
 #include <thumbnail/key.hpp>
 
 #include <array>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <variant>
 
 namespace file_explorer::views {
@@ -225,12 +227,52 @@ std::string entry_description(const FileEntry& entry, const ItemStatus& status) 
 
 // ---- Size and date texts --------------------------------------------------------------------
 
+namespace {
+
+// Texts made before, by what they were made from, in the language they were made in: formatting
+// a size or a date costs microseconds, and every frame of the view shows the same few dozen again
+// (a wheel step, a hover). Kept per thread; started over in another language or when full.
+template <typename Key> class TextMemo {
+public:
+    template <typename Make> std::string text(const Key& key, const Make& make) {
+        i18n::LanguageId language = i18n::current_language();
+        if (language != language_ || texts_.size() >= kMaxTexts) {
+            texts_.clear();
+            language_ = std::move(language);
+        }
+        const auto [at, made] = texts_.try_emplace(key);
+        if (made) {
+            at->second = make();
+        }
+        return at->second;
+    }
+
+private:
+    static constexpr size_t kMaxTexts = 4096;
+    i18n::LanguageId language_;
+    std::map<Key, std::string> texts_;
+};
+
+} // namespace
+
 std::string entry_size_text(const FileEntry& entry) {
-    return i18n::size_text(entry.is_dir, entry.size);
+    if (entry.is_dir) {
+        return i18n::size_text(true, entry.size);
+    }
+    thread_local TextMemo<uint64_t> sizes;
+    return sizes.text(entry.size, [&] { return i18n::size_text(false, entry.size); });
 }
 
 std::string entry_modified_text(const FileEntry& entry) {
-    return i18n::modified_text(entry.modified);
+    if (!entry.modified) {
+        return i18n::modified_text(entry.modified);
+    }
+    // The text is made from the local calendar and clock fields alone.
+    const i18n::LocalDateTime& t = *entry.modified;
+    using Fields = std::tuple<int32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t>;
+    thread_local TextMemo<Fields> dates;
+    return dates.text(Fields{t.year, t.month, t.day, t.hour, t.minute, t.second},
+                      [&] { return i18n::modified_text(entry.modified); });
 }
 
 // ---- File-type tiles ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,45 @@ inline constexpr uint32_t kMaxFrameSide = 8192;
 // be used (null, non-positive size, stride too small).
 bool render_scene_argb(const Scene& scene, uint8_t* data, int width, int height, int stride,
                        Color background = Color::transparent());
+
+// A rectangle of whole pixels of a frame.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// Draws the frames of one window into one buffer that keeps the frame drawn last. Each frame is
+// compared with the one before: where a scrolled viewport's content only moved by whole pixels,
+// its pixels are moved, and only what changed is drawn again. Every frame comes out the same,
+// pixel for pixel, as render_scene_argb draws it whole.
+class FrameRepainter {
+public:
+    FrameRepainter();
+    ~FrameRepainter();
+    FrameRepainter(const FrameRepainter&) = delete;
+    FrameRepainter& operator=(const FrameRepainter&) = delete;
+
+    // What drawing one frame did.
+    struct Repaint {
+        // The rectangles whose pixels may have changed: none when the frame shows what the
+        // last one showed, or when the buffer can't be used.
+        std::vector<PixelRect> changed;
+        // How many of their pixels were drawn (the others were moved).
+        int64_t drawn = 0;
+    };
+
+    // Draws `scene` into the buffer (as render_scene_argb takes it), which must still hold the
+    // frame this drew last there: else (another buffer, size, stride or background, or after
+    // forget) the whole frame is drawn.
+    Repaint draw(const Scene& scene, uint8_t* data, int width, int height, int stride,
+                 Color background);
+    // The buffer no longer holds the last frame (the window's pixels were lost).
+    void forget();
+
+private:
+    struct Last;
+    std::unique_ptr<Last> last_;
+};
 
 // One rendered frame: premultiplied ARGB32 pixels, width * height, row by row.
 struct RenderedFrame {

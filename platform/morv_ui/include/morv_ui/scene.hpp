@@ -88,6 +88,8 @@ struct PushLayer {
     double clip_radius = 0;
     // See Scene::push_retained_layer.
     bool retained = false;
+    // See Scene::push_scroll_layer: the offset its content is scrolled by.
+    std::optional<Point> scrolled_by;
     bool operator==(const PushLayer&) const = default;
 };
 struct PopLayer {
@@ -119,6 +121,11 @@ public:
     // What earlier commands draw inside that opaque part is hidden, so the renderer may leave
     // it out. The picture is the same as with push_layer(1, none).
     void push_retained_layer();
+    // A layer clipped to a scrolling viewport whose content is drawn at the viewport's origin
+    // minus `offset`. It draws as push_layer(1, viewport) does; the offset tells the renderer
+    // that, between two frames, what the layer holds may have moved by the offsets'
+    // difference, so that pixels which only moved can be moved instead of drawn again.
+    void push_scroll_layer(const Rect& viewport, Point offset);
     void pop_layer();
     // Records every command of another scene, in order.
     void append(const Scene& other);
