@@ -9,9 +9,10 @@ namespace morv_ui {
 
 namespace {
 
-// Every widget below `w` (not `w` itself), depth first, each before its children.
+// Every widget below `w` (not `w` itself) that the keyboard can go to, depth first, each
+// before its children.
 void visit_below(Widget& w, const std::function<void(Widget&)>& f) {
-    for (Widget* c : w.children_mut()) {
+    for (Widget* c : w.focus_children()) {
         if (c != nullptr) {
             f(*c);
             visit_below(*c, f);
@@ -134,10 +135,18 @@ void FocusTracker::restore(Widget& root) {
     if (!key_ || focused_widget(root) != nullptr) {
         return;
     }
-    for (Widget* w : focus_chain(root)) {
-        if (w->widget_key() == *key_) {
-            w->set_focus(true);
-            return;
+    const std::vector<Widget*> chain = focus_chain(root);
+    if (auto at = index_of_key(chain, *key_)) {
+        chain[*at]->set_focus(true);
+        return;
+    }
+    // The part is away (a list that could not be read, with an error card shown instead): the
+    // part in its place takes the keyboard, and the keyboard goes on from there.
+    if (auto stand_in = root.focus_stand_in(*key_)) {
+        if (auto at = index_of_key(chain, *stand_in)) {
+            chain[*at]->set_focus(true);
+            key_ = std::move(*stand_in);
+            index_ = at;
         }
     }
 }

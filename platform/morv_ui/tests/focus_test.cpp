@@ -1,6 +1,6 @@
 // Keyboard focus across the widget tree: the stops in tree order, Tab and Shift+Tab through the
 // window loop, focus kept inside an open overlay, and focus given back to widgets that a layout
-// made anew.
+// made anew or handed to the part shown in place of one that is away.
 #include <morv_ui/event_loop.hpp>
 #include <morv_ui/focus.hpp>
 #include <morv_ui/scene.hpp>
@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace morv_ui;
@@ -171,6 +172,16 @@ public:
     Rect widget_bounds() const override { return bounds_; }
     bool has_open_overlay() const override { return overlay_open; }
     bool take_structure_dirty() override { return std::exchange(structure_dirty, false); }
+    std::optional<std::string> focus_stand_in(std::string_view key) const override {
+        for (const auto& [away, shown] : stand_ins) {
+            if (away == key) {
+                return shown;
+            }
+        }
+        return std::nullopt;
+    }
+    // Which part takes the keyboard in place of which while it is away.
+    std::vector<std::pair<std::string, std::string>> stand_ins;
 
 private:
     Rect bounds_;
@@ -350,4 +361,52 @@ TEST(Focus, AFocusRequestMovesTheFocusAndTabGoesOnFromThere) {
     EXPECT_EQ(w.focused(), Window::Keys{"list"});
     w.rebuild();
     EXPECT_EQ(w.focused(), Window::Keys{"list"});
+}
+
+// A list that could not be read is replaced by a card with a button: the root names the button
+// as the list's stand-in and the list as the button's, so the keyboard follows whichever is
+// shown, unless another part took it meanwhile.
+TEST(Focus, ThePartShownInPlaceOfTheFocusedOneTakesTheKeyboard) {
+    Window w;
+    w.root.stand_ins = {{"list", "retry"}, {"retry", "list"}};
+    auto& content = w.root.rows[1]->specs_;
+    for (int i = 0; i < 5; ++i) {
+        w.loop.dispatch(Event::key_press(Key::Tab));
+    }
+    ASSERT_EQ(w.focused(), Window::Keys{"list"});
+    // While the folder is read there is neither: nothing has the keyboard.
+    content = {stop("places")};
+    w.rebuild();
+    EXPECT_TRUE(w.focused().empty());
+    content = {stop("places"), stop("retry")};
+    w.rebuild();
+    EXPECT_EQ(w.focused(), Window::Keys{"retry"});
+    EXPECT_EQ(w.loop.focus_key(), std::optional<std::string>("retry"));
+    // The button is the stop now: Shift+Tab goes back to the places from it.
+    w.loop.dispatch(Event::key_press(Key::Tab, kShift));
+    EXPECT_EQ(w.focused(), Window::Keys{"places"});
+    w.loop.dispatch(Event::key_press(Key::Tab));
+    ASSERT_EQ(w.focused(), Window::Keys{"retry"});
+    // Read at last: the list takes the keyboard back.
+    content = {stop("places"), stop("list")};
+    w.rebuild();
+    EXPECT_EQ(w.focused(), Window::Keys{"list"});
+
+    // The user went to the toolbar while the list was away: the card leaves the keyboard there.
+    content = {stop("places")};
+    w.rebuild();
+    w.loop.dispatch(Event::key_press(Key::Tab));
+    ASSERT_EQ(w.focused(), Window::Keys{"back"});
+    content = {stop("places"), stop("retry")};
+    w.rebuild();
+    EXPECT_EQ(w.focused(), Window::Keys{"back"});
+
+    // Without a stand-in named, a part away leaves nothing focused.
+    Window plain;
+    for (int i = 0; i < 5; ++i) {
+        plain.loop.dispatch(Event::key_press(Key::Tab));
+    }
+    plain.root.rows[1]->specs_ = {stop("places"), stop("retry")};
+    plain.rebuild();
+    EXPECT_TRUE(plain.focused().empty());
 }

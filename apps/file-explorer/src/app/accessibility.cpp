@@ -76,19 +76,27 @@ AccessNode button(std::string_view id, std::string label) {
 // The timeline and the buttons of the version history, as the panel shows them.
 void add_history_nodes(std::vector<AccessNode>& children, const HistoryPanelState& history,
                        const IdentityDirectory& people) {
+    using panels::HistoryKeyboard;
+    const auto on = [&](HistoryKeyboard part) {
+        return history.keyboard == part;
+    };
     children.push_back(AccessNode(Role::List)
                            .with_label(i18n::message("files-history-timeline-a11y"))
-                           .with_children(history_timeline_access_nodes(history, people)));
+                           .with_children(history_timeline_access_nodes(history, people))
+                           .with_focused(on(HistoryKeyboard::Versions)));
     children.push_back(
-        button("files-history-show-activity", i18n::message("files-history-show-activity")));
-    children.push_back(button(
-        "files-history-compare",
-        i18n::message(history.compare ? "files-history-hide-compare" : "files-history-compare")));
+        button("files-history-show-activity", i18n::message("files-history-show-activity"))
+            .with_focused(on(HistoryKeyboard::Activity)));
+    children.push_back(
+        button("files-history-compare", i18n::message(history.compare ? "files-history-hide-compare"
+                                                                      : "files-history-compare"))
+            .with_focused(on(HistoryKeyboard::Compare)));
     const HistoryVersion* selected = history.selected_version();
     const bool current = selected != nullptr && history.is_current(*selected);
     children.push_back(button("files-history-restore",
                               i18n::message(current ? "files-history-current-version-label"
-                                                    : "files-history-restore-selected")));
+                                                    : "files-history-restore-selected"))
+                           .with_focused(on(HistoryKeyboard::Restore)));
 }
 
 AccessNode dialog_node(const ModalPanel& panel, bool focused, const IdentityDirectory& people) {
@@ -118,7 +126,8 @@ AccessNode dialog_node(const ModalPanel& panel, bool focused, const IdentityDire
     if (panel.confirm) {
         children.push_back(AccessNode(Role::Button)
                                .with_label(i18n::message(confirm_message_id(*panel.confirm)))
-                               .with_description(i18n::message(confirm_detail_id(*panel.confirm))));
+                               .with_description(i18n::message(confirm_detail_id(*panel.confirm)))
+                               .with_focused(!(panel.second && panel.second_focused)));
     }
     return std::move(dialog).with_children(std::move(children));
 }

@@ -246,6 +246,9 @@ struct SidebarPlaces {
     sidebar::PlacesSearchProvider catalog;
     uint64_t generation = 0;
     std::optional<std::filesystem::path> context_target;
+    // The part that had the keyboard when the sidebar opened over the list of a narrow
+    // window: it gets it back when the sidebar closes.
+    std::optional<std::string> overlay_return;
 };
 
 class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
@@ -558,6 +561,11 @@ public:
     bool has_open_overlay() const override { return modal_panel_.has_value(); }
     void set_focus(bool focused) override { panel_focused_ = modal_panel_.has_value() && focused; }
     bool has_focus() const override { return modal_panel_.has_value() && panel_focused_; }
+    // The children, and the retry button while the error card shows it (app/focus.cpp).
+    std::vector<morv_ui::Widget*> focus_children() override;
+    // The retry button takes the keyboard in place of the list while the error card is shown,
+    // and the list takes it back once the folder is listed (app/focus.cpp).
+    std::optional<std::string> focus_stand_in(std::string_view key) const override;
     // The open panel as a dialog, else the main region with the folder's state
     // (app/accessibility.cpp).
     std::optional<morv_ui::AccessNode> accessibility() const override;
@@ -814,14 +822,26 @@ private:
     // Input (input.cpp, panel.cpp): the layers that may take an event before the children.
     bool handle_panel_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_history_panel_event(const morv_ui::Event& event);
+    // The activity of the version selected in the history panel, when it has one.
+    void show_selected_activity();
     bool handle_menu_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool handle_rename_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool run_shortcut(const morv_ui::Event& event);
     void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // The layers of handle_event, in order (input.cpp).
+    void handle_event_in_layers(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // While the sidebar lies over the list of a narrow window it holds the keyboard: Tab,
+    // Shift+Tab and F6 stay in it and Escape closes it. Whether the key was one of those
+    // (focus.cpp).
+    bool hold_keys_in_overlay_sidebar(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // After an event that opened or closed that sidebar: the keyboard goes into it, or back to
+    // the part that had it before (focus.cpp).
+    void follow_overlay_sidebar(bool was_open, morv_ui::EventContext& ctx);
     // Keyboard focus between the window's regions (focus.cpp): the key of the part that F6,
     // Shift+F6 or Escape hands the keyboard to, when the key moves it.
     std::optional<std::string> region_focus_for(const morv_ui::Event& event);
-    // The key of the file list while it can take the keyboard, else none.
+    // The key of the file list while it can take the keyboard (of the retry button in its
+    // place while the error card is shown), else none.
     std::optional<std::string> list_focus_key();
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);

@@ -62,6 +62,11 @@ void FileExplorerWidget::sync(morv_ui::State& state) {
     thumbnails_->take_arrivals();
     rename_->sync(state);
     retry_button_->sync(state);
+    if (!error_card_shown()) {
+        // Gone with its card: the part that takes the keyboard in its place has it now, and
+        // the next card starts without a ring.
+        retry_button_->set_focus(false);
+    }
     shell_->sync(state);
 }
 

@@ -35,6 +35,12 @@ using morv_ui::PointerButton;
 namespace {} // namespace
 
 void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
+    const bool overlay_was_open = shell_->is_overlay_open();
+    handle_event_in_layers(event, ctx);
+    follow_overlay_sidebar(overlay_was_open, ctx);
+}
+
+void FileExplorerWidget::handle_event_in_layers(const Event& event, EventContext& ctx) {
     poll_jobs();
 
     if (event.is_pointer()) {
@@ -134,7 +140,9 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
 
     if (event.kind == EventKind::KeyPress && !ctx.handled && !ctx.from_text_field &&
         !rename_->active()) {
-        if (auto region = region_focus_for(event)) {
+        if (shell_->is_overlay_open() && hold_keys_in_overlay_sidebar(event, ctx)) {
+            ctx.handled = true;
+        } else if (auto region = region_focus_for(event)) {
             // F6 from region to region, Escape from the toolbar or the places to the list.
             ctx.focus_request = std::move(region);
             ctx.handled = true;

@@ -10,6 +10,7 @@
 #include "views/drag_session.hpp"
 
 #include <morv_base/uuid.hpp>
+#include <morv_ui/focus.hpp>
 #include <morv_ui/text.hpp>
 
 namespace file_explorer {
@@ -20,6 +21,7 @@ using panels::history_button_rect_activity;
 using panels::history_button_rect_compare;
 using panels::history_button_rect_restore;
 using panels::history_row_rect;
+using panels::HistoryKeyboard;
 using panels::HistoryPanelState;
 using panels::modal_panel_rect;
 using panels::ModalPanel;
@@ -130,10 +132,42 @@ void FileExplorerWidget::restore_selected_version() {
     }
 }
 
+void FileExplorerWidget::show_selected_activity() {
+    const HistoryPanelState& history = *modal_panel_->history;
+    if (const HistoryVersion* version = history.selected_version()) {
+        if (auto id = morv_base::parse_uuid(version->id)) {
+            run_command(cmd::ShowActivity{history.path, *id});
+        }
+    }
+}
+
 // The history panel's own keys and buttons; whether the event meant something to it.
 bool FileExplorerWidget::handle_history_panel_event(const Event& event) {
     HistoryPanelState& history = *modal_panel_->history;
     const size_t count = history.versions.size();
+    if (morv_ui::is_focus_step(event)) {
+        // Round the list and the buttons, in reading order.
+        constexpr int kParts = 4;
+        const int at = static_cast<int>(history.keyboard);
+        history.keyboard =
+            static_cast<HistoryKeyboard>((at + (event.modifiers.shift ? kParts - 1 : 1)) % kParts);
+        return true;
+    }
+    if ((event.is_key_press(Key::Enter) || event.is_key_press(Key::Space)) &&
+        event.modifiers.none() && history.keyboard != HistoryKeyboard::Versions) {
+        switch (history.keyboard) {
+        case HistoryKeyboard::Activity:
+            show_selected_activity();
+            break;
+        case HistoryKeyboard::Compare:
+            run_command(cmd::ToggleCompare{});
+            break;
+        default:
+            restore_selected_version();
+            break;
+        }
+        return true;
+    }
     if (event.is_key_press(Key::Down) || event.is_key_press(Key::Up)) {
         if (count == 0) {
             return true;
@@ -182,11 +216,7 @@ bool FileExplorerWidget::handle_history_panel_event(const Event& event) {
     }
     if (auto activity = history_button_rect_activity(bounds_, modal_panel_);
         activity && activity->contains(p)) {
-        if (const HistoryVersion* version = history.selected_version()) {
-            if (auto id = morv_base::parse_uuid(version->id)) {
-                run_command(cmd::ShowActivity{history.path, *id});
-            }
-        }
+        show_selected_activity();
         return true;
     }
     return false;

@@ -111,12 +111,20 @@ void draw_folder_placeholder(FileExplorerWidget& root, morv_ui::DrawContext& ctx
         morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail,
                                    morv_ui::icons::Icon{morv_ui::icons::kWarning}, {-1, -1},
                                    {retry});
+        const morv_ui::Rect before = button.widget_bounds();
         button.set_bounds(retry);
+        if (before.width() != retry.width() || before.height() != retry.height()) {
+            // Laid out again with its place known, the button is a stop the keyboard can
+            // reach.
+            root.mark_structure_dirty();
+        }
         button.draw(ctx);
         // A resting button is filled almost like the card around it: an outline keeps it
-        // visible as something to press.
-        ctx.scene.stroke_rounded_rect(retry.inset(0.5, 0.5), ctx.theme.radius_corner,
-                                      ctx.theme.colors.hairline_on(64), 1.0);
+        // visible as something to press. With the keyboard on it, its ring does that.
+        if (!button.has_focus()) {
+            ctx.scene.stroke_rounded_rect(retry.inset(0.5, 0.5), ctx.theme.radius_corner,
+                                          ctx.theme.colors.hairline_on(64), 1.0);
+        }
     } else {
         const morv_ui::Rect spinning{cx - 14, cy - 76, cx + 14, cy - 48};
         morv_ui::EmptyState::paint(ctx, area, texts->title, texts->detail, std::nullopt, pointer,

@@ -113,6 +113,7 @@ HistoryViewTexts history_view_texts(const ModalPanel& panel, const IdentityDirec
     }
 
     out.selected = state.selected;
+    out.keyboard = state.keyboard;
     out.compare = state.compare;
     out.preview_loading = state.preview_loading;
     const HistoryVersion* selected = state.selected_version();
@@ -262,6 +263,26 @@ void draw_history_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     draw_history_button(theme, layout.compare, texts.compare_label, false, scene, text);
     draw_history_button(theme, layout.restore, texts.restore_label, texts.restore_emphasis, scene,
                         text);
+
+    // The focus ring, two pixels wide just outside the part that has the keyboard: the list
+    // of versions or one of the buttons.
+    morv_ui::Rect ringed = t;
+    switch (texts.keyboard) {
+    case panels::HistoryKeyboard::Versions:
+        break;
+    case panels::HistoryKeyboard::Activity:
+        ringed = layout.activity;
+        break;
+    case panels::HistoryKeyboard::Compare:
+        ringed = layout.compare;
+        break;
+    case panels::HistoryKeyboard::Restore:
+        ringed = layout.restore;
+        break;
+    }
+    scene.stroke_rounded_rect(
+        {ringed.left - 3, ringed.top - 3, ringed.right + 3, ringed.bottom + 3}, 11,
+        colors.focus_ring, 2);
 }
 
 std::vector<morv_ui::AccessNode> history_timeline_access_nodes(const HistoryPanelState& state,

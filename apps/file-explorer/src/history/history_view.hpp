@@ -43,6 +43,8 @@ struct HistoryViewTexts {
     std::string compare_label;
     std::string restore_label;
     bool restore_emphasis = false;
+    // The part that has the keyboard carries the focus ring.
+    panels::HistoryKeyboard keyboard = panels::HistoryKeyboard::Versions;
     bool operator==(const HistoryViewTexts&) const = default;
 };
 

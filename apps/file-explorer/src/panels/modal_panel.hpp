@@ -50,6 +50,11 @@ struct RemoteFolderPart {
     bool operator==(const RemoteFolderPart&) const = default;
 };
 
+// Where the keyboard is in the version-history panel, in the order Tab goes: the list of
+// versions (the arrows pick one, Enter restores it), then the buttons of the detail column
+// from top to bottom (Enter or Space presses the one it is on).
+enum class HistoryKeyboard : uint8_t { Versions, Activity, Compare, Restore };
+
 // The version-history part of the panel: one file's versions as its record lists them, which
 // row is selected, whether the comparison with the current version is shown, and the texts
 // being compared.
@@ -61,6 +66,7 @@ struct HistoryPanelState {
     // None until the user picks a row.
     std::optional<size_t> selected;
     bool compare = false;
+    HistoryKeyboard keyboard = HistoryKeyboard::Versions;
     // A preview job for `preview_version` is in flight.
     bool preview_loading = false;
     // The version whose preview was asked for last (its id as the record stores it), and its

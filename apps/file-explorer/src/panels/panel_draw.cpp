@@ -37,7 +37,7 @@ void fill_scrim_around(morv_ui::Scene& scene, const morv_ui::Rect& bounds, const
 }
 
 // One action button of the general panel: a tinted fill and an outline in the action's colour
-// (the danger colour for the destructive ones), the label centred; a second outline around it
+// (the danger colour for the destructive ones), the label centred; the focus ring around it
 // when the keyboard is on it. The label keeps the action's hue, shifted towards the text colour
 // just enough to read at 4.5:1 on the tinted fill.
 void draw_panel_button(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
@@ -54,7 +54,7 @@ void draw_panel_button(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     scene.stroke_rounded_rect(b, radius, colour, 1.5);
     if (keyboard_focus) {
         const morv_ui::Rect ring{b.left - 3, b.top - 3, b.right + 3, b.bottom + 3};
-        scene.stroke_rounded_rect(ring, radius + 3, colour, 2);
+        scene.stroke_rounded_rect(ring, radius + 3, colors.focus_ring, 2);
     }
     const std::string label = i18n::message(confirm_message_id(kind));
     const double lw = text.measure(label, theme.text_body);
@@ -132,6 +132,15 @@ void draw_general_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
             {bar.left, thumb_top, bar.right, std::min(thumb_top + thumb_height, bar.bottom)}, 2,
             colors.text_secondary.scale_alpha(0.6f));
     }
+    // A remote folder panel's rows have the keyboard (the arrows pick one, Enter opens its
+    // menu) while it neither asks something nor takes a name: they carry the focus ring.
+    if (panel.remote && !panel.confirm && !panel.remote->typing && shown > 0) {
+        const morv_ui::Rect top_row = *general_row_rect(bounds, panel, 0);
+        const morv_ui::Rect last_row = *general_row_rect(bounds, panel, shown - 1);
+        scene.stroke_rounded_rect(
+            {top_row.left - 3, top_row.top - 3, top_row.right + 3, last_row.bottom + 3}, 9,
+            colors.focus_ring, 2);
+    }
     if (auto at = remote_prompt_label_at(bounds, panel)) {
         text.draw_text(scene, *panel.remote->prompt, *at, theme.text_body, colors.text_primary,
                        w - 48);
@@ -140,9 +149,10 @@ void draw_general_body(morv_ui::Scene& scene, const morv_ui::TextRenderer& text,
     if (!button || !panel.confirm) {
         return;
     }
-    // With two buttons the one the keyboard is on carries a ring.
-    const bool two = panel.second.has_value();
-    draw_panel_button(scene, text, theme, *button, *panel.confirm, two && !panel.second_focused);
+    // The keyboard is on one of the buttons (Enter presses it), and that one carries the ring:
+    // the only one, or of two the one Tab and the side arrows moved it to.
+    draw_panel_button(scene, text, theme, *button, *panel.confirm,
+                      !(panel.second && panel.second_focused));
     if (auto second = panel_second_button_rect(bounds, panel)) {
         draw_panel_button(scene, text, theme, *second, *panel.second, panel.second_focused);
     }

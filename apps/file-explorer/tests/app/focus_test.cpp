@@ -1,15 +1,21 @@
 // The keyboard across the window's parts, through the window loop as the window runs it: Tab and
 // Shift+Tab in reading order, the toolbar's controls pressed from the keyboard, F6 from region to
-// region, Escape back to the list, the keyboard kept inside an open panel, menu, typed path or
-// name being edited, and the round of a user without a pointer: a place, Enter, back to the
-// list, an entry, Delete.
+// region, Escape back to the list, the keyboard kept inside an open panel, menu, typed path,
+// name being edited or sidebar lying over a narrow window, the retry button of a folder that
+// failed to list, the ring on a panel's button, and the round of a user without a pointer: a
+// place, Enter, back to the list, an entry, Delete.
+#include "panels/panel_geometry.hpp"
 #include "root_fixture.hpp"
 #include "sidebar/places_sidebar.hpp"
 #include "toolbar/toolbar.hpp"
 
+#include <morv_ui/button.hpp>
 #include <morv_ui/context_menu.hpp>
 #include <morv_ui/event_loop.hpp>
 #include <morv_ui/focus.hpp>
+#include <morv_ui/scene.hpp>
+
+#include <functional>
 
 using namespace root_test;
 using namespace file_explorer;
@@ -64,6 +70,19 @@ struct Window : RootFixture {
         Keys out;
         for (morv_ui::Widget* w : morv_ui::focus_chain(*widget)) {
             out.push_back(w->widget_key().value_or("?"));
+        }
+        return out;
+    }
+    // The focus rings of a frame drawn now (strokes in the theme's ring colour).
+    std::vector<morv_ui::Rect> rings() {
+        morv_ui::Scene scene;
+        loop->draw_frame(scene);
+        std::vector<morv_ui::Rect> out;
+        for (const auto& command : scene.commands()) {
+            const auto* stroke = std::get_if<morv_ui::StrokeRoundedRect>(&command);
+            if (stroke != nullptr && stroke->color == theme.colors.focus_ring) {
+                out.push_back(stroke->rect);
+            }
         }
         return out;
     }
@@ -165,6 +184,153 @@ TEST(WindowFocus, TheFocusedControlTakesEnterOverAFolderThatFailedToList) {
     f.key(Key::Enter);
     EXPECT_EQ(f.w().current_folder(), f.start());
     EXPECT_FALSE(f.w().load_error());
+}
+
+// Over a folder that could not be listed, the card's Try Again button stands in for the list:
+// the keyboard that was on the list goes to it, Tab and Shift+Tab reach it after the places,
+// F6 and Escape go to it as they go to the list, and Enter or Space press it; once the folder
+// is listed, the list has the keyboard again.
+TEST(WindowFocus, TheRetryButtonOfAFolderThatFailedToListTakesTheKeyboard) {
+    Window f({"a.txt"});
+    const fs::path missing = f.start() / "missing";
+    f.tab_to("file_view");
+    f.w().run_command(cmd::Navigate{missing});
+    f.turn();
+    ASSERT_TRUE(f.w().error_card_shown());
+    const Keys chain = f.chain();
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(Keys(chain.end() - 2, chain.end()), (Keys{"places_sidebar", "files.retry"}));
+    EXPECT_EQ(f.focused(), "files.retry");
+
+    f.key(Key::Tab, kShift);
+    EXPECT_EQ(f.focused(), "places_sidebar");
+    f.key(Key::Tab);
+    EXPECT_EQ(f.focused(), "files.retry");
+    // Pressed while the folder is still missing: the card stays, and so does the keyboard.
+    f.key(Key::Enter);
+    ASSERT_TRUE(f.w().error_card_shown());
+    EXPECT_EQ(f.focused(), "files.retry");
+    // F6 round the regions comes back to it; Escape from the path brings the keyboard to it.
+    for (const char* key : {"path_bar", "places_sidebar", "files.retry", "path_bar"}) {
+        f.key(Key::F6);
+        EXPECT_EQ(f.focused(), key);
+    }
+    f.key(Key::Escape);
+    EXPECT_EQ(f.focused(), "files.retry");
+
+    fs::create_directories(missing);
+    write_file(missing / "found.txt", "f");
+    f.key(Key::Space);
+    EXPECT_FALSE(f.w().load_error());
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"found.txt"}));
+    EXPECT_EQ(f.focused(), "file_view");
+    f.key(Key::Down);
+    EXPECT_EQ(f.w().selection().cursor(), std::optional<size_t>(0));
+
+    // A card shown while the user is in the toolbar leaves the keyboard there, and the next
+    // card starts without a ring on its button.
+    f.tab_to("files.up");
+    f.w().run_command(cmd::Navigate{f.start() / "gone"});
+    f.turn();
+    ASSERT_TRUE(f.w().error_card_shown());
+    EXPECT_EQ(f.focused(), "files.up");
+    EXPECT_FALSE(f.w().retry_button().has_focus());
+}
+
+// A panel with one action: the keyboard is on its button (Enter presses it), and the button
+// shows the ring, the only one in the window; Tab stays with it while the panel is open.
+TEST(WindowFocus, ThePanelButtonThatHasTheKeyboardShowsTheRing) {
+    Window f({"a.txt"});
+    f.tab_to("file_view");
+    f.key(Key::Down);
+    f.key(Key::Delete);
+    ASSERT_TRUE(fs::exists(f.trash() / "a.txt"));
+    f.w().run_command(cmd::ConfirmEmptyTrash{});
+    f.turn();
+    ASSERT_TRUE(f.w().modal_panel());
+    ASSERT_TRUE(f.w().modal_panel()->confirm);
+    ASSERT_FALSE(f.w().modal_panel()->second);
+    const auto button =
+        panels::panel_action_button_rect(f.w().widget_bounds(), f.w().modal_panel());
+    ASSERT_TRUE(button);
+    const auto ring_round_button = [&] {
+        const std::vector<morv_ui::Rect> rings = f.rings();
+        return rings.size() == 1 && rings[0].left < button->left &&
+               rings[0].right > button->right && rings[0].top < button->top &&
+               rings[0].bottom > button->bottom;
+    };
+    EXPECT_TRUE(ring_round_button());
+    for (const Modifiers m : {Modifiers{}, kShift}) {
+        f.key(Key::Tab, m);
+        ASSERT_TRUE(f.w().modal_panel());
+        EXPECT_TRUE(ring_round_button());
+    }
+    f.key(Key::Enter);
+    EXPECT_FALSE(f.w().modal_panel());
+    EXPECT_FALSE(fs::exists(f.trash() / "a.txt"));
+    EXPECT_EQ(f.focused(), "file_view");
+}
+
+// The sidebar lying over the list of a narrow window holds the keyboard while it is open, as
+// the other overlays do: it takes it when it opens, Tab, Shift+Tab and F6 stay in it, and when
+// it closes (Escape, F9, a press beside it, a place opened from it) the keyboard goes back to
+// the part that had it.
+TEST(WindowFocus, TheSidebarOverANarrowWindowHoldsTheKeyboardUntilItCloses) {
+    const struct {
+        const char* name;
+        std::function<void(Window&)> close;
+    } closings[] = {
+        {"Escape",
+         [](Window& f) {
+             f.key(Key::Escape);
+         }},
+        {"F9",
+         [](Window& f) {
+             f.key(Key::F9);
+         }},
+        {"a press beside it",
+         [](Window& f) {
+             f.send(Event::pointer_press(560, 400));
+             f.send(Event::pointer_release(560, 400));
+         }},
+        {"a place opened",
+         [](Window& f) {
+             f.key(Key::Home); // the Home favourite, the first row
+             f.key(Key::Enter);
+             EXPECT_EQ(f.w().current_folder(), f.tmp / "home");
+         }},
+    };
+    for (const auto& closing : closings) {
+        for (const char* before : {"file_view", "files.up"}) {
+            SCOPED_TRACE(std::string(closing.name) + " from " + before);
+            Window f({"a.txt", "b.txt"}, 600);
+            write_file(f.tmp / "home" / "notes.txt", "n");
+            f.tab_to(before);
+            f.key(Key::F9);
+            ASSERT_TRUE(f.w().shell_overlay_rect());
+            EXPECT_EQ(f.focused(), "places_sidebar");
+            for (const Key key : {Key::Tab, Key::F6}) {
+                for (const Modifiers m : {Modifiers{}, kShift}) {
+                    f.key(key, m);
+                    EXPECT_TRUE(f.w().shell_overlay_rect());
+                    EXPECT_EQ(f.focused(), "places_sidebar");
+                }
+            }
+            closing.close(f);
+            EXPECT_FALSE(f.w().shell_overlay_rect());
+            EXPECT_EQ(f.focused(), before);
+        }
+    }
+    // Escape with the sidebar open only closes it: the selection in the list stays.
+    Window f({"a.txt"}, 600);
+    f.tab_to("file_view");
+    f.key(Key::Down);
+    ASSERT_FALSE(f.w().selection().empty());
+    f.key(Key::F9);
+    f.key(Key::Escape);
+    EXPECT_FALSE(f.w().shell_overlay_rect());
+    EXPECT_FALSE(f.w().selection().empty());
+    EXPECT_EQ(f.focused(), "file_view");
 }
 
 // The user clicks a place, opens another with the arrows and Enter, and goes back to the list

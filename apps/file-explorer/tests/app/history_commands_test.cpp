@@ -364,6 +364,54 @@ TEST(HistoryPanelInput, KeysMoveThroughTheVersionsAndRestore) {
     EXPECT_TRUE(r.w().modal_panel()); // the panel stays for the next choice
 }
 
+// Tab and Shift+Tab go round the list of versions and the three buttons in reading order and
+// stay in the panel; Enter or Space presses the button the keyboard is on (Show Activity too,
+// which no other key reaches), while the arrows still pick versions.
+TEST(HistoryPanelInput, TabReachesEveryButtonAndEnterOrSpacePressesIt) {
+    using file_explorer::panels::HistoryKeyboard;
+    HistoryRoot r;
+    SKIP_WITHOUT_ATTRIBUTES(r);
+    r.select("notes.txt");
+    r.w().run_command(cmd::ShowHistory{});
+    EXPECT_EQ(r.history().keyboard, HistoryKeyboard::Versions);
+    const morv_ui::Modifiers shift{.shift = true};
+    for (const HistoryKeyboard part : {HistoryKeyboard::Activity, HistoryKeyboard::Compare,
+                                       HistoryKeyboard::Restore, HistoryKeyboard::Versions}) {
+        EXPECT_TRUE(r.send(Event::key_press(Key::Tab)));
+        EXPECT_EQ(r.history().keyboard, part);
+    }
+    EXPECT_TRUE(r.send(Event::key_press(Key::Tab, shift)));
+    EXPECT_EQ(r.history().keyboard, HistoryKeyboard::Restore);
+
+    // On Compare: Space shows the comparison, Enter hides it again; the arrows pick versions.
+    r.send(Event::key_press(Key::Tab, shift));
+    ASSERT_EQ(r.history().keyboard, HistoryKeyboard::Compare);
+    r.send(Event::key_press(Key::Down));
+    EXPECT_EQ(r.history().selected, 0u);
+    r.send(Event::key_press(Key::Space));
+    EXPECT_TRUE(r.history().compare);
+    r.send(Event::key_press(Key::Enter));
+    EXPECT_FALSE(r.history().compare);
+    EXPECT_FALSE(r.w().jobs().pending_history_target());
+
+    // On Restore: Enter restores the selected (older) version.
+    r.send(Event::key_press(Key::Tab));
+    ASSERT_EQ(r.history().keyboard, HistoryKeyboard::Restore);
+    r.send(Event::key_press(Key::Enter));
+    EXPECT_TRUE(r.w().jobs().pending_history_target());
+    r.finish_jobs();
+    EXPECT_EQ(attribute(r.file(), "user.morv.history-control"), restore_request(kOlder));
+
+    // On Show Activity: Enter asks for the selected version's activity.
+    r.send(Event::key_press(Key::Tab, shift));
+    r.send(Event::key_press(Key::Tab, shift));
+    ASSERT_EQ(r.history().keyboard, HistoryKeyboard::Activity);
+    r.send(Event::key_press(Key::Enter));
+    EXPECT_FALSE(r.w().modal_panel());
+    ASSERT_TRUE(r.w().activity_request());
+    EXPECT_EQ(r.w().activity_request()->version_id, id16(kOlder));
+}
+
 TEST(HistoryPanelInput, ClicksHitRowsAndButtonsWhereTheyAreDrawn) {
     HistoryRoot r;
     SKIP_WITHOUT_ATTRIBUTES(r);

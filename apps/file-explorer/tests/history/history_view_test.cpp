@@ -258,3 +258,35 @@ TEST(HistoryView, TheComparisonReadsGermanInAGermanWindow) {
     Drawn loading(missing, kWide);
     EXPECT_TRUE(loading.has("Unveränderliche Vorschau wird geladen…"));
 }
+
+// The part of the panel that has the keyboard, the list of versions or one of the buttons, is
+// the one ring in the body, just outside it, in the theme's ring colour.
+TEST(HistoryView, TheFocusRingIsOnThePartThatHasTheKeyboard) {
+    using file_explorer::panels::HistoryKeyboard;
+    const HistoryLayout l = history_layout(kWide);
+    const struct {
+        HistoryKeyboard keyboard;
+        Rect part;
+    } cases[] = {
+        {HistoryKeyboard::Versions, l.timeline},
+        {HistoryKeyboard::Activity, l.activity},
+        {HistoryKeyboard::Compare, l.compare},
+        {HistoryKeyboard::Restore, l.restore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.keyboard));
+        ModalPanel panel = panel_with(0, false);
+        panel.history->keyboard = c.keyboard;
+        const Drawn drawn(panel, kWide);
+        std::vector<Rect> rings;
+        for (const auto& command : drawn.scene.commands()) {
+            const auto* stroke = std::get_if<morv_ui::StrokeRoundedRect>(&command);
+            if (stroke != nullptr && stroke->color == drawn.theme.colors.focus_ring) {
+                rings.push_back(stroke->rect);
+            }
+        }
+        ASSERT_EQ(rings.size(), 1u);
+        EXPECT_EQ(rings[0],
+                  (Rect{c.part.left - 3, c.part.top - 3, c.part.right + 3, c.part.bottom + 3}));
+    }
+}

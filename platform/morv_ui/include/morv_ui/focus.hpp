@@ -5,7 +5,8 @@
 // layout gets focus back by its key. The stops are the widgets that are focusable, enabled,
 // keyed and laid out with an area, in tree order (each widget before its children, children in
 // their order): the order in which the window reads them. While an overlay is open (a menu, a
-// modal panel, a list of suggestions) Tab does not leave it for the widgets beneath.
+// modal panel, a list of suggestions) Tab does not leave it for the widgets beneath. A part
+// that is not shown can leave the keyboard to the part shown in its place (focus_stand_in).
 #include <morv_ui/event.hpp>
 #include <morv_ui/widget.hpp>
 
@@ -38,7 +39,8 @@ public:
     // the last) stop. False, with focus left alone, when an overlay is open or there is no stop.
     bool step(Widget& root, bool backward);
     // After a layout made widgets anew: when no widget has focus, the stop with the remembered
-    // key gets it back.
+    // key gets it back. When that part is not shown, the stop the root names as its stand-in
+    // gets it, and is remembered in its place.
     void restore(Widget& root);
     const std::optional<std::string>& key() const { return key_; }
 

@@ -230,6 +230,16 @@ public:
     virtual void set_focus(bool focused) {}
     virtual bool has_focus() const { return false; }
     virtual bool has_open_overlay() const { return false; }
+    // The widgets the keyboard goes through below this one, in order: its children, and the
+    // parts it lays out, draws and hands events to itself outside them (a button drawn over
+    // an error card).
+    virtual std::vector<Widget*> focus_children() { return children_mut(); }
+    // Asked of the root when the part with this key is not shown: the key of the part shown in
+    // its place, which takes the keyboard while it is away (an error card's button in place of
+    // a list that could not be read, and the list again once it is read), or none.
+    virtual std::optional<std::string> focus_stand_in(std::string_view key) const {
+        return std::nullopt;
+    }
 
     // --- Accessibility and actions ---------------------------------------------------
     virtual std::optional<AccessNode> accessibility() const { return std::nullopt; }
