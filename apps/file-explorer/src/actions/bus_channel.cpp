@@ -42,20 +42,19 @@ constexpr size_t kMaxArguments = 64;
 constexpr size_t kMaxWaitingCalls = 256;
 constexpr const char* kTooManyCalls = "the window has too many calls waiting";
 // Output. A bus daemon busy with a flood may read what the window writes slower than the
-// window makes it, and it would pile up here. The socket keeps little of it (the bus library
-// gives it megabytes, where an answer would wait behind many that no caller reads any more);
-// beyond kMaxQueuedAnswers messages waiting in the connection the UI thread answers no further
-// call (answers can be large), and beyond kMaxQueuedOutput the bus thread reads no further
-// message (each may be refused at once), until the daemon has taken some: what the window has
-// not read waits in the daemon.
+// window makes it, and it would pile up here, ahead of every later answer. The socket keeps
+// little of it (the bus library gives it megabytes). The UI thread answers a further call only
+// while the socket holds less than kAnswerRoom to write and nothing waits in the connection's
+// queue (answers can be large); refusals kept for later (caller_gate.hpp) go only below
+// kQuietOutput, so answers go first; and beyond kMaxQueuedOutput messages in the queue the bus
+// thread reads no further message (each may be refused at once). What the window has not read
+// waits in the daemon. While answers or refusals wait for room, the bus thread looks again
+// every few milliseconds.
 constexpr int kSocketOutput = 256 * 1024;
-constexpr uint64_t kMaxQueuedAnswers = 8;
+constexpr int kAnswerRoom = 64 * 1024;
+constexpr int kQuietOutput = 16 * 1024;
 constexpr uint64_t kMaxQueuedOutput = 1024;
-// Refusals kept for later (caller_gate.hpp) are sent only while the socket holds less than this
-// to write and nothing waits in the connection: answers go first. Meanwhile the bus thread
-// looks again every few milliseconds.
-constexpr int kQuietOutputBytes = 16 * 1024;
-constexpr int kRefusalRetryMs = 5;
+constexpr int kOutputRetryMs = 5;
 // After this many messages read, the bus thread hands the memory a burst left free back to the
 // system once the connection has been quiet for a second (see trim_after_burst).
 constexpr uint64_t kBurstMessages = 4096;
@@ -166,8 +165,10 @@ struct BusChannel::State {
     // many were read since the memory of the last burst was handed back.
     std::atomic<uint64_t> queued_output{0};
     uint64_t read_since_trim = 0;
-    // Whether refusals kept for later wait for the connection to have room (bus thread).
+    // Whether refusals kept for later wait for the connection to have room (bus thread), and
+    // whether the UI thread stopped answering for lack of it.
     bool refusals_left = false;
+    std::atomic<bool> answers_held{false};
 
     ~State() {
         for (auto& c : calls.drop_all()) {
@@ -299,9 +300,7 @@ struct BusChannel::State {
     // write. Returns whether some are left.
     bool send_refusals() {
         while (gate.refusals_ready()) {
-            int unsent = 0;
-            if (queued_output.load() != 0 || ::ioctl(bus_fd, SIOCOUTQ, &unsent) != 0 ||
-                unsent >= kQuietOutputBytes) {
+            if (!output_below(kQuietOutput)) {
                 return true;
             }
             for (int i = 0; i < 16; ++i) {
@@ -437,25 +436,49 @@ struct BusChannel::State {
             note_output();
             read_since_trim += r > 0 ? 1 : 0;
             if (r <= 0 || read_since_trim % 64 == 0) {
-                refusals_left = send_refusals();
+                release_output_waits();
             }
         } while (r > 0 && !ui_reading.load() && !stop.load());
         return r;
     }
 
-    // With the connection in use: notes how much it holds to write. Once the UI thread may
-    // answer again, calls that wait for it wake the window.
+    // With the connection in use: notes how many messages its queue holds to write.
     void note_output() {
         uint64_t queued = 0;
         sd_bus_get_n_queued_write(bus, &queued);
-        const uint64_t before = queued_output.exchange(queued);
-        if (before > kMaxQueuedAnswers && queued <= kMaxQueuedAnswers && waiting.load() != 0) {
-            wake_window();
-        }
+        queued_output.store(queued);
+    }
+
+    // Whether the connection holds less than `room` bytes to write, in its queue and its
+    // socket (what the daemon has not read yet).
+    bool output_below(int room) const {
+        int unsent = 0;
+        return queued_output.load() == 0 && ::ioctl(bus_fd, SIOCOUTQ, &unsent) == 0 &&
+               unsent < room;
     }
 
     // Whether the UI thread may answer another call now.
-    bool answers_may_go() const { return queued_output.load() <= kMaxQueuedAnswers; }
+    bool answers_may_go() const { return output_below(kAnswerRoom); }
+
+    // UI thread: stops answering until the connection has room; the bus thread wakes the
+    // window then.
+    void hold_answers() {
+        answers_held.store(true);
+        signal_bus_thread();
+    }
+
+    // Bus thread: sends refusals kept for later and wakes a window that held its answers, once
+    // the connection has room for them. Returns whether either still waits.
+    bool release_output_waits() {
+        refusals_left = send_refusals();
+        if (answers_held.load() && answers_may_go()) {
+            answers_held.store(false);
+            if (waiting.load() != 0) {
+                wake_window();
+            }
+        }
+        return refusals_left || answers_held.load();
+    }
 
     // Bus thread, after a burst of messages once the connection was quiet for a while: the
     // memory the burst's messages took was freed, but the allocator keeps it (the bus thread's
@@ -624,12 +647,14 @@ struct BusChannel::State {
             pollfd fds[2] = {{-1, 0, 0}, {wake_fd, POLLIN, 0}};
             int timeout_ms = -1;
             bool quiet_counts = false;
+            bool output_waits = false;
             if (!ui_reading.load()) {
                 if (int r = process_input(writable); r < 0) {
                     spdlog::warn("session bus connection lost: {}", std::strerror(-r));
                     break;
                 }
                 std::lock_guard lock(bus_mutex);
+                output_waits = release_output_waits();
                 uint64_t timeout_usec = 0;
                 if (sd_bus_get_timeout(bus, &timeout_usec) >= 0 &&
                     timeout_usec != std::numeric_limits<uint64_t>::max()) {
@@ -648,8 +673,8 @@ struct BusChannel::State {
                     events = short(events & ~POLLIN);
                     timeout_ms = timeout_ms == 0 ? 1 : timeout_ms;
                 }
-                if (refusals_left && (timeout_ms < 0 || timeout_ms > kRefusalRetryMs)) {
-                    timeout_ms = kRefusalRetryMs;
+                if (output_waits && (timeout_ms < 0 || timeout_ms > kOutputRetryMs)) {
+                    timeout_ms = kOutputRetryMs;
                 } else if (read_since_trim > 0 && (timeout_ms < 0 || timeout_ms > kQuietMs)) {
                     timeout_ms = kQuietMs;
                     quiet_counts = true;
@@ -1019,20 +1044,23 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
     HeldWork held;
     BusCall held_by{BusMethod::List};
     std::deque<ReadyReply> made;
+    size_t made_bytes = 0;
     auto send_made = [&] {
         if (!made.empty()) {
             st.send(made);
             made.clear();
+            made_bytes = 0;
         }
     };
     // A connection that holds too much to write takes no further answer: the bus thread wakes
     // the window once the daemon has read enough of it.
     bool output_full = false;
     while (served == 0 || budget_left().count() > 0) {
-        if (made.size() >= kMaxQueuedAnswers) {
+        if (made_bytes >= size_t(kAnswerRoom)) {
             send_made();
         }
         if (!st.answers_may_go()) {
+            st.hold_answers();
             output_full = true;
             break;
         }
@@ -1055,6 +1083,7 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
         }
         AnswerScope scope;
         made.push_back({next->message, answer_bus_call(root, next->call)});
+        made_bytes += made.back().reply.first.size() + made.back().reply.second.size();
         ++served;
         HeldWork work = scope.take_held_work();
         if (!work.empty()) {
@@ -1067,7 +1096,7 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
     send_made();
     held.run();
     // The budget ran out with calls waiting: the window draws, then serves them.
-    if (st.waiting.load() != 0 && !output_full && st.answers_may_go()) {
+    if (st.waiting.load() != 0 && !output_full) {
         st.wake_window();
     }
     return served;
