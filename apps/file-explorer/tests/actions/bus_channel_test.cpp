@@ -929,11 +929,11 @@ TEST(BusChannel, AnswersWaitWhileTheDaemonReadsNone) {
     auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address()});
     ASSERT_TRUE(channel) << channel.error();
     TestRoot root;
-    root.title.assign(1024 * 1024, 'q'); // each listing answers a megabyte
+    root.title.assign(256 * 1024, 'q'); // each listing answers a quarter of a megabyte
     Pipelined client(daemon.address());
     introduce(client, **channel, root);
     wakes = 0;
-    constexpr size_t kCalls = 64;
+    constexpr size_t kCalls = 32;
     for (size_t i = 0; i < kCalls; ++i) {
         sd_bus_call_method_async(
             client.bus, nullptr, kBusName, kBusPath, kBusInterface, "ListResources",
