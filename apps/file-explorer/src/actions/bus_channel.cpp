@@ -55,6 +55,9 @@ constexpr int kAnswerRoom = 64 * 1024;
 constexpr int kQuietOutput = 16 * 1024;
 constexpr uint64_t kMaxQueuedOutput = 1024;
 constexpr int kOutputRetryMs = 5;
+// The UI thread looks at the socket again once it has written this much since it last looked
+// (a look costs a system call, and a caller that calls in turn gets small answers).
+constexpr size_t kLookAgain = 16 * 1024;
 // After this many messages read, the bus thread hands the memory a burst left free back to the
 // system once the connection has been quiet for a second (see trim_after_burst).
 constexpr uint64_t kBurstMessages = 4096;
@@ -169,6 +172,9 @@ struct BusChannel::State {
     // whether the UI thread stopped answering for lack of it.
     bool refusals_left = false;
     std::atomic<bool> answers_held{false};
+    // UI thread: what the last look at the socket found, and what it wrote since.
+    bool room_at_look = true;
+    size_t written_since_look = 0;
 
     ~State() {
         for (auto& c : calls.drop_all()) {
@@ -457,8 +463,21 @@ struct BusChannel::State {
                unsent < room;
     }
 
-    // Whether the UI thread may answer another call now.
+    // Whether an answer may go now.
     bool answers_may_go() const { return output_below(kAnswerRoom); }
+
+    // UI thread: the same, looking at the socket only after kLookAgain written since the last
+    // look that found room.
+    bool ui_may_answer() {
+        if (queued_output.load() != 0) {
+            return false;
+        }
+        if (!room_at_look || written_since_look >= kLookAgain) {
+            room_at_look = answers_may_go();
+            written_since_look = 0;
+        }
+        return room_at_look;
+    }
 
     // UI thread: stops answering until the connection has room; the bus thread wakes the
     // window then.
@@ -506,6 +525,7 @@ struct BusChannel::State {
             if (sent < 0) {
                 spdlog::warn("bus reply not sent: {}", std::strerror(-sent));
             }
+            written_since_look += r.first.size() + r.second.size();
             message = sd_bus_message_unref(message);
         }
         note_output();
@@ -563,7 +583,7 @@ struct BusChannel::State {
     // `ui_reading`, so the bus thread is not reading meanwhile.
     void read_while_lingering(std::chrono::microseconds linger) {
         const auto until = std::chrono::steady_clock::now() + linger;
-        while (answers_may_go()) {
+        while (ui_may_answer()) {
             // Wait for input only when the connection has nothing read and queued already
             // (its timeout is then not "now"); then read until a call is queued.
             short events = POLLIN;
@@ -592,8 +612,7 @@ struct BusChannel::State {
             }
             {
                 auto lock = lock_bus_for_ui();
-                while (waiting.load() == 0 && answers_may_go() &&
-                       sd_bus_process(bus, nullptr) > 0) {
+                while (waiting.load() == 0 && ui_may_answer() && sd_bus_process(bus, nullptr) > 0) {
                     note_output();
                 }
                 note_output();
@@ -1059,7 +1078,7 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
         if (made_bytes >= size_t(kAnswerRoom)) {
             send_made();
         }
-        if (!st.answers_may_go()) {
+        if (!st.ui_may_answer()) {
             st.hold_answers();
             output_full = true;
             break;
