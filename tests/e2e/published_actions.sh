@@ -2,11 +2,13 @@
 # The window's published actions from another process: in a private session bus
 # (dbus-run-session) and under Xvfb, `busctl --user` copies a file, opens a folder and pastes
 # there through the window, and the file appears on disk. Also checks the listing of resources,
-# the lookup of listed files by address, an unhandled invocation, a refusal, and a long-running start that completes at once. Then the
-# services the window builds itself: a collaborative record of the workspace's index, found by
-# Search although its file is not listed, is resolved and revealed (the window lists its
-# folder), and a configured WebDAV account's details and sign-in panels open (no server is
-# needed for those).
+# the lookup of listed files by address, an unhandled invocation, a refusal, a long-running start
+# that completes at once, and an open that no application takes, answered as handed over when
+# invoked and refused when started and polled (the desktop's opener is a stand-in that says so
+# the way xdg-open does). Then the services the window builds itself: a collaborative record of
+# the workspace's index, found by Search although its file is not listed, is resolved and
+# revealed (the window lists its folder), and a configured WebDAV account's details and sign-in
+# panels open (no server is needed for those).
 # $1 is the built binary.
 set -euo pipefail
 
@@ -20,6 +22,12 @@ fresh_home "$work"
 ws=$work/workspace
 mkdir -p "$ws/target"
 echo "quarterly numbers" >"$ws/report.txt"
+echo "no one reads this" >"$ws/blob.qqzz"
+# xdg-open ends with status 3 when no application is set up for a file.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "xdg-open: no method available for opening $1" >&2\nexit 3\n' \
+  >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
 export MORV_WORKSPACE_ROOTS=$ws
 
 # A record three folders down, carrying its id, and the root's index naming it.
@@ -49,7 +57,8 @@ e2e_window_files
 start_xvfb "$work" 1280x800x24 || fail "Xvfb reported no display"
 
 listings=$work/listings.txt
-MORV_FILES_FOLDER_TRACE=$trace MORV_FILES_LISTING_TRACE=$listings "$binary" "$ws" 2>"$stderr_log" &
+PATH=$work/bin:$PATH MORV_FILES_FOLDER_TRACE=$trace MORV_FILES_LISTING_TRACE=$listings \
+  "$binary" "$ws" 2>"$stderr_log" &
 app_pid=$!
 
 wait_for has_bus_name || fail "the window took no bus name"
@@ -109,6 +118,18 @@ reply=$("${bus[@]}" Invoke yss 1 files.rename "[\"$copy\",\"report.txt\"]")
 # A start of a quick action completes at once.
 expect_reply 'ss "completed" ""' Start ayyss 16 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 1 \
   files.refresh '""'
+
+# An open that no application takes: invoked, it is answered once the file was handed to the
+# opener; started, it finishes when the opener ended, refused with what the window says.
+blob="files.entry:$(local_key "$ws/blob.qqzz")"
+expect_reply 'ss "handled" ""' Invoke yss 2 files.folder-command '"up"'
+expect_folder "$ws"
+expect_reply 'ss "handled" ""' Invoke yss 2 files.open "\"$blob\""
+open_id=(16 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9)
+expect_reply 'ss "started" ""' Start ayyss "${open_id[@]}" 2 files.open "\"$blob\""
+# busctl writes the curly quotes as octal escapes.
+refusal='No application is set up to open \342\200\234blob.qqzz\342\200\235'
+expect_reply "bbs true false \"$refusal\"" Poll ay "${open_id[@]}"
 
 # The record: Search finds it, its address resolves although its file is not listed, and its
 # "reveal" action opens its folder with it selected.

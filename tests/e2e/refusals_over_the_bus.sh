@@ -2,8 +2,9 @@
 # Another program is told when a command did not run: in a private session bus and under Xvfb,
 # `busctl --user` invokes actions that the window refuses (a trash folder's own records sent to
 # the trash, a favourite it can't keep, a text file or a broken archive extracted, a restore
-# whose place is taken or whose record is gone, nothing to undo, a file opened inside a browsed
-# archive, Extract pressed in a broken one, the retry button pressed with no error card...).
+# whose place is taken, whose record is gone or whose record sends it into another user's trash,
+# nothing to undo, a file opened inside a browsed archive, Extract pressed in a broken one, the
+# retry button pressed with no error card...).
 # Each answer must be "refused" with the reason, never "handled", and nothing on disk may change.
 # $1 is the built binary.
 set -euo pipefail
@@ -33,6 +34,11 @@ printf '[Trash Info]\nPath=%s\nDeletionDate=2024-01-02T03:04:05\n' "$ws/taken.tx
   >"$trash/info/taken.txt.trashinfo"
 echo "the new one" >"$ws/taken.txt"
 echo "no record" >"$trash/files/norecord.txt"
+# One whose record sends it into another user's trash, where it would have no record.
+echo "trashed" >"$trash/files/intotrash.txt"
+intotrash=$ws/bob/.local/share/Trash/files/intotrash.txt
+printf '[Trash Info]\nPath=%s\nDeletionDate=2024-01-02T03:04:05\n' "$intotrash" \
+  >"$trash/info/intotrash.txt.trashinfo"
 export MORV_WORKSPACE_ROOTS=$ws
 
 e2e_window_files
@@ -93,6 +99,7 @@ cases=(
   "|1|files.entry-command|[\"retry-transfer\",\"@notes.txt@\"]|ss \"refused\" \"No selected item has a transfer to retry\""
   "data/Trash/files|1|files.entry-command|[\"restore\",\"@data/Trash/files/taken.txt@\"]|ss \"refused\" \"“$ws/taken.txt” already exists\""
   "data/Trash/files|1|files.entry-command|[\"restore\",\"@data/Trash/files/norecord.txt@\"]|ss \"refused\" \"The trash record of “norecord.txt” cannot be read\""
+  "data/Trash/files|1|files.entry-command|[\"restore\",\"@data/Trash/files/intotrash.txt@\"]|ss \"refused\" \"The trash record points into a trash folder, where the item would be lost: $intotrash\""
   "box.zip|2|files.open|\"@box.zip/inner.txt@\"|ss \"refused\" \"Extract the archive to open this file\""
   "broken.zip|1|morv.ui.control.invoke|\"files.archive.extract\"|ss \"refused\" \"Could not extract “broken.zip”: the file is not an archive\""
   "|1|morv.ui.control.invoke|\"files.retry\"|ss \"refused\" \"the control is disabled\""

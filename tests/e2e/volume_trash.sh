@@ -4,8 +4,10 @@
 # tmpfs is trashed with Delete (it goes to the volume's .Trash-<uid>), the Trash place lists it
 # beside a home trash item, and End, Delete, Return remove it for good from the volume. Opened
 # by its path, the volume's trash keeps the trash's rules: Delete asks before deleting for good,
-# and nothing is trashed again or made there.
-# Needs root and unshare for the private mount; skips otherwise. $1 is the built binary.
+# and nothing is trashed again or made there. Bound elsewhere (a bind mount looks like the top
+# of a volume of its own), the volume's trash and the home trash are the trash all the same:
+# nothing is made there, Delete asks before deleting for good, and deletes through the bind.
+# Needs root and unshare for the private mounts; skips otherwise. $1 is the built binary.
 set -euo pipefail
 
 binary=${1:?usage: volume_trash.sh BUILT_BINARY}
@@ -29,7 +31,11 @@ if ! mount -t tmpfs -o size=16m files-e2e-volume "$volume"; then
   exit 77
 fi
 # Lazily: the window may still hold the volume when the run ends.
-trap 'umount -l "$volume" 2>/dev/null || true; e2e_end' EXIT
+bound=$work/bound
+bound_home=$work/bound-home
+trap 'umount -l "$bound" "$bound_home" 2>/dev/null || true
+umount -l "$volume" 2>/dev/null || true
+e2e_end' EXIT
 mkdir -p "$volume/docs"
 echo volume >"$volume/docs/on-volume.txt"
 trash=$XDG_DATA_HOME/Trash
@@ -109,5 +115,46 @@ xdotool key Return
 wait_for test ! -e "$volume_trash/files/v.txt" || fail "v.txt was not deleted for good"
 [[ ! -e $volume_trash/info/v.txt.trashinfo ]] || fail "the record of v.txt is left behind"
 
+# The volume's trash and the home trash bound elsewhere, and opened there.
+echo bound >"$volume_trash/files/w.txt"
+printf '[Trash Info]\nPath=docs/w.txt\nDeletionDate=2024-01-02T03:04:05\n' \
+  >"$volume_trash/info/w.txt.trashinfo"
+mkdir -p "$bound" "$bound_home"
+mount --bind "$volume_trash" "$bound" || fail "cannot bind the volume's trash"
+mount --bind "$trash" "$bound_home" || fail "cannot bind the home trash"
+xdotool key ctrl+l
+sleep 0.2
+xdotool type --delay 20 "$bound_home/files"
+xdotool key Return
+expect_folder "$bound_home/files"
+wait_for grep -q " 1 $bound_home/files\$" "$listing" || fail "the bound home trash does not list its item"
+sleep 0.3
+xdotool key ctrl+shift+n
+sleep 0.5
+[[ $(ls -A "$trash/files") == at-home.txt ]] || fail "New Folder made something in the bound home trash"
+
+xdotool key ctrl+l
+sleep 0.2
+xdotool type --delay 20 "$bound/files"
+xdotool key Return
+expect_folder "$bound/files"
+wait_for grep -q " 1 $bound/files\$" "$listing" || fail "the bound volume trash does not list w.txt"
+sleep 0.3
+xdotool key ctrl+shift+n
+sleep 0.5
+xdotool key Down Delete
+sleep 0.5
+xdotool key Escape
+sleep 0.3
+[[ $(ls -A "$volume_trash/files") == w.txt ]] || fail "the bound volume trash changed: New Folder or Delete acted there"
+[[ $(ls -A "$volume_trash") == $'files\ninfo' ]] || fail "a trash was made inside the volume's trash"
+[[ -e $volume_trash/info/w.txt.trashinfo ]] || fail "w.txt lost its record"
+xdotool key Delete
+sleep 0.3
+xdotool key Return
+wait_for test ! -e "$volume_trash/files/w.txt" || fail "w.txt was not deleted for good through the bind mount"
+[[ ! -e $volume_trash/info/w.txt.trashinfo ]] || fail "the record of w.txt is left behind"
+[[ $(ls -A "$trash/files") == at-home.txt ]] || fail "w.txt went to the home trash"
+
 close_window
-echo "volume trash: the Trash place shows and deletes the item of the volume's trash, and the volume's trash opened by its path keeps the trash's rules"
+echo "volume trash: the Trash place shows and deletes the item of the volume's trash, and the volume's trash opened by its path or bound elsewhere keeps the trash's rules"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace test_support {
@@ -24,19 +25,36 @@ public:
 
     // Names a mounted volume, as the kernel's table would ("\040" for a blank).
     void add_volume(const std::filesystem::path& point, const std::string& type = "tmpfs") {
-        std::string escaped;
-        for (char c : point.native()) {
-            escaped += c == ' ' ? std::string("\\040") : std::string(1, c);
-        }
         ++count_;
-        std::ofstream(file_, std::ios::app)
-            << (100 + count_) << " 1 0:" << count_ << " / " << escaped << " rw,relatime shared:1 - "
-            << type << " test rw\n";
+        devices_[point] = "0:" + std::to_string(count_);
+        add_line(devices_[point], "/", point, type);
+    }
+    // Names a bind mount at `point` that shows the folder `root` ("/a/b", from the top of its
+    // file system) of the volume named before at `volume`: the same device, another root.
+    void add_bind(const std::filesystem::path& point, const std::filesystem::path& volume,
+                  const std::string& root) {
+        ++count_;
+        add_line(devices_.at(volume), root, point, "tmpfs");
     }
 
 private:
+    static std::string escaped(const std::string& field) {
+        std::string out;
+        for (char c : field) {
+            out += c == ' ' ? std::string("\\040") : std::string(1, c);
+        }
+        return out;
+    }
+    void add_line(const std::string& device, const std::string& root,
+                  const std::filesystem::path& point, const std::string& type) {
+        std::ofstream(file_, std::ios::app)
+            << (100 + count_) << " 1 " << device << " " << escaped(root) << " "
+            << escaped(point.native()) << " rw,relatime shared:1 - " << type << " test rw\n";
+    }
+
     std::filesystem::path file_;
     int count_ = 0;
+    std::map<std::filesystem::path, std::string> devices_;
 };
 
 } // namespace test_support

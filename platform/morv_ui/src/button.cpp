@@ -322,7 +322,9 @@ void Button::draw(DrawContext& ctx) {
         scene.fill_rounded_rect(bounds_, radius, c.lift(0.3));
     }
     if (focused_) {
-        scene.stroke_rounded_rect(bounds_.inset(1, 1), radius, c.focus_ring, 1.5);
+        // Two whole pixels along the edge, as wide as the other parts' rings: a thinner line
+        // falls between pixels and blurs into the bar.
+        scene.stroke_rounded_rect(bounds_.inset(1, 1), radius, c.focus_ring, 2.0);
     }
     const Color fg = enabled ? c.text_primary : c.text_secondary.scale_alpha(0.5f);
     const SizeF content = content_size();

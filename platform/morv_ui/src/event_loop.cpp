@@ -2,6 +2,7 @@
 #include <morv_ui/event_loop.hpp>
 
 #include <morv_ui/desktop.hpp>
+#include <morv_ui/focus.hpp>
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
@@ -15,15 +16,6 @@ namespace {
 
 // Guards against a control whose callback leaves a new invocation behind every time.
 constexpr size_t kMaxInvocationsPerEvent = 1024;
-
-void visit_all(Widget& w, const std::function<void(Widget&)>& f) {
-    f(w);
-    for (Widget* c : w.children_mut()) {
-        if (c != nullptr) {
-            visit_all(*c, f);
-        }
-    }
-}
 
 std::optional<uint32_t> cursor_in(const Widget& w, Point p) {
     if (auto shape = w.cursor_shape(p)) {
@@ -99,7 +91,11 @@ EventContext EventLoop::dispatch(const Event& event) {
     }
     root_.handle_event(e, ctx);
     if (ctx.focus_request) {
-        apply_focus_request(*ctx.focus_request);
+        focus_.focus(root_, *ctx.focus_request);
+    } else if (!ctx.handled && is_focus_step(e)) {
+        // Tab that no widget took moves the keyboard on; with an overlay open it stays there.
+        focus_.step(root_, e.modifiers.shift);
+        ctx.handled = true;
     }
     // Presses of buttons and segments wait in their controls; they run after the event, and
     // the commands they push are drained by the hook right after them.
@@ -115,20 +111,6 @@ EventContext EventLoop::dispatch(const Event& event) {
     }
     frame_due_ = true;
     return ctx;
-}
-
-void EventLoop::apply_focus_request(const std::string& id) {
-    visit_all(root_, [&](Widget& w) {
-        if (&w == &root_) {
-            return;
-        }
-        auto key = w.widget_key();
-        if (key && *key == id) {
-            w.set_focus(true);
-        } else if (w.has_focus()) {
-            w.set_focus(false);
-        }
-    });
 }
 
 std::optional<std::string> EventLoop::take_window_title() {
@@ -181,6 +163,8 @@ void EventLoop::layout() {
         return;
     }
     root_.apply_layout(tree, node, Point{0, 0});
+    // Widgets made anew by this layout: the one with the keyboard gets it back.
+    focus_.restore(root_);
     // New widgets may have been made by this layout: hand them the environment.
     InteractionEnvironment env;
     env.reduced_motion = theme_.reduced_motion;

@@ -163,6 +163,11 @@ void ToggleGroup::handle_event(const Event& event, EventContext& ctx) {
         } else if (event.key == Key::Right) {
             choose(std::min(selected_ + 1, segments_.size() - 1));
             ctx.handled = true;
+        } else if ((event.key == Key::Enter || event.key == Key::Space) && event.modifiers.none()) {
+            // Activating the group as a whole goes on to the next segment, as a press on it
+            // would choose it.
+            choose((selected_ + 1) % segments_.size());
+            ctx.handled = true;
         }
         return;
     default:
@@ -308,7 +313,9 @@ void ToggleGroup::draw(DrawContext& ctx) {
             text_size_, fg, std::max(0.0, r.width() - 8));
     }
     if (focused_) {
-        scene.stroke_rounded_rect(bounds_.inset(1, 1), radius, c.focus_ring, 1.5);
+        // Two whole pixels along the edge, as wide as the other parts' rings: a thinner line
+        // falls between pixels and blurs into the bar.
+        scene.stroke_rounded_rect(bounds_.inset(1, 1), radius, c.focus_ring, 2.0);
     }
 }
 

@@ -231,6 +231,36 @@ TEST(ToggleGroup, PressKeysAndPublishedSelectChooseSegments) {
     EXPECT_TRUE(g.children().empty());
 }
 
+// Enter and Space on the focused group go on to the next segment, round from the last to the
+// first; with a modifier held, or without focus, they are not the group's.
+TEST(ToggleGroup, EnterAndSpaceGoOnToTheNextSegmentWhileFocused) {
+    Pressed log;
+    ToggleGroup g({"List", "Grid", "Columns"}, 1);
+    g.with_key("files.view-mode").on_action([&log](const ControlInvocation& inv) {
+        log.segments.push_back(inv.segment);
+    });
+    const struct {
+        Event key;
+        bool focused;
+        bool handled;
+        size_t selected;
+    } steps[] = {
+        {Event::key_press(Key::Enter), false, false, 1},
+        {Event::key_press(Key::Space), true, true, 2},
+        {Event::key_press(Key::Enter), true, true, 0},
+        {Event::key_press(Key::Space, Modifiers{.control = true}), true, false, 0},
+    };
+    for (const auto& step : steps) {
+        g.set_focus(step.focused);
+        EventContext ctx;
+        g.handle_event(step.key, ctx);
+        EXPECT_EQ(ctx.handled, step.handled);
+        EXPECT_EQ(g.selected(), step.selected);
+        run_pending(g);
+    }
+    EXPECT_EQ(log.segments, (std::vector<std::optional<int64_t>>{2, 0}));
+}
+
 TEST(ToggleGroup, RedrawFollowsSelectionAndFocusAndUnavailableIgnoresPresses) {
     ToggleGroup g({"A", "B"}, 0);
     g.mark_drawn();

@@ -2,6 +2,10 @@
 
   png_pixel.py FILE size          prints "WIDTH HEIGHT"
   png_pixel.py FILE X Y           prints "R G B" of the pixel at (X, Y)
+  png_pixel.py FILE count R G B X0 Y0 X1 Y1 [X0 Y0 X1 Y1 ...]
+                                  prints, for each rectangle from (X0, Y0) up to (X1, Y1) (the
+                                  far sides exclusive), how many of its pixels are within 8 of
+                                  the colour in every channel, one number a line
 """
 import struct
 import sys
@@ -59,6 +63,23 @@ def main():
     if sys.argv[2] == "size":
         width, height, _, _ = read_png(sys.argv[1], last_row=-1)
         print(width, height)
+        return
+    if sys.argv[2] == "count":
+        colour = [int(v) for v in sys.argv[3:6]]
+        numbers = [int(float(v)) for v in sys.argv[6:]]
+        rects = [numbers[i:i + 4] for i in range(0, len(numbers) - 3, 4)]
+        # The frame is read once for every rectangle.
+        width, height, channels, rows = read_png(
+            sys.argv[1], last_row=max([r[3] - 1 for r in rects] + [0]))
+        for x0, y0, x1, y1 in rects:
+            found = 0
+            for y in range(max(y0, 0), min(y1, height)):
+                row = rows[y]
+                for x in range(max(x0, 0), min(x1, width)):
+                    px = row[x * channels:x * channels + 3]
+                    if all(abs(px[i] - colour[i]) <= 8 for i in range(3)):
+                        found += 1
+            print(found)
         return
     x, y = int(float(sys.argv[2])), int(float(sys.argv[3]))
     width, height, channels, rows = read_png(sys.argv[1], last_row=y)

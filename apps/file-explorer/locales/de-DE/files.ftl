@@ -20,6 +20,7 @@ files-shortcuts-size = Elementgröße ändern: Primär + + / − · Größe zur�
 files-shortcuts-context = Kontextmenü: Menütaste oder Rechtsklick
 files-shortcuts-close = Diese Übersicht zeigen: ? oder F1 · Blätter und Menüs schließen: Escape
 files-shortcuts-search = Suchen: Primär + F, oder einfach einen Namen tippen
+files-shortcuts-focus = Fokus bewegen: Tab / Umschalt + Tab · nächster Bereich: F6 · zurück zur Liste: Escape
 
 ## Availability actions and status
 
@@ -509,6 +510,7 @@ files-empty-trash-failed = Papierkorb konnte nicht geleert werden: { $error }
 files-trash-no-new-items = In den Papierkorb kann nur verschoben werden; Kopieren oder Erstellen ist dort nicht möglich
 files-trash-move-inside = In die Ordner des Papierkorbs kann nichts verschoben werden; verwenden Sie „In den Papierkorb verschieben“
 files-trash-items-stay = Objekte im Papierkorb lassen sich nur mit „Wiederherstellen“ herausholen
+files-trash-no-renames = Objekte in einem Ordner im Papierkorb lassen sich nicht umbenennen; verschieben Sie sie zuerst heraus
 files-trash-busy = Der Papierkorb ist noch mit einem früheren Vorgang beschäftigt
 
 files-copied =
@@ -572,6 +574,7 @@ files-menu-new-folder = Neuer Ordner
 files-menu-new-file = Neue Datei  ›
 files-menu-new-folder-not-in-trash = Neuer Ordner (im Papierkorb nicht möglich)
 files-menu-new-file-not-in-trash = Neue Datei (im Papierkorb nicht möglich)
+files-menu-rename-not-in-trash = Umbenennen (im Papierkorb nicht möglich)
 files-menu-move-trash = In den Papierkorb verschieben
 files-menu-add-favourite = Zu Favoriten hinzufügen
 files-menu-remove-favourite = Aus Favoriten entfernen
@@ -615,7 +618,7 @@ files-archive-extracted-partial =
        *[other] { $count } Dateien entpackt; nicht entpackt: { $failures }
     }
 
-files-archive-extract-failed-named = „{ $name }“ konnte nicht entpackt werden: { $error }
+files-archive-extract-failed = „{ $name }“ konnte nicht entpackt werden: { $error }
 files-archive-extract-failed-several = { $count } Archive konnten nicht entpackt werden: { $failures }
 files-archive-extract-failure = „{ $name }“ ({ $error })
 files-archive-created = { $name } erstellt
@@ -671,6 +674,7 @@ files-trash-unavailable-for = Für „{ $path }“ ist kein Papierkorb verfügba
 files-trash-list-failed = Der Papierkorb „{ $path }“ kann nicht gelesen werden
 files-trash-into-itself = Der Papierkorb kann nicht in sich selbst verschoben werden
 files-trash-own-part = „{ $path }“ ist Teil eines Papierkorbs und kann nicht in den Papierkorb verschoben werden
+files-trash-already-trashed = „{ $name }“ ist bereits im Papierkorb
 files-trash-record-no-path = Der Papierkorb-Eintrag nennt keinen gültigen ursprünglichen Ort
 files-trash-record-path-not-allowed = Der ursprüngliche Ort im Papierkorb-Eintrag ist nicht erlaubt: { $path }
 files-trash-record-path-relative = Der ursprüngliche Ort im Papierkorb-Eintrag ist kein absoluter Pfad: { $path }

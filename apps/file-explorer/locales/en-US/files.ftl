@@ -20,6 +20,7 @@ files-shortcuts-size = Change item size: Primary + + / − · reset size: Primar
 files-shortcuts-context = Context menu: Menu key or right-click
 files-shortcuts-close = Show this reference: ? or F1 · close sheets and menus: Escape
 files-shortcuts-search = Search: Primary + F, or start typing a name
+files-shortcuts-focus = Move focus: Tab / Shift + Tab · next area: F6 · back to the list: Escape
 
 ## Availability actions and status
 
@@ -509,6 +510,7 @@ files-empty-trash-failed = Could not empty Trash: { $error }
 files-trash-no-new-items = Items can only be moved to Trash, not copied or created there
 files-trash-move-inside = Items can’t be moved into the trash’s folders; use Move to Trash
 files-trash-items-stay = Items in Trash can only be taken out with Restore
+files-trash-no-renames = Items inside a folder in Trash can’t be renamed; move them out first
 files-trash-busy = Trash is still busy with an earlier operation
 
 files-copied =
@@ -572,6 +574,7 @@ files-menu-new-folder = New Folder
 files-menu-new-file = New File  ›
 files-menu-new-folder-not-in-trash = New Folder (not possible in Trash)
 files-menu-new-file-not-in-trash = New File (not possible in Trash)
+files-menu-rename-not-in-trash = Rename (not possible in Trash)
 files-menu-move-trash = Move to Trash
 files-menu-add-favourite = Add to Favourites
 files-menu-remove-favourite = Remove from Favourites
@@ -615,7 +618,7 @@ files-archive-extracted-partial =
        *[other] Extracted { $count } files; could not extract { $failures }
     }
 
-files-archive-extract-failed-named = Could not extract “{ $name }”: { $error }
+files-archive-extract-failed = Could not extract “{ $name }”: { $error }
 files-archive-extract-failed-several = Could not extract { $count } archives: { $failures }
 files-archive-extract-failure = “{ $name }” ({ $error })
 files-archive-created = Created { $name }
@@ -671,6 +674,7 @@ files-trash-unavailable-for = No trash folder is available for “{ $path }”
 files-trash-list-failed = The trash folder “{ $path }” cannot be listed
 files-trash-into-itself = The trash cannot be moved into itself
 files-trash-own-part = “{ $path }” is part of a trash folder and cannot be moved to the trash
+files-trash-already-trashed = “{ $name }” is already in the trash
 files-trash-record-no-path = The trash record has no valid original location
 files-trash-record-path-not-allowed = The trash record’s original location is not allowed: { $path }
 files-trash-record-path-relative = The trash record’s original location is not absolute: { $path }

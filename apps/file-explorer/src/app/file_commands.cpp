@@ -295,9 +295,9 @@ std::expected<bool, std::string> FileExplorerWidget::extract_browsed_archive() {
         const std::string name =
             morv_base::lossy_utf8(morv_base::last_component(location->archive.native()));
         set_failure_message(i18n::message_with_args(
-            "files-archive-extract-failed-named",
+            "files-archive-extract-failed",
             {{"name", name}, {"error", i18n::shown_text(extracted.error())}}));
-        return std::unexpected(i18n::answer_text("files-archive-extract-failed-named",
+        return std::unexpected(i18n::answer_text("files-archive-extract-failed",
                                                  {{"name", name}, {"error", extracted.error()}}));
     }
     return true;

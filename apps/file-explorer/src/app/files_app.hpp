@@ -213,9 +213,10 @@ struct LoadState {
     bool loading = false;
     std::optional<std::string> error;
     std::optional<std::filesystem::path> containing_archive;
-    // Where the location is among the user's trash folders, found by what the folder is when it
-    // is loaded, however the user got there: a trash's "files" folder (home or per-volume,
-    // with the Trash place's rules), and anywhere in a trash folder (nothing new is made).
+    // Where the location is among the trash folders, found by what the folder is when it is
+    // loaded, however the user got there (a link, a bind mount): a "files" folder of the user's
+    // own trash (home or per-volume, with the Trash place's rules), and anywhere in any trash
+    // folder (nothing new is made).
     bool trash_files = false;
     bool in_a_trash = false;
 };
@@ -419,8 +420,10 @@ public:
     void poll_remote_operation();
     // The share and history pollers, as input handling runs them first.
     void poll_jobs();
-    // Shows why the default application's opener gave up on a file, once it told.
+    // Shows why the default application's opener gave up on a file, once it told, and ends a
+    // started open with how its opener ended (poll_started_open).
     void poll_opener_ends();
+    void poll_started_open();
     bool run_command(commands::AppCommand command);
     // Runs a command as `run_command` does and says why it was refused: the one place that
     // keeps writes out of a browsed archive (that refusal shows its text in the status), and
@@ -671,14 +674,17 @@ private:
     // schedule's tick where no watch reports changes (app/live_listing.cpp).
     void keep_listing_current(morv_base::MonoInstant now);
     // Moves to `path` and lists it: shown at once when the listing is quick, else the loading
-    // placeholder shows until it arrives.
+    // placeholder shows until it arrives. The folder shown, listed again, stays shown meanwhile.
     void start_load(const std::filesystem::path& path);
     // Waits for the listing under way (a caller that needs its rows now).
     void settle_listing();
     // Takes the worker's outcome and applies it when it is the one awaited.
     void take_listing();
     void finish_load(refresh::ListingOutcome outcome);
-    void apply_relisting(refresh::ListingOutcome outcome);
+    // Whether the listing shown changed.
+    bool apply_relisting(refresh::ListingOutcome outcome);
+    // What follows a loaded folder's listing put on screen: the schedule, the trace, a reveal.
+    void landed();
     std::unique_ptr<morv_ui::Widget> build_content();
     // Moves the shared scroll offset so the keyboard cursor's row or cell is in view (below
     // the list's header); whether the offset moved. Runs after the content was laid out.
@@ -820,6 +826,11 @@ private:
     bool handle_rename_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
     bool run_shortcut(const morv_ui::Event& event);
     void route_shell_event(const morv_ui::Event& event, morv_ui::EventContext& ctx);
+    // Keyboard focus between the window's regions (focus.cpp): the key of the part that F6,
+    // Shift+F6 or Escape hands the keyboard to, when the key moves it.
+    std::optional<std::string> region_focus_for(const morv_ui::Event& event);
+    // The key of the file list while it can take the keyboard, else none.
+    std::optional<std::string> list_focus_key();
     // Drains the queue; notes a place that the sidebar named for its context menu.
     bool drain_noting_sidebar_target(std::optional<std::filesystem::path>& sidebar_target);
     // Where the sidebar's menu opens for the context-menu key: beside the keyboard's row.
@@ -888,6 +899,15 @@ private:
         int status = 0;
     };
     jobs::JobSlot<OpenerEnd> opener_ends_;
+    // A file handed to the default application's opener and the opener's exit status, stored
+    // whatever it is once the opener ended soon after its start. `launched_open_` is the last
+    // one open_path handed over; `started_open_` the one a started resource operation waits for.
+    struct LaunchedOpen {
+        std::string name;
+        jobs::JobSlot<int> end;
+    };
+    std::optional<LaunchedOpen> launched_open_;
+    std::optional<LaunchedOpen> started_open_;
     jobs::JobSlot<TrashWork> trash_work_;
     bool trash_work_running_ = false;
     bool trash_work_inline_ = true;

@@ -15,6 +15,7 @@
 #include "views/rename_session.hpp"
 
 #include <morv_ui/button.hpp>
+#include <morv_ui/focus.hpp>
 #include <morv_ui/nav_shell.hpp>
 
 namespace file_explorer {
@@ -66,8 +67,10 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
             }
             return;
         }
+        // Enter and Space retry while no part has the keyboard; a toolbar button or a place
+        // that has it takes them itself (Up out of the folder, another place).
         if ((event.is_key_press(Key::Enter) || event.is_key_press(Key::Space)) &&
-            event.modifiers.none()) {
+            event.modifiers.none() && morv_ui::focused_widget(*this) == nullptr) {
             if (run_command(cmd::Refresh{})) {
                 structure_dirty_ = true;
             }
@@ -115,7 +118,13 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
     }
 
     const std::filesystem::path folder_before = folder_.location;
+    const bool path_was_edited = toolbar_->path_bar().is_editing();
     route_shell_event(event, ctx);
+    // A typed location opened or given up: the keyboard goes back to the list, where the keys
+    // that follow (arrows, Enter) are meant for, rather than to the breadcrumbs.
+    if (path_was_edited && !toolbar_->path_bar().is_editing() && !ctx.focus_request) {
+        ctx.focus_request = list_focus_key();
+    }
     // A press on the list's empty space gives the list the keyboard, so the arrows move
     // through its entries rather than through the sidebar or the path that had them before.
     if (event.is_press(PointerButton::Primary) && !ctx.handled && !ctx.focus_request &&
@@ -125,7 +134,11 @@ void FileExplorerWidget::handle_event(const Event& event, EventContext& ctx) {
 
     if (event.kind == EventKind::KeyPress && !ctx.handled && !ctx.from_text_field &&
         !rename_->active()) {
-        if (run_shortcut(event)) {
+        if (auto region = region_focus_for(event)) {
+            // F6 from region to region, Escape from the toolbar or the places to the list.
+            ctx.focus_request = std::move(region);
+            ctx.handled = true;
+        } else if (run_shortcut(event)) {
             ctx.handled = true;
             structure_dirty_ = true;
             if (toolbar_->path_bar().is_editing()) {
@@ -237,6 +250,8 @@ bool FileExplorerWidget::handle_rename_event(const Event& event, EventContext& c
         run_command(cmd::CommitRename{});
         break;
     case RenameSession::Step::Consumed:
+        // Also Tab: the keys belong to the name being edited, the keyboard stays in it.
+        ctx.handled = true;
         return true;
     case RenameSession::Step::CommitThenPassOn:
         if (run_command(cmd::CommitRename{})) {

@@ -1,6 +1,7 @@
 // Taking background job outcomes on the UI thread and applying them to the window's state.
 #include "app/files_app.hpp"
 #include "i18n/i18n.hpp"
+#include "i18n/shown_text.hpp"
 #include "identities/identities.hpp"
 
 #include <morv_base/uuid.hpp>
@@ -11,6 +12,8 @@ using folder::HistoryVersion;
 using folder::Listing;
 using folder::load_history_attribute;
 using folder::load_share_attribute;
+using jobs::FinishedOperation;
+using jobs::RunningOperationKind;
 using panels::ConfirmKind;
 using panels::HistoryPanelState;
 
@@ -89,22 +92,50 @@ void FileExplorerWidget::poll_jobs() {
     poll_trash_work();
 }
 
-void FileExplorerWidget::poll_opener_ends() {
-    auto end = opener_ends_.take();
-    if (!end) {
-        return;
-    }
+namespace {
+
+// Why the opener of the file `name` gave up with exit status `status`, the messages turned into
+// text by `say` (the window's language, or English for a program that asked).
+std::string opener_end_text(const std::string& name, int status,
+                            std::string (*say)(std::string_view, const i18n::MessageArgs&)) {
     // xdg-open's status 3: no application is set up for this kind of file.
     constexpr int kNoApplication = 3;
-    if (end->status == kNoApplication) {
-        set_failure_message(
-            i18n::message_with_args("files-open-no-application", {{"name", end->name}}));
+    if (status == kNoApplication) {
+        return say("files-open-no-application", {{"name", name}});
+    }
+    return say(
+        "files-open-failed",
+        {{"name", name}, {"error", say("files-reason-opener-status", {{"status", status}})}});
+}
+
+} // namespace
+
+void FileExplorerWidget::poll_started_open() {
+    if (!started_open_) {
         return;
     }
-    set_failure_message(i18n::message_with_args(
-        "files-open-failed", {{"name", end->name},
-                              {"error", i18n::message_with_args("files-reason-opener-status",
-                                                                {{"status", end->status}})}}));
+    if (jobs_.running_operation_kind() != RunningOperationKind::OpenFile) {
+        started_open_.reset(); // ended by its deadline: an application shows the file
+        return;
+    }
+    auto status = started_open_->end.take();
+    if (!status) {
+        return;
+    }
+    std::optional<FinishedOperation::Failure> failure;
+    if (*status != 0) {
+        failure = FinishedOperation::Failure{
+            "files.open_failed", opener_end_text(started_open_->name, *status, i18n::answer_text)};
+    }
+    jobs_.finish_running_operation(RunningOperationKind::OpenFile, std::move(failure));
+    started_open_.reset();
+}
+
+void FileExplorerWidget::poll_opener_ends() {
+    poll_started_open();
+    if (auto end = opener_ends_.take()) {
+        set_failure_message(opener_end_text(end->name, end->status, i18n::message_with_args));
+    }
 }
 
 std::optional<morv_ui::FinishedOperation>
@@ -112,6 +143,7 @@ FileExplorerWidget::poll_resource_operation(const morv_ui::OperationId& id) {
     poll_share_jobs();
     poll_history_jobs();
     poll_remote_operation();
+    poll_opener_ends();
     poll_trash_work();
     (void)jobs_.expire_running_operation(clock_->now());
     auto finished = jobs_.take_finished_operation(id);

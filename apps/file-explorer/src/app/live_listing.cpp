@@ -22,9 +22,18 @@ using refresh::ListingOutcome;
 using refresh::LiveListing;
 
 void FileExplorerWidget::start_load(const std::filesystem::path& path) {
+    const bool again = path == folder_.location && !load_.loading && !load_.error;
     // A reload of a folder known to be small is listed right here (see kSmallFolder).
-    const bool small = path == folder_.location && !load_.loading && !load_.error &&
-                       folder_.entries->size() <= LiveListing::kSmallFolder;
+    const bool small = again && folder_.entries->size() <= LiveListing::kSmallFolder;
+    if (again) {
+        // The folder shown is loaded again (after a file operation, a refresh): its listing
+        // stays, and every row is found by its address, until the new one replaces it. A large
+        // folder never blanks to the loading placeholder after each change made in it.
+        if (live_listing_->reload_in_place(folder_, small)) {
+            take_listing();
+        }
+        return;
+    }
     folder_.begin_load(path);
     note_location(); // the archive around it, which the finished load asks for
     load_.loading = true;
@@ -44,10 +53,24 @@ void FileExplorerWidget::take_listing() {
     if (!arrival) {
         return;
     }
-    if (arrival->relist) {
-        apply_relisting(std::move(arrival->outcome));
-    } else {
+    switch (arrival->kind) {
+    case LiveListing::Kind::Load:
         finish_load(std::move(arrival->outcome));
+        break;
+    case LiveListing::Kind::Reload:
+        if (!arrival->outcome.listed) {
+            finish_load(std::move(arrival->outcome)); // the folder's error replaces its listing
+            break;
+        }
+        if (!apply_relisting(std::move(arrival->outcome))) {
+            // Listed again and found as it was: still a listing of the folder put on screen.
+            folder::trace_listing(folder_.location, folder_.entries->size());
+        }
+        landed();
+        break;
+    case LiveListing::Kind::Relist:
+        apply_relisting(std::move(arrival->outcome));
+        break;
     }
 }
 
@@ -57,6 +80,10 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
                                               {{"error", i18n::shown_text(installed.error())}});
     }
     load_.loading = false;
+    landed();
+}
+
+void FileExplorerWidget::landed() {
     structure_dirty_ = true;
     // A listing from the worker comes in a frame of its own: its count shows in that frame,
     // with no frames after it only to fade the bubble in. (A listing made on the caller's
@@ -69,7 +96,7 @@ void FileExplorerWidget::finish_load(ListingOutcome outcome) {
     search_->listing_landed(!load_.error);
 }
 
-void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
+bool FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
     // The worker related the new rows to the listing it was given; when the shown listing was
     // replaced meanwhile (an entry's record re-read), relate them to the shown one here.
     RowCarry carry = std::move(outcome.carry);
@@ -78,13 +105,13 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
             // A patch of a listing no longer shown would undo what replaced it: the same
             // items are read again into the one shown now.
             live_listing_->read_again(outcome.names);
-            return;
+            return false;
         }
         carry = carry_rows(*folder_.entries, *outcome.listed);
     }
     const folder::ListingSnapshot before = folder_.entries;
     if (folder_.finish_relist(std::move(outcome.listed), carry) != FolderState::Relist::Changed) {
-        return;
+        return false;
     }
     if (carry.shift && thumbnails_) {
         // The picture keys of the rows drawn move with their rows, as the selection does.
@@ -93,6 +120,7 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
     // The last click named an index of the old listing; another entry may sit there now.
     pointer_.last_click.reset();
     structure_dirty_ = true;
+    return true;
 }
 
 void FileExplorerWidget::refresh_keeping_selection() {

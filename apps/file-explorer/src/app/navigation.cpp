@@ -1,6 +1,5 @@
 // Loading folders, moving through them, and the selection and view commands.
 #include "app/files_app.hpp"
-#include "app/trash_writes.hpp"
 #include "app/working_leftovers.hpp"
 #include "archive/archive.hpp"
 #include "desktop/opener.hpp"
@@ -83,9 +82,12 @@ void FileExplorerWidget::note_location() {
     // second; the calls that find them run once per loaded folder instead.
     auto location = archive::find_containing_archive(folder_.location);
     load_.containing_archive = location ? std::optional(location->archive) : std::nullopt;
-    using Spot = TrashFolders::Spot;
-    const Spot spot = TrashFolders::holding(folder_.location).destination_spot(folder_.location);
-    load_.trash_files = fileops::is_trash_folder(folder_.location) || spot == Spot::Files;
+    // A trash folder is known by where it really is, not by the path that reached it; only
+    // the user's own trash acts as the Trash, while any trash folder takes no new items.
+    using Spot = fileops::TrashSpot;
+    const Spot spot = fileops::TrashSpots().of_folder(folder_.location);
+    load_.trash_files = fileops::is_trash_folder(folder_.location) ||
+                        (spot == Spot::Files && fileops::is_users_trash_files(folder_.location));
     load_.in_a_trash = load_.trash_files || spot != Spot::Outside;
 }
 
@@ -231,9 +233,12 @@ void FileExplorerWidget::show_shortcuts() {
 }
 
 std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesystem::path& path) {
-    // The opener says only through its exit status that no application takes the file.
-    auto on_exit = [slot = opener_ends_,
-                    name = morv_base::lossy_utf8(path.filename().native())](int status) {
+    // The opener says only through its exit status that no application takes the file: a
+    // failure goes to the status line, and every end to whoever waits for this very open.
+    const std::string name = morv_base::lossy_utf8(path.filename().native());
+    LaunchedOpen launch{name, {}};
+    auto on_exit = [slot = opener_ends_, end = launch.end, name](int status) {
+        end.store(status);
         if (status != 0) {
             slot.store({name, status});
             morv_ui::wake_event_loop();
@@ -242,8 +247,7 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
     auto outcome = open_path_or_document(path, {std::move(on_exit), clock_});
     if (!outcome) {
         set_failure_message(i18n::message_with_args(
-            "files-open-failed", {{"name", morv_base::lossy_utf8(path.filename().native())},
-                                  {"error", i18n::shown_text(outcome.error())}}));
+            "files-open-failed", {{"name", name}, {"error", i18n::shown_text(outcome.error())}}));
         return std::unexpected(outcome.error());
     }
     switch (outcome->kind) {
@@ -258,6 +262,9 @@ std::expected<void, std::string> FileExplorerWidget::open_path(const std::filesy
         set_failure_message(i18n::message("files-archive-open-after-extract"));
         return std::unexpected(i18n::answer_text("files-archive-open-after-extract"));
     case OpenOutcome::Kind::Opened:
+        break;
+    case OpenOutcome::Kind::Launched:
+        launched_open_ = std::move(launch);
         break;
     }
     return {};

@@ -26,6 +26,8 @@ constexpr std::string_view kItemsStay =
     "items in the Trash can only be taken out by restoring them";
 constexpr std::string_view kMoveInside =
     "items can't be moved into the Trash's folders; use Move to Trash";
+constexpr std::string_view kNoRenames =
+    "items inside a folder in the Trash can't be renamed; move them out first";
 
 // A command that puts items somewhere: what it does, where, with which items, and for whom.
 struct TrashWrite {
@@ -91,8 +93,7 @@ FileExplorerWidget::trash_guard(const AppCommand& command) {
     if (!write) {
         return std::nullopt;
     }
-    switch (judge_trash_write(TrashFolders::of_user(), write->kind, write->destination,
-                              write->sources)) {
+    switch (judge_trash_write(write->kind, write->destination, write->sources)) {
     case TrashWriteVerdict::Allowed:
         return std::nullopt;
     case TrashWriteVerdict::NoNewItems:
@@ -104,6 +105,9 @@ FileExplorerWidget::trash_guard(const AppCommand& command) {
     case TrashWriteVerdict::MoveInside:
         set_status_message(i18n::message("files-trash-move-inside"));
         return std::unexpected(std::string(kMoveInside));
+    case TrashWriteVerdict::NoRenames:
+        set_status_message(i18n::message("files-trash-no-renames"));
+        return std::unexpected(std::string(kNoRenames));
     case TrashWriteVerdict::TrashInstead:
         break;
     }

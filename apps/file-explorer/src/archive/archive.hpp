@@ -189,7 +189,7 @@ std::filesystem::path numbered_zip_target(const std::filesystem::path& folder,
 
 // Extracts every selected supported archive next to itself into a numbered folder.
 // Messages: "files-archive-select", "files-archive-extracted" ($count); when every archive
-// failed, "files-archive-extract-failed-named" ($name, $error) for one and
+// failed, "files-archive-extract-failed" ($name, $error) for one and
 // "files-archive-extract-failed-several" ($count of archives, $failures) for more; else
 // "files-archive-extracted-partial" ($count of files, $failures).
 FlowStatus extract_archives_here(std::span<const std::filesystem::path> selection,

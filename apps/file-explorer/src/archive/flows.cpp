@@ -121,7 +121,7 @@ FlowStatus extract_archives_here(std::span<const std::filesystem::path> selectio
             "files-archive-extracted-partial", {{"count", count}}, true, true, std::move(failures)};
     }
     if (failures.size() == 1) {
-        return FlowStatus{"files-archive-extract-failed-named",
+        return FlowStatus{"files-archive-extract-failed",
                           {{"name", failures[0].name}, {"error", failures[0].error}},
                           false,
                           true};

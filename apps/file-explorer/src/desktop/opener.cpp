@@ -107,7 +107,7 @@ std::expected<OpenOutcome, std::string> open_path_or_document(const std::filesys
         if (auto started = open_with_default_application(path, std::move(watch)); !started) {
             return std::unexpected(started.error());
         }
-        return OpenOutcome::opened();
+        return OpenOutcome::launched();
     case DocumentOpenerAnswer::Kind::HandledWithText:
         return OpenOutcome::status_text(std::move(answer->text));
     case DocumentOpenerAnswer::Kind::Handled:

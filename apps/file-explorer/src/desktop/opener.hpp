@@ -16,9 +16,11 @@ namespace file_explorer::desktop {
 
 // What opening a path asks of the window: browse a folder (or a folder inside an archive),
 // show the document opener's text, tell the user that a file inside an archive must be
-// extracted first, or nothing more because an application took the file.
+// extracted first, nothing more because the document opener took the file, or wait for the
+// desktop's default-application opener, which says only by how it ends whether an
+// application took the file (its end goes to the watch given to the open).
 struct OpenOutcome {
-    enum class Kind : uint8_t { Browse, Status, InsideArchive, Opened };
+    enum class Kind : uint8_t { Browse, Status, InsideArchive, Opened, Launched };
     Kind kind = Kind::Opened;
     std::filesystem::path browse;
     std::string status;
@@ -28,6 +30,7 @@ struct OpenOutcome {
     }
     static OpenOutcome status_text(std::string text) { return {Kind::Status, {}, std::move(text)}; }
     static OpenOutcome opened() { return {}; }
+    static OpenOutcome launched() { return {Kind::Launched, {}, {}}; }
     static OpenOutcome inside_archive() { return {Kind::InsideArchive, {}, {}}; }
 };
 

@@ -5,9 +5,11 @@
 //
 // Namespace: file_explorer::fileops.
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,10 +150,39 @@ std::optional<Path> trash_files_dir();
 std::optional<Path> ensure_trash_dir();
 // Whether the path is the home trash folder itself (not an item inside it).
 bool is_trash_folder(const Path& path);
-// The trash folder of the user (holding "files" and "info") that `folder` is or lies in, home
-// or per-volume, however the path spells it (links included): recognised by the trash layout
-// and by the identity of the folder opened there. None for any other folder.
-std::optional<Path> trash_folder_of(const Path& folder);
+// Where a path lies among the trash folders: the user's and every other user's, home and per
+// volume, however the path reaches them (a link or a bind mount shows a trash folder under
+// another path; it is the trash all the same). An item belongs in a "files" folder only with its
+// record; everything else of a trash folder keeps the records.
+enum class TrashSpot : uint8_t {
+    Outside,     // in no trash folder
+    Files,       // a trash's "files" folder itself
+    Item,        // directly in a "files" folder: a trashed item, which has a record
+    InsideItem,  // further down, inside a trashed folder
+    Bookkeeping, // the trash folder itself, its "info" folder, or anything else in it
+};
+namespace detail {
+class TrashLayout;
+}
+// Where paths lie among the trash folders; the mount table and the home trash are read once,
+// when it is made, for the many paths one command asks about.
+class TrashSpots {
+public:
+    TrashSpots();
+    ~TrashSpots();
+    TrashSpots(const TrashSpots&) = delete;
+    TrashSpots& operator=(const TrashSpots&) = delete;
+    // Where a folder that receives items is: links are followed to the end.
+    TrashSpot of_folder(const Path& folder) const;
+    // Where an item is: a link is the item itself, only the folders above it are followed.
+    TrashSpot of_item(const Path& item) const;
+
+private:
+    std::unique_ptr<detail::TrashLayout> layout_;
+};
+// Whether `folder` is the "files" folder of a trash folder of the user, however it is reached:
+// the trash operations (restore, delete for good) act on its items.
+bool is_users_trash_files(const Path& folder);
 // The items of every trash folder of the user, hidden ones included: the home trash, then the
 // per-volume ones of the mounted volumes (see volume_trash_files_dirs). None when the home
 // trash folder cannot be listed.
@@ -189,7 +220,8 @@ Result<std::vector<TrashEntry>> list_trash_entries();
 // restored entries; when any selected entry fails the result is the joined error texts.
 Result<size_t> restore_from_trash(const std::vector<Path>& paths);
 // What already stops restoring the chosen entries before anything moves: the first entry whose
-// record can't be read or whose original name is taken, with the error the restore would give.
+// record can't be read, whose place is refused (in a trash folder, off its volume) or whose
+// original name is taken, with the error the restore would give.
 // Entries no longer in the trash are passed over, as the restore does. The restore checks
 // again as it goes; this lets whoever asked hear at once what is known now.
 Result<void> check_restore(const std::vector<Path>& paths);

@@ -4,15 +4,16 @@
 // (".Trash/<uid>" when the volume offers a sticky ".Trash", else ".Trash-<uid>"), so
 // trashing never copies data between volumes. A restore acts only on the entries the user
 // chose, by the trash folder they lie in, and never puts an item outside the volume of a
-// per-volume trash, into a trash folder (where it would have no record), nor over an
-// existing item. Listing, counting and emptying cover every
-// trash folder of the user on the mounted volumes, the home trash first. Where the trash
-// folders are is trash_roots.*; what their records say, trash_info.*.
+// per-volume trash, into any trash folder (where it would have no record), nor over an
+// existing item. Listing, counting and emptying cover every trash folder of the user on the
+// mounted volumes, the home trash first. Where the trash folders are is trash_roots.*; which
+// trash folder a path lies in, trash_layout.*; what their records say, trash_info.*.
 #include "fileops/copy.hpp"
 #include "fileops/transfer_journal.hpp"
 #include "fileops/trash_detail.hpp"
 #include "fileops/trash_folder.hpp"
 #include "fileops/trash_info.hpp"
+#include "fileops/trash_layout.hpp"
 #include "fileops/trash_roots.hpp"
 #include "fileops/trash_volumes.hpp"
 
@@ -144,18 +145,24 @@ struct Tally {
 };
 
 // The identities of the user's trash folders and their "files" and "info" folders (which a
-// bind mount can show elsewhere), taken once for a restore of many entries: a restored item
-// must land in none of them, nor below one.
+// bind mount can show elsewhere): a restored item must land in none of them, nor below one.
 using TrashIdentities = std::set<std::pair<dev_t, ino_t>>;
 
-TrashIdentities trash_identities(const std::vector<TrashFolder>& chosen) {
+// What every place a restore goes to is checked against, taken once for a restore of many
+// entries: the trash layout of the mounted volumes and the identities of the user's trash.
+struct RestoreChecks {
+    TrashLayout layout;
     TrashIdentities identities;
+};
+
+RestoreChecks restore_checks(const std::vector<TrashFolder>& chosen) {
+    RestoreChecks checks;
     auto add = [&](const TrashFolder& folder) {
-        identities.insert({folder.device(), folder.inode()});
+        checks.identities.insert({folder.device(), folder.inode()});
         for (int part : {folder.files(), folder.info()}) {
             struct stat st {};
             if (part >= 0 && ::fstat(part, &st) == 0) {
-                identities.insert({st.st_dev, st.st_ino});
+                checks.identities.insert({st.st_dev, st.st_ino});
             }
         }
     };
@@ -166,7 +173,7 @@ TrashIdentities trash_identities(const std::vector<TrashFolder>& chosen) {
         add(folder);
     }
     std::ranges::for_each(chosen, add);
-    return identities;
+    return checks;
 }
 
 // The deepest folder chain a check climbs before it gives up telling.
@@ -197,29 +204,26 @@ std::expected<bool, std::error_code> lies_in_trash(int dir, const TrashIdentitie
     return std::unexpected(at ? errno_code(ELOOP) : errno_code());
 }
 
-// Whether the canonical path names a trash folder of the user, a volume's shared ".Trash",
-// or anything below one.
-bool names_a_trash(const Path& path) {
-    const TrashLayout layout;
-    for (Path at = path; !at.empty(); at = morv_base::parent_path(at)) {
-        if (layout.root_named(at) || TrashLayout::is_shared_trash(at)) {
-            return true;
-        }
-    }
-    return false;
-}
+// Where a restored item goes: the nearest folder of its place that exists, opened, the folders
+// still missing below it and the item's name.
+struct RestorePlan {
+    Fd existing;
+    std::vector<std::string> missing;
+    std::string name;
+};
 
-// The folder a restored item goes into, opened, and the item's name in it.
+// The folder a restored item goes into, opened.
 struct RestorePlace {
     Fd parent;
     std::string name;
 };
 
-// Opens the folder a restored item goes into, making the folders that are missing above it.
-// It must stay on the volume of a per-volume trash, and neither it nor the item may lie in a
-// trash folder: an item put there without its record would go with the next Empty Trash. The
-// folder that exists is checked by its identity on the descriptor the item then moves into.
-Result<RestorePlace> open_restore_place(const TrashEntry& entry, const TrashIdentities& trashes) {
+// Checks where a restored item goes before anything is made: it must stay on the volume of a
+// per-volume trash, and neither it nor a folder made for it may lie in any trash folder (the
+// user's, another user's, or a trash bound elsewhere): an item put there without its record
+// would go with the next Empty Trash. The folder that exists is checked by its identity too,
+// on the descriptor the item then moves into.
+Result<RestorePlan> plan_restore(const TrashEntry& entry, const RestoreChecks& checks) {
     const Path& original = entry.original_path;
     const Path parent = morv_base::parent_path(original);
     std::string name = morv_base::last_component(original.native());
@@ -247,7 +251,7 @@ Result<RestorePlace> open_restore_place(const TrashEntry& entry, const TrashIden
         }
     }
     const auto parts = morv_base::path_components(parent.native());
-    const std::vector<std::string> missing(
+    std::vector<std::string> missing(
         parts.begin() +
             static_cast<std::ptrdiff_t>(morv_base::path_components(existing.native()).size()),
         parts.end());
@@ -255,21 +259,27 @@ Result<RestorePlace> open_restore_place(const TrashEntry& entry, const TrashIden
     for (const auto& part : missing) {
         planned /= part;
     }
-    if (names_a_trash(planned / name)) {
+    if (checks.layout.place_of(planned / name)) {
         return refused("files-trash-record-into-trash");
     }
     Fd dir(::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) {
         return std::unexpected(io_error(errno_code()));
     }
-    auto inside = lies_in_trash(dir.get(), trashes);
+    auto inside = lies_in_trash(dir.get(), checks.identities);
     if (!inside) {
         return std::unexpected(io_error(inside.error()));
     }
     if (*inside) {
         return refused("files-trash-record-into-trash");
     }
-    for (const auto& part : missing) {
+    return RestorePlan{std::move(dir), std::move(missing), std::move(name)};
+}
+
+// Makes the folders that are missing above a restored item, each below the one checked.
+Result<RestorePlace> make_restore_place(RestorePlan plan) {
+    Fd dir = std::move(plan.existing);
+    for (const auto& part : plan.missing) {
         if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
             return std::unexpected(io_error(errno_code()));
         }
@@ -279,7 +289,7 @@ Result<RestorePlace> open_restore_place(const TrashEntry& entry, const TrashIden
         }
         dir = std::move(next);
     }
-    return RestorePlace{std::move(dir), std::move(name)};
+    return RestorePlace{std::move(dir), std::move(plan.name)};
 }
 
 // Moves a home-trash item back to another file system: staged copy, no-replace placement.
@@ -335,11 +345,15 @@ Result<void> original_name_free(const TrashEntry& entry) {
 }
 
 Result<void> restore_entry(const TrashFolder& trash, const TrashEntry& entry,
-                           const TrashIdentities& trashes) {
+                           const RestoreChecks& checks) {
     if (!entry_exists(trash.files(), entry.trash_name)) {
         return std::unexpected(io_error(errno_code(ENOENT)));
     }
-    auto place = open_restore_place(entry, trashes);
+    auto plan = plan_restore(entry, checks);
+    if (!plan) {
+        return std::unexpected(plan.error());
+    }
+    auto place = make_restore_place(std::move(*plan));
     if (!place) {
         return std::unexpected(place.error());
     }
@@ -385,12 +399,12 @@ Result<TrashEntry> chosen_record(const TrashFolder& trash, const std::string& tr
 
 // Puts one chosen entry back, as its record says.
 Result<void> restore_chosen(const TrashFolder& trash, const std::string& trash_name,
-                            const TrashIdentities& trashes) {
+                            const RestoreChecks& checks) {
     auto entry = chosen_record(trash, trash_name);
     if (!entry) {
         return std::unexpected(std::move(entry.error()));
     }
-    return restore_entry(trash, *entry, trashes);
+    return restore_entry(trash, *entry, checks);
 }
 
 // Removes an item of a trash and its record; either may already be gone.
@@ -506,23 +520,6 @@ std::string trash_candidate(const NameParts& parts, unsigned n) {
     return cut_name(stem, kMaxTrashName - tail.size()) + tail;
 }
 
-// A trash folder, its own "files" and "info" folders and what its "info" holds are the trash
-// itself: moving one of them away would leave every item of that trash without its record.
-bool is_part_of_a_trash(const Path& original) {
-    const TrashLayout layout;
-    if (layout.root_named(original)) {
-        return true;
-    }
-    for (Path at = original; !at.empty(); at = morv_base::parent_path(at)) {
-        const std::string name = morv_base::last_component(at.native());
-        const bool the_part_itself = at == original && name == "files";
-        if ((name == "info" || the_part_itself) && layout.root_named(morv_base::parent_path(at))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Where the item of `path` goes: its parent made canonical, the item's name and the trash
 // folder of its volume.
 struct TrashTarget {
@@ -531,7 +528,7 @@ struct TrashTarget {
     TrashFolder trash;
 };
 
-Result<TrashTarget> trash_target(const Path& path) {
+Result<TrashTarget> trash_target(const Path& path, const TrashLayout& layout) {
     if (morv_base::has_nul(path.native())) {
         return std::unexpected(io_error(std::make_error_code(std::errc::invalid_argument)));
     }
@@ -553,14 +550,20 @@ Result<TrashTarget> trash_target(const Path& path) {
     if (auto home = home_trash_root(); home && morv_base::is_same_or_under(*home, original)) {
         return std::unexpected(message_error(ErrorKind::Io, "files-trash-into-itself", {}));
     }
-    if (is_part_of_a_trash(original)) {
-        return std::unexpected(
-            message_error(ErrorKind::Io, "files-trash-own-part", {{"path", display(original)}}));
-    }
-    // An item of a volume's trash (or inside one) is in the trash already: trashed again it
-    // would land beside itself with a record pointing into the trash.
-    if (names_a_trash(canonical_parent)) {
-        return std::unexpected(message_error(ErrorKind::Io, "files-trash-into-itself", {}));
+    // Whatever lies in a trash folder, however it was reached, is in the trash already or
+    // keeps its records.
+    if (auto place = layout.place_of(original)) {
+        switch (spot_of(*place)) {
+        case TrashSpot::Item:
+        case TrashSpot::InsideItem:
+            // Trashed again it would land beside itself with a record pointing into the trash.
+            return std::unexpected(message_error(ErrorKind::Io, "files-trash-already-trashed",
+                                                 {{"name", morv_base::lossy_utf8(name)}}));
+        default:
+            // Moved away, it would leave every item of that trash without its record.
+            return std::unexpected(message_error(ErrorKind::Io, "files-trash-own-part",
+                                                 {{"path", display(original)}}));
+        }
     }
     auto trash = trash_folder_for(canonical_parent, st.st_dev);
     if (!trash) {
@@ -569,8 +572,8 @@ Result<TrashTarget> trash_target(const Path& path) {
     return TrashTarget{std::move(original), std::move(name), std::move(*trash)};
 }
 
-Result<Path> trash_one(const Path& path) {
-    auto target = trash_target(path);
+Result<Path> trash_one(const Path& path, const TrashLayout& layout) {
+    auto target = trash_target(path, layout);
     if (!target) {
         return std::unexpected(target.error());
     }
@@ -631,8 +634,9 @@ std::optional<std::vector<Path>> list_trash_items() {
 Result<std::vector<Path>> move_to_trash(const std::vector<Path>& paths) {
     std::vector<Path> trashed;
     trashed.reserve(paths.size());
+    const TrashLayout layout;
     for (const auto& path : paths) {
-        auto moved = trash_one(path);
+        auto moved = trash_one(path, layout);
         if (!moved) {
             return std::unexpected(moved.error());
         }
@@ -678,19 +682,23 @@ Result<size_t> restore_from_trash(const std::vector<Path>& paths) {
     if (choice.chosen.empty()) {
         return size_t{0};
     }
-    const TrashIdentities trashes = trash_identities(choice.folders);
+    const RestoreChecks checks = restore_checks(choice.folders);
     for (const auto& chosen : choice.chosen) {
         const TrashFolder& trash = choice.folders[chosen.folder];
         if (!entry_exists(trash.files(), chosen.trash_name)) {
             continue; // left the trash meanwhile: nothing to restore
         }
-        tally.add(restore_chosen(trash, chosen.trash_name, trashes));
+        tally.add(restore_chosen(trash, chosen.trash_name, checks));
     }
     return tally.result();
 }
 
 Result<void> check_restore(const std::vector<Path>& paths) {
     const Choice choice = choose(paths);
+    if (choice.chosen.empty()) {
+        return {};
+    }
+    const RestoreChecks checks = restore_checks(choice.folders);
     for (const auto& chosen : choice.chosen) {
         const TrashFolder& trash = choice.folders[chosen.folder];
         if (!entry_exists(trash.files(), chosen.trash_name)) {
@@ -699,6 +707,11 @@ Result<void> check_restore(const std::vector<Path>& paths) {
         auto entry = chosen_record(trash, chosen.trash_name);
         if (!entry) {
             return std::unexpected(std::move(entry.error()));
+        }
+        // Where the record sends the item is known now: checked as the restore checks it,
+        // without making any folder.
+        if (auto plan = plan_restore(*entry, checks); !plan) {
+            return std::unexpected(std::move(plan.error()));
         }
         if (auto free = original_name_free(*entry); !free) {
             return free;

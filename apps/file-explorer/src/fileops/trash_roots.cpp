@@ -2,6 +2,7 @@
 // volumes, so that trashing never copies data between volumes.
 #include "fileops/trash_roots.hpp"
 
+#include "fileops/trash_layout.hpp"
 #include "fileops/trash_probe.hpp"
 #include "fileops/trash_volumes.hpp"
 
@@ -86,8 +87,10 @@ std::optional<TrashFolder> open_home_trash(bool create) {
 // A volume mounted twice shows the same folder under two tops; the first one counts.
 std::vector<TrashFolder> volume_trash_folders() {
     std::vector<Mount> volumes;
+    const TrashLayout layout;
     for (auto& mount : mounted_volumes()) {
-        if (may_hold_trash(mount) &&
+        // A trash folder bound elsewhere is no volume: what looks like its top is in a trash.
+        if (may_hold_trash(mount) && !layout.shows_trash(mount) &&
             std::none_of(volumes.begin(), volumes.end(),
                          [&](const Mount& known) { return known.point == mount.point; })) {
             volumes.push_back(std::move(mount));
@@ -133,74 +136,31 @@ Result<TrashFolder> trash_folder_for(const Path& canonical_parent, dev_t device)
                                          {{"path", display(canonical_parent)}}));
 }
 
-TrashLayout::TrashLayout() : uid_(uid_text()) {
-    if (auto home = home_trash_root()) {
-        std::error_code code;
-        Path canonical_home = std::filesystem::canonical(*home, code);
-        if (!code) {
-            home_ = std::move(canonical_home);
-        }
-    }
-}
-
-std::optional<TrashRoot> TrashLayout::root_named(const Path& folder) const {
-    if (home_ && morv_base::same_path(*home_, folder)) {
-        return TrashRoot{folder, {}};
-    }
-    const std::string name = morv_base::last_component(folder.native());
-    const Path parent = morv_base::parent_path(folder);
-    if (name == ".Trash-" + uid_ && !parent.empty() && is_mount_point(parent)) {
-        return own_trash_root(parent);
-    }
-    if (name == uid_ && is_shared_trash(parent)) {
-        return shared_trash_root(morv_base::parent_path(parent));
-    }
-    return std::nullopt;
-}
-
-bool TrashLayout::is_shared_trash(const Path& folder) {
-    const Path top = morv_base::parent_path(folder);
-    return morv_base::last_component(folder.native()) == ".Trash" && !top.empty() &&
-           is_mount_point(top);
-}
-
 std::optional<TrashFolder> recognise_trash_files(const Path& files) {
     if (files.empty() || morv_base::has_nul(files.native())) {
         return std::nullopt;
     }
-    // The folder may be reached through a link: its own name is the one that counts.
     std::error_code code;
-    Path canonical_files = std::filesystem::canonical(files, code);
-    if (code || morv_base::last_component(canonical_files.native()) != "files") {
+    const Path canonical_files = std::filesystem::canonical(files, code);
+    if (code) {
         return std::nullopt;
     }
-    auto root = TrashLayout().root_named(morv_base::parent_path(canonical_files));
-    if (!root) {
+    auto place = TrashLayout().place_of(canonical_files);
+    if (!place || !place->users_own || spot_of(*place) != TrashSpot::Files) {
         return std::nullopt;
     }
-    return TrashFolder::open(*root, false);
-}
-
-std::optional<TrashFolder> trash_folder_holding(const Path& path) {
-    std::error_code code;
-    const Path canonical = std::filesystem::canonical(path, code);
-    if (code || morv_base::has_nul(path.native())) {
+    auto folder = TrashFolder::open(place->root, false);
+    struct stat seen {};
+    struct stat opened {};
+    // Its items are then reached through the folder opened from the trash's own place: the
+    // folder the path names must be that very one (a name swapped since, or a look-alike
+    // folder, is not counted).
+    if (!folder || folder->files() < 0 || ::stat(canonical_files.c_str(), &seen) != 0 ||
+        ::fstat(folder->files(), &opened) != 0 || seen.st_dev != opened.st_dev ||
+        seen.st_ino != opened.st_ino) {
         return std::nullopt;
     }
-    const TrashLayout layout;
-    for (Path at = canonical; !at.empty(); at = morv_base::parent_path(at)) {
-        if (auto root = layout.root_named(at)) {
-            auto folder = TrashFolder::open(*root, false);
-            struct stat st {};
-            // A name swapped since the path was resolved leads to another folder: not counted.
-            if (folder && ::lstat(at.c_str(), &st) == 0 && st.st_dev == folder->device() &&
-                st.st_ino == folder->inode()) {
-                return folder;
-            }
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    return folder;
 }
 
 } // namespace detail
@@ -230,9 +190,47 @@ bool is_trash_folder(const Path& path) {
     return files && morv_base::same_path(*files, path);
 }
 
-std::optional<Path> trash_folder_of(const Path& folder) {
-    return trash_folder_holding(folder).transform(
-        [](const TrashFolder& trash) { return trash.root().root; });
+namespace {
+
+// The path with its links resolved as far as it exists; as given when it can't be.
+Path resolved(const Path& path) {
+    std::error_code code;
+    Path out = std::filesystem::weakly_canonical(path, code);
+    return code ? path.lexically_normal() : out;
+}
+
+TrashSpot spot_at(const TrashLayout& layout, const Path& path) {
+    auto place = layout.place_of(path);
+    return place ? spot_of(*place) : TrashSpot::Outside;
+}
+
+} // namespace
+
+TrashSpots::TrashSpots() : layout_(std::make_unique<TrashLayout>()) {}
+
+TrashSpots::~TrashSpots() = default;
+
+TrashSpot TrashSpots::of_folder(const Path& folder) const {
+    if (folder.empty() || morv_base::has_nul(folder.native())) {
+        return TrashSpot::Outside;
+    }
+    return spot_at(*layout_, resolved(folder));
+}
+
+TrashSpot TrashSpots::of_item(const Path& item) const {
+    const std::string name = morv_base::last_component(item.native());
+    const Path parent = morv_base::parent_path(item);
+    if (name.empty() || name == ".." || parent.empty()) {
+        return of_folder(item);
+    }
+    if (morv_base::has_nul(item.native())) {
+        return TrashSpot::Outside;
+    }
+    return spot_at(*layout_, resolved(parent) / name);
+}
+
+bool is_users_trash_files(const Path& folder) {
+    return recognise_trash_files(folder).has_value();
 }
 
 std::vector<Path> volume_trash_files_dirs() {

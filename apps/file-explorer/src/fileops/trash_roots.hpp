@@ -23,28 +23,9 @@ std::vector<TrashFolder> volume_trash_folders();
 // The trash folder an item of `canonical_parent` on device `device` goes to: the home trash
 // on its own volume, else the volume's trash; created when missing.
 Result<TrashFolder> trash_folder_for(const Path& canonical_parent, dev_t device);
-// The trash folder whose "files" folder is `files` (a shown item's parent), when it is one we
-// recognise.
+// The user's own trash folder whose "files" folder is `files` (a shown item's parent, reached
+// by any path: a link or a bind mount included), opened from its own place and checked to be
+// the very folder `files` names.
 std::optional<TrashFolder> recognise_trash_files(const Path& files);
-// The names of the user's trash folders by the trash layout; nothing is opened. The home
-// trash's path is resolved once, for the many paths one question asks about.
-class TrashLayout {
-public:
-    TrashLayout();
-    // The trash folder that the canonical path `folder` names: the home trash, or a volume's
-    // ".Trash-$uid" or ".Trash/$uid" right under its top.
-    std::optional<TrashRoot> root_named(const Path& folder) const;
-    // Whether the canonical path `folder` is a volume's shared ".Trash", which holds the trash
-    // folders of every user of the volume.
-    static bool is_shared_trash(const Path& folder);
-
-private:
-    std::optional<Path> home_;
-    std::string uid_;
-};
-// The trash folder of the user that `path` is or lies in: found by the trash layout on the
-// path with its links resolved, and counted only where the folder opened there is the very
-// folder met on the path.
-std::optional<TrashFolder> trash_folder_holding(const Path& path);
 
 } // namespace file_explorer::fileops::detail

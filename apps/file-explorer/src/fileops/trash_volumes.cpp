@@ -58,7 +58,10 @@ std::optional<Mount> parse_mount_line(std::string_view line) {
     if (fields.size() < 5) {
         return std::nullopt;
     }
-    Mount mount{Path(decode_mount_field(fields[4])), {}};
+    Mount mount{Path(decode_mount_field(fields[4])),
+                {},
+                std::string(fields[2]),
+                Path(decode_mount_field(fields[3]))};
     for (size_t i = 6; i + 1 < fields.size(); ++i) {
         if (fields[i] == "-") {
             mount.type = decode_mount_field(fields[i + 1]);
@@ -111,12 +114,6 @@ bool may_hold_trash(const Mount& mount) {
         "devpts", "devtmpfs",    "efivarfs",   "fusectl",    "hugetlbfs", "mqueue",   "nsfs",
         "proc",   "pstore",      "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",    "tracefs"};
     return std::find(std::begin(kNever), std::end(kNever), mount.type) == std::end(kNever);
-}
-
-bool is_mount_point(const Path& path) {
-    auto points = mount_points();
-    return std::any_of(points.begin(), points.end(),
-                       [&](const Path& p) { return morv_base::same_path(p, path); });
 }
 
 std::optional<Path> volume_top(const Path& path, dev_t device) {

@@ -214,9 +214,12 @@ bool BackgroundJobs::expire_running_operation(morv_base::MonoInstant now) {
     if (!running_operation_ || now < running_operation_->deadline) {
         return false;
     }
-    finished_operation_ = FinishedOperation{
-        running_operation_->id, FinishedOperation::Failure{"files.operation_timed_out",
-                                                           "the operation did not finish in time"}};
+    std::optional<FinishedOperation::Failure> failure;
+    if (running_operation_->kind != RunningOperationKind::OpenFile) {
+        failure = FinishedOperation::Failure{"files.operation_timed_out",
+                                             "the operation did not finish in time"};
+    }
+    finished_operation_ = FinishedOperation{running_operation_->id, std::move(failure)};
     running_operation_.reset();
     return true;
 }

@@ -43,7 +43,9 @@ enum class ShareJobKind : uint8_t { OneUseLink, Person, Options, Revoke };
 
 // What a long-running resource operation waits for. Only the outcome of that kind of job ends
 // it: a share outcome never finishes a remote operation, and no history change finishes any.
-enum class RunningOperationKind : uint8_t { ShareLink, NearbySend, RemoteDav, TrashWork };
+// OpenFile waits for the desktop's default-application opener, which stays as long as the
+// application it started: reaching its deadline means that an application shows the file.
+enum class RunningOperationKind : uint8_t { ShareLink, NearbySend, RemoteDav, TrashWork, OpenFile };
 
 // What the root does with a taken share outcome.
 struct ShareJobEffect {
@@ -136,7 +138,8 @@ public:
     void finish_running_operation(RunningOperationKind kind,
                                   std::optional<FinishedOperation::Failure> failure);
     // Ends the marked operation with a failure once its deadline has passed, so a reply that
-    // never comes cannot block every later start. Answers whether it ended one.
+    // never comes cannot block every later start (an OpenFile ends as a success). Answers
+    // whether it ended one.
     bool expire_running_operation(morv_base::MonoInstant now);
     // Moves the finished record out when its id is `id`; otherwise leaves it in place.
     std::optional<FinishedOperation> take_finished_operation(const OperationId& id);

@@ -77,7 +77,9 @@ void append_availability(const Selection& s, MenuEntries& items) {
 // The items about the selected entries, in a normal folder.
 void append_selection_items(const ContextMenuInput& in, const Selection& s, MenuEntries& items) {
     items.push_back(open_entry(s));
-    items.push_back(item("files-menu-rename", cmd::BeginRename{}));
+    // What a trash folder holds keeps its name until it is restored (or taken out).
+    items.push_back(in.no_new_items ? disabled_item("files-menu-rename-not-in-trash")
+                                    : item("files-menu-rename", cmd::BeginRename{}));
     items.push_back(separator());
     items.push_back(item("files-menu-cut", cmd::Cut{}));
     items.push_back(item("files-menu-copy", cmd::Copy{}));

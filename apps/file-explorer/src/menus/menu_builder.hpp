@@ -37,8 +37,8 @@ struct ContextMenuInput {
     bool folder_is_favourite = false;
     bool clipboard_filled = false;
     bool templates_exist = false;
-    // Whether the folder lies in a trash folder, where nothing new can be made: New Folder and
-    // New File show unavailable, saying why (always so in the Trash).
+    // Whether the folder lies in a trash folder, where nothing new can be made nor renamed: New
+    // Folder, New File and Rename show unavailable, saying why (always so in the Trash).
     bool no_new_items = false;
     bool show_hidden = false;
     // Whether any remote account can be used: the way into them is offered then.

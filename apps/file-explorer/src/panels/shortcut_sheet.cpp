@@ -14,7 +14,8 @@ ModalPanel shortcut_sheet(const i18n::LanguageId& language) {
          {"files-shortcuts-primary", "files-shortcuts-navigate", "files-shortcuts-grid",
           "files-shortcuts-open", "files-shortcuts-location", "files-shortcuts-new-folder",
           "files-shortcuts-edit", "files-shortcuts-hidden", "files-shortcuts-size",
-          "files-shortcuts-context", "files-shortcuts-search", "files-shortcuts-close"}) {
+          "files-shortcuts-context", "files-shortcuts-search", "files-shortcuts-focus",
+          "files-shortcuts-close"}) {
         panel.lines.push_back(text(id));
     }
     panel.wrap_lines = true;

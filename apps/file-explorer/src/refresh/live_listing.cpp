@@ -64,32 +64,37 @@ void LiveListing::gather_modified(bool until_due) {
     }
 }
 
-uint64_t LiveListing::request(const FolderState& folder, bool relist, bool small,
+uint64_t LiveListing::request(const FolderState& folder, Kind kind, bool small,
                               std::vector<std::string> names) {
     ListingRequest request;
     request.small = small;
     request.ticket = ++listing_ticket_;
     request.folder = folder.location;
     request.order = folder.order();
-    if (relist) {
+    if (kind != Kind::Load) {
         request.previous = folder.entries;
         request.names = std::move(names);
     }
-    awaited_ = AwaitedListing{request.ticket, relist};
+    awaited_ = AwaitedListing{request.ticket, kind};
     worker_->request(std::move(request));
     return listing_ticket_;
 }
 
 bool LiveListing::load(const FolderState& folder, bool small) {
     watch_location(folder.location); // before the listing, so no change slips between the two
-    return worker_->wait_for(request(folder, false, small), kQuickListing);
+    return worker_->wait_for(request(folder, Kind::Load, small), kQuickListing);
+}
+
+bool LiveListing::reload_in_place(const FolderState& folder, bool small) {
+    watch_location(folder.location); // as a load: notices that were lost are taken up again
+    return worker_->wait_for(request(folder, Kind::Reload, small), kQuickListing);
 }
 
 bool LiveListing::relist(const FolderState& folder, bool loading) {
     if (load_awaited()) {
         return false; // a load is under way: it lists anyway
     }
-    request(folder, true, !loading && folder.entries->size() <= kSmallFolder);
+    request(folder, Kind::Relist, !loading && folder.entries->size() <= kSmallFolder);
     return true;
 }
 
@@ -99,18 +104,43 @@ bool LiveListing::settle() {
 
 std::optional<LiveListing::Arrival> LiveListing::take(const FolderState& folder) {
     auto outcome = worker_->take();
-    if (!outcome || !awaited_ || outcome->ticket != awaited_->ticket ||
-        outcome->folder != folder.location || !(outcome->order == folder.order())) {
-        return std::nullopt; // nothing, or a listing of a folder left or an order changed since
+    if (!outcome || !awaited_ || outcome->ticket != awaited_->ticket) {
+        return std::nullopt; // nothing, or the outcome of a request replaced since
     }
-    const bool relist = awaited_->relist;
+    const Kind kind = awaited_->kind;
     awaited_.reset();
     if (worker_->background() && outcome->names.empty()) {
         // Under a storm of changes a large folder is listed whole at most half of the time.
         // A patch of the named items costs little whatever the folder's size: it sets no pace.
         relist_not_before_ = std::chrono::steady_clock::now() + outcome->took;
     }
-    return Arrival{std::move(*outcome), relist};
+    if (outcome->folder == folder.location && outcome->order == folder.order()) {
+        return Arrival{std::move(*outcome), kind};
+    }
+    // The order changed while the listing was made (a sort, the hidden items shown or not).
+    // The changes it was to bring in are not lost with it: the awaited listing is always
+    // followed by the next one, or nothing would list this folder again until it is left.
+    const bool same_rows =
+        outcome->folder == folder.location && outcome->order.show_hidden == folder.show_hidden;
+    if (!outcome->names.empty()) {
+        read_again(outcome->names); // patched into the listing shown now, in its order
+        return std::nullopt;
+    }
+    if (same_rows && outcome->listed) {
+        // A listing of the same rows in another order: put in the order shown now.
+        folder::sort_entries(folder.order().key, folder.order().descending, *outcome->listed);
+        outcome->order = folder.order();
+        // Its rows are related to the listing shown when it is applied, whatever that is now.
+        outcome->previous.reset();
+        outcome->carry = {};
+        return Arrival{std::move(*outcome), kind};
+    }
+    if (kind == Kind::Relist) {
+        want_whole_listing();
+    } else {
+        request(folder, kind, false); // the load, made again under the order shown now
+    }
+    return std::nullopt;
 }
 
 void LiveListing::listed(morv_base::MonoInstant now, size_t entry_count) {
@@ -134,8 +164,7 @@ bool LiveListing::note_changes(morv_base::MonoInstant now, size_t entry_count) {
     }
     next_refresh_ = now + refresh_interval(entry_count);
     if (!watch_active_) {
-        relist_wanted_ = true;
-        changed_items_.bits |= WatchNotice::kUnnamed;
+        want_whole_listing();
     }
     return true;
 }
@@ -164,7 +193,7 @@ bool LiveListing::start_wanted(const FolderState& folder, bool loading) {
     names.insert(names.end(), std::make_move_iterator(changed.modified.begin()),
                  std::make_move_iterator(changed.modified.end()));
     ++patches_;
-    request(folder, true, false, std::move(names));
+    request(folder, Kind::Relist, false, std::move(names));
     return true;
 }
 
@@ -174,6 +203,11 @@ void LiveListing::read_again(const std::vector<std::string>& names) {
         again.add_name(name);
     }
     changed_items_.merge(std::move(again));
+    relist_wanted_ = true;
+}
+
+void LiveListing::want_whole_listing() {
+    changed_items_.bits |= WatchNotice::kUnnamed;
     relist_wanted_ = true;
 }
 

@@ -42,11 +42,15 @@ public:
     // listing thread is idle: a fraction of a millisecond, less than handing it over costs.
     static constexpr size_t kSmallFolder = 256;
 
-    // A listing that arrived for the folder shown, and whether it re-lists the folder (else
-    // it is the listing of a load).
+    // What a listing is for: the load of a folder moved to (nothing is shown until it comes),
+    // the folder shown loaded again in place (its listing stays shown, and its rows found by
+    // their addresses, until the new one replaces it), or a re-listing that brings the listing
+    // shown up to date.
+    enum class Kind : uint8_t { Load, Reload, Relist };
+    // A listing that arrived for the folder shown, and what it is for.
     struct Arrival {
         ListingOutcome outcome;
-        bool relist = false;
+        Kind kind = Kind::Load;
     };
 
     // `lister` lists a location (every call is counted, also those of the folder state given
@@ -74,7 +78,7 @@ public:
     // Whether listings are made on a thread of their own.
     bool background() const { return worker_->background(); }
     // Whether the listing of a load (not a re-listing) is under way.
-    bool load_awaited() const { return awaited_ && !awaited_->relist; }
+    bool load_awaited() const { return awaited_ && awaited_->kind != Kind::Relist; }
 
     // Starts the load of the folder state's location (just moved there): points the watch at
     // it, then asks for its listing and waits a moment for it, so that a small folder shows in
@@ -82,6 +86,9 @@ public:
     // it). `small`: the folder is known to be small (listed before with at most kSmallFolder
     // items).
     bool load(const folder::FolderState& folder, bool small);
+    // Loads the folder shown again, keeping its listing until the new one arrives: as load,
+    // but the listing that arrives is related to the one shown, row by row.
+    bool reload_in_place(const folder::FolderState& folder, bool small);
     // Asks for the whole folder listed again, compared with the listing shown; false when a
     // load is under way (it lists anyway). While `loading`, the listing shown tells nothing of
     // the folder's size.
@@ -89,8 +96,9 @@ public:
     // Waits for the listing under way (a caller that needs its rows now); true when it
     // arrived (take it).
     bool settle();
-    // The awaited outcome, when it arrived and still fits the folder state (its location and
-    // order); an outcome of a folder left or an order changed since is dropped.
+    // The awaited outcome, when it arrived, fitted to the folder state: one made under another
+    // order is sorted anew, or (a patch, or other rows) asked for again; an outcome of a
+    // request replaced since is dropped.
     std::optional<Arrival> take(const folder::FolderState& folder);
 
     // The schedule counts from a listing just installed of `entry_count` entries: a folder is
@@ -113,12 +121,14 @@ private:
     // Points the change watch at a location about to be listed (before the listing, so no
     // change slips between the two); the schedule takes over where it can't be watched.
     void watch_location(const std::filesystem::path& path);
-    // Asks the worker for a listing of the folder's location (a load, or a re-listing
-    // compared with the one shown); its ticket.
-    uint64_t request(const folder::FolderState& folder, bool relist, bool small,
+    // Asks the worker for a listing of the folder's location (other than for a load, compared
+    // with the one shown); its ticket.
+    uint64_t request(const folder::FolderState& folder, Kind kind, bool small,
                      std::vector<std::string> names = {});
     // Whether the wanted re-listing lists the whole folder (not only items the notices named).
     bool needs_whole_listing() const;
+    // Wants the whole folder listed again at the next chance.
+    void want_whole_listing();
     // Gathers the content changes of items until they are due (a second after the first of
     // them), or stops gathering.
     void gather_modified(bool until_due);
@@ -139,7 +149,7 @@ private:
     std::unique_ptr<ListingWorker> worker_;
     struct AwaitedListing {
         uint64_t ticket = 0;
-        bool relist = false;
+        Kind kind = Kind::Load;
     };
     std::optional<AwaitedListing> awaited_;
     uint64_t listing_ticket_ = 0;

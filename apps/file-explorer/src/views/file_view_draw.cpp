@@ -306,8 +306,17 @@ struct FileView::Paint {
     }
 
     void focus_ring() const {
+        if (!view.focused_) {
+            return;
+        }
         const auto cursor = view.selection_.cursor();
-        if (!view.focused_ || !cursor || *cursor >= view.entries_.size()) {
+        if (!cursor || *cursor >= view.entries_.size()) {
+            // No entry has the keyboard yet (or there is none): the ring goes round the area
+            // the view is shown in, however few rows it has, so the keyboard's place is seen.
+            const Rect ring = view.visible_area_.value_or(view.bounds_).inset(3, 3);
+            if (!ring.is_empty()) {
+                ctx.scene.stroke_rounded_rect(ring, corner_radius(ring), colors.focus_ring, 2.0);
+            }
             return;
         }
         const Rect ring =

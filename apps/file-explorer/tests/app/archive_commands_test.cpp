@@ -57,7 +57,7 @@ TEST(ArchiveCommands, ABrokenBrowsedArchiveReportsTheExtractionError) {
     f.w().run_command(cmd::Navigate{f.start() / "broken.zip"});
     f.w().run_command(cmd::ExtractBrowsedArchive{});
     EXPECT_EQ(f.status(),
-              msg("files-archive-extract-failed-named",
+              msg("files-archive-extract-failed",
                   {{"name", "broken.zip"}, {"error", msg("files-reason-archive-not-archive")}}));
     EXPECT_TRUE(f.w().status_line().shows_failure());
     EXPECT_FALSE(fs::exists(f.start() / "broken"));

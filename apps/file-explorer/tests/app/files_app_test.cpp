@@ -552,8 +552,9 @@ TEST(RootWidget, ShortcutsPanelHidesChildren) {
     EXPECT_FALSE(f.w().is_focusable());
     f.w().run_command(cmd::ShowShortcuts{});
     ASSERT_TRUE(f.w().modal_panel());
-    EXPECT_EQ(f.w().modal_panel()->lines.size(), 12u);
+    EXPECT_EQ(f.w().modal_panel()->lines.size(), 13u);
     EXPECT_EQ(f.w().modal_panel()->lines[10], i18n::message("files-shortcuts-search"));
+    EXPECT_EQ(f.w().modal_panel()->lines[11], i18n::message("files-shortcuts-focus"));
     EXPECT_TRUE(f.w().children().empty());
     EXPECT_TRUE(f.w().is_focusable());
     EXPECT_FALSE(f.w().take_control_invocation());

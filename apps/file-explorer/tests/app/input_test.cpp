@@ -187,7 +187,8 @@ TEST(Shortcuts, TableOfKeysAndWhatTheyDo) {
          [](auto& w) {
              return !w.last_menu_request().has_value();
          }},
-        {"Tab is nobody's here", Event::key_press(Key::Tab), false, {}},
+        // The root leaves Tab to the toolkit, which moves the keyboard on (tests/app/focus_test).
+        {"Tab is left to the toolkit's focus steps", Event::key_press(Key::Tab), false, {}},
         {"a key release is no shortcut", Event::key_release(Key::F5), false, {}},
     };
     for (const auto& c : cases) {

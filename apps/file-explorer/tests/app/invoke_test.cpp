@@ -372,6 +372,11 @@ TEST(Invoke, AFailedOpenIsAFailure) {
                                {"error", msg("files-reason-program-not-found") + ": xdg-open"}}));
 }
 
+// A place in another user's home trash, where a record may send an item.
+fs::path bobs_trash(const InvokeFixture& f) {
+    return f.tmp / "bob" / ".local" / "share" / "Trash" / "files" / "a.txt";
+}
+
 // A command that did not do what was asked is refused with its reason, never answered as
 // handled, while the window shows the same reason in its own words. `reason` and `shown` are
 // read after the call; where the reason is a message of the window's (the test window is
@@ -513,6 +518,29 @@ TEST(Invoke, ACommandThatDidNotRunIsRefusedWithItsReason) {
          [](InvokeFixture& f) {
              EXPECT_FALSE(f.w().trash_work_running());
              EXPECT_TRUE(fs::exists(f.trash() / "a.txt"));
+         }},
+        {"restore an item whose record points into another user's trash",
+         [](InvokeFixture& f) {
+             ASSERT_TRUE(f.w().trash_items({f.start() / "a.txt"}));
+             test_support::write_file(f.trash().parent_path() / "info" / "a.txt.trashinfo",
+                                      "[Trash Info]\nPath=" + bobs_trash(f).string() +
+                                          "\nDeletionDate=2024-01-02T03:04:05\n");
+             f.w().run_command(cmd::Navigate{f.trash()});
+         },
+         1, "files.entry-command", in_trash("restore", "a.txt"),
+         [](InvokeFixture& f) {
+             return msg("files-trash-record-into-trash", {{"path", bobs_trash(f).string()}});
+         },
+         [](InvokeFixture& f) {
+             return msg("files-restore-failed",
+                        {{"error", msg("files-trash-record-into-trash",
+                                       {{"path", bobs_trash(f).string()}})}});
+         },
+         [](InvokeFixture& f) {
+             EXPECT_FALSE(f.w().trash_work_running());
+             EXPECT_TRUE(fs::exists(f.trash() / "a.txt"));
+             EXPECT_TRUE(fs::exists(f.trash().parent_path() / "info" / "a.txt.trashinfo"));
+             EXPECT_FALSE(fs::exists(f.tmp / "bob"));
          }},
         {"undo with nothing to undo",
          {},

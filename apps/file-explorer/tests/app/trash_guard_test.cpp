@@ -24,6 +24,8 @@ namespace {
 using Answer = std::expected<bool, std::string>;
 const std::string kNoNewItems = "items can only be moved to the Trash, not copied or created there";
 const std::string kItemsStay = "items in the Trash can only be taken out by restoring them";
+const std::string kNoRenames =
+    "items inside a folder in the Trash can't be renamed; move them out first";
 
 std::string json_text(std::string_view text) {
     return nlohmann::json(std::string(text)).dump();
@@ -153,6 +155,83 @@ TEST(TrashGuard, CopiesNewItemsAndRenamesAreRefusedInTheTrashPlace) {
         EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt", "b.txt"}));
         EXPECT_EQ(restorable({f.trash() / "old.txt", f.trash() / "box"}), 2u);
     }
+}
+
+// Inside a trashed folder the window and other programs meet the same rules: nothing is made
+// or renamed there (what it holds may still be taken out), and Move to Trash says the item is
+// in the trash already.
+TEST(TrashGuard, InsideATrashedFolderTheWindowAndProgramsMeetTheSameRules) {
+    const auto inner = [](TrashPlace& f) {
+        return f.trash() / "box" / "inner.txt";
+    };
+    const auto already = [](std::string_view name) {
+        return msg("files-trash-already-trashed", {{"name", std::string(name)}});
+    };
+    const struct {
+        const char* what;
+        std::function<Answer(TrashPlace&)> run;
+        std::string refusal;
+        std::string status;
+    } cases[] = {
+        {"F2 in the window",
+         [](TrashPlace& f) {
+             f.select({"inner.txt"});
+             return f.w().execute(cmd::BeginRename{});
+         },
+         kNoRenames, msg("files-trash-no-renames")},
+        {"a rename asked by a program",
+         [&](TrashPlace& f) {
+             return f.w().invoke_action(
+                 1, "files.rename",
+                 nlohmann::json(
+                     std::vector<std::string>{actions::entry_address(inner(f)), "new.txt"})
+                     .dump());
+         },
+         kNoRenames, msg("files-trash-no-renames")},
+        {"a new folder", [](TrashPlace& f) { return f.w().execute(cmd::NewFolder{}); }, kNoNewItems,
+         msg("files-trash-no-new-items")},
+        {"a new folder asked by a program",
+         [](TrashPlace& f) {
+             return f.w().invoke_action(1, "files.new-folder", json_text("Reports"));
+         },
+         kNoNewItems, msg("files-trash-no-new-items")},
+        {"Delete in the window",
+         [](TrashPlace& f) {
+             f.select({"inner.txt"});
+             return f.w().execute(cmd::TrashSelection{});
+         },
+         already("inner.txt"), msg("files-delete-failed", {{"error", already("inner.txt")}})},
+        {"Move to Trash asked by a program",
+         [&](TrashPlace& f) {
+             return f.w().invoke_action(
+                 1, "files.entry-command",
+                 nlohmann::json(std::vector<std::string>{"trash", actions::entry_address(inner(f))})
+                     .dump());
+         },
+         already("inner.txt"), msg("files-delete-failed", {{"error", already("inner.txt")}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrashPlace f;
+        write_file(inner(f), "inner");
+        f.w().run_command(cmd::Navigate{f.trash() / "box"});
+        ASSERT_EQ(f.names(), std::vector<std::string>{"inner.txt"});
+        EXPECT_EQ(c.run(f), Answer(std::unexpected(c.refusal)));
+        EXPECT_EQ(f.status(), c.status);
+        EXPECT_FALSE(f.w().rename_target());
+        EXPECT_EQ(disk_names(f.trash() / "box"), std::set<std::string>{"inner.txt"});
+        EXPECT_EQ(disk_names(f.trash()), (std::set<std::string>{"box", "old.txt"}));
+        EXPECT_EQ(restorable({f.trash() / "old.txt", f.trash() / "box"}), 2u);
+    }
+    // What a trashed folder holds may still be taken out.
+    TrashPlace f;
+    write_file(inner(f), "inner");
+    f.w().run_command(cmd::Navigate{f.trash() / "box"});
+    f.select({"inner.txt"});
+    f.w().run_command(cmd::Cut{});
+    f.w().run_command(cmd::Navigate{f.start()});
+    EXPECT_EQ(f.w().execute(cmd::Paste{}), Answer(true));
+    EXPECT_EQ(test_support::read_file(f.start() / "inner.txt"), "inner");
 }
 
 TEST(TrashGuard, ACutPastedIntoTheTrashIsTrashedWithItsRecordsAndUndone) {

@@ -2,7 +2,8 @@
 // answers (a FUSE or network mount whose server is gone) the Trash place is listed on the
 // window's listing thread, and Empty Trash counts and empties the home trash, leaving that
 // volume out; a volume trash's own folders are never moved to the trash; and a volume's trash
-// opened by its path has the Trash place's rules.
+// opened by its path (also through a link or a bind mount) has the Trash place's rules.
+#include "private_mounts.hpp"
 #include "root_fixture.hpp"
 #include "unanswering_volume.hpp"
 
@@ -93,15 +94,20 @@ const std::string kMoveInside = "items can't be moved into the Trash's folders; 
 const std::string kTrashedAlready =
     "Use the separately confirmed permanent-delete action for items already in Trash";
 
-// How the user got to a volume's trash: typed in the path bar, given on the command line, or
-// through a link of their own.
-enum class Route { PathBar, CommandLine, Link };
+// How the user got to a volume's trash: typed in the path bar, given on the command line,
+// through a link of their own, or through a bind mount of the trash folder elsewhere (which
+// looks like the top of a volume of its own).
+enum class Route { PathBar, CommandLine, Link, BindMount };
 
 std::string route_name(Route route) {
     return route == Route::PathBar       ? "the path bar"
            : route == Route::CommandLine ? "the command line"
-                                         : "a link";
+           : route == Route::Link        ? "a link"
+                                         : "a bind mount";
 }
+
+// The routes that need nothing of the system; a bind mount needs mounts of the test's own.
+constexpr Route kPlainRoutes[] = {Route::PathBar, Route::CommandLine, Route::Link};
 
 // A volume's own trash (".Trash-<uid>" on a volume of the mount table) holding v.txt and the
 // folder dir with their records, shown by `route`; a.txt in the start folder beside a link to
@@ -111,6 +117,16 @@ struct VolumeTrashShown : RootFixture {
     fs::path volume = tmp / "volume";
     fs::path root = volume / (".Trash-" + std::to_string(::getuid()));
     fs::path shown;
+    // The trash folder bound elsewhere (the bind mount's route), let go before the folders go.
+    struct Bound {
+        fs::path at;
+        std::string failure = "not bound";
+        ~Bound() {
+            if (failure.empty()) {
+                ::umount2(at.c_str(), MNT_DETACH);
+            }
+        }
+    } bound{tmp / "bound"};
 
     explicit VolumeTrashShown(Route route) : RootFixture({"a.txt"}) {
         fs::create_directories(files() / "dir");
@@ -124,6 +140,13 @@ struct VolumeTrashShown : RootFixture {
         write_file(tmp / "Templates" / "Note.txt", "note");
         fs::create_directory_symlink(files(), start() / "to-trash");
         shown = route == Route::Link ? start() / "to-trash" : files();
+        if (route == Route::BindMount) {
+            fs::create_directory(bound.at);
+            bound.failure = private_mounts::bind(root, bound.at);
+            EXPECT_EQ(bound.failure, "");
+            mounts.add_bind(bound.at, volume, "/" + root.filename().native());
+            shown = bound.at / "files";
+        }
         if (route == Route::CommandLine) {
             widget = std::make_unique<FileExplorerWidget>(
                 tmp / "config", tmp / "home", morv_ui::UserDirs(), clock, ListingSetup(), shown);
@@ -146,12 +169,10 @@ struct VolumeTrashShown : RootFixture {
     }
 };
 
-} // namespace
-
-// A volume's trash opened by its path (from the path bar, the command line or a link) has the
-// Trash place's rules: nothing is trashed again, pasted, dropped, created or renamed inside it,
-// each refusal is told, and every item keeps its record.
-TEST(TrashVolumes, AVolumeTrashOpenedByItsPathRefusesWhatTheTrashRefuses) {
+// A volume's trash opened by its path (from the path bar, the command line, a link or a bind
+// mount elsewhere) has the Trash place's rules: nothing is trashed again, pasted, dropped,
+// created or renamed inside it, each refusal is told, and every item keeps its record.
+void refuses_what_the_trash_refuses(Route route) {
     const struct {
         const char* what;
         std::function<Answer(VolumeTrashShown&)> run;
@@ -206,61 +227,88 @@ TEST(TrashVolumes, AVolumeTrashOpenedByItsPathRefusesWhatTheTrashRefuses) {
          },
          kItemsStay, "files-trash-items-stay"},
     };
-    for (const Route route : {Route::PathBar, Route::CommandLine, Route::Link}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + " through " + route_name(route));
-            VolumeTrashShown f(route);
-            ASSERT_EQ(f.names(), (std::vector<std::string>{"dir", "v.txt"}));
-            EXPECT_EQ(c.run(f), Answer(std::unexpected(c.refusal)));
-            if (c.status_id != nullptr) {
-                EXPECT_EQ(f.status(), msg(c.status_id));
-            }
-            EXPECT_FALSE(f.w().rename_target());
-            EXPECT_EQ(disk_names(f.files()), (std::set<std::string>{"dir", "v.txt"}));
-            EXPECT_TRUE(fs::is_empty(f.files() / "dir"));
-            EXPECT_EQ(disk_names(f.root / "info"),
-                      (std::set<std::string>{"dir.trashinfo", "v.txt.trashinfo"}));
-            EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt", "to-trash"}));
-            EXPECT_EQ(f.restorable(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " through " + route_name(route));
+        VolumeTrashShown f(route);
+        ASSERT_EQ(f.names(), (std::vector<std::string>{"dir", "v.txt"}));
+        EXPECT_EQ(c.run(f), Answer(std::unexpected(c.refusal)));
+        if (c.status_id != nullptr) {
+            EXPECT_EQ(f.status(), msg(c.status_id));
         }
+        EXPECT_FALSE(f.w().rename_target());
+        EXPECT_EQ(disk_names(f.files()), (std::set<std::string>{"dir", "v.txt"}));
+        EXPECT_TRUE(fs::is_empty(f.files() / "dir"));
+        EXPECT_EQ(disk_names(f.root / "info"),
+                  (std::set<std::string>{"dir.trashinfo", "v.txt.trashinfo"}));
+        EXPECT_EQ(disk_names(f.start()), (std::set<std::string>{"a.txt", "to-trash"}));
+        EXPECT_EQ(f.restorable(), 2u);
+        EXPECT_EQ(disk_names(f.root), (std::set<std::string>{"files", "info"}));
     }
 }
 
 // Shown by its path, a volume's trash lists and acts as the Trash place does: its menus are the
 // Trash's (New Folder and New File unavailable, with the reason), Move to Trash asks before
 // deleting for good, and Restore puts an item back where its record says.
-TEST(TrashVolumes, AVolumeTrashOpenedByItsPathActsAsTheTrash) {
-    for (const Route route : {Route::PathBar, Route::CommandLine, Route::Link}) {
-        SCOPED_TRACE(route_name(route));
-        VolumeTrashShown f(route);
-        f.lay_out(1000); // wide: the app menu repeats none of the toolbar's controls
-        f.w().open_context_menu({100, 100});
-        EXPECT_EQ(f.w().context_menu().items().size(), 1u);
-        EXPECT_EQ(f.w().context_menu().items()[0].label, msg("files-menu-empty-trash"));
-        f.w().run_command(cmd::ShowAppMenu{});
-        const auto& first = f.w().context_menu().items().at(0);
-        EXPECT_EQ(first.label, msg("files-menu-new-folder-not-in-trash"));
-        EXPECT_FALSE(first.enabled);
-        EXPECT_EQ(f.w().context_menu().items().at(1).label,
-                  msg("files-menu-new-file-not-in-trash"));
+void acts_as_the_trash(Route route) {
+    SCOPED_TRACE(route_name(route));
+    VolumeTrashShown f(route);
+    f.lay_out(1000); // wide: the app menu repeats none of the toolbar's controls
+    f.w().open_context_menu({100, 100});
+    EXPECT_EQ(f.w().context_menu().items().size(), 1u);
+    EXPECT_EQ(f.w().context_menu().items()[0].label, msg("files-menu-empty-trash"));
+    f.w().run_command(cmd::ShowAppMenu{});
+    const auto& first = f.w().context_menu().items().at(0);
+    EXPECT_EQ(first.label, msg("files-menu-new-folder-not-in-trash"));
+    EXPECT_FALSE(first.enabled);
+    EXPECT_EQ(f.w().context_menu().items().at(1).label, msg("files-menu-new-file-not-in-trash"));
 
-        f.select({"v.txt"});
-        f.w().run_command(cmd::TrashSelection{});
-        ASSERT_TRUE(f.w().modal_panel());
-        EXPECT_EQ(f.w().modal_panel()->confirm, panels::ConfirmKind::PermanentDelete);
-        EXPECT_EQ(disk_names(f.files()), (std::set<std::string>{"dir", "v.txt"}));
-        const auto confirm = f.w().confirm_command();
-        ASSERT_TRUE(confirm);
-        f.w().close_panel();
-        f.w().run_command(*confirm);
-        EXPECT_EQ(disk_names(f.files()), std::set<std::string>{"dir"});
-        EXPECT_EQ(disk_names(f.root / "info"), std::set<std::string>{"dir.trashinfo"});
+    f.select({"v.txt"});
+    f.w().run_command(cmd::TrashSelection{});
+    ASSERT_TRUE(f.w().modal_panel());
+    EXPECT_EQ(f.w().modal_panel()->confirm, panels::ConfirmKind::PermanentDelete);
+    EXPECT_EQ(disk_names(f.files()), (std::set<std::string>{"dir", "v.txt"}));
+    const auto confirm = f.w().confirm_command();
+    ASSERT_TRUE(confirm);
+    f.w().close_panel();
+    f.w().run_command(*confirm);
+    EXPECT_EQ(disk_names(f.files()), std::set<std::string>{"dir"});
+    EXPECT_EQ(disk_names(f.root / "info"), std::set<std::string>{"dir.trashinfo"});
 
-        f.select({"dir"});
-        f.w().run_command(cmd::RestoreFromTrash{});
-        EXPECT_TRUE(fs::is_directory(f.volume / "docs" / "dir"));
-        EXPECT_TRUE(disk_names(f.files()).empty());
-        EXPECT_TRUE(disk_names(f.root / "info").empty());
-        EXPECT_TRUE(f.names().empty());
+    f.select({"dir"});
+    f.w().run_command(cmd::RestoreFromTrash{});
+    EXPECT_TRUE(fs::is_directory(f.volume / "docs" / "dir"));
+    EXPECT_TRUE(disk_names(f.files()).empty());
+    EXPECT_TRUE(disk_names(f.root / "info").empty());
+    EXPECT_TRUE(f.names().empty());
+}
+
+} // namespace
+
+TEST(TrashVolumes, AVolumeTrashOpenedByItsPathRefusesWhatTheTrashRefuses) {
+    for (const Route route : kPlainRoutes) {
+        refuses_what_the_trash_refuses(route);
     }
+}
+
+// A bind mount shows the trash folder elsewhere, on what looks like the top of a volume of its
+// own: it is the trash all the same (in a child with mounts of its own, whose failures are
+// told here).
+TEST(TrashVolumes, AVolumeTrashBoundElsewhereRefusesWhatTheTrashRefuses) {
+    RUN_WITH_PRIVATE_MOUNTS([]() -> std::string {
+        refuses_what_the_trash_refuses(Route::BindMount);
+        return ::testing::Test::HasFailure() ? "failed through a bind mount (see above)" : "";
+    });
+}
+
+TEST(TrashVolumes, AVolumeTrashOpenedByItsPathActsAsTheTrash) {
+    for (const Route route : kPlainRoutes) {
+        acts_as_the_trash(route);
+    }
+}
+
+TEST(TrashVolumes, AVolumeTrashBoundElsewhereActsAsTheTrash) {
+    RUN_WITH_PRIVATE_MOUNTS([]() -> std::string {
+        acts_as_the_trash(Route::BindMount);
+        return ::testing::Test::HasFailure() ? "failed through a bind mount (see above)" : "";
+    });
 }

@@ -2,6 +2,8 @@
 // that receives items, not for the item itself), and which moves, copies, new items and renames
 // are allowed, refused or turned into trashing.
 #include "app/trash_writes.hpp"
+#include "fileops/fileops.hpp"
+#include "mount_table_fixture.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -10,18 +12,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using file_explorer::judge_trash_write;
-using file_explorer::TrashFolders;
 using file_explorer::TrashWriteKind;
 using file_explorer::TrashWriteVerdict;
-using Spot = TrashFolders::Spot;
+using Spot = file_explorer::fileops::TrashSpot;
 
-// A home trash and a volume's trash with one trashed file and one trashed folder, a plain
-// folder beside them, and links into the trash from outside and out of it from inside.
+// The user's home trash and a volume's trash of another user, each with one trashed file and
+// one trashed folder, a plain folder beside them, and links into the trash from outside and out
+// of it from inside.
 struct Trashes {
     test_support::TempDir tmp;
+    test_support::ScopedEnv data{"XDG_DATA_HOME", (tmp / "data").c_str()};
+    test_support::TestMountTable mounts{tmp / "mounts"};
     fs::path home = tmp / "data/Trash";
     fs::path volume = tmp / "vol/.Trash-1000";
     Trashes() {
+        mounts.add_volume(tmp / "vol");
         for (const fs::path& root : {home, volume}) {
             fs::create_directories(root / "files/folder/inner");
             fs::create_directories(root / "info");
@@ -32,12 +37,10 @@ struct Trashes {
         fs::create_directory_symlink(home / "files", tmp / "docs/to-trash");
         fs::create_symlink(tmp / "docs/a.txt", home / "files/link-out");
     }
-    TrashFolders folders() const { return TrashFolders({home, volume}); }
 };
 
 TEST(TrashFolders, WhereAPathIs) {
     Trashes t;
-    const TrashFolders trash = t.folders();
     const struct {
         fs::path path;
         bool item; // asked as an item (a link is itself) or as a receiving folder
@@ -57,10 +60,19 @@ TEST(TrashFolders, WhereAPathIs) {
         {t.home / "info", true, Spot::Bookkeeping},
         {t.volume / "info/file.txt.trashinfo", true, Spot::Bookkeeping},
         {t.home / "files/../info", false, Spot::Bookkeeping},
+        // Every user's trash is a trash: a volume's shared one, and a home trash anywhere.
+        {t.tmp / "vol/.Trash", false, Spot::Bookkeeping},
+        {t.tmp / "vol/.Trash/1001/files", false, Spot::Files},
+        {t.tmp / "vol/.Trash/1001/files/x.txt", true, Spot::Item},
+        {t.tmp / "users/bob/.local/share/Trash/files/dir/x", true, Spot::InsideItem},
+        // Only at a volume's top: the same names further down are plain folders.
+        {t.tmp / "vol/docs/.Trash-1000/files", false, Spot::Outside},
+        {t.tmp / "vol/.Trash-x/files", false, Spot::Outside},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.native() + (c.item ? " as item" : " as folder"));
-        EXPECT_EQ(c.item ? trash.item_spot(c.path) : trash.destination_spot(c.path), c.spot);
+        const file_explorer::fileops::TrashSpots spots;
+        EXPECT_EQ(c.item ? spots.of_item(c.path) : spots.of_folder(c.path), c.spot);
     }
 }
 
@@ -127,11 +139,16 @@ TEST(TrashWrites, WhatEachWriteBecomes) {
         {"a trashed item copied out", K::Copy, docs, {trashed}, V::Allowed},
         {"a trashed item renamed", K::Rename, {}, {trashed}, V::ItemsStay},
         {"a plain item renamed", K::Rename, {}, {docs / "a.txt"}, V::Allowed},
-        {"content of a trashed folder renamed", K::Rename, {}, {inner}, V::Allowed},
+        {"content of a trashed folder renamed", K::Rename, {}, {inner}, V::NoRenames},
+        {"content of a trashed folder renamed with a plain item",
+         K::Rename,
+         {},
+         {docs / "a.txt", inner},
+         V::NoRenames},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(judge_trash_write(t.folders(), c.kind, c.destination, c.sources), c.verdict);
+        EXPECT_EQ(judge_trash_write(c.kind, c.destination, c.sources), c.verdict);
     }
 }
 

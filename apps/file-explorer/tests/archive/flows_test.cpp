@@ -80,7 +80,7 @@ TEST(ArchiveFlow, ExtractReportsEveryFailureAndKeepsGoing) {
               (std::set<std::string>{"bad.zip", "evil.zip", "good.zip", "good"}));
 
     // None extracted is a failure, not a count of none; nothing changed on disk to list again.
-    const fe::FlowStatus one_failed{"files-archive-extract-failed-named",
+    const fe::FlowStatus one_failed{"files-archive-extract-failed",
                                     {{"name", std::string("bad.zip")},
                                      {"error", fe::failure_text(fe::ReadFailure::NotAnArchive)}},
                                     false,

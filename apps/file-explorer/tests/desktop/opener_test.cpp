@@ -1,6 +1,7 @@
 // Opening items: archives and folders are browsed, files go to the document opener or to the
 // desktop's default application (a fake xdg-open here), the terminal starts in the current
 // folder; programs are found only in absolute search-path entries and never through a shell.
+#include "actions/addresses.hpp"
 #include "app/files_app.hpp"
 #include "archive_fixtures.hpp"
 #include "desktop/opener.hpp"
@@ -15,6 +16,8 @@
 #include <morv_ui/scene.hpp>
 #include <morv_ui/text.hpp>
 #include <morv_ui/theme.hpp>
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cerrno>
@@ -482,6 +485,97 @@ TEST(Opener, OnlyAnOpenerThatEndsAtOnceReportsAFailure) {
         }
         EXPECT_EQ(shown, c.status);
     }
+}
+
+// Another program that starts an open learns how it went: the window waits for the opener as
+// it does to tell the user, and the operation ends with the same verdict, in English. A call
+// that only invokes the open is answered at once, as before, once the file was handed over.
+TEST(Opener, AStartedOpenFinishesAsItsOpenerEnded) {
+    using std::chrono::seconds;
+    const std::string no_application = "No application is set up to open “blob.qqzz”";
+    const struct {
+        const char* end; // how the fake xdg-open (or the viewer it became) ends
+        seconds ran_for;
+        morv_ui::InvokeResult result;
+        std::optional<std::string> shown; // the window's status line
+    } cases[] = {
+        {"exit 3\n", seconds(0), morv_ui::InvokeResult::refuse(no_application),
+         i18n::message_with_args("files-open-no-application", {{"name", "blob.qqzz"}})},
+        {"exit 4\n", seconds(2),
+         morv_ui::InvokeResult::refuse(
+             "Could not open “blob.qqzz”: the opener ended with status 4"),
+         i18n::message_with_args(
+             "files-open-failed",
+             {{"name", "blob.qqzz"},
+              {"error", i18n::message_with_args("files-reason-opener-status", {{"status", 4}})}})},
+        {"exit 0\n", seconds(0), morv_ui::InvokeResult::done(), std::nullopt},
+        // Still there when its verdict would have come: an application shows the file.
+        {"exit 4\n", seconds(600), morv_ui::InvokeResult::done(), std::nullopt},
+    };
+    const morv_ui::OperationId id{7, 7, 7};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.end) + " after " + std::to_string(c.ran_for.count()) + " s");
+        const auto clock = std::make_shared<SteppedClock>();
+        Fixture f(clock);
+        // It waits for the test's word, or ends when the test ended without giving it.
+        write_script(f.bin() / "xdg-open",
+                     "while [ ! -e \"${0%/*}/go\" ] && [ -d \"${0%/*}\" ]; do /bin/sleep 0.01; "
+                     "done\n"
+                     "echo done > \"${0%/*}/ended\"\n" +
+                         std::string(c.end));
+        const fs::path file = f.start() / "blob.qqzz";
+        test_support::write_file(file, "x");
+        f.w().navigate_to(f.start());
+        const std::string payload = nlohmann::json(actions::entry_address(file)).dump();
+
+        const auto started = f.w().start_resource_operation(id, {2, "files.open", payload, {}});
+        ASSERT_EQ(started.kind, morv_ui::StartOutcome::Kind::Started) << started.refusal;
+        EXPECT_EQ(f.w().start_resource_operation({8}, {1, "files.refresh", "", {}}).refusal,
+                  "another file operation is still running");
+        clock->advance(c.ran_for);
+        std::optional<morv_ui::FinishedOperation> finished = f.w().poll_resource_operation(id);
+        EXPECT_EQ(finished.has_value(), c.ran_for > desktop::kOpenerVerdictWindow)
+            << "ended before the opener did";
+        test_support::write_file(f.bin() / "go", "");
+        ASSERT_TRUE(wait_for_file(f.bin() / "ended"));
+        for (int i = 0; i < 2000 && !finished; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            finished = f.w().poll_resource_operation(id);
+        }
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->id, id);
+        EXPECT_EQ(finished->result, c.result);
+        EXPECT_FALSE(f.w().poll_resource_operation(id)); // handed out once
+        // The window tells the same end on the next event after it, and nothing otherwise.
+        std::optional<std::string> shown;
+        for (int i = 0; i < 2000 && !shown && (c.shown || i < 20); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            morv_ui::EventContext ctx;
+            f.w().handle_event(morv_ui::Event::pointer_move(1, 1), ctx);
+            shown = f.w().status_message();
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+
+    // Invoked, the open is answered as handed over; the window alone tells how it went.
+    const auto clock = std::make_shared<SteppedClock>();
+    Fixture f(clock);
+    write_script(f.bin() / "xdg-open", "exit 3\n");
+    const fs::path file = f.start() / "blob.qqzz";
+    test_support::write_file(file, "x");
+    f.w().navigate_to(f.start());
+    const auto invoked = f.w().invoke_resource_operation(
+        false, {2, "files.open", nlohmann::json(actions::entry_address(file)).dump(), {}});
+    EXPECT_EQ(invoked.result, std::optional(morv_ui::InvokeResult::done()));
+    EXPECT_FALSE(f.w().jobs().operation_running());
+    std::optional<std::string> shown;
+    for (int i = 0; i < 2000 && !shown; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        morv_ui::EventContext ctx;
+        f.w().handle_event(morv_ui::Event::pointer_move(1, 1), ctx);
+        shown = f.w().status_message();
+    }
+    EXPECT_EQ(shown, i18n::message_with_args("files-open-no-application", {{"name", "blob.qqzz"}}));
 }
 
 } // namespace

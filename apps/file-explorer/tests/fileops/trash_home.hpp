@@ -31,6 +31,10 @@ public:
     Path work() const { return dir_.path(); }
     // Makes a mounted volume one of the volumes the trash knows.
     void add_volume(const Path& point) { mounts_.add_volume(point); }
+    // Makes a bind mount at `point` of the folder `root` of that volume one the trash knows.
+    void add_bind(const Path& point, const Path& volume, const std::string& root) {
+        mounts_.add_bind(point, volume, root);
+    }
 
 private:
     TempDir dir_;

@@ -189,7 +189,8 @@ TEST(FileopsTrash, ErrorTextsComeFromTheCatalogOfTheLanguage) {
     const auto english = file_explorer::i18n::default_language();
     for (const char* id :
          {"files-trash-unusable", "files-trash-unavailable", "files-trash-unavailable-for",
-          "files-trash-list-failed", "files-trash-into-itself", "files-trash-record-no-path",
+          "files-trash-list-failed", "files-trash-into-itself", "files-trash-already-trashed",
+          "files-trash-own-part", "files-trash-record-no-path",
           "files-trash-record-path-not-allowed", "files-trash-record-path-relative",
           "files-trash-record-outside-volume", "files-trash-record-into-trash",
           "files-trash-record-unreadable"}) {

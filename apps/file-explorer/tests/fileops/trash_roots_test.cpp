@@ -4,6 +4,10 @@
 #include "trash_home.hpp"
 #include "unanswering_volume.hpp"
 
+#include "i18n/i18n.hpp"
+
+#include <morv_base/scoped_env.hpp>
+
 #include <functional>
 
 using namespace fileops_test;
@@ -345,7 +349,11 @@ TEST_F(VolumeTrashTest, ATrashsOwnFoldersAndRecordsAreNotTrashed) {
                              shared / "files" / "shared.txt"}) {
         auto refused = fo::move_to_trash({item});
         ASSERT_FALSE(refused) << item;
-        EXPECT_EQ(refused.error().message_id, "files-trash-into-itself") << item;
+        EXPECT_EQ(refused.error().message_id, "files-trash-already-trashed") << item;
+        EXPECT_EQ(refused.error().text,
+                  file_explorer::i18n::message_with_args("files-trash-already-trashed",
+                                                         {{"name", item.filename().native()}}))
+            << item;
         EXPECT_TRUE(exists_no_follow(item)) << item;
     }
     EXPECT_EQ(names_in(own / "files"), (std::vector<std::string>{"folder", "own.txt"}));
@@ -381,6 +389,7 @@ TEST_F(VolumeTrashTest, ARestoreNeverPutsAnItemIntoATrashFolder) {
     ASSERT_TRUE(exists_no_follow(shared / "files" / "b"));
     ASSERT_TRUE(fo::ensure_trash_dir());
     const Path home_trash = home.files().parent_path();
+    const std::string other = std::to_string(::getuid() + 1);
 
     struct Case {
         const char* name;
@@ -395,12 +404,21 @@ TEST_F(VolumeTrashTest, ARestoreNeverPutsAnItemIntoATrashFolder) {
         {"into-the-other-trash", own, ".Trash/" + uid + "/files/reborn.txt"},
         {"into-the-shared-folder", shared, ".Trash/reborn.txt"},
         {"from-home-into-a-volume", home_trash, (own / "files" / "reborn.txt").string()},
+        // Another user's trash folders are trash folders too: their Empty Trash would take it.
+        {"into-another-users-trash", own, ".Trash-" + other + "/files/reborn.txt"},
+        {"into-another-users-shared-trash", own, ".Trash/" + other + "/files/reborn.txt"},
+        {"from-home-into-another-home", home_trash,
+         (home.work() / "bob/.local/share/Trash/files/reborn.txt").string()},
     };
     for (const auto& c : cases) {
         write_file(c.trash / "files" / c.name, c.name);
         write_record(c.trash / "info", c.name, c.recorded);
     }
     auto expect_refused = [&](const Path& trash, const std::string& name) {
+        // Whoever asks hears it before any work starts, as the restore itself would say.
+        auto checked = fo::check_restore({trash / "files" / name});
+        ASSERT_FALSE(checked) << name;
+        EXPECT_EQ(checked.error().message_id, "files-trash-record-into-trash") << name;
         auto restored = fo::restore_from_trash({trash / "files" / name});
         ASSERT_FALSE(restored) << name;
         EXPECT_EQ(restored.error().message_id, "files-trash-record-into-trash") << name;
@@ -412,10 +430,13 @@ TEST_F(VolumeTrashTest, ARestoreNeverPutsAnItemIntoATrashFolder) {
     }
     EXPECT_EQ(names_in(own / "files"),
               (std::vector<std::string>{"a", "absolute-into-files", "into-a-new-folder-of-files",
-                                        "into-files", "into-info", "into-the-other-trash",
-                                        "into-the-trash-folder"}));
+                                        "into-another-users-shared-trash",
+                                        "into-another-users-trash", "into-files", "into-info",
+                                        "into-the-other-trash", "into-the-trash-folder"}));
     EXPECT_EQ(names_in(own), (std::vector<std::string>{"files", "info"}));
     EXPECT_EQ(names_in(volume.path() / ".Trash"), std::vector<std::string>{uid});
+    EXPECT_FALSE(exists_no_follow(volume.path() / (".Trash-" + other)));
+    EXPECT_FALSE(exists_no_follow(home.work() / "bob"));
     expect_trash_entries(std::size(cases) + 2);
 
     // Nor does a restore make the volume's own trash folder where it is missing: that trash
@@ -471,4 +492,148 @@ TEST_F(VolumeTrashTest, AVolumeThatDoesNotAnswerIsLeftOut) {
     auto emptied = fo::empty_trash();
     ASSERT_TRUE(emptied) << emptied.error().text;
     EXPECT_EQ(*emptied, 2u);
+}
+
+// Run as a user who is not root, a record of that user's trash may name root's trash folders
+// (".Trash-0", ".Trash/0" on the volume, root's ".local/share/Trash"): each restore is refused
+// up front and by the restore, and the item and its record stay where they are.
+TEST_F(VolumeTrashTest, ARestoreAsAnotherUserStaysOutOfRootsTrash) {
+    home.add_volume(volume.path());
+    fs::create_directories(volume.path() / "mine");
+    ::chown((volume.path() / "mine").c_str(), kNobody, kNogroup);
+    const Path roots_home = home.work() / "root";
+    std::string failure = run_unprivileged(home.work(), [&]() -> std::string {
+        const struct {
+            const char* name;
+            bool on_volume; // else in the home trash
+            std::string recorded;
+        } cases[] = {
+            {"into-roots-trash", true, ".Trash-0/files/back.txt"},
+            {"into-roots-shared-trash", true, ".Trash/0/files/back.txt"},
+            {"into-roots-home-trash", false,
+             (roots_home / ".local/share/Trash/files/back.txt").string()},
+        };
+        for (const auto& c : cases) {
+            const Path item = (c.on_volume ? volume.path() / "mine" : home.work()) / c.name;
+            write_file(item, c.name);
+            auto trashed = fo::move_to_trash({item});
+            if (!trashed) {
+                return std::string(c.name) + ": trash: " + trashed.error().text;
+            }
+            const Path in_trash = (*trashed)[0];
+            const Path info = in_trash.parent_path().parent_path() / "info";
+            write_record(info, c.name, c.recorded);
+            auto checked = fo::check_restore({in_trash});
+            auto restored = fo::restore_from_trash({in_trash});
+            if (checked || checked.error().message_id != "files-trash-record-into-trash") {
+                return std::string(c.name) + ": not refused up front";
+            }
+            if (restored || restored.error().message_id != "files-trash-record-into-trash") {
+                return std::string(c.name) + ": restored";
+            }
+            if (read_file(in_trash) != c.name ||
+                !exists_no_follow(info / (std::string(c.name) + ".trashinfo"))) {
+                return std::string(c.name) + ": the item or its record moved";
+            }
+        }
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(exists_no_follow(volume.path() / ".Trash-0"));
+    EXPECT_FALSE(exists_no_follow(volume.path() / ".Trash"));
+    EXPECT_FALSE(exists_no_follow(roots_home));
+}
+
+// A bind mount shows a trash folder under another path, on what looks like the top of a volume
+// of its own. Reached there, the home trash and a volume's trash are the trash all the same:
+// their items are in the trash already (never trashed again into a trash made inside the
+// trash), they are chosen, restored and deleted for good through it, and the bound trash is
+// listed once.
+TEST_F(VolumeTrashTest, ATrashShownByABindMountIsTheTrash) {
+    TmpfsMount home_volume;
+    if (!home_volume.ok()) {
+        GTEST_SKIP() << home_volume.reason();
+    }
+    // The home trash on a volume of its own, so that it too can be bound elsewhere.
+    morv_base::ScopedEnv data("XDG_DATA_HOME", (home_volume.path() / "data").c_str());
+    home.add_volume(volume.path());
+    home.add_volume(home_volume.path());
+    const std::string own_name = ".Trash-" + std::to_string(::getuid());
+    const Path home_trash = home_volume.path() / "data" / "Trash";
+    for (const Path& folder : {volume.path() / "docs", home_volume.path() / "docs"}) {
+        fs::create_directories(folder);
+        write_file(folder / "a.txt", folder.parent_path().filename().native());
+    }
+    auto trashed = fo::move_to_trash(
+        {volume.path() / "docs" / "a.txt", home_volume.path() / "docs" / "a.txt"});
+    ASSERT_TRUE(trashed) << trashed.error().text;
+    ASSERT_EQ(*trashed,
+              (std::vector<Path>{own_trash() / "files" / "a.txt", home_trash / "files" / "a.txt"}));
+
+    struct Bound {
+        Path real;
+        Path seen;
+        bool mounted = false;
+        ~Bound() {
+            if (mounted) {
+                ::umount2(seen.c_str(), MNT_DETACH);
+            }
+        }
+    };
+    Bound bound[] = {{own_trash(), home.work() / "seen-volume"},
+                     {home_trash, home.work() / "seen-home"}};
+    for (Bound& b : bound) {
+        fs::create_directory(b.seen);
+        if (::mount(b.real.c_str(), b.seen.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            GTEST_SKIP() << "cannot bind a folder here: " << std::strerror(errno);
+        }
+        b.mounted = true;
+    }
+    home.add_bind(bound[0].seen, volume.path(), "/" + own_name);
+    home.add_bind(bound[1].seen, home_volume.path(), "/data/Trash");
+
+    for (const Bound& b : bound) {
+        SCOPED_TRACE(b.seen);
+        const Path files = b.seen / "files";
+        const fo::TrashSpots spots;
+        EXPECT_EQ(spots.of_folder(files), fo::TrashSpot::Files);
+        EXPECT_EQ(spots.of_folder(b.seen), fo::TrashSpot::Bookkeeping);
+        EXPECT_EQ(spots.of_item(files / "a.txt"), fo::TrashSpot::Item);
+        EXPECT_TRUE(fo::is_users_trash_files(files));
+
+        auto again = fo::move_to_trash({files / "a.txt"});
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().message_id, "files-trash-already-trashed");
+        auto part = fo::move_to_trash({files});
+        ASSERT_FALSE(part);
+        EXPECT_EQ(part.error().message_id, "files-trash-own-part");
+        EXPECT_EQ(names_in(b.real), (std::vector<std::string>{"files", "info"}));
+        EXPECT_EQ(names_in(b.real / "files"), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(names_in(b.real / "info"), std::vector<std::string>{"a.txt.trashinfo"});
+
+        auto chosen = fo::select_trash_items({files / "a.txt"});
+        ASSERT_TRUE(chosen);
+        ASSERT_EQ(chosen->size(), 1u);
+        EXPECT_EQ(chosen->front().item_path, b.real / "files" / "a.txt");
+    }
+    // The bound volume trash is no volume of its own: each trash folder is listed once, and
+    // what looks like a trash at its top (a trash folder inside the trash) is not one.
+    fs::create_directories(own_trash() / own_name / "files");
+    fs::create_directories(own_trash() / own_name / "info");
+    EXPECT_EQ(fo::volume_trash_files_dirs(), std::vector<Path>{own_trash() / "files"});
+    expect_trash_entries(2);
+
+    // Restored and deleted through the bind mounts, as the Trash would.
+    auto restored = fo::restore_from_trash(
+        {bound[0].seen / "files" / "a.txt", bound[1].seen / "files" / "a.txt"});
+    ASSERT_TRUE(restored) << restored.error().text;
+    EXPECT_EQ(*restored, 2u);
+    EXPECT_EQ(read_file(volume.path() / "docs" / "a.txt"), volume.path().filename().native());
+    EXPECT_EQ(read_file(home_volume.path() / "docs" / "a.txt"),
+              home_volume.path().filename().native());
+    ASSERT_TRUE(fo::move_to_trash({volume.path() / "docs" / "a.txt"}));
+    auto deleted = fo::delete_from_trash({bound[0].seen / "files" / "a.txt"});
+    ASSERT_TRUE(deleted) << deleted.error().text;
+    EXPECT_EQ(*deleted, 1u);
+    expect_trash_entries(0);
 }

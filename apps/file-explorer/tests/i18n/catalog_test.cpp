@@ -8,9 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 using namespace file_explorer::i18n;
 
@@ -33,6 +36,168 @@ int count_selects(const fluent_ast::Pattern& p) {
     }
     return n;
 }
+
+// The message ids that the window's parts and the programs answered in English rely on, by
+// section and in catalog order, separated by spaces. Neither catalog may lose one: a missing
+// id shows as the id itself.
+const std::pair<const char*, const char*> kRequiredIds[] = {
+    {"Before the first section", "files-time-unknown"},
+    {"Keyboard shortcuts",
+     "files-shortcuts-title files-shortcuts-summary files-shortcuts-primary "
+     "files-shortcuts-navigate files-shortcuts-grid files-shortcuts-open "
+     "files-shortcuts-location files-shortcuts-new-folder files-shortcuts-edit "
+     "files-shortcuts-hidden files-shortcuts-size files-shortcuts-context "
+     "files-shortcuts-close"},
+    {"Availability actions and status",
+     "files-keep-offline files-use-automatic-storage files-pinned-by-parent "
+     "files-retry-download files-free-local-space files-no-pin-needed files-no-direct-pin "
+     "files-keeping-offline files-using-automatic files-offline-policy-failed "
+     "files-no-retryable-transfer files-retrying-transfers files-retry-failed "
+     "files-no-local-space-releasable files-freeing-local-space files-free-local-space-failed "
+     "files-eviction-needs-confirmation files-destructive-eviction-title "
+     "files-destructive-eviction-summary files-destructive-eviction-no-replica "
+     "files-destructive-eviction-loss files-destructive-eviction-protected "
+     "files-destructive-eviction-confirm files-destructive-eviction-started "
+     "files-permanent-delete-title files-permanent-delete-summary files-permanent-delete-loss "
+     "files-permanent-delete-confirm files-empty-trash-title files-empty-trash-summary "
+     "files-empty-trash-confirm"},
+    {"Properties and availability sheet",
+     "files-property-collaborative-record files-property-content files-residency-metadata-only "
+     "files-residency-partly-local files-residency-local files-property-on-device "
+     "files-property-sharing files-property-history files-properties-collab-summary "
+     "files-availability-title files-availability-title-short files-not-stored "
+     "files-partly-stored files-stored files-kept-offline-parent files-kept-offline "
+     "files-automatic-storage files-replica-unverified files-replica-counts "
+     "files-transfer-state files-transfer-idle files-transfer-queued "
+     "files-transfer-downloading files-transfer-uploading files-transfer-verifying"},
+    {"Sharing",
+     "files-search-collaborative-records files-search-record-provenance "
+     "files-copy-one-time-link files-share-composer-named files-share-composer-link "
+     "files-share-choice-view files-share-choice-edit files-share-choice-day "
+     "files-share-choice-week files-share-choice-month files-share-choice-never "
+     "files-share-choice-one-use files-share-choice-bounded-uses files-share-creating "
+     "files-share-invalid-options files-share-link-needs-expiry files-share-invalid-uses "
+     "files-share-recipient-unreachable files-sharing-access files-share-with "
+     "files-revoke-subject files-shared-link files-share-link-pending "
+     "files-share-change-pending files-select-collaborative-file files-select-shared-file "
+     "files-sharing-unavailable files-creating-one-use-link files-share-with-progress "
+     "files-revoking-access files-not-shared files-anyone-link files-can-view files-can-edit "
+     "files-grant-active files-grant-expired files-grant-revoked files-grant-exhausted "
+     "files-no-expiry files-expires files-share-grant-line files-sharing-title "
+     "files-certified-devices files-certified-device-detail files-device-cap-own "
+     "files-device-cap-admit files-device-cap-host files-device-cap-read-all "
+     "files-device-cap-member files-sharing-summary files-link-copied files-share-created "
+     "files-share-created-pending files-share-created-delivered files-access-revoked "
+     "files-share-inactive"},
+    {"History and conflict resolution",
+     "files-version-history files-restore-previous files-resolve-keep-current "
+     "files-resolve-use-other files-history-version-line files-history-older "
+     "files-conflict-needs-review files-conflict-resolved-strategy files-conflict-resolved "
+     "files-strategy-keep-current files-strategy-use-other files-strategy-keep-both "
+     "files-strategy-merge files-conflict-line files-conflict-resolve-hint "
+     "files-conflict-unsupported-hint files-history-title files-history-summary "
+     "files-history-change-pending files-select-file-with-history files-version-restored "
+     "files-restoring-version files-keeping-current files-applying-other "
+     "files-merging-versions files-merge-review-menu files-merge-review-title "
+     "files-merge-review-summary files-merge-review-checking "
+     "files-merge-review-checking-detail files-merge-review-safe "
+     "files-merge-review-needs-review files-merge-review-unavailable "
+     "files-merge-review-no-apply files-merge-review-incoming files-merge-review-diff "
+     "files-merge-review-guard files-merge-review-undo files-merge-apply-safe "
+     "files-merge-apply-safe-detail files-conflict-workflow-required "
+     "files-conflict-resolved-signed files-history-change-saved files-history-action-created "
+     "files-history-action-edited files-history-action-renamed files-history-action-moved "
+     "files-history-action-deleted files-history-action-conflict-resolved "
+     "files-history-action-restored files-history-action-changed files-history-current-version "
+     "files-history-timeline-detail files-history-preview-title files-history-compare-title "
+     "files-history-selected-action files-history-selected-by files-history-selected-at "
+     "files-history-version-id files-history-content-identity files-history-metadata-identity "
+     "files-history-no-content files-history-compare-content files-history-compare-metadata "
+     "files-history-same files-history-different files-history-show-activity "
+     "files-history-compare files-history-hide-compare files-history-restore-selected "
+     "files-history-current-version-label files-history-timeline-a11y "
+     "files-history-timeline-a11y-item"},
+    {"Accessible collaborative state",
+     "files-a11y-transfer-failed files-a11y-transfer-queued files-a11y-downloading "
+     "files-a11y-uploading files-a11y-verifying files-a11y-online-only "
+     "files-a11y-partly-offline files-a11y-available-offline files-a11y-kept-offline-parent "
+     "files-a11y-kept-offline files-a11y-replica-unknown files-a11y-durably-replicated "
+     "files-a11y-not-durably-replicated files-a11y-shared-recipients "
+     "files-a11y-version-conflict"},
+    {"Service and received-share errors/status",
+     "files-history-encode-failed files-history-request-too-large files-history-restore-failed "
+     "files-conflict-strategy-unsupported files-conflict-encode-failed "
+     "files-conflict-request-too-large files-conflict-resolve-failed "
+     "files-share-wrong-response files-share-runtime-failed files-share-unavailable-error "
+     "files-share-encode-failed files-share-request-too-large files-share-request-failed "
+     "files-share-flush-failed files-share-no-response files-share-response-too-large "
+     "files-share-response-truncated files-share-response-invalid files-share-refused "
+     "files-received-refused files-received-retry-refused files-received-wrong-response "
+     "files-received-runtime-failed files-received-encode-failed "
+     "files-received-request-too-large files-received-unavailable files-received-no-response "
+     "files-received-response-too-large files-received-response-truncated "
+     "files-received-response-invalid files-received-not-available "
+     "files-received-fd-clone-failed files-received-fd-invalid files-received-file "
+     "files-received-mount-starting files-received-admitted files-received-link-read-failed "
+     "files-received-link-too-large files-received-link-invalid-text files-received-link-empty"},
+    {"Application chrome and navigation",
+     "files-app-title files-back files-forward files-up files-view-list files-view-grid "
+     "files-sort-by files-view-options files-path-placeholder files-place-home "
+     "files-place-favourites files-place-favorites files-place-system files-place-root "
+     "files-place-trash files-place-workspace files-place-documents files-place-downloads "
+     "files-place-pictures files-place-music files-place-videos"},
+    {"List, empty/error state and accessibility",
+     "files-column-name files-column-size files-column-modified files-try-again files-loading "
+     "files-loading-folder files-loading-title files-loading-detail "
+     "files-directory-read-failed files-load-error-title files-load-error-detail "
+     "files-a11y-load-error files-a11y-panel-details files-a11y-dialog-close "
+     "files-a11y-activity files-a11y-current-folder files-a11y-places files-a11y-favourite "
+     "files-a11y-system-location files-a11y-place-description files-a11y-breadcrumbs "
+     "files-a11y-current-breadcrumb files-a11y-open-folder files-empty-trash "
+     "files-empty-folder files-item-count files-selected-count files-a11y-list "
+     "files-a11y-folder files-a11y-file files-new-name-placeholder"},
+    {"Properties",
+     "files-property-type files-property-location files-property-size files-property-modified "
+     "files-property-dimensions files-property-duration files-property-pages "
+     "files-property-codec files-property-container files-property-unknown "
+     "files-properties-title files-properties-summary"},
+    {"Ordinary operation results",
+     "files-new-folder-default-name files-created-folder files-new-folder-failed "
+     "files-permanently-deleted files-delete-failed files-moved-to-trash files-restored "
+     "files-undo-move-trash files-undo-trash-restored files-undo-trash-unavailable "
+     "files-undo-trash-failed files-restore-failed files-trash-already-empty "
+     "files-emptied-trash files-empty-trash-failed files-copied files-cut files-created-file "
+     "files-new-file-failed files-added-favourite files-removed-favourite "
+     "files-moved-with-failures files-moved-to-folder files-nothing-to-move files-pasted "
+     "files-pasted-with-failures files-renamed files-rename-failed"},
+    {"Context, view and sort menus",
+     "files-menu-open files-action-reveal files-menu-restore files-menu-delete-permanently "
+     "files-menu-empty-trash files-menu-rename files-action-rename-prompt files-menu-cut "
+     "files-menu-copy files-menu-properties files-menu-paste files-menu-new-folder "
+     "files-menu-new-file files-menu-move-trash files-menu-add-favourite "
+     "files-menu-remove-favourite files-menu-hide-hidden files-menu-show-hidden "
+     "files-menu-sort-name files-menu-sort-size files-menu-sort-type files-menu-sort-date "
+     "files-menu-open-terminal files-sort-name files-sort-size files-sort-type files-sort-date "
+     "files-sort-ascending files-sort-descending files-new-from-template files-drag-items"},
+    {"Archives",
+     "files-archive-extract files-archive-extract-here files-archive-compress "
+     "files-archive-select-compress files-archive-read-only files-archive-open-after-extract "
+     "files-archive-select files-archive-extracted files-archive-extracted-partial "
+     "files-archive-extract-failed files-archive-created files-archive-create-failed"},
+    {"File-operation validation",
+     "files-folder-name-empty files-folder-name-slash files-name-empty files-name-slash "
+     "files-no-parent files-name-exists files-destination-inspect-failed "
+     "files-destination-names-exhausted files-source-no-name files-menu-send-nearby "
+     "files-action-send-nearby-device files-nearby-send-to-device files-nearby-select-one "
+     "files-nearby-loading-devices files-nearby-no-devices files-nearby-choose-device "
+     "files-nearby-queueing files-nearby-accepted files-nearby-declined files-nearby-cancelled "
+     "files-nearby-retrying files-nearby-accept files-nearby-retry files-nearby-consent-detail "
+     "files-nearby-retry-detail files-nearby-offer-title files-nearby-offer-summary "
+     "files-nearby-offer-size files-nearby-failed-title files-nearby-failed-device "
+     "files-nearby-choose-destination files-nearby-no-destinations "
+     "files-nearby-destination-count files-nearby-save-to-destination "
+     "files-nearby-save-and-remember files-share-not-available files-name-invalid"},
+};
 
 } // namespace
 
@@ -57,6 +222,34 @@ TEST(I18nCatalog, BothCatalogsAreEmbeddedAndParseWithoutErrors) {
             EXPECT_TRUE(ids.insert(m.id).second) << folder << " defines " << m.id << " twice";
             EXPECT_TRUE(m.id.starts_with("files-")) << m.id;
             EXPECT_NE(m.value, nullptr) << m.id;
+        }
+    }
+}
+
+TEST(I18nCatalog, EveryRequiredIdIsInBothCatalogsInItsOrder) {
+    for (const char* folder : {"en-US", "de-DE"}) {
+        const FluentResource r = parse_fluent(embedded_catalog(folder));
+        std::map<std::string, size_t> position;
+        for (size_t i = 0; i < r.messages.size(); ++i) {
+            position.emplace(r.messages[i].id, i);
+        }
+        std::optional<size_t> previous;
+        std::string previous_id;
+        for (const auto& [section, list] : kRequiredIds) {
+            std::istringstream ids(list);
+            for (std::string id; ids >> id;) {
+                const auto at = position.find(id);
+                if (at == position.end()) {
+                    ADD_FAILURE() << folder << " lacks " << id << " (" << section << ")";
+                    continue;
+                }
+                if (previous) {
+                    EXPECT_GT(at->second, *previous)
+                        << folder << ": " << id << " stands before " << previous_id;
+                }
+                previous = at->second;
+                previous_id = id;
+            }
         }
     }
 }

@@ -491,6 +491,25 @@ TEST(FileViewDraw, FocusRingOnTheCursorWhenFocused) {
     EXPECT_EQ(commands_of<morv_ui::StrokeRoundedRect>(f.scene).size(), 1u);
 }
 
+// A list that has the keyboard with no entry on it yet (Tab into it, or an empty folder) rings
+// the area it is shown in, so the keyboard's place can be seen; without focus nothing is ringed.
+TEST(FileViewDraw, FocusRingRoundTheShownAreaWithoutACursor) {
+    for (const size_t count : {size_t{30}, size_t{0}}) {
+        SCOPED_TRACE(count);
+        CommandQueue q;
+        auto v = make_view(fv_test::files(count), Rect{0, 0, 300, 1100}, q, {});
+        fv_test::Frame f;
+        f.draw(*v, Rect{0, 40, 300, 400});
+        EXPECT_TRUE(commands_of<morv_ui::StrokeRoundedRect>(f.scene).empty());
+        v->set_focus(true);
+        f.draw(*v, Rect{0, 40, 300, 400});
+        auto rings = commands_of<morv_ui::StrokeRoundedRect>(f.scene);
+        ASSERT_EQ(rings.size(), 1u);
+        EXPECT_EQ(rings[0]->rect, (Rect{3, 43, 297, 397}));
+        EXPECT_EQ(rings[0]->color, f.theme.colors.focus_ring);
+    }
+}
+
 } // namespace
 
 namespace {

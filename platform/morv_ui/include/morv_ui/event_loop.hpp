@@ -5,6 +5,7 @@
 // shows its frames; tests feed it synthetic events and read what it did.
 #include <morv_ui/context.hpp>
 #include <morv_ui/event.hpp>
+#include <morv_ui/focus.hpp>
 #include <morv_ui/layout.hpp>
 #include <morv_ui/widget.hpp>
 
@@ -40,9 +41,10 @@ public:
     Size viewport() const { return viewport_; }
     double scale() const { return scale_; }
 
-    // One input event: handle_event with the scale factor, the focus request, then every
-    // control invocation (taken until none is left and run in order), then the after-event
-    // hook. Returns the event context as the root left it.
+    // One input event: handle_event with the scale factor, the focus request (or, for a Tab
+    // that no widget took, a step along the focus stops), then every control invocation (taken
+    // until none is left and run in order), then the after-event hook. Returns the event
+    // context as the root left it.
     EventContext dispatch(const Event& event);
     // A worker asked for attention: the next turn syncs and draws.
     void wake();
@@ -74,10 +76,11 @@ public:
 
     size_t layout_count() const { return layout_count_; }
     size_t sync_count() const { return sync_count_; }
+    // The key of the widget that has the keyboard, as the loop gave it last.
+    const std::optional<std::string>& focus_key() const { return focus_.key(); }
 
 private:
     void layout();
-    void apply_focus_request(const std::string& id);
 
     Widget& root_;
     State state_;
@@ -91,6 +94,7 @@ private:
     std::optional<morv_base::MonoInstant> last_frame_;
     std::optional<Point> pointer_;
     std::optional<std::string> title_;
+    FocusTracker focus_;
     size_t layout_count_ = 0;
     size_t sync_count_ = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // ToggleGroup: a row of segments of which one is chosen (a segmented control). A press on a
-// segment, Left/Right while focused, or the select action choose one; the choice becomes a
-// control invocation carrying the segment's index, taken by the window loop.
+// segment, Left/Right while focused (Enter or Space: the next one, wrapping), or the select
+// action choose one; the choice becomes a control invocation carrying the segment's index, taken
+// by the window loop.
 #include <morv_ui/button.hpp>
 #include <morv_ui/widget.hpp>
 
