@@ -2,13 +2,13 @@
 # The window's published actions from another process: in a private session bus
 # (dbus-run-session) and under Xvfb, `busctl --user` copies a file, opens a folder and pastes
 # there through the window, and the file appears on disk. Also checks the listing of resources,
-# an unhandled invocation, a refusal, a long-running start that completes at once, and an open
-# that no application takes, answered as handed over when invoked and refused when started and
-# polled (the desktop's opener is a stand-in that says so the way xdg-open does). Then the
-# services the window builds itself: a collaborative record of the workspace's index, found by
-# Search although its file is not listed, is resolved and revealed (the window lists its
-# folder), and a configured WebDAV account's details and sign-in panels open (no server is
-# needed for those).
+# the lookup of listed files by address, an unhandled invocation, a refusal, a long-running start
+# that completes at once, and an open that no application takes, answered as handed over when
+# invoked and refused when started and polled (the desktop's opener is a stand-in that says so
+# the way xdg-open does). Then the services the window builds itself: a collaborative record of
+# the workspace's index, found by Search although its file is not listed, is resolved and
+# revealed (the window lists its folder), and a configured WebDAV account's details and sign-in
+# panels open (no server is needed for those).
 # $1 is the built binary.
 set -euo pipefail
 
@@ -69,6 +69,30 @@ target="files.entry:$(local_key "$ws/target")"
 # The resource tree names the current folder.
 listing=$("${bus[@]}" ListResources) || fail "ListResources failed"
 [[ $listing == *"files.folder:$(local_key "$ws")"* ]] || fail "no folder resource: $listing"
+
+# Two listed files of one kind, looked up by address: each resource has its own address, title
+# and default new name, and the same actions as the other.
+quoted='say "hi" \ there.txt'
+lookup() {
+  busctl --user --json=short call io.morv.FileExplorer /io/morv/FileExplorer \
+    io.morv.FileExplorer.Actions Resource s "files.entry:$(local_key "$ws/$1")"
+}
+echo hi >"$ws/$quoted"
+expect_folder "$ws"
+for _ in $(seq 100); do lookup "$quoted" >/dev/null 2>&1 && break; sleep 0.05; done
+python3 - "$(lookup report.txt)" "$(lookup "$quoted")" "$(local_key "$ws/report.txt")" \
+  "$(local_key "$ws/$quoted")" "$quoted" <<'PY' || fail "the looked-up entries' resources differ"
+import json, sys
+first, second = (json.loads(json.loads(a)["data"][0])[0] for a in sys.argv[1:3])
+for r, key, name in ((first, sys.argv[3], "report.txt"), (second, sys.argv[4], sys.argv[5])):
+    assert r["address"] == "files.entry:" + key, r["address"]
+    assert r["title"] == name, r["title"]
+    rename = next(a for a in r["actions"] if a["name"] == "rename")
+    assert rename["input"]["properties"]["value"]["default"] == name
+def shape(r):
+    return [{k: v for k, v in a.items() if k != "input"} for a in r["actions"]]
+assert shape(first) == shape(second)
+PY
 
 # A refresh is answered, and the folder is listed again before the next call is answered.
 listed_here() { grep -c " $ws\$" "$listings" || true; }

@@ -109,6 +109,13 @@ BusReply search_reply(morv_ui::Widget& root, std::string_view text) {
 
 BusReply resource_reply(morv_ui::Widget& root, const morv_actions::ActionContext& ctx,
                         const std::string& address) {
+    if (const auto* describer = dynamic_cast<const ResourceDescriber*>(&root)) {
+        auto text = describer->describe_resource(address);
+        if (!text) {
+            return error_reply(kBusErrorUnknownResource, "no resource at this address");
+        }
+        return text_reply(std::move(*text));
+    }
     auto found = root.resource_for(ctx, address);
     if (!found) {
         return error_reply(kBusErrorUnknownResource, "no resource at this address");

@@ -7,7 +7,9 @@
 #include <morv_ui/widget.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace file_explorer::actions {
 
@@ -36,6 +38,15 @@ struct BusReply {
     std::string first, second;
     bool finished = false, succeeded = false;
     std::string error_name;
+};
+
+// A root that writes the description of the resource at an address itself (what a Resource
+// call answers), with the same bytes as describing its resource_for, but without building it.
+class ResourceDescriber {
+public:
+    virtual ~ResourceDescriber() = default;
+    // describe_resources of the one resource at the address, or none when there is none.
+    virtual std::optional<std::string> describe_resource(std::string_view address) const = 0;
 };
 
 // UI thread: the reply to one call, from the root widget. A call that fails inside the root

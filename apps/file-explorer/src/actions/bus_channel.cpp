@@ -5,6 +5,7 @@
 
 #include "actions/after_answer.hpp"
 #include "actions/bus_answers.hpp"
+#include "actions/caller_gate.hpp"
 #include "actions/turn_queue.hpp"
 
 #include <morv_base/clock.hpp>
@@ -18,13 +19,18 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <linux/sockios.h>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 
 namespace file_explorer::actions {
 
@@ -35,6 +41,27 @@ constexpr size_t kMaxText = 64 * 1024;
 constexpr size_t kMaxArguments = 64;
 constexpr size_t kMaxWaitingCalls = 256;
 constexpr const char* kTooManyCalls = "the window has too many calls waiting";
+// Output. A bus daemon busy with a flood may read what the window writes slower than the
+// window makes it, and it would pile up here, ahead of every later answer. The socket keeps
+// little of it (the bus library gives it megabytes). The UI thread answers a further call only
+// while the socket holds less than kAnswerRoom to write and nothing waits in the connection's
+// queue (answers can be large); refusals kept for later (caller_gate.hpp) go only below
+// kQuietOutput, so answers go first; and beyond kMaxQueuedOutput messages in the queue the bus
+// thread reads no further message (each may be refused at once). What the window has not read
+// waits in the daemon. While answers or refusals wait for room, the bus thread looks again
+// every few milliseconds.
+constexpr int kSocketOutput = 256 * 1024;
+constexpr int kAnswerRoom = 64 * 1024;
+constexpr int kQuietOutput = 16 * 1024;
+constexpr uint64_t kMaxQueuedOutput = 1024;
+constexpr int kOutputRetryMs = 5;
+// The UI thread looks at the socket again once it has written this much since it last looked
+// (a look costs a system call, and a caller that calls in turn gets small answers).
+constexpr size_t kLookAgain = 16 * 1024;
+// After this many messages read, the bus thread hands the memory a burst left free back to the
+// system once the connection has been quiet for a second (see trim_after_burst).
+constexpr uint64_t kBurstMessages = 4096;
+constexpr int kQuietMs = 1000;
 
 // Set on the UI thread while it serves: calls it reads itself need no signal to reach it.
 thread_local bool t_serving = false;
@@ -61,28 +88,44 @@ struct ReadyReply {
 // Reads a call's arguments; fails with the error its caller is given.
 using ReadCall = int (*)(sd_bus_message* m, BusCall& call, sd_bus_error* error);
 
-// A call that waits until the bus daemon has said who sent it.
+// A call that waits until the bus daemon has said who sent it, read already.
 struct HeldCall {
     sd_bus_message* message = nullptr;
-    ReadCall read = nullptr;
+    BusCall call{BusMethod::List};
 };
 
+// Whether a call is light enough to wait for its refusal (caller_gate.hpp): its texts and
+// arguments take at most 1 KiB.
+bool light(const BusCall& call) {
+    constexpr size_t kLight = 1024;
+    size_t bytes = call.first.size() + call.second.size();
+    for (const auto& [name, value] : call.args.values()) {
+        bytes += name.size() + 16;
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            bytes += text->size();
+        }
+    }
+    return bytes <= kLight;
+}
+
+constexpr const char* kAccessDenied = "only processes of the same user may use this window";
+
 int refuse_caller(sd_bus_error* error) {
-    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED,
-                            "only processes of the same user may use this window");
+    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, kAccessDenied);
 }
 
 int on_caller_known(sd_bus_message* reply, void* userdata, sd_bus_error* error);
 
 } // namespace
 
-// A caller whose user the bus daemon was asked for, with its calls waiting for the answer.
-struct UnknownCaller {
+// The request to the bus daemon for the user of a caller, pending.
+struct CallerQuestion {
     BusChannel::State* state = nullptr;
     std::string name;
-    sd_bus_slot* question = nullptr;
-    std::vector<HeldCall> calls;
+    sd_bus_slot* slot = nullptr;
 };
+
+using Gate = CallerGate<HeldCall, CallerQuestion>;
 
 struct BusChannel::State {
     // The connection is used by the bus thread (reading calls) and by the UI thread (sending
@@ -103,12 +146,9 @@ struct BusChannel::State {
     std::shared_ptr<morv_base::Clock> clock;
     std::string unique_name;
     bool owns_name = false;
-    // Senders already checked, by unique name (never reused on one bus): true when allowed.
-    std::map<std::string, bool> senders;
-    // Senders whose user the bus daemon was asked for, by unique name, and how many calls
-    // wait for those answers in all (at most 256).
-    std::map<std::string, UnknownCaller> unknown;
-    size_t held_calls = 0;
+    // Callers by unique name (never reused on one bus): those known, and those whose user the
+    // bus daemon was asked for, with the few calls each holds meanwhile (caller_gate.hpp).
+    Gate gate;
 
     // Calls waiting for the UI thread, served in turn by sender; `calls_fd` becomes readable
     // when one is queued, so a UI thread that waits for the connection also wakes when the bus
@@ -124,13 +164,24 @@ struct BusChannel::State {
     // bus thread then leaves the connection alone, so a call is read, answered and replied to
     // on one thread without a hand-over.
     std::atomic<bool> ui_reading{false};
+    // How many messages the connection holds to write (kept after each use of it), and how
+    // many were read since the memory of the last burst was handed back.
+    std::atomic<uint64_t> queued_output{0};
+    uint64_t read_since_trim = 0;
+    // Whether refusals kept for later wait for the connection to have room (bus thread), and
+    // whether the UI thread stopped answering for lack of it.
+    bool refusals_left = false;
+    std::atomic<bool> answers_held{false};
+    // UI thread: what the last look at the socket found, and what it wrote since.
+    bool room_at_look = true;
+    size_t written_since_look = 0;
 
     ~State() {
         for (auto& c : calls.drop_all()) {
             sd_bus_message_unref(c.message);
         }
-        for (auto& [name, caller] : unknown) {
-            forget(caller);
+        for (auto& settled : gate.drop_all()) {
+            release(settled);
         }
         if (slot != nullptr) {
             sd_bus_slot_unref(slot);
@@ -158,82 +209,131 @@ struct BusChannel::State {
     // Bus thread (or the UI thread reading the connection): a call came in. Only callers
     // running as our user (or root) are answered. The bus daemon is asked once per caller,
     // without waiting for its answer: a flood of calls may stand between the question and
-    // the answer, and the connection is not held meanwhile. The caller's calls wait for it.
+    // the answer, and the connection is not held meanwhile. A few of the caller's calls wait
+    // for it, and so do the refusals of the rest (caller_gate.hpp).
     int admit(sd_bus_message* m, ReadCall read, sd_bus_error* error) {
         const char* sender = sd_bus_message_get_sender(m);
         if (sender == nullptr) {
             return refuse_caller(error);
         }
-        if (auto known = senders.find(sender); known != senders.end()) {
-            return known->second ? read_and_enqueue(m, read, error) : refuse_caller(error);
-        }
-        auto [entry, fresh] = unknown.try_emplace(sender);
-        UnknownCaller& caller = entry->second;
-        if (fresh) {
-            caller.state = this;
-            caller.name = sender;
-            if (sd_bus_call_method_async(bus, &caller.question, "org.freedesktop.DBus",
-                                         "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                         "GetConnectionUnixUser", on_caller_known, &caller, "s",
-                                         sender) < 0) {
-                unknown.erase(entry);
-                return refuse_caller(error);
-            }
-        }
-        if (held_calls >= kMaxWaitingCalls) {
-            return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, kTooManyCalls);
-        }
-        caller.calls.push_back({sd_bus_message_ref(m), read});
-        ++held_calls;
-        return 1; // answered later
-    }
-
-    // The bus daemon said which user runs a caller: its waiting calls are queued or refused.
-    void caller_known(const std::string& name, bool allowed) {
-        auto entry = unknown.find(name);
-        if (entry == unknown.end()) {
-            return;
-        }
-        std::vector<HeldCall> held = std::move(entry->second.calls);
-        entry->second.calls.clear();
-        held_calls -= held.size();
-        forget(entry->second);
-        unknown.erase(entry);
-        if (senders.size() > 4096) {
-            senders.clear();
-        }
-        senders.emplace(name, allowed);
-        for (auto& [message, read] : held) {
-            sd_bus_error error = SD_BUS_ERROR_NULL;
-            int r = allowed && sd_bus_message_rewind(message, 1) >= 0
-                        ? read_and_enqueue(message, read, &error)
-                        : refuse_caller(&error);
-            if (sd_bus_error_is_set(&error)) {
-                sd_bus_reply_method_error(message, &error);
-            } else if (r < 0) {
-                sd_bus_reply_method_errno(message, r, nullptr);
-            }
-            sd_bus_error_free(&error);
-            sd_bus_message_unref(message);
-        }
-    }
-
-    // Lets go of an unknown caller's question and its waiting calls, unanswered.
-    void forget(UnknownCaller& caller) {
-        for (auto& held : caller.calls) {
-            sd_bus_message_unref(held.message);
-        }
-        held_calls -= caller.calls.size();
-        caller.calls.clear();
-        caller.question = sd_bus_slot_unref(caller.question);
-    }
-
-    int read_and_enqueue(sd_bus_message* m, ReadCall read, sd_bus_error* error) {
-        BusCall call{BusMethod::List};
-        if (int r = read(m, call, error); r < 0 || sd_bus_error_is_set(error)) {
+        HeldCall held{m, BusCall{BusMethod::List}};
+        if (int r = read(m, held.call, error); r < 0 || sd_bus_error_is_set(error)) {
             return r;
         }
-        return enqueue(m, std::move(call), error);
+        const bool is_light = light(held.call);
+        auto admitted = gate.admit(sender, std::move(held), is_light);
+        if (admitted.displaced) {
+            refuse_too_many(admitted.displaced->message, std::move(admitted.displaced->call));
+            sd_bus_message_unref(admitted.displaced->message);
+        }
+        switch (admitted.verdict) {
+        case Gate::Verdict::Pass:
+            return enqueue(m, std::move(admitted.call->call), error);
+        case Gate::Verdict::Deny:
+            return refuse_caller(error);
+        case Gate::Verdict::TooMany:
+            return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, kTooManyCalls);
+        case Gate::Verdict::Wait:
+            sd_bus_message_ref(m);
+            if (admitted.ask != nullptr) {
+                ask_about(sender, *admitted.ask);
+            }
+            return 1; // answered later
+        }
+        return refuse_caller(error);
+    }
+
+    // Asks the bus daemon which user runs a caller; when the question cannot be sent, the
+    // caller is refused.
+    void ask_about(const std::string& name, CallerQuestion& question) {
+        question.state = this;
+        question.name = name;
+        if (sd_bus_call_method_async(bus, &question.slot, "org.freedesktop.DBus",
+                                     "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "GetConnectionUnixUser", on_caller_known, &question, "s",
+                                     name.c_str()) < 0) {
+            caller_known(name, Gate::Word::Denied);
+        }
+    }
+
+    // The bus daemon said which user runs a caller, or that it left: the calls that waited
+    // for it are queued or refused, or dropped unanswered.
+    void caller_known(const std::string& name, Gate::Word word) {
+        auto settled = gate.settle(name, word);
+        if (word != Gate::Word::Gone) {
+            for (auto& [message, call] : settled.calls) {
+                sd_bus_error error = SD_BUS_ERROR_NULL;
+                const int r = word == Gate::Word::Allowed
+                                  ? enqueue(message, std::move(call), &error)
+                                  : refuse_caller(&error);
+                reply_failure(message, r, error);
+            }
+            for (auto& [message, call] : settled.refused) { // only when denied
+                sd_bus_reply_method_errorf(message, SD_BUS_ERROR_ACCESS_DENIED, "%s",
+                                           kAccessDenied);
+            }
+        }
+        release(settled);
+    }
+
+    // Sends the error a call's handling ended with, if any.
+    static void reply_failure(sd_bus_message* message, int r, sd_bus_error& error) {
+        if (sd_bus_error_is_set(&error)) {
+            sd_bus_reply_method_error(message, &error);
+        } else if (r < 0) {
+            sd_bus_reply_method_errno(message, r, nullptr);
+        }
+        sd_bus_error_free(&error);
+    }
+
+    // A call refused for being one too many: a light one's refusal waits until the connection
+    // has nothing else to write (and is never sent if its caller leaves first); another is
+    // refused now. Takes its own reference to the message.
+    void refuse_too_many(sd_bus_message* message, BusCall call) {
+        const char* sender = sd_bus_message_get_sender(message);
+        const bool is_light = light(call);
+        auto back =
+            gate.defer_refusal(sender != nullptr ? sender : "",
+                               HeldCall{sd_bus_message_ref(message), std::move(call)}, is_light);
+        if (back) {
+            sd_bus_reply_method_errorf(back->message, SD_BUS_ERROR_LIMITS_EXCEEDED, "%s",
+                                       kTooManyCalls);
+            sd_bus_message_unref(back->message);
+        }
+    }
+
+    // Bus thread: sends the refusals kept for later while the connection has nothing else to
+    // write. Returns whether some are left.
+    bool send_refusals() {
+        while (gate.refusals_ready()) {
+            if (!output_below(kQuietOutput)) {
+                return true;
+            }
+            for (int i = 0; i < 16; ++i) {
+                auto next = gate.next_refusal();
+                if (!next) {
+                    break;
+                }
+                sd_bus_reply_method_errorf(next->message, SD_BUS_ERROR_LIMITS_EXCEEDED, "%s",
+                                           kTooManyCalls);
+                sd_bus_message_unref(next->message);
+            }
+            note_output();
+        }
+        return false;
+    }
+
+    // Lets go of what waited for a caller, and of the question about it.
+    static void release(Gate::Settled& settled) {
+        for (auto* calls : {&settled.calls, &settled.refused}) {
+            for (auto& held : *calls) {
+                sd_bus_message_unref(held.message);
+            }
+            calls->clear();
+        }
+        if (settled.question) {
+            settled.question->slot = sd_bus_slot_unref(settled.question->slot);
+        }
     }
 
     // Queues the call for the UI thread and wakes the window loop. A window that stopped
@@ -242,21 +342,26 @@ struct BusChannel::State {
     // the place of the newest call of the one with the most (turn_queue.hpp).
     int enqueue(sd_bus_message* m, BusCall call, sd_bus_error* error) {
         std::optional<WaitingCall> displaced;
+        std::optional<WaitingCall> refused;
         {
             std::lock_guard lock(mutex);
             const char* sender = sd_bus_message_get_sender(m);
             auto pushed = calls.push(sender != nullptr ? sender : "", {m, std::move(call)});
-            if (!pushed) {
-                return sd_bus_error_set(error, SD_BUS_ERROR_LIMITS_EXCEEDED, kTooManyCalls);
+            if (pushed) {
+                sd_bus_message_ref(m);
+                displaced = std::move(*pushed);
+                waiting.store(calls.size());
+            } else {
+                refused = std::move(pushed.error());
             }
-            sd_bus_message_ref(m);
-            displaced = std::move(*pushed);
-            waiting.store(calls.size());
         }
         if (displaced) {
-            sd_bus_reply_method_errorf(displaced->message, SD_BUS_ERROR_LIMITS_EXCEEDED, "%s",
-                                       kTooManyCalls);
+            refuse_too_many(displaced->message, std::move(displaced->call));
             sd_bus_message_unref(displaced->message);
+        }
+        if (refused) {
+            refuse_too_many(m, std::move(refused->call));
+            return 1; // answered now or later
         }
         if (t_serving) {
             return 1; // read by the serving UI thread itself, which answers it next
@@ -274,10 +379,8 @@ struct BusChannel::State {
     // Bus thread (or the UI thread reading the connection): a connection left the bus. Its
     // waiting calls are dropped unanswered: their work would be done for no one.
     void caller_left(const char* name) {
-        if (auto entry = unknown.find(name); entry != unknown.end()) {
-            forget(entry->second);
-            unknown.erase(entry);
-        }
+        auto settled = gate.leave(name);
+        release(settled);
         std::vector<WaitingCall> gone;
         {
             std::lock_guard lock(mutex);
@@ -287,7 +390,6 @@ struct BusChannel::State {
         for (auto& c : gone) {
             sd_bus_message_unref(c.message);
         }
-        senders.erase(name);
     }
 
     // UI thread: the next call to answer, the next sender's turn.
@@ -323,16 +425,88 @@ struct BusChannel::State {
     // Bus thread: reads and dispatches what the connection holds, one message at a time,
     // stepping aside while the UI thread waits for the connection. Stops when the UI thread
     // reads the connection itself. Returns sd_bus_process's last result.
-    int process_input() {
+    // While the connection holds too much to write, it is only processed when `writable`
+    // (the bus library writes before it reads) and stops there.
+    int process_input(bool writable) {
         int r = 0;
         do {
             while (ui_waiting.load() > 0) {
                 std::this_thread::yield();
             }
             std::lock_guard lock(bus_mutex);
+            if (queued_output.load() > kMaxQueuedOutput && !writable) {
+                return 0;
+            }
+            writable = false;
             r = sd_bus_process(bus, nullptr);
+            note_output();
+            read_since_trim += r > 0 ? 1 : 0;
+            if (r <= 0 || read_since_trim % 64 == 0) {
+                release_output_waits();
+            }
         } while (r > 0 && !ui_reading.load() && !stop.load());
         return r;
+    }
+
+    // With the connection in use: notes how many messages its queue holds to write.
+    void note_output() {
+        uint64_t queued = 0;
+        sd_bus_get_n_queued_write(bus, &queued);
+        queued_output.store(queued);
+    }
+
+    // Whether the connection holds less than `room` bytes to write, in its queue and its
+    // socket (what the daemon has not read yet).
+    bool output_below(int room) const {
+        int unsent = 0;
+        return queued_output.load() == 0 && ::ioctl(bus_fd, SIOCOUTQ, &unsent) == 0 &&
+               unsent < room;
+    }
+
+    // Whether an answer may go now.
+    bool answers_may_go() const { return output_below(kAnswerRoom); }
+
+    // UI thread: the same, looking at the socket only after kLookAgain written since the last
+    // look that found room.
+    bool ui_may_answer() {
+        if (queued_output.load() != 0) {
+            return false;
+        }
+        if (!room_at_look || written_since_look >= kLookAgain) {
+            room_at_look = answers_may_go();
+            written_since_look = 0;
+        }
+        return room_at_look;
+    }
+
+    // UI thread: stops answering until the connection has room; the bus thread wakes the
+    // window then.
+    void hold_answers() {
+        answers_held.store(true);
+        signal_bus_thread();
+    }
+
+    // Bus thread: sends refusals kept for later and wakes a window that held its answers, once
+    // the connection has room for them. Returns whether either still waits.
+    bool release_output_waits() {
+        refusals_left = send_refusals();
+        if (answers_held.load() && answers_may_go()) {
+            answers_held.store(false);
+            if (waiting.load() != 0) {
+                wake_window();
+            }
+        }
+        return refusals_left || answers_held.load();
+    }
+
+    // Bus thread, after a burst of messages once the connection was quiet for a while: the
+    // memory the burst's messages took was freed, but the allocator keeps it (the bus thread's
+    // arena grows with a flood and is not shrunk by freeing); hand it back to the system.
+    void trim_after_burst() {
+        if (read_since_trim >= kBurstMessages) {
+            ::malloc_trim(0);
+        }
+        read_since_trim = 0;
     }
 
     // UI thread: sends the answers to their calls, then lets the bus thread know when the
@@ -351,8 +525,10 @@ struct BusChannel::State {
             if (sent < 0) {
                 spdlog::warn("bus reply not sent: {}", std::strerror(-sent));
             }
+            written_since_look += r.first.size() + r.second.size();
             message = sd_bus_message_unref(message);
         }
+        note_output();
         if ((sd_bus_get_events(bus) & POLLOUT) != 0) {
             signal_bus_thread();
         }
@@ -407,7 +583,7 @@ struct BusChannel::State {
     // `ui_reading`, so the bus thread is not reading meanwhile.
     void read_while_lingering(std::chrono::microseconds linger) {
         const auto until = std::chrono::steady_clock::now() + linger;
-        for (;;) {
+        while (ui_may_answer()) {
             // Wait for input only when the connection has nothing read and queued already
             // (its timeout is then not "now"); then read until a call is queued.
             short events = POLLIN;
@@ -436,8 +612,10 @@ struct BusChannel::State {
             }
             {
                 auto lock = lock_bus_for_ui();
-                while (waiting.load() == 0 && sd_bus_process(bus, nullptr) > 0) {
+                while (waiting.load() == 0 && ui_may_answer() && sd_bus_process(bus, nullptr) > 0) {
+                    note_output();
                 }
+                note_output();
             }
             if (waiting.load() != 0) {
                 return;
@@ -460,13 +638,16 @@ struct BusChannel::State {
 
     // Bus thread, closing: calls that will never be served.
     void drop_waiting_calls() {
-        for (auto& [name, caller] : unknown) {
-            for (auto& held : caller.calls) {
+        for (auto& settled : gate.drop_all()) {
+            for (auto& held : settled.calls) {
                 sd_bus_reply_method_errorf(held.message, kBusErrorFailed, "the window is closing");
             }
-            forget(caller);
+            for (auto& held : settled.refused) {
+                sd_bus_reply_method_errorf(held.message, SD_BUS_ERROR_LIMITS_EXCEEDED, "%s",
+                                           kTooManyCalls);
+            }
+            release(settled);
         }
-        unknown.clear();
         std::vector<WaitingCall> left;
         {
             std::lock_guard lock(mutex);
@@ -480,15 +661,19 @@ struct BusChannel::State {
     }
 
     void run() {
+        bool writable = false;
         while (!stop.load()) {
             pollfd fds[2] = {{-1, 0, 0}, {wake_fd, POLLIN, 0}};
             int timeout_ms = -1;
+            bool quiet_counts = false;
+            bool output_waits = false;
             if (!ui_reading.load()) {
-                if (int r = process_input(); r < 0) {
+                if (int r = process_input(writable); r < 0) {
                     spdlog::warn("session bus connection lost: {}", std::strerror(-r));
                     break;
                 }
                 std::lock_guard lock(bus_mutex);
+                output_waits = release_output_waits();
                 uint64_t timeout_usec = 0;
                 if (sd_bus_get_timeout(bus, &timeout_usec) >= 0 &&
                     timeout_usec != std::numeric_limits<uint64_t>::max()) {
@@ -501,10 +686,27 @@ struct BusChannel::State {
                                      : int(std::min<uint64_t>(
                                            (timeout_usec - now_usec + 999) / 1000, 60000));
                 }
-                fds[0] = {sd_bus_get_fd(bus), short(sd_bus_get_events(bus)), 0};
+                short events = short(sd_bus_get_events(bus));
+                if (queued_output.load() > kMaxQueuedOutput) {
+                    // Nothing more is read until the daemon has taken some of the output.
+                    events = short(events & ~POLLIN);
+                    timeout_ms = timeout_ms == 0 ? 1 : timeout_ms;
+                }
+                if (output_waits && (timeout_ms < 0 || timeout_ms > kOutputRetryMs)) {
+                    timeout_ms = kOutputRetryMs;
+                } else if (read_since_trim > 0 && (timeout_ms < 0 || timeout_ms > kQuietMs)) {
+                    timeout_ms = kQuietMs;
+                    quiet_counts = true;
+                }
+                fds[0] = {sd_bus_get_fd(bus), events, 0};
             }
-            if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) {
+            const int ready = ::poll(fds, 2, timeout_ms);
+            if (ready < 0 && errno != EINTR) {
                 break;
+            }
+            writable = ready > 0 && (fds[0].revents & POLLOUT) != 0;
+            if (ready == 0 && quiet_counts) {
+                trim_after_burst();
             }
             if ((fds[1].revents & POLLIN) != 0) {
                 uint64_t count = 0;
@@ -705,14 +907,20 @@ template <ReadCall read> int on_call(sd_bus_message* m, void* userdata, sd_bus_e
     return static_cast<State*>(userdata)->admit(m, read, error);
 }
 
-// The bus daemon's answer to which user runs a caller.
+// The bus daemon's answer to which user runs a caller. A caller with no owner any more left the
+// bus: nothing waits for its answers.
 int on_caller_known(sd_bus_message* reply, void* userdata, sd_bus_error*) {
-    auto* caller = static_cast<UnknownCaller*>(userdata);
+    auto* question = static_cast<CallerQuestion*>(userdata);
     uint32_t uid = 0;
-    const bool allowed = !sd_bus_message_is_method_error(reply, nullptr) &&
-                         sd_bus_message_read(reply, "u", &uid) >= 0 &&
-                         (uid == ::geteuid() || uid == 0);
-    caller->state->caller_known(std::string(caller->name), allowed);
+    auto word = Gate::Word::Denied;
+    if (sd_bus_message_is_method_error(reply, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+        word = Gate::Word::Gone;
+    } else if (!sd_bus_message_is_method_error(reply, nullptr) &&
+               sd_bus_message_read(reply, "u", &uid) >= 0 && (uid == ::geteuid() || uid == 0)) {
+        word = Gate::Word::Allowed;
+    }
+    // The question goes with the answer: the name is copied first.
+    question->state->caller_known(std::string(question->name), word);
     return 0;
 }
 
@@ -810,6 +1018,12 @@ std::expected<std::unique_ptr<BusChannel>, std::string> BusChannel::open(Options
     if (state->wake_fd < 0 || state->calls_fd < 0 || state->bus_fd < 0) {
         return failed("cannot make the channel's event descriptor", -errno);
     }
+    // Little room for output in the socket (see kSocketOutput): the rest waits in the
+    // connection's queue, which the window bounds.
+    const int room = kSocketOutput;
+    if (::setsockopt(state->bus_fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room) != 0) {
+        spdlog::warn("bus socket output room not set: {}", std::strerror(errno));
+    }
     State* raw = state.get();
     try {
         state->thread = std::thread([raw] { raw->run(); });
@@ -849,13 +1063,26 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
     HeldWork held;
     BusCall held_by{BusMethod::List};
     std::deque<ReadyReply> made;
+    size_t made_bytes = 0;
     auto send_made = [&] {
         if (!made.empty()) {
             st.send(made);
             made.clear();
+            made_bytes = 0;
         }
     };
+    // A connection that holds too much to write takes no further answer: the bus thread wakes
+    // the window once the daemon has read enough of it.
+    bool output_full = false;
     while (served == 0 || budget_left().count() > 0) {
+        if (made_bytes >= size_t(kAnswerRoom)) {
+            send_made();
+        }
+        if (!st.ui_may_answer()) {
+            st.hold_answers();
+            output_full = true;
+            break;
+        }
         std::optional<WaitingCall> next = st.take_call();
         if (!next) {
             if (served == 0 || linger.count() <= 0) {
@@ -875,6 +1102,7 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
         }
         AnswerScope scope;
         made.push_back({next->message, answer_bus_call(root, next->call)});
+        made_bytes += made.back().reply.first.size() + made.back().reply.second.size();
         ++served;
         HeldWork work = scope.take_held_work();
         if (!work.empty()) {
@@ -887,7 +1115,7 @@ size_t BusChannel::serve(morv_ui::Widget& root, std::chrono::microseconds linger
     send_made();
     held.run();
     // The budget ran out with calls waiting: the window draws, then serves them.
-    if (st.waiting.load() != 0) {
+    if (st.waiting.load() != 0 && !output_full) {
         st.wake_window();
     }
     return served;
@@ -899,6 +1127,19 @@ const std::string& BusChannel::unique_name() const {
 
 bool BusChannel::owns_name() const {
     return state_->owns_name;
+}
+
+BusChannel::Holding BusChannel::holding() const {
+    Holding out;
+    {
+        std::lock_guard lock(state_->bus_mutex);
+        out.asking = state_->gate.asking();
+        out.held = state_->gate.held();
+        out.refusals = state_->gate.refusals();
+        out.known = state_->gate.known();
+    }
+    out.waiting = state_->waiting.load();
+    return out;
 }
 
 } // namespace file_explorer::actions

@@ -7,6 +7,9 @@
 // reads the connection itself and the bus thread stands aside. The root widget is touched on
 // the UI thread only, and at most 256 calls wait for it; callers are served in turn (one call
 // each, round by round), and the calls of a caller that left the bus are dropped unanswered.
+// Until the bus daemon has said who runs a caller, a few of its calls wait (caller_gate.hpp);
+// refusals wait until the connection has nothing else to write, and what the window writes and
+// a busy daemon has not read yet stays bounded (the UI thread then answers no further call).
 //
 // Bus name io.morv.FileExplorer, object /io/morv/FileExplorer, interface
 // io.morv.FileExplorer.Actions:
@@ -27,6 +30,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -73,6 +77,18 @@ public:
     // The connection's unique name, and whether the well-known name is ours.
     const std::string& unique_name() const;
     bool owns_name() const;
+
+    // What the channel keeps for its callers now: callers whose user the bus daemon was asked
+    // for and the calls they hold meanwhile, refusals not sent yet, callers known, and calls
+    // waiting for the window.
+    struct Holding {
+        size_t asking = 0;
+        size_t held = 0;
+        size_t refusals = 0;
+        size_t known = 0;
+        size_t waiting = 0;
+    };
+    Holding holding() const;
 
     struct State;
 

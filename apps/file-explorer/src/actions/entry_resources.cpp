@@ -66,42 +66,59 @@ void nearby_send_actions(morv_actions::Resource& r, const ResourceState& state,
     }
 }
 
-bool keeps_offline(const AvailabilityProjection& a) {
-    return a.policy == OfflinePolicy::Automatic;
-}
-
 void availability_actions(morv_actions::Resource& r, const FileEntry& entry,
                           std::string_view address) {
-    const AvailabilityProjection& a = *entry.availability;
     add_payload_action(r, "availability", i18n::message("files-availability-title-short"), kView,
                        "files.entry-command",
                        nlohmann::json::array({"availability", std::string(address)}),
                        ContractProfile::View);
-    const bool idle = a.transfer.phase == TransferPhase::Idle;
-    const bool resident_at_all = !std::holds_alternative<ResidencyNotResident>(a.residency);
-    const bool fully_resident = std::holds_alternative<ResidencyResident>(a.residency);
-    if (keeps_offline(a)) {
+    const uint8_t actions = availability_actions_of(entry).value_or(0);
+    if ((actions & kKeepOffline) != 0) {
         availability_action_spec(r.actions, "keep-offline", i18n::message("files-keep-offline"),
                                  "keep-offline", address);
     }
-    if (a.policy == OfflinePolicy::Pinned && !a.policy_inherited) {
+    if ((actions & kAutomaticStorage) != 0) {
         availability_action_spec(r.actions, "automatic-storage",
                                  i18n::message("files-use-automatic-storage"), "automatic-storage",
                                  address);
     }
-    if (!entry.is_dir && a.policy == OfflinePolicy::Automatic && !a.policy_inherited && idle &&
-        resident_at_all) {
+    if ((actions & kFreeLocalSpace) != 0) {
         availability_action_spec(r.actions, "free-local-space",
                                  i18n::message("files-free-local-space"), "free-local-space",
                                  address);
     }
-    if (!fully_resident && idle) {
+    if ((actions & kRetryDownload) != 0) {
         availability_action_spec(r.actions, "retry-download", i18n::message("files-retry-download"),
                                  "retry-transfer", address);
     }
 }
 
 } // namespace
+
+std::optional<uint8_t> availability_actions_of(const FileEntry& entry) {
+    if (!entry.availability) {
+        return std::nullopt;
+    }
+    const AvailabilityProjection& a = *entry.availability;
+    const bool idle = a.transfer.phase == TransferPhase::Idle;
+    const bool resident_at_all = !std::holds_alternative<ResidencyNotResident>(a.residency);
+    const bool fully_resident = std::holds_alternative<ResidencyResident>(a.residency);
+    uint8_t actions = 0;
+    if (a.policy == OfflinePolicy::Automatic) {
+        actions |= kKeepOffline;
+    }
+    if (a.policy == OfflinePolicy::Pinned && !a.policy_inherited) {
+        actions |= kAutomaticStorage;
+    }
+    if (!entry.is_dir && a.policy == OfflinePolicy::Automatic && !a.policy_inherited && idle &&
+        resident_at_all) {
+        actions |= kFreeLocalSpace;
+    }
+    if (!fully_resident && idle) {
+        actions |= kRetryDownload;
+    }
+    return actions;
+}
 
 std::expected<EncodedAction, std::string> new_folder_payload(std::string_view name) {
     return stamped("files.new-folder", std::string(name));

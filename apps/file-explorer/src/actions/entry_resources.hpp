@@ -34,6 +34,16 @@ morv_actions::Resource place_resource_at(std::string_view address, std::string l
 morv_actions::Resource remote_account_resource(const PublishedAccount& account,
                                                const std::vector<jobs::RemoteEntry>* listing);
 
+// The availability actions an entry's resource carries beside "availability", as bits; none
+// when the entry has no availability.
+enum AvailabilityAction : uint8_t {
+    kKeepOffline = 1,
+    kAutomaticStorage = 2,
+    kFreeLocalSpace = 4,
+    kRetryDownload = 8,
+};
+std::optional<uint8_t> availability_actions_of(const folder::FileEntry& entry);
+
 // Appends one availability command (profile effect) to the spec list.
 void availability_action_spec(std::vector<morv_actions::ActionSpec>& specs, std::string action_id,
                               std::string title, std::string_view word,

@@ -41,6 +41,7 @@ struct PublishedDevice {
     std::string label;
     Id16 id{};
     bool can_receive = false;
+    bool operator==(const PublishedDevice&) const = default;
 };
 
 // A usable remote account as the resources need it.

@@ -4,6 +4,8 @@
 #include "actions/entry_resources.hpp"
 #include "actions/folder_resource.hpp"
 
+#include <morv_actions/describe.hpp>
+
 namespace file_explorer::actions {
 
 std::vector<morv_actions::Resource> published_resources(const ResourceState& state) {
@@ -32,6 +34,23 @@ std::vector<morv_actions::Resource> published_resources(const ResourceState& sta
     std::vector<morv_actions::Resource> out;
     out.push_back(std::move(folder));
     return out;
+}
+
+std::optional<std::string> describe_published_resource(const ResourceState& state,
+                                                       std::string_view address,
+                                                       const RecordResourceLookup& records,
+                                                       EntryDescriptions& entries) {
+    // The same order of trying as published_resource_for: the folder, then the entries.
+    if (address != folder_address(state.current_folder)) {
+        if (const auto row = find_entry_row(*state.entries, address)) {
+            return entries.describe(state, (*state.entries)[*row]);
+        }
+    }
+    auto found = published_resource_for(state, address, records);
+    if (!found) {
+        return std::nullopt;
+    }
+    return morv_actions::describe_resources({*found});
 }
 
 morv_actions::Resource remote_account_lookup_resource(const PublishedAccount& account) {

@@ -4,12 +4,14 @@
 // button's resources (while a load error shows), the templates, the places, the remote accounts
 // (each with its browsed remote entries) and the first 128 listed entries. The lookup reaches
 // every listed entry, however many there are.
+#include "actions/entry_descriptions.hpp"
 #include "actions/resource_state.hpp"
 
 #include <morv_actions/actions.hpp>
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +32,13 @@ using RecordResourceLookup =
 std::optional<morv_actions::Resource>
 published_resource_for(const ResourceState& state, std::string_view address,
                        const RecordResourceLookup& records = {});
+
+// The description (describe_resources) of the resource published_resource_for finds at
+// `address`, or none; a listed entry's from the pieces `entries` keeps for its shape.
+std::optional<std::string> describe_published_resource(const ResourceState& state,
+                                                       std::string_view address,
+                                                       const RecordResourceLookup& records,
+                                                       EntryDescriptions& entries);
 
 // The remote account's resource as the remote-accounts search provider hands it out: only its
 // "open-remote-account" action.

@@ -3,9 +3,10 @@
 // caller, then the next caller's, so a caller with thousands of calls queued does not keep
 // another's single call waiting behind them. The queue holds at most `capacity` calls; when it
 // is full, a caller with fewer calls waiting takes the place of the newest call of the caller
-// with the most, so no caller can fill it and shut the others out. A caller that left has its
-// calls taken out at once.
+// with the most, so no caller can fill it and shut the others out. A queue may also cap what
+// one caller has waiting (`per_caller`). A caller that left has its calls taken out at once.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <list>
@@ -18,16 +19,20 @@ namespace file_explorer::actions {
 
 template <class Call> class TurnQueue {
 public:
-    explicit TurnQueue(size_t capacity) : capacity_(capacity) {}
+    explicit TurnQueue(size_t capacity, size_t per_caller = SIZE_MAX)
+        : capacity_(capacity), per_caller_(per_caller) {}
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
     // Queues a call of `caller`. Gives back the call that lost its place to it, if any; when
-    // the queue is full and no caller has more calls waiting than this one would, the call is
-    // refused and comes back as the error.
+    // the caller has its share waiting already, or the queue is full and no caller has more
+    // calls waiting than this one would, the call is refused and comes back as the error.
     std::expected<std::optional<Call>, Call> push(std::string_view caller, Call call) {
         Line* own = find(caller);
+        if (own != nullptr && own->calls.size() >= per_caller_) {
+            return std::unexpected(std::move(call));
+        }
         std::optional<Call> displaced;
         if (size_ >= capacity_) {
             Line* largest = nullptr;
@@ -114,6 +119,7 @@ private:
     }
 
     size_t capacity_;
+    size_t per_caller_;
     size_t size_ = 0;
     // Callers with calls waiting, the one whose turn it is first.
     std::list<Line> lines_;

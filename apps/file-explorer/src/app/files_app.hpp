@@ -4,6 +4,8 @@
 // nearby send, the status line, the menus, the thumbnails), runs the commands its children
 // queue, and lays out, draws and routes input to them. The parts' headers are included only
 // where they are used.
+#include "actions/bus_answers.hpp"
+#include "actions/entry_descriptions.hpp"
 #include "actions/services.hpp"
 #include "availability/availability.hpp"
 #include "commands/command.hpp"
@@ -251,7 +253,9 @@ struct SidebarPlaces {
     std::optional<std::string> overlay_return;
 };
 
-class FileExplorerWidget final : public morv_ui::Widget, public morv_ui::NearbySendHost {
+class FileExplorerWidget final : public morv_ui::Widget,
+                                 public morv_ui::NearbySendHost,
+                                 public actions::ResourceDescriber {
 public:
     // Shown when the record index could not be read in full (plain English, not a message id).
     static constexpr const char* kSearchNeedsRefresh =
@@ -595,6 +599,9 @@ public:
         services_ = std::move(services);
     }
     actions::ResourceState resource_state() const;
+    // The state a lookup by address reads: all but what only the tree publishes (the
+    // templates, read from disk, and the remote listings).
+    actions::ResourceState lookup_state() const;
     morv_actions::Resource build_folder_resource() const;
     // One invocation: handled (true), not one this window acts on (false), or the refusal.
     std::expected<bool, std::string> invoke_action(uint8_t operation_type, std::string_view id,
@@ -607,6 +614,7 @@ public:
                                                                  uint64_t request_b) const override;
     std::optional<morv_actions::Resource> resource_for(const morv_actions::ActionContext& ctx,
                                                        std::string_view address) const override;
+    std::optional<std::string> describe_resource(std::string_view address) const override;
     morv_ui::InvokeAnswer
     invoke_resource_operation(bool descend, const morv_ui::ResourceInvocation& inv) override;
     morv_ui::StartOutcome start_resource_operation(const morv_ui::OperationId& id,
@@ -929,6 +937,8 @@ private:
     std::unique_ptr<remote::RemoteSession> remote_;
     availability::ControlAttributeWriter control_writer_ = availability::set_control_attribute;
     actions::PublishedServices services_;
+    // Listed entries' descriptions, from pieces built once per shape of entry.
+    mutable actions::EntryDescriptions entry_descriptions_;
     std::unique_ptr<nearby::NearbySession> nearby_;
     bool structure_dirty_ = false;
     bool layout_built_ = false;

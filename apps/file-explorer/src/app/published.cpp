@@ -1,6 +1,7 @@
 // What the window publishes through the action library: the view of its state that the
 // resource builders read, the resource tree, the lookup by address, the folder resource and
-// the list of action ids this root handles. Everything is rebuilt from the state on each call.
+// the list of action ids this root handles. Everything is rebuilt from the state on each call,
+// but for the pieces of listed entries' descriptions, which depend on no entry.
 #include "actions/contracts.hpp"
 #include "actions/folder_resource.hpp"
 #include "actions/resource_tree.hpp"
@@ -78,6 +79,15 @@ FileExplorerWidget::published_record_resource(std::string_view address) const {
 }
 
 actions::ResourceState FileExplorerWidget::resource_state() const {
+    actions::ResourceState state = lookup_state();
+    if (auto folder = fileops::templates_dir()) {
+        state.templates = fileops::list_templates(*folder);
+    }
+    state.remote_listings = {remote_->listings().begin(), remote_->listings().end()};
+    return state;
+}
+
+actions::ResourceState FileExplorerWidget::lookup_state() const {
     actions::ResourceState state;
     state.current_folder = folder_.location;
     state.entries = folder_.entries;
@@ -87,11 +97,7 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
     }
     state.clipboard_empty = clipboard_.paths.empty();
     state.has_undo_record = undo_record_.has_value();
-    if (auto folder = fileops::templates_dir()) {
-        state.templates = fileops::list_templates(*folder);
-    }
     state.accounts = published_accounts();
-    state.remote_listings = {remote_->listings().begin(), remote_->listings().end()};
     auto lists = published_nearby();
     state.transfers = std::move(lists.transfers);
     state.destinations = std::move(lists.destinations);
@@ -103,7 +109,7 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
 }
 
 morv_actions::Resource FileExplorerWidget::build_folder_resource() const {
-    return actions::build_folder_resource(resource_state());
+    return actions::build_folder_resource(lookup_state());
 }
 
 std::vector<std::string> FileExplorerWidget::handled_action_ids() const {
@@ -146,8 +152,16 @@ FileExplorerWidget::resource_for(const morv_actions::ActionContext&,
                                  std::string_view address) const {
     actions::declare_files_operation_types();
     return actions::published_resource_for(
-        resource_state(), address,
+        lookup_state(), address,
         [this](std::string_view record) { return published_record_resource(record); });
+}
+
+std::optional<std::string> FileExplorerWidget::describe_resource(std::string_view address) const {
+    actions::declare_files_operation_types();
+    return actions::describe_published_resource(
+        lookup_state(), address,
+        [this](std::string_view record) { return published_record_resource(record); },
+        entry_descriptions_);
 }
 
 } // namespace file_explorer

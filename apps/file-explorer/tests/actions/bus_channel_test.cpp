@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -86,6 +87,9 @@ public:
         }
     }
     const std::string& address() const { return address_; }
+    // Stops the daemon, as one too busy to read would be, and lets it go on.
+    void pause() const { ::kill(pid_, SIGSTOP); }
+    void resume() const { ::kill(pid_, SIGCONT); }
 
 private:
     pid_t pid_ = -1;
@@ -114,6 +118,9 @@ public:
     std::string_view widget_type_name() const override { return "TestRoot"; }
     morv_ui::Rect widget_bounds() const override { return {}; }
 
+    // The folder's title: a large one makes every listing a large answer.
+    std::string title = "Quarterly Reports";
+
     morv_actions::Resource folder() const {
         auto refresh = morv_actions::action_spec_with_payload(
             "refresh", "Refresh", morv_actions::OperationType::Effect, "test.echo", "");
@@ -123,7 +130,7 @@ public:
                 return morv_actions::EncodedAction{morv_actions::OperationType::Effect, "test.echo",
                                                    std::string(name)};
             });
-        return morv_actions::Resource::make("test.folder:1", "test.folder", "Quarterly Reports")
+        return morv_actions::Resource::make("test.folder:1", "test.folder", title)
             .with_action(*refresh)
             .with_action(std::move(rename));
     }
@@ -314,6 +321,14 @@ struct Pipelined : Client {
         }
         return out;
     }
+    // Reads answers until `count` have come (up to ten seconds).
+    bool await_answers(size_t count) {
+        for (int i = 0; i < 10000 && answered < count; ++i) {
+            read_answers();
+            sd_bus_wait(bus, 1000);
+        }
+        return answered >= count;
+    }
 };
 
 // Waits (up to ten seconds) until `done` holds, doing `step` in between.
@@ -328,6 +343,20 @@ bool wait_until(
         step();
     }
     return done();
+}
+
+// Makes the client known to the window: one call, served and answered; the window then queues
+// its calls at once instead of holding a few until the bus daemon has said who it is.
+void introduce(Pipelined& client, BusChannel& channel, TestRoot& root) {
+    client.invoke("test.refuse", "");
+    ASSERT_TRUE(wait_until([&] { return client.answered == 1; },
+                           [&] {
+                               channel.serve(root);
+                               client.read_answers();
+                               sd_bus_wait(client.bus, 1000);
+                           }));
+    client.sent.clear();
+    client.answered = 0;
 }
 
 TEST(BusChannel, CallsAreServedOnTheServingThread) {
@@ -507,44 +536,44 @@ TEST(BusChannel, AWindowThatIsNotServingQueuesABoundedNumberOfCalls) {
     if (daemon.address().empty()) {
         GTEST_SKIP() << "dbus-daemon is not available";
     }
-    auto channel = BusChannel::open({kBusName, [] {}, daemon.address()});
+    std::atomic<int> wakes{0};
+    auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address()});
     ASSERT_TRUE(channel) << channel.error();
     constexpr int kCalls = 300;
     struct Replies {
-        std::mutex mutex;
         std::map<std::string, int> by_error;
-        std::atomic<int> count{0};
+        int count = 0;
     } replies;
     auto on_reply = [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
         auto* r = static_cast<Replies*>(userdata);
         const sd_bus_error* e = sd_bus_message_get_error(m);
-        std::lock_guard lock(r->mutex);
         ++r->by_error[e != nullptr && e->name != nullptr ? e->name : "none"];
         ++r->count;
         return 0;
     };
-    std::atomic<bool> done{false};
-    std::thread client([&] {
-        Client c(daemon.address());
-        for (int i = 0; i < kCalls; ++i) {
-            sd_bus_call_method_async(c.bus, nullptr, kBusName, kBusPath, kBusInterface,
-                                     "ListResources", on_reply, &replies, "");
+    Client c(daemon.address());
+    auto call = [&] {
+        sd_bus_call_method_async(c.bus, nullptr, kBusName, kBusPath, kBusInterface, "ListResources",
+                                 on_reply, &replies, "");
+    };
+    auto read_replies = [&] {
+        while (sd_bus_process(c.bus, nullptr) > 0) {
         }
-        while (replies.count.load() < kCalls) {
-            while (sd_bus_process(c.bus, nullptr) > 0) {
-            }
-            sd_bus_wait(c.bus, 100000);
-        }
-        done = true;
-    });
-    // The calls beyond the bound are refused at once; the others wait for the window.
-    for (int i = 0; i < 2000 && replies.count.load() < kCalls - 256; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sd_bus_wait(c.bus, 1000);
+    };
+    // The first call waits for the window; once it is queued, the caller is known.
+    call();
+    sd_bus_flush(c.bus);
+    ASSERT_TRUE(wait_until([&] { return wakes.load() >= 1; }));
+    for (int i = 1; i < kCalls; ++i) {
+        call();
     }
-    EXPECT_EQ(replies.count.load(), kCalls - 256);
+    // The calls beyond the bound are refused at once; the others wait for the window.
+    ASSERT_TRUE(wait_until([&] { return replies.count >= kCalls - 256; }, read_replies));
+    EXPECT_EQ(replies.count, kCalls - 256);
+    EXPECT_EQ((*channel)->holding().waiting, 256u);
     channel->reset(); // closing answers the queued ones
-    client.join();
-    EXPECT_TRUE(done);
+    ASSERT_TRUE(wait_until([&] { return replies.count == kCalls; }, read_replies));
     EXPECT_EQ(replies.by_error["org.freedesktop.DBus.Error.LimitsExceeded"], kCalls - 256);
     EXPECT_EQ(replies.by_error["io.morv.FileExplorer.Error.Failed"], 256);
 }
@@ -561,6 +590,8 @@ TEST(BusChannel, ATurnOfServingEndsWhenItsBudgetRunsOut) {
     auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address(), root.clock});
     ASSERT_TRUE(channel) << channel.error();
     Pipelined client(daemon.address());
+    introduce(client, **channel, root);
+    wakes = 0;
     for (int i = 0; i < 12; ++i) {
         client.invoke("test.tick", std::to_string(i));
     }
@@ -623,6 +654,8 @@ TEST(BusChannel, ACallerThatFillsTheQueueDoesNotShutOthersOut) {
     ASSERT_TRUE(channel) << channel.error();
     TestRoot root;
     Pipelined flood(daemon.address());
+    introduce(flood, **channel, root);
+    wakes = 0;
     for (int i = 0; i < 300; ++i) {
         flood.invoke("test.echo", "flood");
     }
@@ -795,6 +828,144 @@ TEST(BusChannel, CallsOfAnotherUserAreRefused) {
     const std::string answered = owner.get();
     EXPECT_NE(answered.find("handled"), std::string::npos) << answered;
     EXPECT_EQ(root.payloads, std::vector<std::string>{"root"});
+}
+
+// Connections that each pipeline hundreds of calls and leave at once, eight at a time, do not
+// shut out a newcomer's single call nor an established caller's calls: what a caller not yet
+// known holds is small, so the flood is refused instead of them. What the departed connections
+// left is dropped, and once they are gone the channel holds nothing for them.
+TEST(BusChannel, ChurningConnectionsDoNotShutOutNewcomersOrKnownCallers) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    auto channel = BusChannel::open({kBusName, [] {}, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    Pipelined established(daemon.address());
+    introduce(established, **channel, root);
+
+    constexpr int kChurners = 8, kConnections = 25, kCallsEach = 300;
+    std::atomic<int> churning{kChurners};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kChurners; ++t) {
+        threads.emplace_back([&] {
+            for (int n = 0; n < kConnections; ++n) {
+                Client churner(daemon.address());
+                for (int i = 0; i < kCallsEach && churner.bus != nullptr; ++i) {
+                    sd_bus_message* m = nullptr;
+                    if (sd_bus_message_new_method_call(churner.bus, &m, kBusName, kBusPath,
+                                                       kBusInterface, "Invoke") >= 0 &&
+                        sd_bus_message_append(m, "yss", uint8_t{1}, "test.echo", "churn") >= 0) {
+                        uint64_t cookie = 0; // kept: the call asks for an answer
+                        sd_bus_send(churner.bus, m, &cookie);
+                    }
+                    sd_bus_message_unref(m);
+                }
+            } // each leaves as soon as its calls are written
+            --churning;
+        });
+    }
+    // While they churn, newcomers connect for one call each, and the established caller calls.
+    std::vector<std::string> newcomers, known;
+    std::atomic<int> calling{2};
+    std::thread newcomer_calls([&] {
+        for (int i = 0; churning.load() > 0 || i < 5; ++i) {
+            Client newcomer(daemon.address());
+            auto [texts, error] = newcomer.call("Invoke", "yss", uint8_t{1}, "test.echo",
+                                                ("newcomer " + std::to_string(i)).c_str());
+            newcomers.push_back(texts.empty() ? error : texts.front());
+        }
+        --calling;
+    });
+    std::thread known_calls([&] {
+        for (int i = 0; churning.load() > 0 || i < 5; ++i) {
+            established.invoke("test.echo", "known " + std::to_string(i));
+            established.await_answers(established.sent.size());
+            known.push_back(established.sent.back().outcome);
+        }
+        --calling;
+    });
+    while (calling.load() > 0) {
+        (*channel)->serve(root, {}, std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    newcomer_calls.join();
+    known_calls.join();
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(std::count(newcomers.begin(), newcomers.end(), "handled"), long(newcomers.size()))
+        << ::testing::PrintToString(newcomers);
+    EXPECT_EQ(std::count(known.begin(), known.end(), "handled"), long(known.size()))
+        << ::testing::PrintToString(known);
+
+    // Every churner left: nothing is held or asked for them, and only the established caller
+    // is known.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto now = (*channel)->holding();
+            return now.asking == 0 && now.held == 0 && now.refusals == 0 && now.waiting == 0 &&
+                   now.known == 1;
+        },
+        [&] {
+            (*channel)->serve(root);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }))
+        << "asking " << (*channel)->holding().asking << ", held " << (*channel)->holding().held
+        << ", refusals " << (*channel)->holding().refusals << ", waiting "
+        << (*channel)->holding().waiting << ", known " << (*channel)->holding().known;
+}
+
+// A bus daemon that does not read what the window writes (one busy with a flood) does not make
+// the window pile up answers: it answers no further call while the connection holds more than
+// a few to write, and is woken to go on once the daemon has read them.
+TEST(BusChannel, AnswersWaitWhileTheDaemonReadsNone) {
+    PrivateBus daemon;
+    if (daemon.address().empty()) {
+        GTEST_SKIP() << "dbus-daemon is not available";
+    }
+    std::atomic<int> wakes{0};
+    auto channel = BusChannel::open({kBusName, [&] { ++wakes; }, daemon.address()});
+    ASSERT_TRUE(channel) << channel.error();
+    TestRoot root;
+    root.title.assign(256 * 1024, 'q'); // each listing answers a quarter of a megabyte
+    Pipelined client(daemon.address());
+    introduce(client, **channel, root);
+    wakes = 0;
+    constexpr size_t kCalls = 32;
+    for (size_t i = 0; i < kCalls; ++i) {
+        sd_bus_call_method_async(
+            client.bus, nullptr, kBusName, kBusPath, kBusInterface, "ListResources",
+            [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
+                auto* c = static_cast<Pipelined*>(userdata);
+                c->sent.push_back({c, sd_bus_message_is_method_error(m, nullptr) ? "error" : "ok"});
+                ++c->answered;
+                return 0;
+            },
+            &client, "");
+    }
+    sd_bus_flush(client.bus);
+    ASSERT_TRUE(wait_until([&] { return (*channel)->holding().waiting == kCalls; }));
+
+    daemon.pause();
+    size_t served = 0;
+    for (int turn = 0; turn < 20; ++turn) {
+        served += (*channel)->serve(root, {}, std::chrono::hours(1));
+    }
+    const size_t left = (*channel)->holding().waiting;
+    daemon.resume();
+    EXPECT_LT(served, kCalls);
+    EXPECT_EQ(left, kCalls - served);
+    // The daemon reads again: the window is woken, and every call is answered in the end.
+    EXPECT_TRUE(wait_until([&] { return wakes.load() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return client.answered == kCalls; },
+                           [&] {
+                               (*channel)->serve(root, {}, std::chrono::hours(1));
+                               client.read_answers();
+                               sd_bus_wait(client.bus, 1000);
+                           }));
+    EXPECT_EQ(client.outcomes(), std::vector<std::string>(kCalls, "ok"));
 }
 
 // The queue by caller on its own: turns, the place given up when full, a caller dropped.
