@@ -86,6 +86,7 @@ actions::ResourceState FileExplorerWidget::resource_state() const {
         state.favourites.push_back({favourite.label, favourite.path});
     }
     state.clipboard_empty = clipboard_.paths.empty();
+    note_trash_limits(state);
     state.has_undo_record = undo_record_.has_value();
     if (auto folder = fileops::templates_dir()) {
         state.templates = fileops::list_templates(*folder);
