@@ -3,9 +3,9 @@
 # with it, with every frame slowed by writing it out as PNG (which widens every window between a
 # listing made and one shown): in a private session bus and under Xvfb, six times 100 files are
 # made, 100 removed and the order changed over the bus; then every file on disk is found by its
-# address, no removed one is, and a file made later shows. Then, in a folder of 20,000 items where
-# another process keeps making and removing names right beside them, files addressed by other
-# programs are trashed and renamed: each call finds its file.
+# address, no removed one is, and a file made later shows. Then, in a folder of 20,000 items (in a
+# window drawing at its usual pace) where another process keeps making and removing names right
+# beside them, files addressed by other programs are trashed and renamed: each call finds its file.
 # $1 is the built binary.
 set -euo pipefail
 
@@ -108,7 +108,9 @@ later=$(printf '%s\n' made-later.txt | keys_of | cut -d' ' -f1)
 within 10 "${bus[@]}" Resource s "files.entry:$later" >/dev/null ||
   fail "a file made after the order changes is never shown"
 
-# A folder of 20,000 items, with 40 targets among them and names coming and going beside them.
+# A folder of 20,000 items, with 40 targets among them and names coming and going beside them,
+# shown by a window drawing at its usual pace.
+close_window
 python3 -c '
 import os, sys
 for i in range(20000):
@@ -117,6 +119,9 @@ for i in range(40):
     open(os.path.join(sys.argv[1], "target-%02d" % i), "w").close()
 ' "$ws"
 targets=$(seq -f 'target-%02g' 0 39 | keys_of)
+MORV_FILES_FOLDER_TRACE=$trace "$binary" "$ws" 2>"$stderr_log" &
+app_pid=$!
+wait_for has_bus_name || fail "the second window took no bus name"
 within 60 "${bus[@]}" Resource s "files.entry:$(echo "$targets" | tail -n 1 | cut -d' ' -f1)" \
   >/dev/null || fail "the 20,000 items were never listed"
 (

@@ -693,7 +693,8 @@ private:
     // Takes the worker's outcome and applies it when it is the one awaited.
     void take_listing();
     void finish_load(refresh::ListingOutcome outcome);
-    void apply_relisting(refresh::ListingOutcome outcome);
+    // Whether the listing shown changed.
+    bool apply_relisting(refresh::ListingOutcome outcome);
     // What follows a loaded folder's listing put on screen: the schedule, the trace, a reveal.
     void landed();
     std::unique_ptr<morv_ui::Widget> build_content();

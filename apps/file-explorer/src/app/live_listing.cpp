@@ -62,7 +62,10 @@ void FileExplorerWidget::take_listing() {
             finish_load(std::move(arrival->outcome)); // the folder's error replaces its listing
             break;
         }
-        apply_relisting(std::move(arrival->outcome));
+        if (!apply_relisting(std::move(arrival->outcome))) {
+            // Listed again and found as it was: still a listing of the folder put on screen.
+            folder::trace_listing(folder_.location, folder_.entries->size());
+        }
         landed();
         break;
     case LiveListing::Kind::Relist:
@@ -93,7 +96,7 @@ void FileExplorerWidget::landed() {
     search_->listing_landed(!load_.error);
 }
 
-void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
+bool FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
     // The worker related the new rows to the listing it was given; when the shown listing was
     // replaced meanwhile (an entry's record re-read), relate them to the shown one here.
     RowCarry carry = std::move(outcome.carry);
@@ -102,13 +105,13 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
             // A patch of a listing no longer shown would undo what replaced it: the same
             // items are read again into the one shown now.
             live_listing_->read_again(outcome.names);
-            return;
+            return false;
         }
         carry = carry_rows(*folder_.entries, *outcome.listed);
     }
     const folder::ListingSnapshot before = folder_.entries;
     if (folder_.finish_relist(std::move(outcome.listed), carry) != FolderState::Relist::Changed) {
-        return;
+        return false;
     }
     if (carry.shift && thumbnails_) {
         // The picture keys of the rows drawn move with their rows, as the selection does.
@@ -117,6 +120,7 @@ void FileExplorerWidget::apply_relisting(ListingOutcome outcome) {
     // The last click named an index of the old listing; another entry may sit there now.
     pointer_.last_click.reset();
     structure_dirty_ = true;
+    return true;
 }
 
 void FileExplorerWidget::refresh_keeping_selection() {

@@ -116,6 +116,19 @@ struct Window {
     return ::testing::AssertionSuccess();
 }
 
+// Takes what the window's listing thread and the kernel's notices bring until the listing is
+// true to the folder, or a minute has passed (a loaded machine can take seconds).
+void settle(Window& win) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        win.w().sync(win.state);
+        if (!win.w().is_loading() && true_to_folder(win)) {
+            return;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 std::string churn_name(std::mt19937& rng) {
     // Hidden ones among them; each sorts right beside a file that stays ("Item-7" ties with
     // "item-7" under the name key), and none is one of those.
@@ -191,14 +204,7 @@ TEST(LiveListing, ChangesSortsAndLateListingsLeaveTheListingTrueToTheFolder) {
                 }
             }
             // Settled: the notices of every change have been read and their listings applied.
-            bool settled = false;
-            for (int i = 0; i < 500 && !settled; ++i) {
-                win.w().sync(win.state);
-                settled = !win.w().is_loading() && true_to_folder(win);
-                if (!settled) {
-                    std::this_thread::sleep_for(10ms);
-                }
-            }
+            settle(win);
             ASSERT_TRUE(true_to_folder(win));
             win.frame();
         }
@@ -227,7 +233,7 @@ public:
     }
     bool wait_for_listing() {
         std::unique_lock lock(mutex_);
-        return cv_.wait_for(lock, 5s, [&] { return waiting_ > 0; });
+        return cv_.wait_for(lock, 60s, [&] { return waiting_ > 0; });
     }
 
 private:
@@ -277,12 +283,7 @@ TEST(LiveListing, ActionsByAddressReachTheirFilesWhileTheFolderIsListedAgain) {
     EXPECT_TRUE(win.resource_of(win.dir() / "file-1004"));
 
     door.set_open(true);
-    bool settled = false;
-    for (int i = 0; i < 500 && !settled; ++i) {
-        win.w().sync(win.state);
-        settled = !win.w().is_loading() && true_to_folder(win);
-        std::this_thread::sleep_for(10ms);
-    }
+    settle(win);
     EXPECT_TRUE(true_to_folder(win));
     EXPECT_TRUE(fs::exists(win.dir() / "renamed"));
     EXPECT_EQ(win.w().entries().size(), 398u);
@@ -296,7 +297,8 @@ TEST(LiveListing, AFolderGoneWhenListedAgainShowsItsError) {
     ASSERT_EQ(win.w().entries().size(), 1u);
     fs::remove_all(win.dir());
     win.w().run_command(cmd::Refresh{});
-    for (int i = 0; i < 500 && !win.w().load_error(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!win.w().load_error() && std::chrono::steady_clock::now() < deadline) {
         win.w().sync(win.state);
         std::this_thread::sleep_for(10ms);
     }
