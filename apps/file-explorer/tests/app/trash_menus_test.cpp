@@ -346,3 +346,43 @@ TEST(TrashMenus, EachItemIsOfferedExactlyWhereItsCommandRunsInABoundTrash) {
         return ::testing::Test::HasFailure() ? "failed through a bind mount (see above)" : "";
     });
 }
+
+namespace {
+
+// A drag of a.txt over the row of dir in the folder shown: the row shows as the drop target
+// exactly when dropping there moves the item.
+void drop_target_matches_the_drop(Kind kind) {
+    SCOPED_TRACE(kind_name(kind));
+    bool hovered = false;
+    {
+        Shown f(kind, Clip::None);
+        f.w().run_command(cmd::ArmDrag{f.folder / "a.txt", 10, 10, false});
+        morv_ui::EventContext ctx;
+        f.w().handle_event(Event::pointer_move(50, 50), ctx);
+        ASSERT_TRUE(f.w().pressed_drag_item());
+        f.w().drag_session().rows().replace({{f.folder / "dir", morv_ui::Rect{0, 300, 400, 330}}});
+        f.w().handle_event(Event::pointer_move(100, 310), ctx);
+        hovered = f.w().hovered_drop_target() == std::optional<fs::path>(f.folder / "dir");
+        f.w().handle_event(Event::key_press(morv_ui::Key::Escape), ctx);
+    }
+    Shown f(kind, Clip::None);
+    const Answer dropped = f.w().execute(cmd::DropItems{{f.folder / "a.txt"}, f.folder / "dir"});
+    EXPECT_EQ(hovered, dropped.has_value()) << (dropped ? "dropped" : dropped.error());
+    EXPECT_EQ(fs::exists(f.folder / "dir" / "a.txt"), dropped.has_value());
+    EXPECT_EQ(kind == Kind::Plain, dropped.has_value());
+}
+
+} // namespace
+
+TEST(TrashMenus, AFolderShowsAsADropTargetExactlyWhereADropMovesThere) {
+    for (const Kind kind : kPlainKinds) {
+        drop_target_matches_the_drop(kind);
+    }
+}
+
+TEST(TrashMenus, AFolderShowsAsADropTargetExactlyWhereADropMovesThereInABoundTrash) {
+    RUN_WITH_PRIVATE_MOUNTS([]() -> std::string {
+        drop_target_matches_the_drop(Kind::BoundTrash);
+        return ::testing::Test::HasFailure() ? "failed through a bind mount (see above)" : "";
+    });
+}
