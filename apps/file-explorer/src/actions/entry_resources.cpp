@@ -164,8 +164,8 @@ morv_actions::Resource entry_resource(const ResourceState& state, const FileEntr
         entry_command(r, "properties", "files-menu-properties", "properties", address);
     } else {
         // In a trash folder what it holds keeps its name and its place, and nothing is made.
-        const EntryRefusals refused = state.entry_refusals ? state.entry_refusals(entry)
-                                                           : EntryRefusals{};
+        const EntryRefusals refused =
+            state.entry_refusals ? state.entry_refusals(entry) : EntryRefusals{};
         r.actions.push_back(with_profile(
             morv_actions::action_spec_with_text_input(
                 "rename", i18n::message("files-menu-rename"),
@@ -185,8 +185,8 @@ morv_actions::Resource entry_resource(const ResourceState& state, const FileEntr
             entry_command(r, "compress", "files-archive-compress", "compress", address, false,
                           state.new_items_refused);
             if (archive::is_supported_archive(entry.path)) {
-                entry_command(r, "extract", "files-archive-extract-here", "extract", address,
-                              false, state.new_items_refused);
+                entry_command(r, "extract", "files-archive-extract-here", "extract", address, false,
+                              state.new_items_refused);
             }
         }
     }

@@ -82,8 +82,7 @@ std::vector<Mount> mounted_volumes() {
         // said once rather than at each load.
         static std::once_flag told;
         std::call_once(told, [&] {
-            warn("Files cannot read the mount table", table_path,
-                 table.error().text());
+            warn("Files cannot read the mount table", table_path, table.error().text());
         });
         return {};
     }

@@ -146,8 +146,8 @@ TEST(TrashGuard, CopiesNewItemsAndRenamesAreRefusedInTheTrashPlace) {
          [](TrashPlace& f) {
              return f.w().invoke_action(
                  1, "files.entry-command",
-                 nlohmann::json(std::vector<std::string>{
-                                    "cut", actions::entry_address(f.trash() / "old.txt")})
+                 nlohmann::json(
+                     std::vector<std::string>{"cut", actions::entry_address(f.trash() / "old.txt")})
                      .dump());
          },
          kItemsStay, "files-trash-items-stay"},

@@ -88,8 +88,8 @@ struct Shown : RootFixture {
             break;
         case Kind::TrashPlace:
             make_items(start());
-            EXPECT_TRUE(fileops::move_to_trash(
-                {start() / "a.txt", start() / "b.zip", start() / "dir"}));
+            EXPECT_TRUE(
+                fileops::move_to_trash({start() / "a.txt", start() / "b.zip", start() / "dir"}));
             folder = trash();
             break;
         case Kind::TrashedFolder:
@@ -153,8 +153,8 @@ struct Shown : RootFixture {
     std::optional<morv_actions::ActionSpec> published(const std::string& address,
                                                       const std::string& name) const {
         const auto tree = widget->resources(morv_actions::ActionContext{});
-        std::function<std::optional<morv_actions::ActionSpec>(const morv_actions::Resource&)>
-            find = [&](const morv_actions::Resource& r) -> std::optional<morv_actions::ActionSpec> {
+        std::function<std::optional<morv_actions::ActionSpec>(const morv_actions::Resource&)> find =
+            [&](const morv_actions::Resource& r) -> std::optional<morv_actions::ActionSpec> {
             if (r.address == address) {
                 if (const auto* spec = r.find_action(name)) {
                     return *spec;
@@ -220,24 +220,22 @@ const Item kItems[] = {
     {"Extract Here", "files-archive-extract-here", "files-archive-extract-here-not-in-trash",
      Menu::Context, "b.zip", Clip::None, [](Shown&) { return cmd::ExtractSelected{}; },
      Resource::Entry, "extract", nullptr, "ERRDDR"},
-    {"Move to Trash", "files-menu-move-trash", "files-menu-move-trash-not-in-trash",
-     Menu::Context, "a.txt", Clip::None, [](Shown&) { return cmd::TrashSelection{}; },
-     Resource::Entry, "trash", nullptr, "EAADDA"},
+    {"Move to Trash", "files-menu-move-trash", "files-menu-move-trash-not-in-trash", Menu::Context,
+     "a.txt", Clip::None, [](Shown&) { return cmd::TrashSelection{}; }, Resource::Entry, "trash",
+     nullptr, "EAADDA"},
     {"Delete Permanently", "files-menu-delete-permanently", nullptr, Menu::Context, "a.txt",
      Clip::None, [](Shown& f) { return cmd::DeletePermanently{{f.folder / "a.txt"}}; },
      Resource::Entry, "delete-permanently", nullptr, "-EE--E"},
     {"Restore", "files-menu-restore", nullptr, Menu::Context, "a.txt", Clip::None,
-     [](Shown&) { return cmd::RestoreFromTrash{}; }, Resource::Entry, "restore", nullptr,
-     "-EE--E"},
+     [](Shown&) { return cmd::RestoreFromTrash{}; }, Resource::Entry, "restore", nullptr, "-EE--E"},
     {"Paste a copy", "files-menu-paste", "files-menu-paste-not-in-trash", Menu::Context, nullptr,
-     Clip::Copy, [](Shown&) { return cmd::Paste{}; }, Resource::Folder, "paste", nullptr,
-     "ERRDDR"},
+     Clip::Copy, [](Shown&) { return cmd::Paste{}; }, Resource::Folder, "paste", nullptr, "ERRDDR"},
     {"Paste a cut (trashed in a trash's files folder)", "files-menu-paste",
      "files-menu-paste-not-in-trash", Menu::Context, nullptr, Clip::Cut,
      [](Shown&) { return cmd::Paste{}; }, Resource::Folder, "paste", nullptr, "EAADEA"},
     {"New Folder", "files-menu-new-folder", "files-menu-new-folder-not-in-trash", Menu::App,
-     nullptr, Clip::None, [](Shown&) { return cmd::NewFolder{}; }, Resource::Folder,
-     "new-folder", "Reports", "EDDDDD"},
+     nullptr, Clip::None, [](Shown&) { return cmd::NewFolder{}; }, Resource::Folder, "new-folder",
+     "Reports", "EDDDDD"},
     {"New File", "files-menu-new-file", "files-menu-new-file-not-in-trash", Menu::App, nullptr,
      Clip::None,
      [](Shown& f) { return cmd::NewFileFromTemplate{f.tmp / "Templates" / "Note.txt"}; },
@@ -253,8 +251,8 @@ Answer invoke(Shown& f, const morv_actions::ActionSpec& spec, const char* typed)
         ADD_FAILURE() << "cannot encode " << spec.name << ": " << encoded.error();
         return false;
     }
-    return f.w().invoke_action(static_cast<uint8_t>(encoded->operation_type),
-                               encoded->action_id, encoded->payload);
+    return f.w().invoke_action(static_cast<uint8_t>(encoded->operation_type), encoded->action_id,
+                               encoded->payload);
 }
 
 std::string address_of(Shown& f, const Item& item) {

@@ -184,9 +184,10 @@ const std::pair<const char*, const char*> kRequiredIds[] = {
     {"Archives",
      "files-archive-extract files-archive-extract-here files-archive-compress "
      "files-archive-extract-not-in-trash files-archive-extract-here-not-in-trash "
-     "files-archive-compress-not-in-trash files-archive-select-compress files-archive-read-only files-archive-open-after-extract "
-     "files-archive-select files-archive-extracted files-archive-extracted-partial "
-     "files-archive-extract-failed files-archive-created files-archive-create-failed"},
+     "files-archive-compress-not-in-trash files-archive-select-compress files-archive-read-only "
+     "files-archive-open-after-extract files-archive-select files-archive-extracted "
+     "files-archive-extracted-partial files-archive-extract-failed files-archive-created "
+     "files-archive-create-failed"},
     {"File-operation validation",
      "files-folder-name-empty files-folder-name-slash files-name-empty files-name-slash "
      "files-no-parent files-name-exists files-destination-inspect-failed "

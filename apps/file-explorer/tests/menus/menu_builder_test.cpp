@@ -164,13 +164,13 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
          concat({"files-menu-open", "files-menu-rename-not-in-trash!", "-", "files-menu-cut",
                  "files-menu-copy", "files-archive-extract-here-not-in-trash!",
                  "files-archive-compress-not-in-trash!", "files-menu-paste-not-in-trash!", "-",
-                 "files-menu-new-folder-not-in-trash!", "-",
-                 "files-menu-move-trash-not-in-trash!"},
+                 "files-menu-new-folder-not-in-trash!", "-", "files-menu-move-trash-not-in-trash!"},
                 kFolderTail)},
         {"a trashed item of another user's trash: it leaves only by being restored",
          with(l.input({0}, 0),
               [](ContextMenuInput& in) {
-                  in.trash = {.new_items = true, .rename = true, .move_to_trash = true, .cut = true};
+                  in.trash = {
+                      .new_items = true, .rename = true, .move_to_trash = true, .cut = true};
               }),
          concat({"files-menu-open", "files-menu-rename-not-in-trash!", "-",
                  "files-menu-cut-not-in-trash!", "files-menu-copy", "files-menu-send-nearby",
