@@ -4,8 +4,10 @@
 # the trash, a favourite it can't keep, a text file or a broken archive extracted, a restore
 # whose place is taken, whose record is gone or whose record sends it into another user's trash,
 # nothing to undo, a file opened inside a browsed archive, Extract pressed in a broken one, the
-# retry button pressed with no error card...).
+# retry button pressed with no error card, an item of a trashed folder compressed or trashed...).
 # Each answer must be "refused" with the reason, never "handled", and nothing on disk may change.
+# In the trashed folder the published resources show the refused actions unavailable, with the
+# reason, and Copy and Cut available.
 # $1 is the built binary.
 set -euo pipefail
 
@@ -39,6 +41,12 @@ echo "trashed" >"$trash/files/intotrash.txt"
 intotrash=$ws/bob/.local/share/Trash/files/intotrash.txt
 printf '[Trash Info]\nPath=%s\nDeletionDate=2024-01-02T03:04:05\n' "$intotrash" \
   >"$trash/info/intotrash.txt.trashinfo"
+# A trashed folder: what it holds may be copied or taken out, nothing is made, renamed or
+# trashed in it, and the window publishes those actions unavailable, with the reason.
+mkdir -p "$trash/files/shelf"
+echo "kept" >"$trash/files/shelf/kept.txt"
+printf '[Trash Info]\nPath=%s\nDeletionDate=2024-01-02T03:04:05\n' "$ws/shelf" \
+  >"$trash/info/shelf.trashinfo"
 export MORV_WORKSPACE_ROOTS=$ws
 
 e2e_window_files
@@ -103,6 +111,8 @@ cases=(
   "box.zip|2|files.open|\"@box.zip/inner.txt@\"|ss \"refused\" \"Extract the archive to open this file\""
   "broken.zip|1|morv.ui.control.invoke|\"files.archive.extract\"|ss \"refused\" \"Could not extract “broken.zip”: the file is not an archive\""
   "|1|morv.ui.control.invoke|\"files.retry\"|ss \"refused\" \"the control is disabled\""
+  "data/Trash/files/shelf|1|files.entry-command|[\"compress\",\"@data/Trash/files/shelf/kept.txt@\"]|ss \"refused\" \"items can only be moved to the Trash, not copied or created there\""
+  "data/Trash/files/shelf|1|files.entry-command|[\"trash\",\"@data/Trash/files/shelf/kept.txt@\"]|ss \"refused\" \"“kept.txt” is already in the trash\""
 )
 
 before=$(snapshot)
@@ -121,6 +131,37 @@ for row in "${cases[@]}"; do
   [[ $got == "$want" ]] ||
     fail "$id $payload in ${folder:-the workspace} answered: $got (wanted: $want)"
 done
+
+# What the window publishes in the trashed folder says the same before anything is invoked:
+# the action of each refused command carries why, those that work carry nothing.
+go_to data/Trash/files/shelf
+published=$("${bus[0]}" --json=short "${bus[@]:1}" ListResources) || fail "ListResources failed in the trashed folder"
+kept="files.entry:$(local_key "$trash/files/shelf/kept.txt")"
+shelf="files.folder:$(local_key "$trash/files/shelf")"
+availability=$(python3 -c '
+import json, sys
+def walk(node):
+    if isinstance(node, list):
+        for n in node:
+            yield from walk(n)
+    elif isinstance(node, dict):
+        if "address" in node:
+            yield node
+        for value in node.values():
+            yield from walk(value)
+for r in walk(json.loads(json.loads(sys.argv[1])["data"][0])):
+    if r["address"] in sys.argv[2:]:
+        for a in r.get("actions", []):
+            gone = (a.get("contract") or {}).get("unavailable")
+            print(r["address"].split(":")[0], a["name"], gone["code"] if gone else "available")
+' "$published" "$kept" "$shelf" | LC_ALL=C sort)
+for want in "files.entry copy available" "files.entry cut available" \
+  "files.entry rename in_trash" "files.entry compress in_trash" "files.entry trash in_trash" \
+  "files.folder new-folder in_trash"; do
+  grep -qxF "$want" <<<"$availability" ||
+    fail "the trashed folder does not publish \"$want\": $availability"
+done
+
 [[ $(snapshot) == "$before" ]] || fail "a refused action changed the workspace:
 $(diff <(echo "$before") <(snapshot))"
 

@@ -70,6 +70,9 @@ Unavailability clipboard_empty() {
 Unavailability account_disabled() {
     return {"account_disabled", "This account is disabled in Settings"};
 }
+Unavailability in_trash(std::string reason) {
+    return {"in_trash", std::move(reason)};
+}
 
 void declare_files_operation_types() {
     static std::once_flag once;

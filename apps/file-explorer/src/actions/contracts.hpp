@@ -38,6 +38,8 @@ Unavailability new_folder_unavailable();
 Unavailability new_file_unavailable();
 Unavailability clipboard_empty();
 Unavailability account_disabled();
+// An action whose command the trash folders refuse where it would act, with the reason.
+Unavailability in_trash(std::string reason);
 
 // Declares the fixed operation types of the window's action identifiers to the action library
 // (once per process; later calls do nothing).

@@ -35,12 +35,19 @@ std::expected<EncodedAction, std::string> stamped(std::string_view target, nlohm
         EncodedAction{kEffect, std::string(target), dump(payload)}, target);
 }
 
+// An entry command; one that can't run now carries a contract with the reason (those that can
+// carry none).
 void entry_command(morv_actions::Resource& r, const char* id, const char* title_id,
-                   const char* word, std::string_view address, bool destructive = false) {
+                   const char* word, std::string_view address, bool destructive = false,
+                   std::optional<Unavailability> unavailable = std::nullopt) {
     const auto type = entry_word(word).value().type;
-    auto* spec =
-        add_payload_action(r, id, i18n::message(title_id), type, "files.entry-command",
-                           nlohmann::json::array({word, std::string(address)}), std::nullopt);
+    std::optional<ContractProfile> profile;
+    if (unavailable) {
+        profile = type == kView ? ContractProfile::View : ContractProfile::Effect;
+    }
+    auto* spec = add_payload_action(r, id, i18n::message(title_id), type, "files.entry-command",
+                                    nlohmann::json::array({word, std::string(address)}), profile,
+                                    std::move(unavailable));
     if (spec != nullptr && destructive) {
         spec->is_destructive = true;
     }
@@ -173,25 +180,30 @@ morv_actions::Resource entry_resource(const ResourceState& state, const FileEntr
                       true);
         entry_command(r, "properties", "files-menu-properties", "properties", address);
     } else {
+        // In a trash folder what it holds keeps its name and its place, and nothing is made.
+        const EntryRefusals refused =
+            state.entry_refusals ? state.entry_refusals(entry) : EntryRefusals{};
         r.actions.push_back(with_profile(
             morv_actions::action_spec_with_text_input(
                 "rename", i18n::message("files-menu-rename"),
                 i18n::message("files-action-rename-prompt"), entry.name, kEffect, "files.rename",
                 [address](std::string_view name) { return rename_payload(address, name); }),
-            ContractProfile::Effect));
+            ContractProfile::Effect, refused.rename));
         if (variant == EntryVariant::Lookup) {
             nearby_send_actions(r, state, address);
         }
         entry_command(r, "copy", "files-menu-copy", "copy", address);
-        entry_command(r, "cut", "files-menu-cut", "cut", address);
-        entry_command(r, "trash", "files-menu-move-trash", "trash", address, true);
+        entry_command(r, "cut", "files-menu-cut", "cut", address, false, refused.cut);
+        entry_command(r, "trash", "files-menu-move-trash", "trash", address, true, refused.trash);
         entry_command(r, "properties", "files-menu-properties", "properties", address);
         entry_command(r, "sharing", "files-sharing-access", "sharing", address);
         entry_command(r, "history", "files-version-history", "history", address);
         if (variant == EntryVariant::Tree) {
-            entry_command(r, "compress", "files-archive-compress", "compress", address);
+            entry_command(r, "compress", "files-archive-compress", "compress", address, false,
+                          state.new_items_refused);
             if (archive::is_supported_archive(entry.path)) {
-                entry_command(r, "extract", "files-archive-extract-here", "extract", address);
+                entry_command(r, "extract", "files-archive-extract-here", "extract", address, false,
+                              state.new_items_refused);
             }
         }
     }
@@ -214,7 +226,7 @@ morv_actions::Resource template_resource(const ResourceState& state,
     auto r = morv_actions::Resource::make(address, "files.template", label);
     add_payload_action(
         r, "create", label, kEffect, "files.new-from-template", address, ContractProfile::Effect,
-        is_directory_path(state.current_folder) ? std::nullopt
+        is_directory_path(state.current_folder) ? state.new_items_refused
                                                 : std::optional(new_file_unavailable()));
     return r;
 }

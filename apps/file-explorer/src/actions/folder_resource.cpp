@@ -129,11 +129,11 @@ morv_actions::Resource build_folder_resource(const ResourceState& state) {
                                                    morv_actions::json_string_payload(name)};
             }),
         ContractProfile::Effect,
-        directory ? std::nullopt : std::optional(new_folder_unavailable())));
+        directory ? state.new_items_refused : std::optional(new_folder_unavailable())));
 
-    add_payload_action(resource, "paste", "Paste", kEffect, "files.paste", "",
-                       ContractProfile::Effect,
-                       state.clipboard_empty ? std::optional(clipboard_empty()) : std::nullopt);
+    add_payload_action(
+        resource, "paste", "Paste", kEffect, "files.paste", "", ContractProfile::Effect,
+        state.clipboard_empty ? std::optional(clipboard_empty()) : state.paste_refused);
 
     if (state.has_undo_record) {
         add_payload_action(resource, "undo-trash", i18n::message("files-undo-move-trash"),

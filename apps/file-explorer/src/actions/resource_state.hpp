@@ -10,6 +10,7 @@
 #include <morv_actions/actions.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -51,12 +52,27 @@ struct PublishedAccount {
     bool disabled = false;
 };
 
+// Why the trash folders refuse an entry's writes (its command is judged as the executor's
+// trash guard judges it); none: it runs.
+struct EntryRefusals {
+    std::optional<morv_actions::Unavailability> rename;
+    std::optional<morv_actions::Unavailability> cut;
+    std::optional<morv_actions::Unavailability> trash;
+};
+
 struct ResourceState {
     std::filesystem::path current_folder;
     // The folder's listing as the window holds it, shared rather than copied.
     folder::ListingSnapshot entries = std::make_shared<const folder::Listing>();
     bool in_trash = false;
     std::vector<PublishedFavourite> favourites;
+    // Why nothing can be made in the current folder (it lies in a trash folder): new-folder, the
+    // templates' create, and compress and extract of the entries; none: it can.
+    std::optional<morv_actions::Unavailability> new_items_refused;
+    // Why the clipboard's items can't be pasted here; none: they can (or it is empty).
+    std::optional<morv_actions::Unavailability> paste_refused;
+    // What the trash refuses of each entry's own writes; unset: nothing.
+    std::function<EntryRefusals(const folder::FileEntry&)> entry_refusals;
     bool clipboard_empty = true;
     bool has_undo_record = false;
     // The templates in menu order; none when there is no templates folder.

@@ -185,6 +185,7 @@ FileExplorerWidget::FileExplorerWidget(std::optional<std::filesystem::path> conf
     identities_->refresh();
     search_ = std::make_unique<SearchSession>(folders_.record_roots, search_context());
     drag_->set_desktop_drag_starter(&morv_ui::dnd::start_file_drag);
+    judge_drops();
     remote_ = std::make_unique<RemoteSession>(remote_context());
     // The window's search sees the accounts through a catalog of its own, kept in step with
     // the section; a hit resolves through the section's published rows.

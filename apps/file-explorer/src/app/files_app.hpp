@@ -133,7 +133,13 @@ namespace menus {
 class OpenMenus;
 enum class MenuLocation : uint8_t;
 struct ContextMenuInput;
+struct TrashRefusals;
 } // namespace menus
+namespace fileops {
+class TrashSpots;
+}
+struct TrashWrite;
+enum class TrashWriteVerdict : uint8_t;
 namespace nearby {
 class NearbyClient;
 class NearbySession;
@@ -213,12 +219,14 @@ struct LoadState {
     bool loading = false;
     std::optional<std::string> error;
     std::optional<std::filesystem::path> containing_archive;
-    // Where the location is among the trash folders, found by what the folder is when it is
-    // loaded, however the user got there (a link, a bind mount): a "files" folder of the user's
-    // own trash (home or per-volume, with the Trash place's rules), and anywhere in any trash
-    // folder (nothing new is made).
+    // Whether the location is a "files" folder of the user's own trash (home or per-volume,
+    // with the Trash place's rules), found by what the folder is when it is loaded, however
+    // the user got there (a link, a bind mount).
     bool trash_files = false;
-    bool in_a_trash = false;
+    // The trash folders as they were found then (the mount table read once per load), for the
+    // judgements made before a command is offered (made on first use when no folder was
+    // loaded yet).
+    mutable std::shared_ptr<const fileops::TrashSpots> trash_spots;
 };
 
 // The content built by the last layout (owned by the navigation shell; none while the
@@ -389,8 +397,6 @@ public:
     // Whether the folder shown is a trash's "files" folder: the Trash place, or a volume's
     // trash opened by its path.
     bool in_trash_folder() const { return load_.trash_files; }
-    // Whether the folder shown lies in a trash folder, where nothing new can be made.
-    bool takes_no_new_items() const { return load_.in_a_trash; }
     // "<folder> — Files": the name of the folder shown (the Trash by its place name), for the
     // window's title.
     std::optional<std::string> window_title() const override;
@@ -442,6 +448,20 @@ public:
     // runs as it is.
     std::optional<std::expected<bool, std::string>>
     trash_guard(const commands::AppCommand& command);
+    // What a command would put where, as the trash guard sees it; none: it puts nothing.
+    std::optional<TrashWrite> trash_write_of(const commands::AppCommand& command) const;
+    // The verdict the trash guard would give the command now, judged with the trash folders as
+    // found when the folder was loaded: what the menus, the toolbar and the published
+    // resources show available is what the executor lets run.
+    TrashWriteVerdict trash_verdict(const commands::AppCommand& command) const;
+    bool trash_refuses(const commands::AppCommand& command) const;
+    const std::shared_ptr<const fileops::TrashSpots>& trash_spots() const;
+    // What the trash folders refuse of the menus' items here (app/trash_limits.cpp).
+    menus::TrashRefusals menu_trash_refusals() const;
+    // The same for the published actions: the reasons they are published unavailable with.
+    void note_trash_limits(actions::ResourceState& state) const;
+    // Lets a drag show as targets only the folders that take its items.
+    void judge_drops();
     // Replaces how control attributes are written (the system call by default).
     void set_control_attribute_writer(availability::ControlAttributeWriter writer) {
         control_writer_ = std::move(writer);

@@ -117,6 +117,8 @@ morv_ui::NodeId FileExplorerWidget::build_layout(morv_ui::LayoutTree& tree,
     toolbar_state.has_parent = !morv_base::parent_path(folder_.location).empty();
     toolbar_state.grid = look_.grid;
     toolbar_state.in_archive = containing_archive().has_value();
+    toolbar_state.extract_refused =
+        toolbar_state.in_archive && trash_refuses(cmd::ExtractBrowsedArchive{});
     toolbar_->set_state(std::move(toolbar_state));
 
     const double scale_extra = std::max(static_cast<double>(ctx.text_scale) - 1.0, 0.0);

@@ -55,7 +55,7 @@ void FileExplorerWidget::open_app_menu() {
     input.grid = look_.grid;
     input.location = menu_location();
     input.templates_exist = !available_templates().empty();
-    input.no_new_items = takes_no_new_items();
+    input.trash = menu_trash_refusals();
     input.can_undo_trash = undo_record_.has_value();
     input.show_hidden = folder_.show_hidden;
     input.remote_accounts = !remote_->accounts_section().rows().empty();
@@ -89,7 +89,7 @@ menus::ContextMenuInput FileExplorerWidget::context_menu_input() const {
     input.folder_is_favourite = is_favourite_place(folder_.location);
     input.clipboard_filled = !clipboard_.paths.empty();
     input.templates_exist = !available_templates().empty();
-    input.no_new_items = takes_no_new_items();
+    input.trash = menu_trash_refusals();
     input.show_hidden = folder_.show_hidden;
     input.remote_accounts = !remote_->accounts_section().rows().empty();
     input.share_service = [this](const FileEntry& entry) {

@@ -84,11 +84,13 @@ void FileExplorerWidget::note_location() {
     load_.containing_archive = location ? std::optional(location->archive) : std::nullopt;
     // A trash folder is known by where it really is, not by the path that reached it; only
     // the user's own trash acts as the Trash, while any trash folder takes no new items.
+    // The places are kept for what the menus, the toolbar and the published resources judge
+    // while the folder is shown; the executor judges each command anew.
     using Spot = fileops::TrashSpot;
-    const Spot spot = fileops::TrashSpots().of_folder(folder_.location);
+    load_.trash_spots = std::make_shared<const fileops::TrashSpots>();
+    const Spot spot = load_.trash_spots->of_folder(folder_.location);
     load_.trash_files = fileops::is_trash_folder(folder_.location) ||
                         (spot == Spot::Files && fileops::is_users_trash_files(folder_.location));
-    load_.in_a_trash = load_.trash_files || spot != Spot::Outside;
 }
 
 void FileExplorerWidget::load_folder(const std::filesystem::path& path) {

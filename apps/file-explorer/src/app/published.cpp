@@ -96,6 +96,7 @@ actions::ResourceState FileExplorerWidget::lookup_state() const {
         state.favourites.push_back({favourite.label, favourite.path});
     }
     state.clipboard_empty = clipboard_.paths.empty();
+    note_trash_limits(state);
     state.has_undo_record = undo_record_.has_value();
     state.accounts = published_accounts();
     auto lists = published_nearby();

@@ -1,6 +1,8 @@
 // The trash guard of the executor: a command that would put an item into a trash folder
 // without its record, or take a trashed item out of its "files" folder without restoring it,
-// is refused; a cut pasted or a move dropped into the trash trashes the items properly.
+// is refused; a cut pasted or a move dropped into the trash trashes the items properly. The
+// same judgement, made before a command is offered, decides what the menus, the toolbar and the
+// published resources show available (app/trash_limits.cpp).
 #include "app/files_app.hpp"
 #include "app/trash_writes.hpp"
 #include "fileops/fileops.hpp"
@@ -17,35 +19,12 @@ namespace file_explorer {
 using commands::AppCommand;
 using commands::AskedBy;
 
-namespace {
-
-// The answers another program gets; the window shows the same in the user's language.
-constexpr std::string_view kNoNewItems = "items can only be moved to the Trash, not copied or "
-                                         "created there";
-constexpr std::string_view kItemsStay =
-    "items in the Trash can only be taken out by restoring them";
-constexpr std::string_view kMoveInside =
-    "items can't be moved into the Trash's folders; use Move to Trash";
-constexpr std::string_view kNoRenames =
-    "items inside a folder in the Trash can't be renamed; move them out first";
-
-// A command that puts items somewhere: what it does, where, with which items, and for whom.
-struct TrashWrite {
-    TrashWriteKind kind = TrashWriteKind::Create;
-    std::filesystem::path destination;
-    std::vector<std::filesystem::path> sources;
-    AskedBy asked_by = AskedBy::Window;
-};
-
-} // namespace
-
-std::optional<std::expected<bool, std::string>>
-FileExplorerWidget::trash_guard(const AppCommand& command) {
+std::optional<TrashWrite> FileExplorerWidget::trash_write_of(const AppCommand& command) const {
     const std::filesystem::path& here = folder_.location;
     const auto create = [&](AskedBy asked_by) {
         return TrashWrite{TrashWriteKind::Create, here, {}, asked_by};
     };
-    std::optional<TrashWrite> write = std::visit(
+    return std::visit(
         [&](const auto& c) -> std::optional<TrashWrite> {
             using Kind = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<Kind, cmd::Paste>) {
@@ -54,6 +33,13 @@ FileExplorerWidget::trash_guard(const AppCommand& command) {
                 }
                 return TrashWrite{clipboard_.cut ? TrashWriteKind::Move : TrashWriteKind::Copy,
                                   here, clipboard_.paths, c.asked_by};
+            } else if constexpr (std::is_same_v<Kind, cmd::Cut>) {
+                // What is cut is meant to be moved: what can't leave its trash is not taken.
+                auto paths = selected_paths();
+                if (paths.empty()) {
+                    return std::nullopt;
+                }
+                return TrashWrite{TrashWriteKind::Take, {}, std::move(paths), AskedBy::Window};
             } else if constexpr (std::is_same_v<Kind, cmd::DropItems>) {
                 if (c.paths.empty()) {
                     return std::nullopt;
@@ -90,26 +76,43 @@ FileExplorerWidget::trash_guard(const AppCommand& command) {
             }
         },
         command);
+}
+
+const std::shared_ptr<const fileops::TrashSpots>& FileExplorerWidget::trash_spots() const {
+    if (!load_.trash_spots) {
+        load_.trash_spots = std::make_shared<const fileops::TrashSpots>();
+    }
+    return load_.trash_spots;
+}
+
+TrashWriteVerdict FileExplorerWidget::trash_verdict(const AppCommand& command) const {
+    const std::optional<TrashWrite> write = trash_write_of(command);
+    if (!write) {
+        return TrashWriteVerdict::Allowed;
+    }
+    return judge_trash_write(write->kind, write->destination, write->sources, *trash_spots());
+}
+
+bool FileExplorerWidget::trash_refuses(const AppCommand& command) const {
+    return !trash_write_runs(trash_verdict(command));
+}
+
+std::optional<std::expected<bool, std::string>>
+FileExplorerWidget::trash_guard(const AppCommand& command) {
+    std::optional<TrashWrite> write = trash_write_of(command);
     if (!write) {
         return std::nullopt;
     }
-    switch (judge_trash_write(write->kind, write->destination, write->sources)) {
-    case TrashWriteVerdict::Allowed:
+    // Judged anew: the places found when the folder was loaded may have changed since.
+    const TrashWriteVerdict verdict =
+        judge_trash_write(write->kind, write->destination, write->sources);
+    if (verdict == TrashWriteVerdict::Allowed) {
         return std::nullopt;
-    case TrashWriteVerdict::NoNewItems:
-        set_status_message(i18n::message("files-trash-no-new-items"));
-        return std::unexpected(std::string(kNoNewItems));
-    case TrashWriteVerdict::ItemsStay:
-        set_status_message(i18n::message("files-trash-items-stay"));
-        return std::unexpected(std::string(kItemsStay));
-    case TrashWriteVerdict::MoveInside:
-        set_status_message(i18n::message("files-trash-move-inside"));
-        return std::unexpected(std::string(kMoveInside));
-    case TrashWriteVerdict::NoRenames:
-        set_status_message(i18n::message("files-trash-no-renames"));
-        return std::unexpected(std::string(kNoRenames));
-    case TrashWriteVerdict::TrashInstead:
-        break;
+    }
+    if (verdict != TrashWriteVerdict::TrashInstead) {
+        const TrashRefusalText text = trash_refusal_text(verdict);
+        set_status_message(i18n::message(text.message_id));
+        return std::unexpected(std::string(text.answer));
     }
     auto trashed = trash_items(write->sources);
     if (std::holds_alternative<cmd::Paste>(command)) {

@@ -78,7 +78,12 @@ std::vector<Mount> mounted_volumes() {
     auto table =
         morv_base::read_small_file(table_path, kMountTableCap, morv_base::FinalLink::Follow);
     if (!table) {
-        warn("Files cannot read the mount table", table_path, table.error().text());
+        // Every folder load asks for the table; where it can't be read (no /proc), that is
+        // said once rather than at each load.
+        static std::once_flag told;
+        std::call_once(told, [&] {
+            warn("Files cannot read the mount table", table_path, table.error().text());
+        });
         return {};
     }
     std::vector<Mount> mounts;

@@ -78,19 +78,25 @@ void append_availability(const Selection& s, MenuEntries& items) {
 void append_selection_items(const ContextMenuInput& in, const Selection& s, MenuEntries& items) {
     items.push_back(open_entry(s));
     // What a trash folder holds keeps its name until it is restored (or taken out).
-    items.push_back(in.no_new_items ? disabled_item("files-menu-rename-not-in-trash")
+    items.push_back(in.trash.rename ? disabled_item("files-menu-rename-not-in-trash")
                                     : item("files-menu-rename", cmd::BeginRename{}));
     items.push_back(separator());
-    items.push_back(item("files-menu-cut", cmd::Cut{}));
+    // A trashed item leaves its trash only by Restore; what a trashed folder holds may be cut.
+    items.push_back(in.trash.cut ? disabled_item("files-menu-cut-not-in-trash")
+                                 : item("files-menu-cut", cmd::Cut{}));
     items.push_back(item("files-menu-copy", cmd::Copy{}));
     if (s.entries.size() == 1) {
         items.push_back(item("files-menu-send-nearby", cmd::ShowNearbyDevices{}));
     }
     if (std::ranges::any_of(
             s.entries, [](const FileEntry* e) { return archive::is_supported_archive(e->path); })) {
-        items.push_back(item("files-archive-extract-here", cmd::ExtractSelected{}));
+        items.push_back(in.trash.new_items
+                            ? disabled_item("files-archive-extract-here-not-in-trash")
+                            : item("files-archive-extract-here", cmd::ExtractSelected{}));
     }
-    items.push_back(item("files-archive-compress", cmd::Compress{}));
+    // Both make a new item in the folder.
+    items.push_back(in.trash.new_items ? disabled_item("files-archive-compress-not-in-trash")
+                                       : item("files-archive-compress", cmd::Compress{}));
     append_availability(s, items);
     if (s.single_focused) {
         const FileEntry& entry = *s.entries.front();
@@ -107,13 +113,16 @@ void append_selection_items(const ContextMenuInput& in, const Selection& s, Menu
 // The items about the folder itself, with or without a selection.
 void append_folder_items(const ContextMenuInput& in, const Selection& s, MenuEntries& items) {
     if (in.clipboard_filled) {
-        items.push_back(item("files-menu-paste", cmd::Paste{}));
+        items.push_back(in.trash.paste ? disabled_item("files-menu-paste-not-in-trash")
+                                       : item("files-menu-paste", cmd::Paste{}));
     }
     items.push_back(separator());
-    append_new_items(in.templates_exist, in.no_new_items, items);
+    append_new_items(in.templates_exist, in.trash.new_items, items);
     if (!s.entries.empty()) {
         items.push_back(separator());
-        items.push_back(item("files-menu-move-trash", cmd::TrashSelection{}));
+        items.push_back(in.trash.move_to_trash
+                            ? disabled_item("files-menu-move-trash-not-in-trash")
+                            : item("files-menu-move-trash", cmd::TrashSelection{}));
     }
     // A single selected folder can always be added (adding twice changes nothing); otherwise
     // a current folder that is a favourite can be removed.
@@ -153,7 +162,7 @@ MenuEntries entries_with_stray_separators(const ContextMenuInput& in) {
             items.push_back(open_entry(s));
             items.push_back(separator());
         }
-        items.push_back(item("files-archive-extract", cmd::ExtractBrowsedArchive{}));
+        items.push_back(extract_archive_entry(in.trash));
         return items;
     case MenuLocation::Trash:
         if (has_selection) {

@@ -20,6 +20,27 @@ namespace file_explorer::menus {
 // Where the window is: a normal folder, inside a browsed archive, or the trash folder.
 enum class MenuLocation : uint8_t { Folder, Archive, Trash };
 
+// What the trash folders refuse of the menus' writes where the window is, as the window's trash
+// guard judges the very commands the items run: each such item shows unavailable, its label
+// saying why. Nothing here refuses Open, Copy, or taking what a trashed folder holds out.
+struct TrashRefusals {
+    // The folder lies in a trash folder, where nothing new can be made: New Folder, New File,
+    // Compress and Extract Here.
+    bool new_items = false;
+    // The focused entry lies in a trash folder and keeps its name there: Rename.
+    bool rename = false;
+    // A selected entry is in a trash folder already (or is one of its own folders): Move to
+    // Trash.
+    bool move_to_trash = false;
+    // A selected entry leaves its trash only by being restored: Cut.
+    bool cut = false;
+    // The clipboard's items can't be pasted here: Paste.
+    bool paste = false;
+    // The browsed archive lies in a trash folder, where nothing is extracted: Extract.
+    bool extract_archive = false;
+    bool operator==(const TrashRefusals&) const = default;
+};
+
 // A listed entry with its row.
 struct RowEntry {
     size_t row = 0;
@@ -37,9 +58,9 @@ struct ContextMenuInput {
     bool folder_is_favourite = false;
     bool clipboard_filled = false;
     bool templates_exist = false;
-    // Whether the folder lies in a trash folder, where nothing new can be made nor renamed: New
-    // Folder, New File and Rename show unavailable, saying why (always so in the Trash).
-    bool no_new_items = false;
+    // What the trash folders refuse here (New Folder and New File are always refused in the
+    // Trash).
+    TrashRefusals trash;
     bool show_hidden = false;
     // Whether any remote account can be used: the way into them is offered then.
     bool remote_accounts = false;
@@ -73,7 +94,7 @@ struct AppMenuInput {
     MenuLocation location = MenuLocation::Folder;
     bool templates_exist = false;
     // As in ContextMenuInput.
-    bool no_new_items = false;
+    TrashRefusals trash;
     bool can_undo_trash = false;
     bool show_hidden = false;
     // Whether any remote account can be used.
@@ -93,5 +114,8 @@ MenuEntries template_menu_entries(std::span<const std::filesystem::path> templat
 // New Folder, and New File when there are templates: shown unavailable with the reason where
 // nothing new can be made.
 void append_new_items(bool templates_exist, bool no_new_items, MenuEntries& items);
+// Extract of a browsed archive, shown unavailable with the reason where its folder takes no
+// new items.
+MenuEntry extract_archive_entry(const TrashRefusals& trash);
 
 } // namespace file_explorer::menus

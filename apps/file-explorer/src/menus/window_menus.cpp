@@ -25,11 +25,11 @@ MenuEntries app_entries_with_stray_separators(const AppMenuInput& input) {
     }
     // Nothing inside an archive can be changed: extracting it is all there is to do.
     if (input.location == MenuLocation::Archive) {
-        items.push_back(item("files-archive-extract", cmd::ExtractBrowsedArchive{}));
+        items.push_back(extract_archive_entry(input.trash));
         return items;
     }
     append_new_items(input.templates_exist,
-                     input.no_new_items || input.location == MenuLocation::Trash, items);
+                     input.trash.new_items || input.location == MenuLocation::Trash, items);
     if (input.can_undo_trash) {
         items.push_back(separator());
         items.push_back(item("files-undo-move-trash", cmd::UndoTrash{}));
@@ -86,6 +86,12 @@ MenuEntries sidebar_menu_entries(const std::filesystem::path& place, bool is_fav
         items.push_back(item("files-menu-remove-favourite", cmd::RemoveFavourite{place}));
     }
     return items;
+}
+
+MenuEntry extract_archive_entry(const TrashRefusals& trash) {
+    // Extracting puts the archive's content beside it.
+    return trash.extract_archive ? disabled_item("files-archive-extract-not-in-trash")
+                                 : item("files-archive-extract", cmd::ExtractBrowsedArchive{});
 }
 
 void append_new_items(bool templates_exist, bool no_new_items, MenuEntries& items) {

@@ -104,7 +104,8 @@ void FileToolbar::rebuild_controls() {
             "files.archive.extract",
             compact_ ? std::string() : i18n::message("files-archive-extract"),
             morv_ui::icons::kDownload, compact_ ? kIconButtonWidth : kTextButtonWidth,
-            "files-archive-extract", true, queue_, cmd::ExtractBrowsedArchive{}));
+            state_.extract_refused ? "files-archive-extract-not-in-trash" : "files-archive-extract",
+            !state_.extract_refused, queue_, cmd::ExtractBrowsedArchive{}));
     } else {
         trailing_.push_back(command_button("files.view_menu", {}, morv_ui::icons::kMore,
                                            kIconButtonWidth, "files-view-options", true, queue_,

@@ -26,6 +26,9 @@ struct ToolbarState {
     bool has_parent = false;
     bool grid = false;
     bool in_archive = false;
+    // The browsed archive lies in a trash folder, where nothing is extracted: its Extract
+    // button shows unavailable, its name saying why.
+    bool extract_refused = false;
 };
 
 class FileToolbar final : public morv_ui::Widget {

@@ -132,6 +132,9 @@ DragSession::Step DragSession::handle_event(const morv_ui::Event& event, morv_ui
         // Once the payload is gone the drag left the window: nothing here is hovered.
         hovered_ = drag::is_active() ? drop_target_at(pointer, up)
                                      : std::optional<std::filesystem::path>();
+        if (hovered_ && accepts_ && !accepts_(*hovered_, paths_)) {
+            hovered_.reset();
+        }
         return Step::Hovered;
     }
     if (event.is_release(morv_ui::PointerButton::Primary)) {

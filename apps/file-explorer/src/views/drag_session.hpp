@@ -60,6 +60,12 @@ public:
     };
 
     void set_desktop_drag_starter(DesktopDragStarter starter) { starter_ = std::move(starter); }
+    // Whether a folder takes the dragged items (none: every folder does). A folder that would
+    // refuse them is not shown as a target while the drag hovers it; a drop there is still
+    // the owner's, who tells why nothing moved.
+    using DropAcceptance = std::function<bool(const std::filesystem::path& target,
+                                              const std::vector<std::filesystem::path>& items)>;
+    void set_drop_acceptance(DropAcceptance accepts) { accepts_ = std::move(accepts); }
 
     const std::optional<ArmedDrag>& armed() const { return armed_; }
     // The entry the running drag began on; none when no drag runs.
@@ -67,6 +73,7 @@ public:
     bool running() const { return pressed_.has_value(); }
     // The dragged paths; before a drag, the candidates a plain click left.
     const std::vector<std::filesystem::path>& paths() const { return paths_; }
+    // The folder shown as the drop target: the one under the pointer, when it takes the items.
     const std::optional<std::filesystem::path>& hovered() const { return hovered_; }
     bool dragging_folder() const { return folder_; }
     // The folder rows the file view drew last; copies share them (the view rewrites them).
@@ -120,6 +127,7 @@ private:
     std::optional<std::filesystem::path> hovered_;
     DropTargetRows rows_;
     DesktopDragStarter starter_;
+    DropAcceptance accepts_;
 };
 
 } // namespace file_explorer::views

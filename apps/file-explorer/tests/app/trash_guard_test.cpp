@@ -134,12 +134,21 @@ TEST(TrashGuard, CopiesNewItemsAndRenamesAreRefusedInTheTrashPlace) {
                      .dump());
          },
          kItemsStay, "files-trash-items-stay"},
-        {"a trashed item cut and pasted elsewhere",
+        {"a trashed item cut, to be pasted elsewhere",
          [](TrashPlace& f) {
              f.select({"old.txt"});
-             f.w().run_command(cmd::Cut{});
-             f.w().run_command(cmd::Navigate{f.start()});
-             return f.w().execute(cmd::Paste{});
+             auto answer = f.w().execute(cmd::Cut{});
+             EXPECT_TRUE(f.w().resource_state().clipboard_empty);
+             return answer;
+         },
+         kItemsStay, "files-trash-items-stay"},
+        {"a trashed item cut by a program",
+         [](TrashPlace& f) {
+             return f.w().invoke_action(
+                 1, "files.entry-command",
+                 nlohmann::json(
+                     std::vector<std::string>{"cut", actions::entry_address(f.trash() / "old.txt")})
+                     .dump());
          },
          kItemsStay, "files-trash-items-stay"},
     };

@@ -7,8 +7,13 @@
 #include "i18n/i18n.hpp"
 
 #include <morv_base/scoped_env.hpp>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <sstream>
 
 using namespace fileops_test;
 namespace fo = file_explorer::fileops;
@@ -636,4 +641,35 @@ TEST_F(VolumeTrashTest, ATrashShownByABindMountIsTheTrash) {
     ASSERT_TRUE(deleted) << deleted.error().text;
     EXPECT_EQ(*deleted, 1u);
     expect_trash_entries(0);
+}
+
+// Each folder shown reads the mount table anew; where it can't be read (no /proc), the log says
+// so once per process, not at every load. Run in a process of its own, since what this process
+// already logged can't be unsaid.
+TEST(FileopsTrash, AnUnreadableMountTableIsLoggedOncePerProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const Path missing = dir / "no-proc" / "mountinfo";
+    EXPECT_EXIT(
+        {
+            std::ostringstream captured;
+            spdlog::drop("file_explorer::fileops");
+            spdlog::register_logger(std::make_shared<spdlog::logger>(
+                "file_explorer::fileops",
+                std::make_shared<spdlog::sinks::ostream_sink_mt>(captured)));
+            fo::set_mount_table(missing);
+            for (int load = 0; load < 3; ++load) {
+                const fo::TrashSpots spots;
+                (void)spots.of_folder(dir.path());
+            }
+            const std::string log = captured.str();
+            size_t told = 0;
+            for (size_t at = log.find("cannot read the mount table"); at != std::string::npos;
+                 at = log.find("cannot read the mount table", at + 1)) {
+                ++told;
+            }
+            std::cerr << log;
+            std::_Exit(static_cast<int>(told));
+        },
+        ::testing::ExitedWithCode(1), "cannot read the mount table");
 }

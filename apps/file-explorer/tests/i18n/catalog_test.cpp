@@ -174,16 +174,20 @@ const std::pair<const char*, const char*> kRequiredIds[] = {
      "files-menu-open files-action-reveal files-menu-restore files-menu-delete-permanently "
      "files-menu-empty-trash files-menu-rename files-action-rename-prompt files-menu-cut "
      "files-menu-copy files-menu-properties files-menu-paste files-menu-new-folder "
-     "files-menu-new-file files-menu-move-trash files-menu-add-favourite "
+     "files-menu-new-file files-menu-new-folder-not-in-trash files-menu-new-file-not-in-trash "
+     "files-menu-rename-not-in-trash files-menu-cut-not-in-trash files-menu-paste-not-in-trash "
+     "files-menu-move-trash files-menu-move-trash-not-in-trash files-menu-add-favourite "
      "files-menu-remove-favourite files-menu-hide-hidden files-menu-show-hidden "
      "files-menu-sort-name files-menu-sort-size files-menu-sort-type files-menu-sort-date "
      "files-menu-open-terminal files-sort-name files-sort-size files-sort-type files-sort-date "
      "files-sort-ascending files-sort-descending files-new-from-template files-drag-items"},
     {"Archives",
      "files-archive-extract files-archive-extract-here files-archive-compress "
-     "files-archive-select-compress files-archive-read-only files-archive-open-after-extract "
-     "files-archive-select files-archive-extracted files-archive-extracted-partial "
-     "files-archive-extract-failed files-archive-created files-archive-create-failed"},
+     "files-archive-extract-not-in-trash files-archive-extract-here-not-in-trash "
+     "files-archive-compress-not-in-trash files-archive-select-compress files-archive-read-only "
+     "files-archive-open-after-extract files-archive-select files-archive-extracted "
+     "files-archive-extracted-partial files-archive-extract-failed files-archive-created "
+     "files-archive-create-failed"},
     {"File-operation validation",
      "files-folder-name-empty files-folder-name-slash files-name-empty files-name-slash "
      "files-no-parent files-name-exists files-destination-inspect-failed "

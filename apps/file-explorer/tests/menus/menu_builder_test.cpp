@@ -146,18 +146,44 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
         {"a folder of a trash (its own folder, a trashed folder): nothing new is made there",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) {
-                  in.no_new_items = true;
+                  in.trash.new_items = true;
                   in.templates_exist = true;
               }),
          concat({"files-menu-new-folder-not-in-trash!", "files-menu-new-file-not-in-trash!"},
                 kFolderTail)},
-        {"a file selected in a folder of a trash: it is not renamed there",
-         with(l.input({0}, 0), [](ContextMenuInput& in) { in.no_new_items = true; }),
+        {"files selected inside a trashed folder: taken out (cut, copied), nothing else",
+         with(l.input({0, 1}, 0),
+              [](ContextMenuInput& in) {
+                  in.trash = {.new_items = true,
+                              .rename = true,
+                              .move_to_trash = true,
+                              .paste = true,
+                              .extract_archive = true};
+                  in.clipboard_filled = true;
+              }),
          concat({"files-menu-open", "files-menu-rename-not-in-trash!", "-", "files-menu-cut",
-                 "files-menu-copy", "files-menu-send-nearby", "files-archive-compress",
-                 "files-menu-properties", "-", "files-menu-new-folder-not-in-trash!", "-",
-                 "files-menu-move-trash"},
+                 "files-menu-copy", "files-archive-extract-here-not-in-trash!",
+                 "files-archive-compress-not-in-trash!", "files-menu-paste-not-in-trash!", "-",
+                 "files-menu-new-folder-not-in-trash!", "-", "files-menu-move-trash-not-in-trash!"},
                 kFolderTail)},
+        {"a trashed item of another user's trash: it leaves only by being restored",
+         with(l.input({0}, 0),
+              [](ContextMenuInput& in) {
+                  in.trash = {
+                      .new_items = true, .rename = true, .move_to_trash = true, .cut = true};
+              }),
+         concat({"files-menu-open", "files-menu-rename-not-in-trash!", "-",
+                 "files-menu-cut-not-in-trash!", "files-menu-copy", "files-menu-send-nearby",
+                 "files-archive-compress-not-in-trash!", "files-menu-properties", "-",
+                 "files-menu-new-folder-not-in-trash!", "-", "files-menu-move-trash-not-in-trash!"},
+                kFolderTail)},
+        {"cut trashed items over a plain folder: Paste is refused, nothing else",
+         with(l.input({}, std::nullopt),
+              [](ContextMenuInput& in) {
+                  in.clipboard_filled = true;
+                  in.trash.paste = true;
+              }),
+         concat({"files-menu-paste-not-in-trash!", "-", "files-menu-new-folder"}, kFolderTail)},
         {"inside an archive",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) { in.location = MenuLocation::Archive; }),
@@ -165,6 +191,13 @@ TEST(MenuBuilder, ContextMenuByLocationAndSelection) {
         {"inside an archive with a selection",
          with(l.input({0}, 0), [](ContextMenuInput& in) { in.location = MenuLocation::Archive; }),
          {"files-menu-open", "-", "files-archive-extract"}},
+        {"inside an archive that lies in a trash folder: nothing is extracted beside it",
+         with(l.input({0}, 0),
+              [](ContextMenuInput& in) {
+                  in.location = MenuLocation::Archive;
+                  in.trash.extract_archive = true;
+              }),
+         {"files-menu-open", "-", "files-archive-extract-not-in-trash!"}},
         {"the trash",
          with(l.input({}, std::nullopt),
               [](ContextMenuInput& in) { in.location = MenuLocation::Trash; }),
@@ -286,8 +319,11 @@ TEST(MenuBuilder, AppMenuSortMenuPlacesAndTemplates) {
          {"files-menu-new-folder-not-in-trash!", "files-menu-new-file-not-in-trash!", "-",
           "files-undo-move-trash", "-", "files-menu-show-hidden", "-", "files-menu-empty-trash",
           "-", "files-menu-open-terminal", "-", "files-shortcuts-title"}},
+        {"compact inside an archive in a trash folder",
+         {.compact = true, .location = MenuLocation::Archive, .trash = {.extract_archive = true}},
+         concat(compact_head, {"files-archive-extract-not-in-trash!"})},
         {"a folder of a trash with templates",
-         {.templates_exist = true, .no_new_items = true},
+         {.templates_exist = true, .trash = {.new_items = true}},
          {"files-menu-new-folder-not-in-trash!", "files-menu-new-file-not-in-trash!", "-",
           "files-menu-show-hidden", "-", "files-menu-open-terminal", "-", "files-shortcuts-title"}},
         {"remote accounts to open",
