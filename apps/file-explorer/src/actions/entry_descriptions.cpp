@@ -30,8 +30,12 @@ std::string described(const ResourceState& state, const folder::FileEntry& entry
 
 EntryDescriptions::Shape EntryDescriptions::shape_of(const ResourceState& state,
                                                      const folder::FileEntry& entry) {
-    return {i18n::current_language(), state.in_trash, state.devices, entry.record_id.has_value(),
-            availability_actions_of(entry)};
+    return {i18n::current_language(),
+            state.in_trash,
+            state.devices,
+            entry.record_id.has_value(),
+            availability_actions_of(entry),
+            state.entry_refusals ? state.entry_refusals(entry) : EntryRefusals{}};
 }
 
 EntryDescriptions::Pieces EntryDescriptions::build(const ResourceState& state,

@@ -3,9 +3,9 @@
 // pieces built once per shape of entry. An entry's actions, with their titles, contracts and
 // inputs, are the same for every entry of one shape: the window's language, whether it shows
 // the trash, the nearby devices, whether the entry is a record, which availability actions it
-// has. Only its address, its title and the default of its typed new name differ, and those are
-// written into the pieces. The text is byte for byte what describe_resources writes for
-// entry_resource(state, entry, EntryVariant::Lookup).
+// has, what a trash folder refuses of its writes. Only its address, its title and the default
+// of its typed new name differ, and those are written into the pieces. The text is byte for byte
+// what describe_resources writes for entry_resource(state, entry, EntryVariant::Lookup).
 #include "actions/resource_state.hpp"
 #include "folder/listing.hpp"
 #include "i18n/i18n.hpp"
@@ -37,6 +37,7 @@ private:
         std::vector<PublishedDevice> devices;
         bool record = false;
         std::optional<uint8_t> availability;
+        EntryRefusals refused; // what a trash folder refuses of the entry's own writes
         bool operator==(const Shape&) const = default;
     };
     // The description of a shape cut where the entry's own texts go: texts[0], a mark,

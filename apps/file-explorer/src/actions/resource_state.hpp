@@ -58,6 +58,7 @@ struct EntryRefusals {
     std::optional<morv_actions::Unavailability> rename;
     std::optional<morv_actions::Unavailability> cut;
     std::optional<morv_actions::Unavailability> trash;
+    bool operator==(const EntryRefusals&) const = default;
 };
 
 struct ResourceState {

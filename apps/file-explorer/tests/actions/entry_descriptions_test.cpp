@@ -189,6 +189,23 @@ TEST(EntryDescriptions, AChangedStateOrEntryIsNotServedStale) {
          [](ResourceState&, FileEntry& f) {
              f.availability->transfer.phase = TransferPhase::Downloading;
          }},
+        {"the folder turns out to lie in a trash folder",
+         [](ResourceState& s, FileEntry&) {
+             s.entry_refusals = [](const FileEntry&) {
+                 const morv_actions::Unavailability in_trash{"in_trash", "in a trash folder"};
+                 return EntryRefusals{in_trash, in_trash, in_trash};
+             };
+         }},
+        {"only its rename is refused",
+         [](ResourceState& s, FileEntry&) {
+             s.entry_refusals = [](const FileEntry&) {
+                 return EntryRefusals{morv_actions::Unavailability{"in_trash", "kept"}, {}, {}};
+             };
+         }},
+        {"nothing is refused again",
+         [](ResourceState& s, FileEntry&) {
+             s.entry_refusals = nullptr;
+         }},
     };
     std::string last = before;
     for (const auto& change : changes) {
