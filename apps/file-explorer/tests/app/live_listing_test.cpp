@@ -257,6 +257,7 @@ TEST(LiveListing, ActionsByAddressReachTheirFilesWhileTheFolderIsListedAgain) {
         return list_folder_or_archive(path);
     };
     win.open(std::move(listing));
+    settle(win); // the first listing comes from the worker
     ASSERT_EQ(win.w().entries().size(), 400u);
     auto list = [](std::initializer_list<std::string> items) {
         nlohmann::json array = nlohmann::json::array();
@@ -294,6 +295,7 @@ TEST(LiveListing, AFolderGoneWhenListedAgainShowsItsError) {
     Window win;
     write_file(win.dir() / "a.txt", "x");
     win.open();
+    settle(win);
     ASSERT_EQ(win.w().entries().size(), 1u);
     fs::remove_all(win.dir());
     win.w().run_command(cmd::Refresh{});

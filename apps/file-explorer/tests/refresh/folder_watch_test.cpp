@@ -113,9 +113,14 @@ TEST(FolderWatch, ABurstWakesOnceUntilTakenAndAnOldFolderIsForgotten) {
     for (int i = 0; i < 50; ++i) {
         test_support::write_file(tmp / "a" / ("f" + std::to_string(i)), "x");
     }
-    ASSERT_TRUE(wait_for_notice(watch).any());
+    // Nothing is taken until the burst has been read: however many reads it took the watch
+    // thread, the window was woken once.
+    for (int i = 0; i < 500 && wakes.load() == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
     std::this_thread::sleep_for(100ms); // the rest of the burst is read meanwhile
-    EXPECT_EQ(wakes.load(), 1 + (watch.take().any() ? 1 : 0));
+    EXPECT_EQ(wakes.load(), 1);
+    EXPECT_TRUE(watch.take().any());
 
     // After moving on to b, changes in a are no business of this window any more.
     ASSERT_TRUE(watch.watch(tmp / "b"));
